@@ -1,0 +1,102 @@
+#include "settings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+std::mutex Settings::s_mutex;
+nlohmann::json Settings::s_document = nlohmann::json::object();
+bool Settings::s_loaded = false;
+
+namespace {
+
+nlohmann::json readDocument(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nlohmann::json::object();
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    return doc.is_object() ? doc : nlohmann::json::object();
+}
+
+const char* overrideOf(const std::string& key)
+{
+    return std::getenv(Settings::environmentName(key).c_str());
+}
+
+} // namespace
+
+std::string Settings::environmentName(const std::string& key)
+{
+    std::string name = "TARSIC_";
+    for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (std::isupper(c) && i > 0 && !std::isupper(static_cast<unsigned char>(key[i - 1])))
+            name += '_';
+        name += static_cast<char>(std::toupper(c));
+    }
+    return name;
+}
+
+void Settings::load(const std::string& path)
+{
+    nlohmann::json doc = readDocument(path);
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_document = std::move(doc);
+    s_loaded = true;
+}
+
+const nlohmann::json& Settings::fileDocument()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (!s_loaded) {
+        s_document = readDocument(defaultPath);
+        s_loaded = true;
+    }
+    return s_document;
+}
+
+nlohmann::json Settings::document()
+{
+    const nlohmann::json& doc = fileDocument();
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return doc;
+}
+
+std::string Settings::text(const std::string& key, const std::string& fallback)
+{
+    if (const char* value = overrideOf(key))
+        return value;
+    const nlohmann::json doc = document();
+    auto it = doc.find(key);
+    if (it == doc.end())
+        return fallback;
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+bool Settings::flag(const std::string& key, bool fallback)
+{
+    if (const char* value = overrideOf(key)) {
+        const std::string v = value;
+        return v == "1" || v == "true" || v == "TRUE" || v == "True";
+    }
+    const nlohmann::json doc = document();
+    auto it = doc.find(key);
+    if (it == doc.end() || !(it->is_boolean() || it->is_number()))
+        return fallback;
+    return it->is_boolean() ? it->get<bool>() : it->get<double>() != 0;
+}
+
+long long Settings::number(const std::string& key, long long fallback)
+{
+    if (const char* value = overrideOf(key)) {
+        char* end = nullptr;
+        const long long v = std::strtoll(value, &end, 10);
+        return (end && *end == '\0' && end != value) ? v : fallback;
+    }
+    const nlohmann::json doc = document();
+    auto it = doc.find(key);
+    if (it == doc.end() || !it->is_number())
+        return fallback;
+    return it->get<long long>();
+}

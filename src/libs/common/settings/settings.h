@@ -1,0 +1,37 @@
+#pragma once
+
+#include "zlcommon_global.h"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <string>
+
+// The SDK's settings: the JSON file "./config/conf.ini" (read once per process, on first
+// use) with environment overrides. The variable for key "ftpPasswordSuffix" is
+// TARSIC_FTP_PASSWORD_SUFFIX: "TARSIC_" and the key in upper case, a "_" before each
+// capital. An override always wins over the file.
+class ZLCOMMON_EXPORT Settings {
+public:
+    static std::string text(const std::string& key, const std::string& fallback = {});
+    static bool flag(const std::string& key, bool fallback);
+    static long long number(const std::string& key, long long fallback);
+
+    // The whole file as read (an empty object when it is missing or not JSON).
+    static nlohmann::json document();
+
+    // Name of the environment variable that overrides a key.
+    static std::string environmentName(const std::string& key);
+
+    // Reads the file again from another path; for tests and for hosts that keep their
+    // settings elsewhere.
+    static void load(const std::string& path);
+
+    static constexpr const char* defaultPath = "./config/conf.ini";
+
+private:
+    static const nlohmann::json& fileDocument();
+    static std::mutex s_mutex;
+    static nlohmann::json s_document;
+    static bool s_loaded;
+};
