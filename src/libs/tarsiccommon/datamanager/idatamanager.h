@@ -1,0 +1,61 @@
+#pragma once
+
+#include "datamanager/tarsicfieldname.h"
+#include "tarsiccommon_global.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+// The local store as the feature modules see it. Values are UTF-8 text; booleans are stored as
+// "1"/"0" (only "1" reads as true), integers as decimal text (unparsable text reads as 0).
+// No operation reports a failure to its caller: getters give "", false, 0 or an empty list when
+// nothing could be read, and failures go to the log. Every operation is safe from any thread.
+class TARSICCOMMON_EXPORT IDataManager {
+public:
+    virtual ~IDataManager();
+
+    // commonconfig: one row of settings.
+    virtual void setString(TarsicFieldName field, const std::string& value) = 0;
+    virtual const std::string getString(TarsicFieldName field) = 0;
+
+    // terminalinfo: one row per terminal serial number.
+    virtual void setBoolWithSN(const std::string& sn, TarsicFieldName field, bool value) = 0;
+    virtual void setIntWithSN(const std::string& sn, TarsicFieldName field, int value) = 0;
+    virtual void setStringWithSN(
+        const std::string& sn, TarsicFieldName field, const std::string& value)
+        = 0;
+    // Several fields of one terminal at once; put TarsicFieldName::sn with the same serial
+    // number into the map, the row is inserted from the map when the terminal has none.
+    virtual void setMapValueFromSN(
+        const std::string& sn, const std::map<TarsicFieldName, std::string>& fields)
+        = 0;
+    // One map per terminal row, from column name (see DataManager::getField) to text.
+    virtual std::list<std::map<std::string, std::string>> getAllDataFromSNTable() = 0;
+    virtual bool getBoolFromSN(const std::string& sn, TarsicFieldName field) = 0;
+    virtual std::int64_t getIntFromSN(const std::string& sn, TarsicFieldName field) = 0;
+    virtual const std::string getStringFromSN(const std::string& sn, TarsicFieldName field) = 0;
+    // The empty serial number deletes every terminal row.
+    virtual void deleteDataFromSN(const std::string& sn) = 0;
+
+    // programinfo: one row per program, keyed by the ID in decimal.
+    virtual void setStringWithProgramID(
+        std::int64_t id, TarsicFieldName field, const std::string& value)
+        = 0;
+    virtual const std::string getStringFromProgramID(std::int64_t id, TarsicFieldName field) = 0;
+    virtual void deleteDataFromProgramID(std::int64_t id) = 0;
+    // The largest stored program ID, 0 when there is none.
+    virtual std::int64_t getMaxProgramID() = 0;
+
+    // mediainfo: the MD5 digest of a media file, keyed by its path as the caller passes it.
+    virtual void setMD5WithMediaPath(const std::string& path, const std::string& md5) = 0;
+    virtual const std::string getMD5FromMediaPath(const std::string& path) = 0;
+    virtual void deleteDataFromMediaPath(const std::string& path) = 0;
+
+    // RegistrationLoginForm: the cloud account, one row (fields CloudUserName .. CloudToken).
+    // Deleting empties the five fields; the row stays.
+    virtual void deleteRegistrationLoginForm() = 0;
+    virtual const std::string clouldGetString(TarsicFieldName field) = 0;
+    virtual void clouldSetString(TarsicFieldName field, const std::string& value) = 0;
+};
