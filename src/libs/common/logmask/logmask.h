@@ -1,0 +1,20 @@
+#pragma once
+
+#include "zlcommon_global.h"
+
+#include <string>
+
+// Hides secrets before a request, reply or frame text reaches a log.
+class ZLCOMMON_EXPORT LogMask {
+public:
+    // The text with the values of "password", "newPassword", "token", "sharedSecretKey",
+    // "accessKeySecret" and "credentials" replaced by "******", at any depth, also inside
+    // JSON texts carried as string values. A valid JSON text comes back compact; any other
+    // text (cut short, with a binary prefix, ...) is masked in place, key by key.
+    static std::string maskSecrets(const std::string& text);
+
+    static constexpr const char* mask = "******";
+
+    // True for a key whose value is masked.
+    static bool isSecretKey(const std::string& key);
+};

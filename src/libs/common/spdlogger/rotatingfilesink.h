@@ -1,0 +1,53 @@
+#pragma once
+
+#include "zlcommon_global.h"
+
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// Told the name of the file that a rotation has just moved into the highest index.
+using LogRotateCallback = std::function<void(const std::string& fileName)>;
+
+// Size-rotated log file set: base.log, base.1.log ... base.N.log. Like spdlog's own rotating
+// sink, but it reports the file that reaches the highest index and keeps going when a
+// rename fails (logging continues in the truncated base file).
+class ZLCOMMON_EXPORT rotating_file_sink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    rotating_file_sink(std::string baseFileName, std::uint64_t maxSize, std::uint64_t maxFiles,
+        LogRotateCallback rotateCallback);
+    ~rotating_file_sink() override;
+
+    // Name of the file with the given index: 0 is the base name, i >= 1 inserts ".i" before
+    // the extension (tarsiccore.log -> tarsiccore.3.log, logfile -> logfile.3).
+    static std::string calcFileName(const std::string& baseFileName, std::uint64_t index);
+
+    // Bytes written to the current file since it was opened, plus its size at opening.
+    std::uint64_t currentSize();
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override;
+    void flush_() override;
+
+private:
+    void open(bool truncate);
+    void close();
+    void rotate();
+
+    std::string m_baseFileName;
+    std::uint64_t m_maxSize = 0;
+    std::uint64_t m_maxFiles = 0;
+    std::uint64_t m_currentSize = 0;
+
+    int m_openTries = 5;
+    int m_openInterval = 10; // ms
+    std::FILE* m_file = nullptr;
+    std::string m_fileName;
+
+    LogRotateCallback m_rotateCallback;
+};

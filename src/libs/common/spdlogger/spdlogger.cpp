@@ -1,0 +1,63 @@
+#include "spdlogger.h"
+
+#include <spdlog/details/registry.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace {
+
+// Written by init, copied by every log call; the atomic access keeps a late second init
+// from racing with threads that log.
+std::shared_ptr<spdlog::logger> s_logger;
+
+} // namespace
+
+bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, LogLevel level,
+    LogRotateCallback rotateCallback, bool console)
+{
+    try {
+        std::vector<spdlog::sink_ptr> sinks;
+        if (console)
+            sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+        // Widened before multiplying: 2048 MiB and more would overflow an int.
+        const std::uint64_t maxSize
+            = maxSizeMiB > 0 ? static_cast<std::uint64_t>(maxSizeMiB) * 1048576u : 0;
+        const std::uint64_t fileCount = maxFiles > 0 ? static_cast<std::uint64_t>(maxFiles) : 0;
+        sinks.push_back(std::make_shared<rotating_file_sink>(
+            fileName, maxSize, fileCount, std::move(rotateCallback)));
+        auto logger = std::make_shared<spdlog::logger>(loggerName, sinks.begin(), sinks.end());
+        std::atomic_store(&s_logger, logger);
+        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            pattern, spdlog::pattern_time_type::local, lineEnd));
+        logger->flush_on(spdlog::level::warn);
+        spdlog::details::registry::instance().register_logger(logger);
+        setLogLevel(level);
+        return true;
+    } catch (const std::exception& e) {
+        std::printf("Log initialization failed: %s\n", e.what());
+        std::fflush(stdout);
+    } catch (...) {
+        std::printf("Log initialization failed: unknown error\n");
+        std::fflush(stdout);
+    }
+    return false;
+}
+
+std::shared_ptr<spdlog::logger> SpdLogger::getSpdLog()
+{
+    return std::atomic_load(&s_logger);
+}
+
+void SpdLogger::setLogLevel(LogLevel level)
+{
+    const int value = static_cast<int>(level);
+    if (value < 0 || value > 6)
+        return;
+    if (auto logger = getSpdLog())
+        logger->set_level(static_cast<spdlog::level::level_enum>(value));
+}

@@ -1,0 +1,319 @@
+#include "spdlogger/spdlogger.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+#include <spdlog/pattern_formatter.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct NameCase {
+    std::string base;
+    std::uint64_t index;
+    std::string expected;
+};
+
+TEST(RotatingFileSinkNames, IndexGoesBeforeTheExtension)
+{
+    const NameCase cases[] = {
+        {"tarsiccore.log", 0, "tarsiccore.log"},
+        {"tarsiccore.log", 1, "tarsiccore.1.log"},
+        {"tarsiccore.log", 20, "tarsiccore.20.log"},
+        {"/root/log/tarsiccore.log", 3, "/root/log/tarsiccore.3.log"},
+        {"logfile", 3, "logfile.3"},
+        {".hidden", 2, ".hidden.2"},
+        {"name.", 2, "name..2"},
+        {"/var/a.b/logfile", 2, "/var/a.b/logfile.2"},
+        {"/var/log/.log", 2, "/var/log/.log.2"},
+        {"d:\\a.b\\logfile", 2, "d:\\a.b\\logfile.2"},
+        {"a.tar.gz", 1, "a.tar.1.gz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rotating_file_sink::calcFileName(c.base, c.index), c.expected) << c.base;
+}
+
+// A sink that writes the bare message and "\n", so sizes are easy to reason about.
+class RotationTest : public ::testing::Test {
+protected:
+    std::shared_ptr<rotating_file_sink> makeSink(std::uint64_t maxSize, std::uint64_t maxFiles)
+    {
+        auto sink = std::make_shared<rotating_file_sink>(base(), maxSize, maxFiles,
+            [this](const std::string& name) { m_rotated.push_back(name); });
+        sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            "%v", spdlog::pattern_time_type::local, "\n"));
+        return sink;
+    }
+    static void write(rotating_file_sink& sink, const std::string& text)
+    {
+        sink.log(spdlog::details::log_msg("t", spdlog::level::info, text));
+    }
+    std::string base() const { return m_dir.file("x.log"); }
+    std::string name(int i) const { return rotating_file_sink::calcFileName(base(), i); }
+
+    testsupport::TempDir m_dir;
+    std::vector<std::string> m_rotated;
+};
+
+TEST_F(RotationTest, FullSetMovesUpAndReportsTheHighestFile)
+{
+    writeText(name(0), "zero\n");
+    writeText(name(1), "one\n");
+    writeText(name(2), "two\n");
+    writeText(name(3), "stale\n");
+    auto sink = makeSink(8, 3);
+    EXPECT_EQ(sink->currentSize(), 5u);
+    write(*sink, "new"); // 5 + 4 > 8: rotate first
+    sink->flush();
+    EXPECT_EQ(readAll(name(0)), "new\n");
+    EXPECT_EQ(readAll(name(1)), "zero\n");
+    EXPECT_EQ(readAll(name(2)), "one\n");
+    EXPECT_EQ(readAll(name(3)), "two\n");
+    EXPECT_FALSE(fs::exists(name(4)));
+    EXPECT_EQ(m_rotated, std::vector<std::string> {name(3)});
+    EXPECT_EQ(sink->currentSize(), 4u);
+}
+
+TEST_F(RotationTest, GapMovesUpAndCallbackNeedsTheHighestSource)
+{
+    writeText(name(0), "zero\n");
+    writeText(name(2), "two\n");
+    auto sink = makeSink(8, 3);
+    write(*sink, "new");
+    sink->flush();
+    EXPECT_EQ(readAll(name(1)), "zero\n");
+    EXPECT_FALSE(fs::exists(name(2)));
+    EXPECT_EQ(readAll(name(3)), "two\n");
+    EXPECT_EQ(m_rotated, std::vector<std::string> {name(3)});
+
+    // Now x.2.log is missing: the next rotation does not reach the highest index.
+    m_rotated.clear();
+    write(*sink, "next");
+    sink->flush();
+    EXPECT_EQ(readAll(name(0)), "next\n");
+    EXPECT_EQ(readAll(name(1)), "new\n");
+    EXPECT_EQ(readAll(name(2)), "zero\n");
+    EXPECT_EQ(readAll(name(3)), "two\n");
+    EXPECT_TRUE(m_rotated.empty());
+}
+
+TEST_F(RotationTest, ZeroFilesOnlyTruncates)
+{
+    writeText(name(0), "zero\n");
+    auto sink = makeSink(8, 0);
+    write(*sink, "new");
+    sink->flush();
+    EXPECT_EQ(readAll(name(0)), "new\n");
+    EXPECT_FALSE(fs::exists(name(1)));
+    EXPECT_TRUE(m_rotated.empty());
+}
+
+TEST_F(RotationTest, RestartAppendsAndNoFileOutgrowsTheLimit)
+{
+    writeText(name(0), "earlier\n");
+    {
+        auto sink = makeSink(20, 3);
+        EXPECT_EQ(sink->currentSize(), 8u);
+        write(*sink, "a");
+    }
+    EXPECT_EQ(readAll(name(0)), "earlier\na\n");
+
+    auto sink = makeSink(20, 3);
+    EXPECT_EQ(sink->currentSize(), 10u);
+    const std::string longLine(30, 'L');
+    for (int i = 0; i < 40; ++i)
+        write(*sink, i == 17 ? longLine : "line " + std::to_string(i));
+    sink->flush();
+    for (int i = 0; i <= 3; ++i) {
+        const std::string text = readAll(name(i));
+        ASSERT_TRUE(fs::exists(name(i))) << i;
+        EXPECT_FALSE(text.empty()) << "an empty file was rotated into " << name(i);
+        const bool singleLine = text.find('\n') == text.size() - 1;
+        EXPECT_TRUE(text.size() <= 20 || singleLine) << name(i) << ": " << text;
+    }
+    EXPECT_FALSE(fs::exists(name(4)));
+    EXPECT_NE(readAll(name(0)).find("line 39\n"), std::string::npos);
+}
+
+TEST_F(RotationTest, RenameThatFailsOnceIsRetried)
+{
+    writeText(name(0), "zero\n");
+    // A folder with content at the target blocks removal and renaming until it is cleared.
+    fs::create_directories(name(1));
+    writeText(name(1) + "/blocker", "b");
+    std::thread clearer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        fs::remove(name(1) + "/blocker");
+    });
+    auto sink = makeSink(8, 1);
+    write(*sink, "new");
+    clearer.join();
+    sink->flush();
+    EXPECT_EQ(readAll(name(0)), "new\n");
+    EXPECT_EQ(readAll(name(1)), "zero\n");
+    EXPECT_EQ(m_rotated, std::vector<std::string> {name(1)});
+}
+
+TEST_F(RotationTest, RenameThatKeepsFailingTruncatesAndGoesOn)
+{
+    writeText(name(0), "zero\n");
+    fs::create_directories(name(1));
+    writeText(name(1) + "/blocker", "b");
+    auto sink = makeSink(8, 1);
+    try {
+        write(*sink, "new");
+        FAIL() << "the failed rename is not reported";
+    } catch (const spdlog::spdlog_ex& e) {
+        EXPECT_EQ(
+            std::string(e.what()).rfind(
+                "rotating_file_sink: failed renaming " + name(0) + " to " + name(1) + ": ", 0),
+            0u)
+            << e.what();
+    }
+    EXPECT_EQ(sink->currentSize(), 0u);
+    EXPECT_TRUE(m_rotated.empty());
+    write(*sink, "more");
+    sink->flush();
+    EXPECT_EQ(readAll(name(0)), "more\n");
+}
+
+// The process-wide logger. Each test starts with the name free in spdlog's registry.
+class SpdLoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override { spdlog::drop(SpdLogger::loggerName); }
+    void TearDown() override { spdlog::drop(SpdLogger::loggerName); }
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(SpdLoggerTest, LinesFollowThePatternAndWarningsFlush)
+{
+    const std::string file = m_dir.file("tarsiccore.log");
+    ASSERT_TRUE(SpdLogger::init(file, 10, 20, LogLevel::Debug, {}, false));
+    auto logger = SpdLogger::getSpdLog();
+    ASSERT_TRUE(logger);
+    EXPECT_EQ(logger->name(), "spdlog");
+    EXPECT_EQ(spdlog::get("spdlog"), logger);
+    EXPECT_EQ(logger->level(), spdlog::level::debug);
+    EXPECT_EQ(logger->flush_level(), spdlog::level::warn);
+
+    TLOG_TRACE("FileHelper::readFile, below the level {}", 1);
+    TLOG_INFO("FileHelper::readFile, can't open file, path = {}", "D:/a.txt");
+    EXPECT_EQ(fs::file_size(file), 0u) << "info must stay buffered";
+    TLOG_WARN("Test::warn {} {}", 42, "x");
+    const std::string text = readAll(file);
+
+    const std::regex line(
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\] (info|warning) \[[^\]]*spdlogger_test\.cpp:TestBody:\d+\] [^\r\n]*\r\n)");
+    std::smatch m;
+    std::string rest = text;
+    std::vector<std::string> levels;
+    while (std::regex_search(rest, m, line, std::regex_constants::match_continuous)) {
+        levels.push_back(m[1]);
+        rest = m.suffix();
+    }
+    EXPECT_TRUE(rest.empty()) << text;
+    EXPECT_EQ(levels, (std::vector<std::string> {"info", "warning"}));
+    EXPECT_NE(text.find("] FileHelper::readFile, can't open file, path = D:/a.txt\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("] Test::warn 42 x\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("below the level"), std::string::npos);
+}
+
+TEST_F(SpdLoggerTest, SetLogLevelTakesOnlyKnownLevels)
+{
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("a.log"), 1, 1, LogLevel::Error, {}, false));
+    auto logger = SpdLogger::getSpdLog();
+    EXPECT_EQ(logger->level(), spdlog::level::err);
+    SpdLogger::setLogLevel(static_cast<LogLevel>(7));
+    EXPECT_EQ(logger->level(), spdlog::level::err);
+    SpdLogger::setLogLevel(static_cast<LogLevel>(-1));
+    EXPECT_EQ(logger->level(), spdlog::level::err);
+    SpdLogger::setLogLevel(LogLevel::Off);
+    TLOG_CRITICAL("silenced {}", 1);
+    logger->flush();
+    EXPECT_EQ(readAll(m_dir.file("a.log")), "");
+    SpdLogger::setLogLevel(LogLevel::Trace);
+    EXPECT_EQ(logger->level(), spdlog::level::trace);
+}
+
+TEST_F(SpdLoggerTest, ConsoleCopyComesFirst)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("c.log"), 1, 1, LogLevel::Info, {}, true));
+    EXPECT_EQ(SpdLogger::getSpdLog()->sinks().size(), 2u);
+    TLOG_ERROR("to both {}", 7);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("] error ["), std::string::npos) << out;
+    EXPECT_NE(out.find("] to both 7\r\n"), std::string::npos) << out;
+    EXPECT_NE(readAll(m_dir.file("c.log")).find("] to both 7\r\n"), std::string::npos);
+}
+
+TEST_F(SpdLoggerTest, SecondInitFailsWithTheRegistryText)
+{
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("first.log"), 1, 1, LogLevel::Debug, {}, false));
+    auto first = SpdLogger::getSpdLog();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SpdLogger::init(m_dir.file("second.log"), 1, 1, LogLevel::Debug, {}, false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "Log initialization failed: logger with name 'spdlog' already exists\n");
+    // The registry keeps the first logger; the static one was replaced before registering.
+    EXPECT_EQ(spdlog::get("spdlog"), first);
+    EXPECT_NE(SpdLogger::getSpdLog(), first);
+    EXPECT_EQ(SpdLogger::getSpdLog()->level(), spdlog::level::info);
+}
+
+TEST_F(SpdLoggerTest, UnopenableFileFailsAndKeepsTheLogger)
+{
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("ok.log"), 1, 1, LogLevel::Debug, {}, false));
+    auto before = SpdLogger::getSpdLog();
+    spdlog::drop(SpdLogger::loggerName);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(
+        SpdLogger::init(m_dir.file("missing/dir/x.log"), 1, 1, LogLevel::Debug, {}, false));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Log initialization failed: Failed opening file "
+                      + m_dir.file("missing/dir/x.log") + " for writing: ",
+                  0),
+        0u)
+        << out;
+    EXPECT_EQ(SpdLogger::getSpdLog(), before);
+}
+
+TEST_F(SpdLoggerTest, RotationThroughTheLoggerCallsBack)
+{
+    std::vector<std::string> rotated;
+    ASSERT_TRUE(SpdLogger::init(
+        m_dir.file("r.log"), 0, 2, LogLevel::Debug,
+        [&](const std::string& f) { rotated.push_back(f); }, false));
+    for (int i = 0; i < 4; ++i)
+        TLOG_INFO("message {}", i);
+    SpdLogger::getSpdLog()->flush();
+    EXPECT_NE(readAll(m_dir.file("r.log")).find("message 3"), std::string::npos);
+    EXPECT_NE(readAll(m_dir.file("r.1.log")).find("message 2"), std::string::npos);
+    EXPECT_NE(readAll(m_dir.file("r.2.log")).find("message 1"), std::string::npos);
+    EXPECT_EQ(rotated, (std::vector<std::string> {m_dir.file("r.2.log"), m_dir.file("r.2.log")}));
+}
+
+} // namespace
