@@ -1,0 +1,642 @@
+#include "terminalsimulator.h"
+
+#include <asio.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::uint16_t kHeartBeat = 3;
+
+} // namespace
+
+SimReply SimAnswer::replyFrame(const SimFrame& req, std::uint16_t code, const std::string& payload)
+{
+    SimReply r;
+    r.frame.sequence = req.sequence;
+    r.frame.type = req.type;
+    r.frame.what = req.what;
+    r.frame.arg2 = SimFrame::replyArg2(code, 0, 2);
+    r.frame.payload = payload;
+    return r;
+}
+
+SimAnswer SimAnswer::reply(const SimFrame& req, std::uint16_t code, const std::string& payload)
+{
+    SimAnswer a;
+    a.replies.push_back(replyFrame(req, code, payload));
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator::Impl> {
+    struct OutItem {
+        std::string bytes;
+        std::chrono::milliseconds delay {0};
+        bool close = false;
+    };
+    struct Conn {
+        int id = 0;
+        asio::ip::tcp::socket socket;
+        std::array<char, 65536> readBuf {};
+        std::string in;
+        std::deque<OutItem> out;
+        bool writing = false;
+        bool open = true;
+        asio::steady_timer timer;
+        explicit Conn(asio::io_context& io)
+            : socket(io)
+            , timer(io)
+        {
+        }
+    };
+
+    Options options;
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work {io.get_executor()};
+    asio::ip::tcp::acceptor acceptor {io};
+    std::thread thread;
+    std::uint16_t boundPort = 0;
+
+    // IO-thread state.
+    std::map<int, std::shared_ptr<Conn>> conns;
+    int nextId = 0;
+
+    // Shared with test threads.
+    mutable std::mutex mutex;
+    mutable std::condition_variable cv;
+    SimScript script;
+    std::vector<SimFrame> frames;
+    std::size_t requestCount = 0;
+    std::size_t heartbeatCount = 0;
+    std::size_t openCount = 0;
+    std::size_t acceptedCount = 0;
+    std::atomic<bool> stalled {false};
+    std::atomic<bool> answerHeartbeats {true};
+
+    void start()
+    {
+        asio::ip::tcp::endpoint ep(asio::ip::make_address(options.address), options.port);
+        acceptor.open(ep.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(ep);
+        acceptor.listen(1024);
+        boundPort = acceptor.local_endpoint().port();
+        answerHeartbeats = options.answerHeartbeats;
+        accept();
+        thread = std::thread([this] { io.run(); });
+    }
+
+    void stop()
+    {
+        runSync([this] {
+            asio::error_code ec;
+            acceptor.close(ec);
+            auto copy = conns;
+            for (auto& [id, c] : copy)
+                closeConn(c);
+        });
+        work.reset();
+        io.stop();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    template <typename F> void runSync(F&& f)
+    {
+        if (!thread.joinable() || std::this_thread::get_id() == thread.get_id()) {
+            f();
+            return;
+        }
+        std::promise<void> done;
+        asio::post(io, [&] {
+            f();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    void accept()
+    {
+        auto c = std::make_shared<Conn>(io);
+        acceptor.async_accept(c->socket, [this, c](const asio::error_code& ec) {
+            if (ec)
+                return; // closed
+            asio::error_code ignored;
+            c->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            c->id = nextId++;
+            conns[c->id] = c;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++openCount;
+                ++acceptedCount;
+            }
+            cv.notify_all();
+            read(c);
+            accept();
+        });
+    }
+
+    void read(const std::shared_ptr<Conn>& c)
+    {
+        c->socket.async_read_some(
+            asio::buffer(c->readBuf), [this, c](const asio::error_code& ec, std::size_t n) {
+                if (ec) {
+                    closeConn(c);
+                    return;
+                }
+                c->in.append(c->readBuf.data(), n);
+                process(c);
+                if (c->open)
+                    read(c);
+            });
+    }
+
+    void process(const std::shared_ptr<Conn>& c)
+    {
+        std::string immediate;
+        std::size_t offset = 0;
+        for (;;) {
+            std::size_t consumed = 0;
+            if (c->in.size() - offset < 24)
+                break;
+            // Peek the length first so that a huge length does not copy the whole buffer.
+            std::uint32_t raw = 0;
+            for (int i = 0; i < 4; ++i)
+                raw |= std::uint32_t(static_cast<unsigned char>(c->in[offset + 16 + i])) << (8 * i);
+            const auto length = static_cast<std::int32_t>(raw);
+            const std::size_t need = 24 + (length < 0 ? 0 : std::size_t(length));
+            if (c->in.size() - offset < need)
+                break;
+            auto frame = simDecode(c->in.substr(offset, need), consumed);
+            offset += consumed;
+            frame->connection = c->id;
+            frame->receivedAtNs = nowNs();
+            handleFrame(c, *frame, immediate);
+        }
+        c->in.erase(0, offset);
+        if (!immediate.empty())
+            enqueue(c, OutItem {std::move(immediate)});
+    }
+
+    void handleFrame(const std::shared_ptr<Conn>& c, const SimFrame& f, std::string& immediate)
+    {
+        SimScript current;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (options.record)
+                frames.push_back(f);
+            if (f.what == kHeartBeat)
+                ++heartbeatCount;
+            else
+                ++requestCount;
+            current = script;
+        }
+        cv.notify_all();
+        if (stalled)
+            return;
+        if (f.what == kHeartBeat) {
+            if (answerHeartbeats) {
+                SimFrame hb;
+                hb.type = 0x504F;
+                hb.what = kHeartBeat;
+                immediate += simEncode(hb);
+            }
+            return;
+        }
+        SimAnswer answer = current ? current(f) : SimAnswer::reply(f, 0, "{}");
+        std::string bytes;
+        std::vector<std::string> pieces;
+        for (const auto& r : answer.replies) {
+            std::string one = r.raw.empty() ? simEncode(r.frame) : r.raw;
+            if (answer.oneSegment)
+                bytes += one;
+            else
+                pieces.push_back(std::move(one));
+        }
+        if (answer.oneSegment && !bytes.empty())
+            pieces.push_back(std::move(bytes));
+        if (answer.segmentSize > 0) {
+            std::vector<std::string> cut;
+            for (const auto& p : pieces)
+                for (std::size_t at = 0; at < p.size(); at += answer.segmentSize)
+                    cut.push_back(p.substr(at, answer.segmentSize));
+            pieces.swap(cut);
+        }
+        const bool simple = answer.oneSegment && answer.segmentSize == 0
+            && answer.segmentGap.count() == 0 && !answer.closeAfter;
+        if (simple) {
+            for (auto& p : pieces)
+                immediate += p;
+            return;
+        }
+        if (!immediate.empty()) {
+            enqueue(c, OutItem {std::move(immediate)});
+            immediate.clear();
+        }
+        bool first = true;
+        for (auto& p : pieces) {
+            enqueue(c,
+                OutItem {std::move(p), first ? std::chrono::milliseconds(0) : answer.segmentGap});
+            first = false;
+        }
+        if (answer.closeAfter)
+            enqueue(c, OutItem {{}, answer.segmentGap, true});
+    }
+
+    void enqueue(const std::shared_ptr<Conn>& c, OutItem item)
+    {
+        if (!c->open)
+            return;
+        c->out.push_back(std::move(item));
+        if (!c->writing)
+            writeNext(c);
+    }
+
+    void writeNext(const std::shared_ptr<Conn>& c)
+    {
+        if (c->out.empty() || !c->open) {
+            c->writing = false;
+            return;
+        }
+        c->writing = true;
+        if (c->out.front().delay.count() > 0) {
+            c->timer.expires_after(c->out.front().delay);
+            c->out.front().delay = std::chrono::milliseconds(0);
+            c->timer.async_wait([this, c](const asio::error_code&) { writeNext(c); });
+            return;
+        }
+        if (c->out.front().close) {
+            c->out.clear();
+            closeConn(c);
+            return;
+        }
+        auto bytes = std::make_shared<std::string>(std::move(c->out.front().bytes));
+        c->out.pop_front();
+        asio::async_write(c->socket, asio::buffer(*bytes),
+            [this, c, bytes](const asio::error_code& ec, std::size_t) {
+                if (ec) {
+                    closeConn(c);
+                    return;
+                }
+                writeNext(c);
+            });
+    }
+
+    void closeConn(const std::shared_ptr<Conn>& c)
+    {
+        if (!c->open)
+            return;
+        c->open = false;
+        c->writing = false;
+        asio::error_code ec;
+        c->timer.cancel();
+        c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        c->socket.close(ec);
+        conns.erase(c->id);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --openCount;
+        }
+        cv.notify_all();
+    }
+
+    template <typename Pred> bool waitFor(std::chrono::milliseconds timeout, Pred pred) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, timeout, pred);
+    }
+};
+
+TerminalSimulator::TerminalSimulator(Options options)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->options = std::move(options);
+    m_impl->start();
+}
+
+TerminalSimulator::~TerminalSimulator()
+{
+    m_impl->stop();
+}
+
+const std::string& TerminalSimulator::address() const
+{
+    return m_impl->options.address;
+}
+
+std::uint16_t TerminalSimulator::port() const
+{
+    return m_impl->boundPort;
+}
+
+void TerminalSimulator::setScript(SimScript script)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->script = std::move(script);
+}
+
+void TerminalSimulator::setStalled(bool stalled)
+{
+    m_impl->stalled = stalled;
+}
+
+void TerminalSimulator::setAnswerHeartbeats(bool answer)
+{
+    m_impl->answerHeartbeats = answer;
+}
+
+std::vector<SimFrame> TerminalSimulator::received() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->frames;
+}
+
+std::vector<SimFrame> TerminalSimulator::requests() const
+{
+    std::vector<SimFrame> out;
+    for (auto& f : received())
+        if (f.what != kHeartBeat)
+            out.push_back(f);
+    return out;
+}
+
+std::vector<SimFrame> TerminalSimulator::heartbeats() const
+{
+    std::vector<SimFrame> out;
+    for (auto& f : received())
+        if (f.what == kHeartBeat)
+            out.push_back(f);
+    return out;
+}
+
+std::size_t TerminalSimulator::receivedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->requestCount + m_impl->heartbeatCount;
+}
+
+void TerminalSimulator::clearReceived()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->frames.clear();
+    m_impl->requestCount = 0;
+    m_impl->heartbeatCount = 0;
+}
+
+bool TerminalSimulator::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return m_impl->waitFor(timeout, [&] { return m_impl->requestCount >= count; });
+}
+
+bool TerminalSimulator::waitForHeartbeats(
+    std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return m_impl->waitFor(timeout, [&] { return m_impl->heartbeatCount >= count; });
+}
+
+std::size_t TerminalSimulator::openConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->openCount;
+}
+
+std::size_t TerminalSimulator::acceptedConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->acceptedCount;
+}
+
+bool TerminalSimulator::waitForConnections(
+    std::size_t open, std::chrono::milliseconds timeout) const
+{
+    return m_impl->waitFor(timeout, [&] { return m_impl->openCount == open; });
+}
+
+void TerminalSimulator::closeConnections()
+{
+    auto impl = m_impl;
+    impl->runSync([impl] {
+        auto copy = impl->conns;
+        for (auto& [id, c] : copy)
+            impl->closeConn(c);
+    });
+}
+
+void TerminalSimulator::sendUnsolicited(const SimFrame& frame, bool newestOnly)
+{
+    sendRaw(simEncode(frame), newestOnly);
+}
+
+void TerminalSimulator::sendRaw(const std::string& bytes, bool newestOnly)
+{
+    auto impl = m_impl;
+    impl->runSync([impl, bytes, newestOnly] {
+        if (impl->conns.empty())
+            return;
+        if (newestOnly) {
+            impl->enqueue(impl->conns.rbegin()->second, Impl::OutItem {bytes});
+            return;
+        }
+        for (auto& [id, c] : impl->conns)
+            impl->enqueue(c, Impl::OutItem {bytes});
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct DiscoveryResponder::Impl {
+    Options options;
+    int fd = -1;
+    int wake[2] = {-1, -1};
+    std::thread thread;
+    bool ready = false;
+    std::string error;
+    mutable std::mutex mutex;
+    mutable std::condition_variable cv;
+    std::vector<Datagram> received;
+
+    void setup()
+    {
+        if (!options.netnsPath.empty()) {
+            const int ns = ::open(options.netnsPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+                error = "cannot enter " + options.netnsPath + ": " + std::strerror(errno);
+                if (ns >= 0)
+                    ::close(ns);
+                return;
+            }
+            ::close(ns);
+        }
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            error = std::string("socket: ") + std::strerror(errno);
+            return;
+        }
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+        if (!options.bindDevice.empty()
+            && ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, options.bindDevice.c_str(),
+                   options.bindDevice.size())
+                != 0) {
+            error = std::string("SO_BINDTODEVICE: ") + std::strerror(errno);
+            return;
+        }
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(options.port);
+        ::inet_pton(AF_INET, options.address.c_str(), &addr.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            error = std::string("bind: ") + std::strerror(errno);
+            return;
+        }
+        ready = true;
+    }
+
+    void loop()
+    {
+        char buf[4096];
+        char control[256];
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents)
+                return;
+            sockaddr_in from {};
+            iovec iov {buf, sizeof buf};
+            msghdr msg {};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof from;
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(fd, &msg, 0);
+            if (n < 0)
+                continue;
+            Datagram d;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            d.senderIp = text;
+            d.senderPort = ntohs(from.sin_port);
+            for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
+                if (cm->cmsg_level == IPPROTO_IP && cm->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info {};
+                    std::memcpy(&info, CMSG_DATA(cm), sizeof info);
+                    ::inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+                    d.destinationIp = text;
+                }
+            }
+            d.bytes.assign(buf, static_cast<std::size_t>(n));
+            std::size_t consumed = 0;
+            auto frame = simDecode(d.bytes, consumed);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.push_back(d);
+            }
+            cv.notify_all();
+            if (!frame || frame->magic != 0x5155494C || frame->type != 0x8855)
+                continue;
+            SimFrame reply;
+            reply.sequence = frame->sequence;
+            reply.type = 0x8855;
+            reply.what = frame->what;
+            reply.payload = options.payload;
+            const std::string bytes = simEncode(reply);
+            ::sendto(
+                fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
+    }
+};
+
+DiscoveryResponder::DiscoveryResponder(Options options)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->options = std::move(options);
+    if (::pipe2(m_impl->wake, O_CLOEXEC) != 0) {
+        m_impl->error = "pipe failed";
+        return;
+    }
+    // The thread enters the namespace, so that only it (and its socket) live there.
+    std::promise<void> started;
+    auto impl = m_impl;
+    m_impl->thread = std::thread([impl, &started] {
+        impl->setup();
+        started.set_value();
+        if (impl->ready)
+            impl->loop();
+    });
+    started.get_future().wait();
+}
+
+DiscoveryResponder::~DiscoveryResponder()
+{
+    if (m_impl->wake[1] >= 0) {
+        char c = 1;
+        (void)!::write(m_impl->wake[1], &c, 1);
+    }
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
+    if (m_impl->fd >= 0)
+        ::close(m_impl->fd);
+    for (int p : m_impl->wake)
+        if (p >= 0)
+            ::close(p);
+}
+
+bool DiscoveryResponder::ok() const
+{
+    return m_impl->ready;
+}
+
+const std::string& DiscoveryResponder::error() const
+{
+    return m_impl->error;
+}
+
+std::vector<DiscoveryResponder::Datagram> DiscoveryResponder::datagrams() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->received;
+}
+
+bool DiscoveryResponder::waitForDatagrams(
+    std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->cv.wait_for(lock, timeout, [&] { return m_impl->received.size() >= count; });
+}
+
+} // namespace testsupport
