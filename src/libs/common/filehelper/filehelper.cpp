@@ -1,0 +1,400 @@
+#include "filehelper.h"
+
+#include "spdlogger/spdlogger.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <quazip/JlCompress.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+#include <exception>
+
+namespace {
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QStringList listEntries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// Strictly below the root.
+bool isInside(const QString& cleanPath, const QString& cleanRoot)
+{
+    return cleanPath.startsWith(cleanRoot.endsWith('/') ? cleanRoot : cleanRoot + '/');
+}
+
+bool isWithin(const QString& cleanPath, const QString& cleanRoot)
+{
+    return cleanPath == cleanRoot || isInside(cleanPath, cleanRoot);
+}
+
+// Resolves the existing part of a path through its links (the rest is appended as is), so
+// that a link already standing in the target folder cannot carry a write outside.
+QString resolvedPath(const QString& path)
+{
+    QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = info.path();
+    if (parent == path)
+        return path;
+    return QDir::cleanPath(resolvedPath(parent) + '/' + info.fileName());
+}
+
+// Writes the archive's entries below root; see FileHelper::unzipFile.
+class SafeExtractor {
+public:
+    SafeExtractor(QuaZip& zip, const QString& root, const std::string& archive)
+        : m_zip(zip)
+        , m_root(QDir::cleanPath(QDir(root).absolutePath()))
+        , m_archive(archive)
+    {
+    }
+
+    QStringList run()
+    {
+        QStringList extracted;
+        QDir().mkpath(m_root);
+        m_realRoot = QFileInfo(m_root).canonicalFilePath();
+        for (bool more = m_zip.goToFirstFile(); more; more = m_zip.goToNextFile()) {
+            QuaZipFileInfo64 info;
+            if (!m_zip.getCurrentFileInfo(&info))
+                continue;
+            const QString target = place(info.name);
+            if (target.isEmpty()) {
+                refuse(info.name, "outside the target folder");
+                continue;
+            }
+            if (info.isSymbolicLink()) {
+                if (!extractLink(info.name, target))
+                    continue;
+            } else if (info.name.endsWith('/')) {
+                if (!QDir().mkpath(target))
+                    continue;
+            } else if (!extractFile(info.name, target)) {
+                continue;
+            }
+            extracted << (info.name.endsWith('/') ? target + '/' : target);
+        }
+        return extracted;
+    }
+
+private:
+    // The entry's place below the root, or "" when it would land elsewhere.
+    QString place(const QString& name) const
+    {
+        if (name.isEmpty() || name.startsWith('/'))
+            return QString();
+        const QString clean = QDir::cleanPath(m_root + '/' + name);
+        if (!isInside(clean, m_root))
+            return QString();
+        return clean;
+    }
+
+    bool insideRealRoot(const QString& path) const
+    {
+        return !m_realRoot.isEmpty() && isWithin(resolvedPath(path), m_realRoot);
+    }
+
+    bool extractFile(const QString& name, const QString& target)
+    {
+        const QFileInfo targetInfo(target);
+        if (targetInfo.isSymLink() || !QDir().mkpath(targetInfo.path())
+            || !insideRealRoot(targetInfo.path())) {
+            refuse(name, "leads through a link out of the target folder");
+            return false;
+        }
+        QuaZipFile in(&m_zip);
+        if (!in.open(QIODevice::ReadOnly)) {
+            refuse(name, "cannot be read");
+            return false;
+        }
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            in.close();
+            refuse(name, "cannot be written");
+            return false;
+        }
+        const bool copied = JlCompress::copyData(in, out);
+        out.close();
+        in.close();
+        if (!copied || in.getZipError() != UNZ_OK) {
+            out.remove();
+            refuse(name, "is damaged");
+            return false;
+        }
+        return true;
+    }
+
+    // A link is made only when its target stays inside the folder.
+    bool extractLink(const QString& name, const QString& target)
+    {
+        QuaZipFile in(&m_zip);
+        if (!in.open(QIODevice::ReadOnly)) {
+            refuse(name, "cannot be read");
+            return false;
+        }
+        const QString linkTarget = QString::fromUtf8(in.readAll());
+        in.close();
+        const QString linkFolder = QFileInfo(target).path();
+        if (linkTarget.isEmpty() || linkTarget.startsWith('/')
+            || !isInside(QDir::cleanPath(linkFolder + '/' + linkTarget), m_root)
+            || QFileInfo(target).exists() || QFileInfo(target).isSymLink()
+            || !QDir().mkpath(linkFolder) || !insideRealRoot(linkFolder)
+            || !QFile::link(linkTarget, target)) {
+            refuse(name, "is a link leading out of the target folder");
+            return false;
+        }
+        return true;
+    }
+
+    void refuse(const QString& name, const char* why) const
+    {
+        TLOG_ERROR("FileHelper::unzipFile refused entry {}: {}, file name = {}", utf8(name), why,
+            m_archive);
+    }
+
+    QuaZip& m_zip;
+    QString m_root;
+    QString m_realRoot;
+    std::string m_archive;
+};
+
+} // namespace
+
+bool FileHelper::compressFile(const std::string& folder, const std::string& zipFile)
+{
+    try {
+        return JlCompress::compressDir(qs(zipFile), qs(folder), true);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileHelper::deleteAllFiles(const std::string& folder)
+{
+    const QString dir = qs(folder);
+    bool all = true;
+    for (const QString& name : listEntries(dir))
+        all = QFile::remove(dir + name) && all;
+    return all;
+}
+
+bool FileHelper::deleteFile(const std::string& path)
+{
+    const QFileInfo info(qs(path));
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(qs(path));
+}
+
+bool FileHelper::dirExist(const std::string& path)
+{
+    return QFileInfo(qs(path)).isDir();
+}
+
+bool FileHelper::fileExist(const std::string& path)
+{
+    return QFileInfo::exists(qs(path));
+}
+
+void FileHelper::fileRename(const std::string& oldPath, const std::string& newPath)
+{
+    QFile::rename(qs(oldPath), qs(newPath));
+}
+
+std::vector<std::string> FileHelper::getFilesBySuffix(
+    const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> result;
+    const QDir dir(qs(folder));
+    const QString wanted = qs(suffix);
+    for (const QString& name : listEntries(dir.path())) {
+        const int dot = name.lastIndexOf('.');
+        if (dot >= 0 && name.mid(dot + 1) == wanted)
+            result.push_back(utf8(dir.absoluteFilePath(name)));
+    }
+    return result;
+}
+
+std::string FileHelper::getFileMD5Code(const std::string& path)
+{
+    QFile file(qs(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "FileHelper::getFileMD5Code get file md5 failed, path = " << qs(path);
+        return std::string();
+    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(&file);
+    return hash.result().toHex().toStdString();
+}
+
+QString FileHelper::getFileMD5(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (file.open(QIODevice::ReadOnly))
+        hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+std::string FileHelper::getFileNameFromPath(const std::string& path)
+{
+    const auto sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string FileHelper::getFileParentPath(const std::string& path)
+{
+    const auto sep = path.rfind('/');
+    return (sep == std::string::npos ? path : path.substr(0, sep)) + "/";
+}
+
+int64_t FileHelper::getFileSize(const std::string& path)
+{
+    const QFileInfo info(qs(path));
+    return info.isFile() ? info.size() : 0;
+}
+
+std::string FileHelper::getNewPathRenameSuffix(
+    const std::string& path, const std::string& oldText, const std::string& newText)
+{
+    if (oldText.empty())
+        return path;
+    std::string result = path;
+    for (size_t pos = result.find(oldText); pos != std::string::npos;
+         pos = result.find(oldText, pos + newText.size()))
+        result.replace(pos, oldText.size(), newText);
+    return result;
+}
+
+bool FileHelper::mkPath(const std::string& path)
+{
+    try {
+        const QString dir = qs(path);
+        if (!QFileInfo(dir).isDir())
+            QDir().mkpath(dir);
+        return QFileInfo(dir).isDir();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string FileHelper::readFile(const std::string& path)
+{
+    QFile file(qs(path));
+    if (!file.exists()) {
+        TLOG_ERROR("FileHelper::readFile, file path isn't exist, path = {}", path);
+        return std::string();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        TLOG_ERROR("FileHelper::readFile, can't open file, path = {}", path);
+        return std::string();
+    }
+    const QByteArray data = file.readAll();
+    std::string text;
+    text.reserve(static_cast<size_t>(data.size()));
+    for (int i = 0; i < data.size(); ++i) {
+        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+            continue;
+        text.push_back(data[i]);
+    }
+    return text;
+}
+
+std::string FileHelper::readZipFile(const std::string& archive, const std::string& entry)
+{
+    std::string result = "error";
+    try {
+        // QuaZip opens an archive under any name: no renaming to a ".zip" name is needed,
+        // so the archive never disappears from its own name meanwhile.
+        TLOG_INFO("FileHelper::readZipFile QuaZip zipR: {}", archive);
+        QuaZip zip(qs(archive));
+        if (!zip.open(QuaZip::mdUnzip)) {
+            TLOG_INFO("FileHelper::readZipFile zip file open failed, zip path: {}", archive);
+            return result;
+        }
+        TLOG_INFO("FileHelper::readZipFile zipR.setCurrentFile file path: {}", entry);
+        if (zip.setCurrentFile(qs(entry))) {
+            QuaZipFile file(&zip);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray data = file.readAll();
+                file.close();
+                if (file.getZipError() == UNZ_OK)
+                    result = data.toStdString();
+            }
+        }
+        zip.close();
+    } catch (...) {
+        result = "error";
+    }
+    return result;
+}
+
+std::string FileHelper::spliteChildLogName(const std::string& remotePath)
+{
+    if (remotePath.size() <= terminalLogRootLength)
+        return std::string();
+    return remotePath.substr(terminalLogRootLength);
+}
+
+bool FileHelper::unzipFile(const std::string& archive, const std::string& folder,
+    std::string& firstPath, std::string& errorText)
+{
+    try {
+        if (!QFileInfo::exists(qs(archive)))
+            return false;
+        QStringList extracted;
+        {
+            QuaZip zip(qs(archive));
+            if (zip.open(QuaZip::mdUnzip)) {
+                extracted = SafeExtractor(zip, qs(folder), archive).run();
+                zip.close();
+            }
+        }
+        mkPath(folder);
+        if (extracted.isEmpty()) {
+            errorText = "slist is empty";
+            return false;
+        }
+        firstPath = utf8(extracted.first());
+        return true;
+    } catch (const std::exception& e) {
+        TLOG_ERROR("FileHelper::unzipFile error : {}, file name = {}",
+            *e.what() ? e.what() : "Unknown exception", archive);
+    } catch (...) {
+        TLOG_ERROR(
+            "FileHelper::unzipFile error : {}, file name = {}", "Unknown exception", archive);
+    }
+    return false;
+}
+
+bool FileHelper::writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream stream(&file);
+    stream.setCodec(QTextCodec::codecForLocale());
+    stream << text;
+    stream.flush();
+    return true;
+}

@@ -1,0 +1,307 @@
+#include "filehelper/filehelper.h"
+#include "spdlogger/spdlogger.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Entry {
+    std::string name;
+    std::string content;
+    bool symlink = false;
+};
+
+// Writes an archive entry by entry, names taken as given (no cleaning).
+void writeArchive(const std::string& path, const std::vector<Entry>& entries)
+{
+    QuaZip zip(QString::fromStdString(path));
+    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+    for (const Entry& e : entries) {
+        QuaZipNewInfo info(QString::fromStdString(e.name));
+        info.externalAttr = (e.symlink ? 0120777u : (e.name.back() == '/' ? 040755u : 0100644u))
+            << 16;
+        QuaZipFile out(&zip);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly, info));
+        out.write(e.content.data(), static_cast<qint64>(e.content.size()));
+        out.close();
+    }
+    zip.close();
+}
+
+class FileHelperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_logDir = new testsupport::TempDir;
+        SpdLogger::init(s_logDir->file("t.log"), 1, 1, LogLevel::Debug, {}, false);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_logDir;
+        s_logDir = nullptr;
+    }
+    static std::string logText()
+    {
+        SpdLogger::getSpdLog()->flush();
+        return readAll(s_logDir->file("t.log"));
+    }
+    std::string path(const std::string& name) const { return m_dir.file(name); }
+
+    static testsupport::TempDir* s_logDir;
+    testsupport::TempDir m_dir;
+};
+testsupport::TempDir* FileHelperTest::s_logDir = nullptr;
+
+TEST_F(FileHelperTest, PathPieces)
+{
+    struct {
+        std::string in, parent, name;
+    } cases[] = {
+        {"C:/a/b.txt", "C:/a/", "b.txt"},
+        {"b.txt", "b.txt/", "b.txt"},
+        {"/x", "/", "x"},
+        {"D:\\dir\\f.log", "D:\\dir\\f.log/", "f.log"},
+        {"a/b\\c.txt", "a/", "c.txt"},
+        {"dir/", "dir/", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileHelper::getFileParentPath(c.in), c.parent) << c.in;
+        EXPECT_EQ(FileHelper::getFileNameFromPath(c.in), c.name) << c.in;
+    }
+    EXPECT_EQ(
+        FileHelper::getNewPathRenameSuffix("D:/down/p.tupak", ".tupak", ".temp"), "D:/down/p.temp");
+    EXPECT_EQ(FileHelper::getNewPathRenameSuffix("D:/a.tupak/p.tupak", ".tupak", ".temp"),
+        "D:/a.temp/p.temp");
+    EXPECT_EQ(FileHelper::getNewPathRenameSuffix("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(FileHelper::getNewPathRenameSuffix("abc", "", "x"), "abc");
+    EXPECT_EQ(
+        FileHelper::spliteChildLogName("/sdcard/quil/tarsic_terminal/logs/a.txt"), "logs/a.txt");
+    EXPECT_EQ(FileHelper::spliteChildLogName("/sdcard/quil/tarsic_terminal/"), "");
+    EXPECT_EQ(FileHelper::spliteChildLogName("/sdcard/quil/tarsic_terminal/x"), "x");
+    EXPECT_EQ(FileHelper::spliteChildLogName(""), "");
+}
+
+TEST_F(FileHelperTest, ExistenceRemovalAndSizes)
+{
+    writeText(path("f.txt"), "12345");
+    fs::create_directories(path("sub"));
+    EXPECT_TRUE(FileHelper::fileExist(path("f.txt")));
+    EXPECT_TRUE(FileHelper::fileExist(path("sub")));
+    EXPECT_FALSE(FileHelper::fileExist(path("none")));
+    EXPECT_TRUE(FileHelper::dirExist(path("sub")));
+    EXPECT_FALSE(FileHelper::dirExist(path("f.txt")));
+    EXPECT_EQ(FileHelper::getFileSize(path("f.txt")), 5);
+    EXPECT_EQ(FileHelper::getFileSize(path("none")), 0);
+    EXPECT_EQ(FileHelper::getFileSize(path("sub")), 0);
+
+    EXPECT_TRUE(FileHelper::deleteFile(path("none")));
+    EXPECT_TRUE(FileHelper::deleteFile(path("f.txt")));
+    EXPECT_FALSE(fs::exists(path("f.txt")));
+
+    writeText(path("a"), "a");
+    writeText(path("b"), "b");
+    FileHelper::fileRename(path("a"), path("b")); // target exists: nothing happens
+    EXPECT_EQ(readAll(path("b")), "b");
+    FileHelper::fileRename(path("a"), path("c"));
+    EXPECT_EQ(readAll(path("c")), "a");
+
+    EXPECT_TRUE(FileHelper::mkPath(path("m/n/o")));
+    EXPECT_TRUE(fs::is_directory(path("m/n/o")));
+    EXPECT_TRUE(FileHelper::mkPath(path("m/n/o")));
+    // A folder below a plain file cannot be made, and the result says so.
+    EXPECT_FALSE(FileHelper::mkPath(path("c/below")));
+}
+
+TEST_F(FileHelperTest, DeleteAllFilesAndSuffixListing)
+{
+    const std::string dir = path("d") + "/";
+    writeText(dir + "a.json", "1");
+    writeText(dir + ".hidden", "2");
+    writeText(dir + "b.JSON", "3");
+    writeText(dir + "c.tar.json", "4");
+    EXPECT_TRUE(FileHelper::deleteAllFiles(path("e") + "/")); // missing: nothing to remove
+    fs::create_directories(path("empty"));
+    EXPECT_TRUE(FileHelper::deleteAllFiles(path("empty") + "/"));
+
+    auto listed = FileHelper::getFilesBySuffix(dir, "json");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> {dir + "a.json", dir + "c.tar.json"}));
+
+    EXPECT_TRUE(FileHelper::deleteAllFiles(dir));
+    EXPECT_TRUE(fs::is_empty(dir));
+
+    writeText(dir + "x", "1");
+    fs::create_directories(dir + "sub");
+    EXPECT_FALSE(FileHelper::deleteAllFiles(dir));
+    EXPECT_FALSE(fs::exists(dir + "x"));
+}
+
+TEST_F(FileHelperTest, Md5AndReadWrite)
+{
+    writeText(path("abc"), "abc");
+    EXPECT_EQ(FileHelper::getFileMD5Code(path("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(FileHelper::getFileMD5(QString::fromStdString(path("abc"))),
+        "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(FileHelper::getFileMD5Code(path("none")), "");
+    EXPECT_EQ(FileHelper::getFileMD5(QString::fromStdString(path("none"))),
+        "d41d8cd98f00b204e9800998ecf8427e");
+
+    writeText(path("crlf"), "a\r\nb\rc\r\n");
+    EXPECT_EQ(FileHelper::readFile(path("crlf")), "a\nb\rc\n");
+    EXPECT_EQ(FileHelper::readFile(path("missing.txt")), "");
+    fs::create_directories(path("folder"));
+    EXPECT_EQ(FileHelper::readFile(path("folder")), "");
+    const std::string log = logText();
+    EXPECT_NE(
+        log.find("FileHelper::readFile, file path isn't exist, path = " + path("missing.txt")),
+        std::string::npos);
+    EXPECT_NE(log.find("FileHelper::readFile, can't open file, path = " + path("folder")),
+        std::string::npos);
+
+    EXPECT_TRUE(FileHelper::writeFile(QString::fromStdString(path("w.txt")), "hello"));
+    EXPECT_TRUE(FileHelper::writeFile(QString::fromStdString(path("w.txt")), "hi"));
+    EXPECT_EQ(readAll(path("w.txt")), "hi");
+    EXPECT_FALSE(FileHelper::writeFile(QString::fromStdString(path("no/dir/w.txt")), "x"));
+}
+
+TEST_F(FileHelperTest, CompressedFolderReadsBack)
+{
+    writeText(path("src/top.txt"), "top");
+    writeText(path("src/deep/er/inner.bin"), std::string("\0\x01\x02", 3));
+    ASSERT_TRUE(FileHelper::compressFile(path("src"), path("out.zip")));
+
+    EXPECT_EQ(FileHelper::readZipFile(path("out.zip"), "top.txt"), "top");
+    EXPECT_EQ(FileHelper::readZipFile(path("out.zip"), "deep/er/inner.bin"),
+        std::string("\0\x01\x02", 3));
+    EXPECT_EQ(FileHelper::readZipFile(path("out.zip"), "absent.txt"), "error");
+    EXPECT_EQ(FileHelper::readZipFile(path("none.zip"), "top.txt"), "error");
+
+    std::string first, error = "untouched";
+    ASSERT_TRUE(FileHelper::unzipFile(path("out.zip"), path("dest"), first, error));
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(first.rfind(path("dest") + "/", 0), 0u) << first;
+    EXPECT_EQ(readAll(path("dest/top.txt")), "top");
+    EXPECT_EQ(readAll(path("dest/deep/er/inner.bin")), std::string("\0\x01\x02", 3));
+    EXPECT_TRUE(fs::exists(path("out.zip")));
+}
+
+TEST_F(FileHelperTest, ArchiveUnderAnotherSuffixIsReadInPlace)
+{
+    fs::create_directories(path("tupak"));
+    writeArchive(path("tupak/p.tupak"), {{"info.json", R"({"v":1})"}});
+    EXPECT_EQ(FileHelper::readZipFile(path("tupak/p.tupak"), "info.json"), R"({"v":1})");
+    EXPECT_EQ(FileHelper::readZipFile(path("tupak/p.tupak"), "other"), "error");
+    EXPECT_TRUE(fs::exists(path("tupak/p.tupak")));
+    EXPECT_FALSE(fs::exists(path("tupak/p.zip")));
+    EXPECT_FALSE(fs::exists(path("zip")));
+
+    std::string first, error;
+    EXPECT_TRUE(FileHelper::unzipFile(path("tupak/p.tupak"), path("x"), first, error));
+    EXPECT_EQ(first, path("x/info.json"));
+    EXPECT_EQ(fs::directory_iterator(path("tupak"))->path().filename(), "p.tupak");
+}
+
+TEST_F(FileHelperTest, EmptyOrMissingArchive)
+{
+    writeArchive(path("empty.zip"), {});
+    std::string first = "keep", error;
+    EXPECT_FALSE(FileHelper::unzipFile(path("empty.zip"), path("to"), first, error));
+    EXPECT_EQ(error, "slist is empty");
+    EXPECT_EQ(first, "keep");
+    EXPECT_TRUE(fs::is_directory(path("to")));
+
+    error.clear();
+    EXPECT_FALSE(FileHelper::unzipFile(path("missing.zip"), path("to2"), first, error));
+    EXPECT_EQ(error, "");
+
+    writeText(path("junk.zip"), "not an archive");
+    EXPECT_FALSE(FileHelper::unzipFile(path("junk.zip"), path("to3"), first, error));
+    EXPECT_EQ(error, "slist is empty");
+    EXPECT_EQ(FileHelper::readZipFile(path("junk.zip"), "a"), "error");
+}
+
+TEST_F(FileHelperTest, ExtractionNeverWritesOutsideTheTarget)
+{
+    const std::string outside = path("outside");
+    fs::create_directories(outside);
+    const std::string absName = outside.substr(1) + "/abs.txt"; // written with a leading "/"
+    writeArchive(path("evil.zip"),
+        {
+            {"good/ok.txt", "ok"},
+            {"../x", "escaped"},
+            {"good/../../y", "escaped"},
+            {"/" + absName, "escaped"},
+            {"out", "../outside", true},
+            {"abslink", outside, true},
+            {"inner", "good/ok.txt", true},
+            {"good/../fine.txt", "fine"},
+        });
+    std::string first, error;
+    ASSERT_TRUE(FileHelper::unzipFile(path("evil.zip"), path("t"), first, error));
+    EXPECT_EQ(first, path("t/good/ok.txt"));
+    EXPECT_EQ(readAll(path("t/good/ok.txt")), "ok");
+    EXPECT_EQ(readAll(path("t/fine.txt")), "fine");
+    EXPECT_FALSE(fs::exists(path("x")));
+    EXPECT_FALSE(fs::exists(path("y")));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("t/out"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("t/abslink"))));
+    // A link that stays inside is kept as a link.
+    ASSERT_TRUE(fs::is_symlink(path("t/inner")));
+    EXPECT_EQ(readAll(path("t/inner")), "ok");
+
+    const std::string log = logText();
+    for (const std::string& name :
+        std::vector<std::string> {"../x", "good/../../y", "/" + absName, "out", "abslink"})
+        EXPECT_NE(log.find("FileHelper::unzipFile refused entry " + name + ": "), std::string::npos)
+            << name << "\n"
+            << log;
+}
+
+TEST_F(FileHelperTest, LinkAlreadyInTheTargetCannotCarryWritesOut)
+{
+    const std::string outside = path("outside");
+    fs::create_directories(outside);
+    fs::create_directories(path("t"));
+    fs::create_directory_symlink(outside, path("t/link"));
+    writeArchive(path("a.zip"), {{"link/evil.txt", "x"}, {"link", "overwrite"}, {"ok", "ok"}});
+    std::string first, error;
+    ASSERT_TRUE(FileHelper::unzipFile(path("a.zip"), path("t"), first, error));
+    EXPECT_EQ(first, path("t/ok"));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_symlink(path("t/link")));
+}
+
+} // namespace
