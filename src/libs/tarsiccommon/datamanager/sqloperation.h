@@ -1,0 +1,97 @@
+#pragma once
+
+#include "tarsiccommon_global.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+// The one SQLite connection of the local store and the statements it runs. Table and column
+// names are written into the statement text only after they are found in the store's fixed
+// lists (storeschema); every value and every key is a bound text parameter. No failure leaves
+// this class as an exception: it is logged and answered with false or with what was read.
+// Keyed rows are those whose "sn" equals the key exactly; for updates the empty key means the
+// row with ID 1, for deletions every row. Not thread-safe: DataManager calls it under its lock.
+class TARSICCOMMON_EXPORT sqloperation {
+public:
+    static sqloperation& getInstance();
+
+    sqloperation();
+    ~sqloperation();
+    sqloperation(const sqloperation&) = delete;
+    sqloperation& operator=(const sqloperation&) = delete;
+
+    // Opens (creating when missing) the file read-write in serialized mode; the new connection
+    // replaces the one held. The second text is not used: the file is not encrypted.
+    bool open(const QString& path, const QString& ignored = QString());
+    void close();
+    bool isOpen() const;
+
+    // Schema.
+    bool isTableExist(const std::string& table);
+    bool creatTable(const std::string& table, const std::list<std::string>& columns,
+        const std::list<int>& sizes);
+    bool creatTable(const std::string& table, const std::list<std::string>& columns);
+    // The column names after the first (ID), in table order.
+    std::list<std::string> getFieldList(const std::string& table);
+    bool insertNewField(const std::string& table, const std::string& column);
+    bool insertNewFields(const std::string& table, const std::list<std::string>& columns);
+    // The wanted names that the existing list lacks, in the wanted order.
+    std::list<std::string> getNewFields(
+        const std::list<std::string>& existing, const std::list<std::string>& wanted) const;
+    bool deleteTable(const QString& table);
+    bool deleteTable(const std::string& table);
+
+    // Row writes.
+    bool Insert(const QString& table, const QStringList& columns, const QVariantList& values);
+    bool Insert(const std::string& table, const std::list<std::string>& columns,
+        const std::vector<std::string>& values, const std::string& ignored = std::string());
+    void insertWithKey(const std::string& table, const std::string& column,
+        const std::string& value, const std::string& key);
+    void addFieldAndSet(const std::string& table, const std::string& column,
+        const std::string& value, const std::string& key);
+    bool updateData(const std::string& table, const std::string& column, const std::string& value,
+        const std::string& key);
+    bool updateDataList(const std::string& table, const std::list<std::string>& columns,
+        const std::vector<std::string>& values, const std::string& key);
+    bool deleteRowData(const std::string& table, const std::string& key);
+
+    // Reads.
+    bool isFieldExist(const QString& table, const QString& column);
+    bool isFieldExist(const std::string& table, const std::string& column);
+    bool isFieldValueExist(
+        const std::string& table, const std::string& column, const std::string& key);
+    // The single-value readers return one shared text, valid until the next reader call.
+    const std::string& getFiledDataFromValue(
+        const std::string& table, const std::string& column, const std::string& key);
+    const std::string& getLastRowData(const std::string& table, const std::string& column);
+    std::list<std::string> getValueFromField(const std::string& table, const std::string& column);
+    std::list<std::map<std::string, std::string>> getAllDataFromTable(const std::string& table);
+
+    // Whether the table has the column in its schema (exact name), whatever the rows hold.
+    bool hasColumn(const std::string& table, const std::string& column);
+    // Rows changed by the last successful updateData or updateDataList; 0 after a failed one.
+    int changes() const { return m_changes; }
+    // Gives a keyed table an index on "sn" once per connection, so that finding a key's row
+    // does not read the whole table. Does nothing while the table or its "sn" column is missing.
+    void ensureKeyIndex(const std::string& table);
+
+private:
+    SQLite::Database& database();
+
+    std::unique_ptr<SQLite::Database> m_db;
+    std::string m_result;
+    int m_changes = 0;
+    std::set<std::string> m_indexedTables;
+};

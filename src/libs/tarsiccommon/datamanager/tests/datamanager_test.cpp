@@ -1,0 +1,629 @@
+#include "datamanager/datamanager.h"
+
+#include "storetesthelpers.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using F = TarsicFieldName;
+using storetest::columnsOf;
+using storetest::countContaining;
+using storetest::logLines;
+using storetest::rowCount;
+using storetest::tableNames;
+using Strings = std::vector<std::string>;
+
+// Column names by field value, as the stored files have them.
+const char* const kColumns[] = {
+    "TIMING_SERVERS_CUMORA",
+    "TIMING_SERVERS_CUSTOM",
+    "NODE_SERVERS_CUMORA",
+    "NODE_SERVERS_CUSTOM",
+    "LANGUAGE",
+    "PLAN",
+    "PLAYSOLUTION",
+    "PLAYLIST",
+    "PLAYSOLUTIONRELATION",
+    "SCHEDULECONSTRAINT",
+    "RESOLUTIONRATIO",
+    "PROGRAMTEMPLATE",
+    "FILEPATH",
+    "NODE_LIST_CUMORA",
+    "AUDIOLIST",
+    "sn",
+    "productName",
+    "width",
+    "height",
+    "rotation",
+    "aliasName",
+    "loginedbyothers",
+    "username",
+    "tcpPort",
+    "ftpPort",
+    "syssetFtpPort",
+    "syssetTcpPort",
+    "key",
+    "platform",
+    "privacy",
+    "ip",
+    "password",
+    "validition",
+    "logined",
+    "loginedUsernames",
+    "encrypt",
+    "ignoreTime",
+    "rememberPwd",
+    "ftpLocalPath",
+    "configInfo",
+    "installedPackageVersions",
+    "firmwareInfo",
+    "productInfo",
+    "version",
+    "screenMosaicInfo",
+    "mosaicSize",
+    "SDKRootDir",
+    "MEDIA_PATH",
+    "MEDIA_MD5",
+    "screenLogUrl",
+    "screenLogTime",
+    "screenLogFileName",
+    "screenLogFileSize",
+    "CloudUserName",
+    "CloudPassWord",
+    "CloudPhone",
+    "CloudEmail",
+    "CloudToken",
+};
+
+class DataManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logLines();
+        m_file = m_dir.file("tarsiccore.db");
+        ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+        logLines().take();
+    }
+    void TearDown() override { store().close(); }
+
+    static DataManager& store() { return DataManager::getInstance(); }
+    bool fileExists() const { return ::access(m_file.c_str(), F_OK) == 0; }
+
+    testsupport::TempDir m_dir;
+    std::string m_file;
+};
+
+TEST_F(DataManagerTest, EveryObjectIsTheOneStore)
+{
+    DataManager other;
+    IDataManager& viaInterface = other;
+    viaInterface.setStringWithSN("SN1", F::ip, "10.1.1.1");
+    EXPECT_EQ(store().getStringFromSN("SN1", F::ip), "10.1.1.1");
+    EXPECT_EQ(&DataManager::getInstance(), &store());
+}
+
+TEST_F(DataManagerTest, FieldNamesAreTheStoredColumnNames)
+{
+    ASSERT_EQ(std::size(kColumns), 58u);
+    for (int value = 0; value < 58; ++value)
+        EXPECT_EQ(DataManager::getField(static_cast<F>(value)), kColumns[value]) << value;
+    EXPECT_EQ(DataManager::getField(static_cast<F>(58)), "");
+    EXPECT_EQ(DataManager::getField(static_cast<F>(-1)), "");
+    EXPECT_EQ(DataManager::bool2string(true), "1");
+    EXPECT_EQ(DataManager::bool2string(false), "0");
+}
+
+TEST_F(DataManagerTest, ReadsOnAFreshFileFindNothingAndCreateNothing)
+{
+    EXPECT_EQ(store().getString(F::SDKRootDir), "");
+    const auto lines = logLines().take();
+    EXPECT_EQ(lines.size(), 2u); // begin and end only
+    EXPECT_EQ(countContaining(lines, "DataManager::getString begin"), 1u);
+    EXPECT_EQ(countContaining(lines, "DataManager::getString end"), 1u);
+
+    EXPECT_EQ(store().clouldGetString(F::CloudToken), "");
+    EXPECT_EQ(store().getStringFromSN("S", F::ip), "");
+    EXPECT_FALSE(store().getBoolFromSN("S", F::logined));
+    EXPECT_EQ(store().getIntFromSN("S", F::tcpPort), 0);
+    EXPECT_EQ(store().getStringFromProgramID(1, F::PLAN), "");
+    EXPECT_EQ(store().getMaxProgramID(), 0);
+    EXPECT_EQ(store().getMD5FromMediaPath("/m.png"), "");
+    EXPECT_TRUE(store().getAllDataFromSNTable().empty());
+    EXPECT_TRUE(tableNames(m_file).empty());
+}
+
+TEST_F(DataManagerTest, SettingsGrowOneRowColumnByColumn)
+{
+    store().setString(F::SDKRootDir, "/opt/sdk");
+    EXPECT_EQ(columnsOf(m_file, "commonconfig"), (Strings {"ID", "SDKRootDir"}));
+    EXPECT_EQ(rowCount(m_file, "commonconfig"), 1);
+    store().setString(F::PROGRAMTEMPLATE, "{\"t\":1}");
+    store().setString(F::SDKRootDir, "/srv/sdk");
+    EXPECT_EQ(columnsOf(m_file, "commonconfig"), (Strings {"ID", "SDKRootDir", "PROGRAMTEMPLATE"}));
+    EXPECT_EQ(rowCount(m_file, "commonconfig"), 1);
+    EXPECT_EQ(store().getString(F::SDKRootDir), "/srv/sdk");
+    EXPECT_EQ(store().getString(F::PROGRAMTEMPLATE), "{\"t\":1}");
+    EXPECT_EQ(store().getString(F::FILEPATH), "");
+    // Settings and the cloud account never share a table.
+    EXPECT_EQ(store().clouldGetString(F::SDKRootDir), "");
+}
+
+// A settings table whose first insert failed has no row 1; later values must not vanish.
+TEST_F(DataManagerTest, SettingsTableWithoutItsRowStillTakesValues)
+{
+    {
+        SQLite::Database db(m_file, SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE commonconfig ( ID INTEGER PRIMARY KEY AUTOINCREMENT, SDKRootDir "
+                "VARCHAR(1000))");
+    }
+    store().setString(F::SDKRootDir, "/a");
+    EXPECT_EQ(store().getString(F::SDKRootDir), "/a");
+    store().setString(F::mosaicSize, "2x2");
+    store().setString(F::SDKRootDir, "/b");
+    EXPECT_EQ(rowCount(m_file, "commonconfig"), 1);
+    EXPECT_EQ(store().getString(F::SDKRootDir), "/b");
+    EXPECT_EQ(store().getString(F::mosaicSize), "2x2");
+}
+
+// Files from before the key index get it when opened; the tables stay as they were.
+TEST_F(DataManagerTest, OpeningAnOlderFileAddsTheKeyIndex)
+{
+    store().close();
+    {
+        SQLite::Database db(m_file, SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE terminalinfo ( ID INTEGER PRIMARY KEY AUTOINCREMENT, sn "
+                "VARCHAR(1000), ip VARCHAR(1000))");
+        db.exec("INSERT INTO terminalinfo(sn, ip) VALUES('OLD', '10.0.0.3')");
+    }
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    SQLite::Database db(m_file, SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("select count(*) from sqlite_master where type='index' and "
+                            "tbl_name='terminalinfo'")
+                  .getInt(),
+        1);
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"), (Strings {"ID", "sn", "ip"}));
+    EXPECT_EQ(store().getStringFromSN("OLD", F::ip), "10.0.0.3");
+}
+
+TEST_F(DataManagerTest, TerminalRowsAreKeyedBySerialNumber)
+{
+    store().setStringWithSN("S1", F::ip, "10.0.0.1");
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"), (Strings {"ID", "sn", "ip"}));
+    store().setStringWithSN("S1", F::ip, "10.0.0.9");
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 1);
+    store().setStringWithSN("S2", F::ip, "10.0.0.2");
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 2);
+    store().setStringWithSN("S2", F::productName, "Player");
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.9");
+    EXPECT_EQ(store().getStringFromSN("S2", F::ip), "10.0.0.2");
+    EXPECT_EQ(store().getStringFromSN("S2", F::productName), "Player");
+    EXPECT_EQ(store().getStringFromSN("S1", F::productName), "");
+    EXPECT_EQ(store().getStringFromSN("S3", F::ip), "");
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"), (Strings {"ID", "sn", "ip", "productName"}));
+
+    // A column every row holds NULL in still takes a new terminal's first value.
+    store().setStringWithSN("S3", F::key, "");
+    store().setStringWithSN("S4", F::width, "1920");
+    EXPECT_EQ(store().getIntFromSN("S4", F::width), 1920);
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 4);
+
+    const auto rows = store().getAllDataFromSNTable();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.front().at("sn"), "S1");
+    EXPECT_EQ(rows.front().at("ip"), "10.0.0.9");
+    EXPECT_EQ(rows.front().at("width"), "");
+    EXPECT_EQ(rows.front().count("ID"), 0u);
+    EXPECT_EQ(rows.back().at(DataManager::getField(F::width)), "1920");
+
+    store().deleteDataFromSN("S2");
+    EXPECT_EQ(store().getStringFromSN("S2", F::ip), "");
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 3);
+    store().deleteDataFromSN("");
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 0);
+}
+
+TEST_F(DataManagerTest, MapWriteAppendsMissingColumnsInFieldOrder)
+{
+    store().setStringWithSN("S1", F::ip, "10.0.0.1");
+    store().setMapValueFromSN("S1",
+        {{F::syssetTcpPort, "16605"}, {F::sn, "S1"}, {F::tcpPort, "16603"}, {F::productName, "P"},
+            {F::ip, "10.0.0.7"}});
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"),
+        (Strings {"ID", "sn", "ip", "productName", "tcpPort", "syssetTcpPort"}));
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 1);
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.7");
+    EXPECT_EQ(store().getIntFromSN("S1", F::tcpPort), 16603);
+    EXPECT_EQ(store().getIntFromSN("S1", F::syssetTcpPort), 16605);
+
+    // A terminal without a row gets one from the map; its serial number goes in even when the
+    // caller left it out of the map.
+    store().setMapValueFromSN("S2", {{F::ftpPort, "21"}, {F::privacy, "1"}});
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 2);
+    EXPECT_EQ(store().getIntFromSN("S2", F::ftpPort), 21);
+    EXPECT_TRUE(store().getBoolFromSN("S2", F::privacy));
+
+    // Unknown fields are left out, the rest is written.
+    store().setMapValueFromSN("S2", {{static_cast<F>(99), "x"}, {F::width, "64"}});
+    EXPECT_EQ(store().getIntFromSN("S2", F::width), 64);
+
+    // An empty map changes nothing.
+    const auto before = columnsOf(m_file, "terminalinfo");
+    store().setMapValueFromSN("S1", {});
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"), before);
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 2);
+}
+
+TEST_F(DataManagerTest, MapWriteOnAFreshFileCreatesTheTableInFieldOrder)
+{
+    store().setMapValueFromSN("S9", {{F::ip, "1.2.3.4"}, {F::sn, "S9"}, {F::height, "1080"}});
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"), (Strings {"ID", "sn", "height", "ip"}));
+    EXPECT_EQ(store().getIntFromSN("S9", F::height), 1080);
+}
+
+TEST_F(DataManagerTest, EmptyMapOnAFreshFileLeavesATableThatLaterWritesStillFill)
+{
+    store().setMapValueFromSN("S1", {});
+    EXPECT_EQ(columnsOf(m_file, "terminalinfo"), (Strings {"ID"}));
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 0);
+    store().setStringWithSN("S1", F::ip, "10.0.0.1");
+    store().setStringWithSN("S2", F::ip, "10.0.0.2");
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.1");
+    EXPECT_EQ(store().getStringFromSN("S2", F::ip), "10.0.0.2");
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 2);
+}
+
+TEST_F(DataManagerTest, OnlyTheTextOneReadsAsTrue)
+{
+    const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"true", false},
+        {"01", false}, {" 1", false}, {"1 ", false}, {"", false}, {"yes", false}};
+    for (const auto& [text, expected] : cases) {
+        store().setStringWithSN("S", F::logined, text);
+        EXPECT_EQ(store().getBoolFromSN("S", F::logined), expected) << '"' << text << '"';
+    }
+    store().setBoolWithSN("S", F::logined, true);
+    EXPECT_EQ(store().getStringFromSN("S", F::logined), "1");
+    store().setBoolWithSN("S", F::logined, false);
+    EXPECT_EQ(store().getStringFromSN("S", F::logined), "0");
+}
+
+TEST_F(DataManagerTest, IntegersReadAsDecimalOrZero)
+{
+    const std::pair<const char*, std::int64_t> cases[] = {{"16603", 16603}, {"-5", -5}, {"0", 0},
+        {"", 0}, {"abc", 0}, {"12abc", 0}, {"1.5", 0}, {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN}, {"9223372036854775808", 0}};
+    for (const auto& [text, expected] : cases) {
+        store().setStringWithSN("S", F::ignoreTime, text);
+        EXPECT_EQ(store().getIntFromSN("S", F::ignoreTime), expected) << '"' << text << '"';
+    }
+    store().setIntWithSN("S", F::rememberPwd, -1);
+    EXPECT_EQ(store().getStringFromSN("S", F::rememberPwd), "-1");
+    EXPECT_EQ(store().getIntFromSN("S", F::rememberPwd), -1);
+    EXPECT_EQ(store().getIntFromSN("nobody", F::rememberPwd), 0);
+}
+
+TEST_F(DataManagerTest, ProgramsAreKeyedByTheirDecimalID)
+{
+    store().setStringWithProgramID(7, F::PLAN, "{\"plan\":7}");
+    store().setStringWithProgramID(12, F::PLAN, "{\"plan\":12}");
+    store().setStringWithProgramID(12, F::PLAYLIST, "[12]");
+    EXPECT_EQ(columnsOf(m_file, "programinfo"), (Strings {"ID", "sn", "PLAN", "PLAYLIST"}));
+    SQLite::Database db(m_file, SQLite::OPEN_READONLY);
+    SQLite::Statement keys(db, "select sn from programinfo order by ID");
+    Strings sns;
+    while (keys.executeStep())
+        sns.push_back(keys.getColumn(0).getString());
+    EXPECT_EQ(sns, (Strings {"7", "12"}));
+    EXPECT_EQ(store().getMaxProgramID(), 12);
+    EXPECT_EQ(store().getStringFromProgramID(12, F::PLAYLIST), "[12]");
+    EXPECT_EQ(store().getStringFromProgramID(7, F::PLAYLIST), "");
+    store().deleteDataFromProgramID(12);
+    EXPECT_EQ(store().getMaxProgramID(), 7);
+    store().deleteDataFromProgramID(7);
+    EXPECT_EQ(store().getMaxProgramID(), 0);
+
+    store().setStringWithProgramID(42, F::PLAN, "p");
+    store().setStringWithProgramID(-3, F::PLAN, "n");
+    EXPECT_EQ(store().getMaxProgramID(), 42);
+    EXPECT_EQ(store().getStringFromProgramID(-3, F::PLAN), "n");
+}
+
+TEST_F(DataManagerTest, MediaDigestsAreKeyedByPath)
+{
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    store().setMD5WithMediaPath("/media/a.mp4", digest);
+    EXPECT_EQ(columnsOf(m_file, "mediainfo"), (Strings {"ID", "sn", "MEDIA_MD5"}));
+    EXPECT_EQ(store().getMD5FromMediaPath("/media/a.mp4"), digest);
+    EXPECT_EQ(store().getMD5FromMediaPath("/media/A.mp4"), "");
+    store().deleteDataFromMediaPath("/media/a.mp4");
+    EXPECT_EQ(store().getMD5FromMediaPath("/media/a.mp4"), "");
+}
+
+TEST_F(DataManagerTest, CloudAccountIsEmptiedNotDropped)
+{
+    store().deleteRegistrationLoginForm();
+    EXPECT_EQ(columnsOf(m_file, "RegistrationLoginForm"),
+        (Strings {
+            "ID", "CloudUserName", "CloudPassWord", "CloudPhone", "CloudEmail", "CloudToken"}));
+    EXPECT_EQ(rowCount(m_file, "RegistrationLoginForm"), 1);
+    EXPECT_EQ(store().clouldGetString(F::CloudToken), "");
+
+    store().clouldSetString(F::CloudToken, "tok");
+    store().clouldSetString(F::CloudUserName, "user");
+    EXPECT_EQ(store().clouldGetString(F::CloudToken), "tok");
+    store().deleteRegistrationLoginForm();
+    EXPECT_EQ(store().clouldGetString(F::CloudToken), "");
+    EXPECT_EQ(store().clouldGetString(F::CloudUserName), "");
+    EXPECT_EQ(rowCount(m_file, "RegistrationLoginForm"), 1);
+}
+
+TEST_F(DataManagerTest, FieldsOutsideTheVocabularyStoreNothing)
+{
+    const F bad = static_cast<F>(58);
+    store().setString(bad, "x");
+    store().setStringWithSN("S", bad, "x");
+    store().setStringWithProgramID(1, bad, "x");
+    store().clouldSetString(bad, "x");
+    EXPECT_EQ(store().getString(bad), "");
+    EXPECT_EQ(store().getStringFromSN("S", bad), "");
+    EXPECT_EQ(countContaining(logLines().take(), "strFieldname is empty"), 6u);
+    EXPECT_TRUE(tableNames(m_file).empty());
+}
+
+TEST_F(DataManagerTest, EmptyKeysNeverWriteIntoAnotherRow)
+{
+    store().setStringWithSN("FIRST", F::ip, "10.0.0.1");
+    store().setStringWithSN("", F::ip, "overwritten?");
+    store().setMapValueFromSN("", {{F::ip, "overwritten?"}});
+    store().setMD5WithMediaPath("/a", "d1");
+    store().setMD5WithMediaPath("", "d2");
+    EXPECT_EQ(store().getStringFromSN("FIRST", F::ip), "10.0.0.1");
+    EXPECT_EQ(store().getMD5FromMediaPath("/a"), "d1");
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), 1);
+    EXPECT_EQ(rowCount(m_file, "mediainfo"), 1);
+}
+
+// Values and keys are bound parameters: quotes, semicolons, SQL look-alikes and non-ASCII
+// text come back byte for byte, through every accessor family.
+TEST_F(DataManagerTest, AwkwardTextsRoundTripUnchanged)
+{
+    const Strings texts = {
+        "O'Brien; DROP TABLE terminalinfo; --",
+        "\"double\" and 'single' quotes; semicolons;;",
+        "x' OR '1'='1",
+        "显示屏 – Écran – Дисплей – 🙂",
+        "{\"name\":\"节目 'A'\",\"v\":\"a;b\"}",
+        "line\nbreak\ttab\\backslash",
+    };
+    int id = 1;
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        store().setString(F::FILEPATH, text);
+        EXPECT_EQ(store().getString(F::FILEPATH), text);
+        store().clouldSetString(F::CloudEmail, text);
+        EXPECT_EQ(store().clouldGetString(F::CloudEmail), text);
+        store().setStringWithSN(text, F::aliasName, text + "!");
+        EXPECT_EQ(store().getStringFromSN(text, F::aliasName), text + "!");
+        store().setMapValueFromSN(text, {{F::sn, text}, {F::version, text}});
+        EXPECT_EQ(store().getStringFromSN(text, F::version), text);
+        store().setStringWithProgramID(id, F::SCHEDULECONSTRAINT, text);
+        EXPECT_EQ(store().getStringFromProgramID(id++, F::SCHEDULECONSTRAINT), text);
+        store().setMD5WithMediaPath("/媒体/" + text, text);
+        EXPECT_EQ(store().getMD5FromMediaPath("/媒体/" + text), text);
+    }
+    EXPECT_EQ(tableNames(m_file),
+        (Strings {
+            "RegistrationLoginForm", "commonconfig", "mediainfo", "programinfo", "terminalinfo"}));
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), static_cast<int>(texts.size()));
+    store().deleteDataFromSN(texts[0]);
+    store().deleteDataFromMediaPath("/媒体/" + texts[1]);
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), static_cast<int>(texts.size()) - 1);
+    EXPECT_EQ(rowCount(m_file, "mediainfo"), static_cast<int>(texts.size()) - 1);
+    EXPECT_EQ(store().getStringFromSN(texts[2], F::aliasName), texts[2] + "!");
+}
+
+TEST_F(DataManagerTest, ClosedStoreStoresNothingAndSaysSo)
+{
+    store().setString(F::SDKRootDir, "/kept");
+    store().close();
+    logLines().take();
+    store().setString(F::SDKRootDir, "/lost");
+    EXPECT_EQ(store().getString(F::SDKRootDir), "");
+    store().setStringWithSN("S", F::ip, "x");
+    EXPECT_EQ(store().getMaxProgramID(), 0);
+    const auto lines = logLines().take();
+    EXPECT_EQ(countContaining(lines, "DataManager::setString database is not open"), 1u);
+    EXPECT_EQ(countContaining(lines, "DataManager::getStringdatabase is not open"), 1u);
+    EXPECT_EQ(countContaining(lines, "DataManager::setStringWithSN database is not open"), 1u);
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    EXPECT_EQ(store().getString(F::SDKRootDir), "/kept");
+}
+
+TEST_F(DataManagerTest, InitFailsWhereNoFileCanBeMade)
+{
+    store().close();
+    EXPECT_FALSE(store().init(m_dir.path() + "/no/such/folder/", "tarsiccore.db"));
+    store().setString(F::SDKRootDir, "x");
+    EXPECT_EQ(store().getString(F::SDKRootDir), "");
+    // The folder text and the file name are joined as they are.
+    ASSERT_TRUE(store().init(m_dir.path() + "/pre", "fix.db"));
+    EXPECT_EQ(::access(m_dir.file("prefix.db").c_str(), F_OK), 0);
+}
+
+TEST_F(DataManagerTest, ConcurrentWritersAllLand)
+{
+    constexpr int threads = 8;
+    constexpr int perThread = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i) {
+                const std::string sn = "T" + std::to_string(t) + "-" + std::to_string(i);
+                DataManager::getInstance().setStringWithSN(sn, F::ip, sn);
+                DataManager::getInstance().setIntWithSN(sn, F::tcpPort, t * 1000 + i);
+                DataManager::getInstance().setString(F::NODE_LIST_CUMORA, sn);
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(rowCount(m_file, "terminalinfo"), threads * perThread);
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i) {
+            const std::string sn = "T" + std::to_string(t) + "-" + std::to_string(i);
+            ASSERT_EQ(store().getStringFromSN(sn, F::ip), sn);
+            ASSERT_EQ(store().getIntFromSN(sn, F::tcpPort), t * 1000 + i);
+        }
+    EXPECT_EQ(rowCount(m_file, "commonconfig"), 1);
+}
+
+// ---- failed writes keep what is stored ----
+
+void storeSample()
+{
+    auto& store = DataManager::getInstance();
+    store.setString(F::SDKRootDir, "/root");
+    store.setStringWithSN("S1", F::ip, "10.0.0.1");
+    store.setStringWithProgramID(5, F::PLAN, "plan");
+    store.setMD5WithMediaPath("/m", "digest");
+    store.clouldSetString(F::CloudToken, "token");
+}
+
+void expectSample()
+{
+    auto& store = DataManager::getInstance();
+    EXPECT_EQ(store.getString(F::SDKRootDir), "/root");
+    EXPECT_EQ(store.getStringFromSN("S1", F::ip), "10.0.0.1");
+    EXPECT_EQ(store.getStringFromProgramID(5, F::PLAN), "plan");
+    EXPECT_EQ(store.getMD5FromMediaPath("/m"), "digest");
+    EXPECT_EQ(store.clouldGetString(F::CloudToken), "token");
+    EXPECT_EQ(store.getMaxProgramID(), 5);
+}
+
+// Every kind of write, each of which the broken file must refuse.
+void tryToOverwrite()
+{
+    auto& store = DataManager::getInstance();
+    store.setString(F::SDKRootDir, "/other");
+    store.setString(F::FILEPATH, "new column");
+    store.setStringWithSN("S1", F::ip, "10.9.9.9");
+    store.setStringWithSN("S1", F::width, "new column");
+    store.setStringWithSN("S2", F::ip, "new row");
+    store.setMapValueFromSN("S1", {{F::sn, "S1"}, {F::ip, "10.8.8.8"}, {F::height, "1"}});
+    store.setStringWithProgramID(5, F::PLAN, "other");
+    store.setMD5WithMediaPath("/m", "other");
+    store.clouldSetString(F::CloudToken, "other");
+    store.deleteDataFromSN("S1");
+    store.deleteDataFromProgramID(5);
+    store.deleteDataFromMediaPath("/m");
+    store.deleteRegistrationLoginForm();
+}
+
+TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
+{
+    storeSample();
+    SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE"); // holds the write lock; readers still read
+    logLines().take();
+    tryToOverwrite();
+    EXPECT_GE(countContaining(logLines().take(), "database is locked"), 10u);
+    expectSample();
+    other.exec("ROLLBACK");
+    expectSample();
+    store().setStringWithSN("S1", F::ip, "10.0.0.2"); // writable again
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.2");
+}
+
+// Makes the store's folder read-only for this process: a read-only bind mount in a mount
+// namespace of this thread when running as root (who ignores file modes), file modes otherwise.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& dir, const std::string& file)
+        : m_dir(dir)
+        , m_file(file)
+    {
+        if (::geteuid() != 0) {
+            m_ok = ::chmod(m_file.c_str(), 0444) == 0 && ::chmod(m_dir.c_str(), 0555) == 0;
+            m_modes = true;
+            return;
+        }
+        m_ok = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount(m_dir.c_str(), m_dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        m_mounted = m_ok;
+        m_ok = m_ok
+            && ::mount(nullptr, m_dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+                == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_modes) {
+            ::chmod(m_dir.c_str(), 0755);
+            ::chmod(m_file.c_str(), 0644);
+        }
+        if (m_mounted)
+            ::umount2(m_dir.c_str(), MNT_DETACH);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_dir;
+    std::string m_file;
+    bool m_ok = false;
+    bool m_modes = false;
+    bool m_mounted = false;
+};
+
+TEST_F(DataManagerTest, WritesIntoAReadOnlyFileLoseNothing)
+{
+    storeSample();
+    {
+        ReadOnlyFolder readOnly(m_dir.path(), m_file);
+        if (!readOnly.ok())
+            GTEST_SKIP() << "cannot make the folder read-only here";
+        // Reopened while read-only, as after a restart on a read-only medium.
+        store().close();
+        EXPECT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+        logLines().take();
+        tryToOverwrite();
+        EXPECT_GE(countContaining(logLines().take(), "error"), 10u);
+        expectSample();
+        store().close();
+    }
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    expectSample();
+}
+
+TEST_F(DataManagerTest, ABrokenFileIsNeitherTrustedNorOverwritten)
+{
+    store().close();
+    const std::string garbage(4096, '\x5a');
+    {
+        std::ofstream out(m_file, std::ios::binary | std::ios::trunc);
+        out << garbage;
+    }
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db")); // SQLite reads lazily
+    logLines().take();
+    storeSample();
+    tryToOverwrite();
+    EXPECT_EQ(store().getString(F::SDKRootDir), "");
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "");
+    EXPECT_TRUE(store().getAllDataFromSNTable().empty());
+    EXPECT_GE(countContaining(logLines().take(), "file is not a database"), 10u);
+    store().close();
+    std::ifstream in(m_file, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, garbage);
+}
+
+} // namespace
