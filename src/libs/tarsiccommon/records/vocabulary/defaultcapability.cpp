@@ -1,5 +1,7 @@
 #include "records/vocabulary/defaultcapability.h"
 
+#include "records/keys/recordkeys.h"
+
 #include <nlohmann/json.hpp>
 
 namespace ns {
@@ -37,8 +39,6 @@ constexpr char kDocumentText[]
       R"("PlayManager":{"IsSupport":true,"ProgramListManager":true},)"
       R"("InfraredDetector":{"IsSupport":false,"IsSupportProduct":false}}})";
 
-constexpr char kConfigInfo[] = "config_info";
-
 // Member `key` of `node` when `node` is an object that holds it, else nullptr.
 const nlohmann::json* member(const nlohmann::json* node, std::string_view key)
 {
@@ -50,7 +50,7 @@ const nlohmann::json* member(const nlohmann::json* node, std::string_view key)
 
 const nlohmann::json* section(std::initializer_list<std::string_view> path)
 {
-    const nlohmann::json* node = member(&getDefaultConfigInfo(), kConfigInfo);
+    const nlohmann::json* node = member(&getDefaultConfigInfo(), keys::config_info);
     for (std::string_view step : path)
         node = member(node, step);
     return node != nullptr && node->is_object() ? node : nullptr;
