@@ -13,14 +13,14 @@ function(tarsic_library name)
 endfunction()
 
 # tarsic_tests(LIB LINKS...): one GoogleTest program per *_test.cpp in any tests/ folder
-# under the current directory, named after the file; each is registered with ctest.
+# at any depth under the current directory, named after the file; each is registered with ctest.
 function(tarsic_tests lib)
   if(NOT TARSIC_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(FILTER tests INCLUDE REGEX "/tests/[^/]*_test\\.cpp$")
   foreach(test_source ${tests})
     get_filename_component(test_name ${test_source} NAME_WE)
     set(target ${lib}_${test_name})
