@@ -85,15 +85,19 @@ BENCHMARK(BM_TerminalFieldWrite)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// Keeps the per-write time of each table size for the ratio check.
+// Keeps the median per-write time of each table size for the ratio check (the median of five
+// runs, since a write's cost is mostly the disk's flush and the disk is shared).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+                && !run.error_occurred)
                 m_perWrite[static_cast<long>(run.counters.at("terminals").value)]
                     = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
