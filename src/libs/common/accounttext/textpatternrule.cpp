@@ -1,0 +1,3 @@
+#include "textpatternrule.h"
+
+TextPatternRule::~TextPatternRule() = default;
