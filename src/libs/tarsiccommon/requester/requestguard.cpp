@@ -1,0 +1,64 @@
+#include "requester/requestguard.h"
+
+#include "logmask/logmask.h"
+#include "spdlogger/spdlogger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+void answerSafely(const ResultCallback& answer, unsigned short code, const std::string& text)
+{
+    if (!answer)
+        return;
+    try {
+        answer(code, text.c_str());
+    } catch (const std::exception& e) {
+        TLOG_ERROR("answer after an exception threw again: {}", e.what());
+    } catch (...) {
+        TLOG_ERROR("answer after an exception threw again");
+    }
+}
+
+void answerStd(const ResultCallback& answer, const std::string& text, const std::string& logData)
+{
+    TLOG_ERROR("std::exception {}, data: {}", text, LogMask::maskSecrets(logData));
+    if (text == RequestGuard::badAllocation) {
+        answerSafely(answer, 16, text);
+        TLOG_DEBUG("bad allocation {}", text);
+    } else {
+        answerSafely(answer, 1, text);
+        TLOG_DEBUG("TarsicError::ERR_COMMON {}", text);
+    }
+}
+
+} // namespace
+
+void RequestGuard::run(
+    const std::function<void()>& body, const ResultCallback& answer, const std::string& logData)
+{
+    try {
+        body();
+    } catch (const nlohmann::json::exception& e) {
+        TLOG_ERROR("json::exception {}, data: {}", e.what(), LogMask::maskSecrets(logData));
+        answerSafely(answer, 16, e.what());
+    } catch (const std::bad_alloc&) {
+        // The text hosts know for a failed allocation, whatever this run-time calls it.
+        answerStd(answer, badAllocation, logData);
+    } catch (const std::exception& e) {
+        const char* what = e.what();
+        answerStd(answer, (what && *what) ? what : "Unknown exception", logData);
+    } catch (...) {
+        TLOG_ERROR("std::exception: {}", LogMask::maskSecrets(logData));
+    }
+}
+
+void RequestGuard::call(const ResultCallback& callback, unsigned short code, const char* text)
+{
+    if (!callback)
+        return;
+    run([&] { callback(code, text ? text : ""); }, callback, text ? text : "");
+}

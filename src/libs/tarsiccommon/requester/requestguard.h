@@ -1,0 +1,26 @@
+#pragma once
+
+#include "requester/itarsicrequester.h"
+#include "tarsiccommon_global.h"
+
+#include <functional>
+#include <string>
+
+// The one exception guard of the SDK: wherever a request body or a callback runs (the request
+// runner, the transport's callback threads, worker threads), an exception becomes one answer
+// instead of leaving the thread.
+class TARSICCOMMON_EXPORT RequestGuard {
+public:
+    // Runs body. A JSON library exception, a failed allocation (text "bad allocation") or a
+    // standard exception with that text answers 16 with the text; any other standard exception
+    // answers 1 (ERR_COMMON) with its text ("Unknown exception" when it has none); anything
+    // else is only logged. logData (the request text) is masked before it is logged. An
+    // exception thrown by answer itself is logged and swallowed; an empty answer is skipped.
+    static void run(const std::function<void()>& body, const ResultCallback& answer,
+        const std::string& logData);
+
+    // Calls callback(code, text) under the guard above, answering the same callback.
+    static void call(const ResultCallback& callback, unsigned short code, const char* text);
+
+    static constexpr const char* badAllocation = "bad allocation";
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "requester/itarsicrequester.h"
+#include "tarsiccommon_global.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class IoService;
+
+// Whole frames (header included) as they arrive; code 0 for a frame.
+using TcpReceiveCallback = std::function<void(unsigned short code, const std::string& frame)>;
+// Connection events with the id of the connection they belong to (see TcpClient::connectionId).
+using TcpEventCallback
+    = std::function<void(unsigned short code, const char* text, std::uint64_t connection)>;
+
+// One queued item for the user-callback thread: type 0 a connection event, 1 a frame.
+struct UserData {
+    int type = 0;
+    int code = 0;
+    std::string data;
+    std::uint64_t connection = 0;
+};
+
+// One TCP connection to one terminal channel. Connects asynchronously on the process-wide
+// network thread, cuts the byte stream into frames by the header's length field and hands
+// frames and connection events to a user-callback thread of its own, which runs the callbacks
+// one after another in arrival order. Nothing the caller supplies runs on the network thread.
+// Every member may be called from any thread.
+class TARSICCOMMON_EXPORT TcpClient : public QObject {
+public:
+    // A payload above this closes the connection: the stream cannot be trusted any more.
+    static constexpr std::int32_t kMaxPayload = 64 * 1024 * 1024;
+
+    TcpClient();
+    ~TcpClient() override;
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // Starts a connect to the address set by setIpAndPort; every later connection event goes
+    // to callback (replacing an earlier one): 65297 connected, 65304 failed or timed out,
+    // 65300 closed by the terminal, the idle check or an error, 65346 local disconnect.
+    void connectToHost(ResultCallback callback);
+    void connectToHostWithEvents(TcpEventCallback callback);
+    // Closes the connection; the connect callback hears 65346 (and no 65300).
+    void disconnectFromHost();
+    // Queues the bytes for the current connection; dropped (and logged) without one.
+    void sendData(const QByteArray& frame);
+    void sendData(std::shared_ptr<const std::string> frame);
+    void sendHeartBeat();
+    void setIpAndPort(const std::string& ip, int port);
+    void setIsencrypted(bool encrypted);
+    void onReceive(TcpReceiveCallback callback);
+
+    bool isConnected() const;
+    // Id of the current (or last) connection; 0 before the first. Ids are unique in the process.
+    std::uint64_t connectionId() const;
+
+    // Defaults: 10000 ms to connect; the connection closes after 15000 ms without a received
+    // byte (heartbeats keep it alive).
+    void setConnectTimeout(int milliseconds);
+    void setIdleTimeout(int milliseconds);
+
+    struct State;
+
+private:
+    std::shared_ptr<IoService> m_io;
+    std::shared_ptr<State> m_state;
+};

@@ -1,0 +1,673 @@
+// The connection table against the terminal simulator on loopback: connect answers, exact
+// frames, reply matching, reassembly, heartbeats, closes and hostile streams.
+#include "tcp/protocolanalysis.h"
+#include "tcp/sequencecounter.h"
+#include "tcp/tcpclient.h"
+#include "tcp/tcphelper.h"
+
+#include "callbackrecorder.h"
+#include "spdlogger/spdlogger.h"
+#include "tempdir.h"
+#include "terminalsimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace std::chrono_literals;
+using testsupport::CallbackRecorder;
+using testsupport::SimAnswer;
+using testsupport::SimFrame;
+using testsupport::SimReply;
+using testsupport::TerminalSimulator;
+
+namespace {
+
+// One log file for the whole test program.
+const std::string& logFile()
+{
+    static testsupport::TempDir dir;
+    static const std::string file = [] {
+        const std::string path = dir.file("transport.log");
+        SpdLogger::init(path, 10, 2, LogLevel::Debug, nullptr, false);
+        return path;
+    }();
+    return file;
+}
+
+std::string logText()
+{
+    if (auto logger = SpdLogger::getSpdLog())
+        logger->flush();
+    std::ifstream in(logFile());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TarsicRequestData connectRecord(const std::string& sn, EnTerminalTcpMode mode = TCP_MODE_COMMAND)
+{
+    TarsicRequestData r(WHAT_CONNECT, sn, "");
+    r.tcpMode = mode;
+    return r;
+}
+
+TarsicRequestData readRecord(const std::string& sn, const std::string& data = "{}")
+{
+    return TarsicRequestData(24, 5, sn, data);
+}
+
+class TcpHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logFile();
+        makeHelper(1h);
+    }
+
+    void makeHelper(std::chrono::milliseconds heartbeat, int idleMs = 15000)
+    {
+        m_helper.reset();
+        TcpHelperOptions options;
+        options.heartbeatInterval = heartbeat;
+        options.idleTimeoutMs = idleMs;
+        options.connectTimeoutMs = 2000;
+        options.lookup = [this](const std::string& sn) {
+            StoredTerminal t;
+            t.ip = "127.0.0.1";
+            t.tcpPort = sn == "NOWHERE" ? m_deadPort : m_sim.port();
+            t.syssetTcpPort = m_sysset.port();
+            return t;
+        };
+        m_helper = std::make_unique<TcpHelper>(options);
+    }
+
+    // Connects sn (channel 0) and waits for 65297.
+    CallbackRecorder connected(const std::string& sn = "SN1")
+    {
+        CallbackRecorder rec;
+        m_helper->request(connectRecord(sn), rec.callback());
+        EXPECT_TRUE(rec.waitFor(1, 3s));
+        EXPECT_EQ(rec.at(0).code, 65297);
+        return rec;
+    }
+
+    TerminalSimulator m_sim {{"127.0.0.1", 0}};
+    TerminalSimulator m_sysset {{"127.0.0.1", 0}};
+    std::uint16_t m_deadPort = [] {
+        // A port that was just free: nothing listens there.
+        TerminalSimulator probe({"127.0.0.1", 0});
+        return probe.port();
+    }();
+    std::unique_ptr<TcpHelper> m_helper;
+};
+
+TEST_F(TcpHelperTest, ConnectAnswersOnTheChannelThreadAndAlreadyConnectedAtOnce)
+{
+    CallbackRecorder first;
+    m_helper->request(connectRecord("SN1"), first.callback());
+    ASSERT_TRUE(first.waitFor(1, 3s));
+    EXPECT_EQ(first.at(0).code, 65297);
+    EXPECT_EQ(first.at(0).text, "Success");
+    EXPECT_EQ(first.at(0).threadName, "tarsic-cb");
+
+    CallbackRecorder second;
+    m_helper->request(connectRecord("SN1"), second.callback());
+    ASSERT_EQ(second.count(), 1u); // before request returned
+    EXPECT_EQ(second.at(0).code, 65298);
+    EXPECT_EQ(second.at(0).text, "AlreadyConnection");
+    EXPECT_EQ(second.at(0).thread, std::this_thread::get_id());
+
+    // The newest connect callback hears the later close.
+    m_sim.closeConnections();
+    ASSERT_TRUE(second.waitFor(2, 3s));
+    EXPECT_EQ(second.at(1).code, 65300);
+    EXPECT_EQ(second.at(1).text, "RemoteHostClosedError");
+    EXPECT_TRUE(first.staysAt(1, 100ms));
+}
+
+TEST_F(TcpHelperTest, ConnectToNothingFailsOnce)
+{
+    CallbackRecorder rec;
+    m_helper->request(connectRecord("NOWHERE"), rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 3s));
+    EXPECT_EQ(rec.at(0).code, 65304);
+    EXPECT_EQ(rec.at(0).text, "SocketTimeoutError");
+    EXPECT_TRUE(rec.staysAt(1, 200ms));
+    CallbackRecorder req;
+    m_helper->request(readRecord("NOWHERE"), req.callback());
+    ASSERT_EQ(req.count(), 1u);
+    EXPECT_EQ(req.at(0).code, 65349);
+}
+
+TEST_F(TcpHelperTest, AddressInTheRequestUsesPort16603AndChannelOneTheSyssetPort)
+{
+    // Port 16603 on an address of its own, so that parallel tests do not collide.
+    TerminalSimulator fixed({"127.61.3.7", 16603});
+    TarsicRequestData r = connectRecord("SN1");
+    r.ip = "127.61.3.7";
+    CallbackRecorder rec;
+    m_helper->request(r, rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 3s));
+    EXPECT_EQ(rec.at(0).code, 65297);
+    EXPECT_TRUE(fixed.waitForConnections(1, 1s));
+
+    CallbackRecorder sysset;
+    m_helper->request(connectRecord("SN1", TCP_MODE_SYSSET), sysset.callback());
+    ASSERT_TRUE(sysset.waitFor(1, 3s));
+    EXPECT_EQ(sysset.at(0).code, 65297);
+    EXPECT_TRUE(m_sysset.waitForConnections(1, 1s));
+
+    // Each channel's requests use that channel's connection.
+    TarsicRequestData onOne = readRecord("SN1");
+    onOne.tcpMode = TCP_MODE_SYSSET;
+    CallbackRecorder reply;
+    m_helper->request(onOne, reply.callback());
+    ASSERT_TRUE(reply.waitFor(1, 3s));
+    EXPECT_EQ(m_sysset.requests().size(), 1u);
+    EXPECT_EQ(fixed.requests().size(), 0u);
+}
+
+TEST_F(TcpHelperTest, RequestReachesTheSimulatorAsTheExactFrame)
+{
+    auto conn = connected();
+    m_sim.setScript([](const SimFrame& req) {
+        return SimAnswer::reply(req, 7, R"({"echo":)" + std::to_string(req.sequence) + "}");
+    });
+    TarsicRequestData r(24, 5, "SN1", "{\"brightness\":\"\xE4\xBA\xAE\"}");
+    r.type = 0x0105;
+    r.param = 0x1234;
+    CallbackRecorder rec;
+    m_helper->request(r, rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 3s));
+    auto frames = m_sim.requests();
+    ASSERT_EQ(frames.size(), 1u);
+    const SimFrame& f = frames[0];
+    EXPECT_EQ(f.magic, 0x5155494Cu);
+    EXPECT_GE(f.sequence, 4);
+    EXPECT_EQ(f.type, 0x5251);
+    EXPECT_EQ(f.what, 24);
+    EXPECT_EQ(f.arg2, 0x00340505u); // action 5, type low byte 5, param low byte 0x34
+    EXPECT_EQ(f.length, static_cast<std::int32_t>(r.data.size()));
+    EXPECT_EQ(f.dataCheckSum, 0);
+    EXPECT_EQ(f.payload, r.data);
+    const std::string wire = testsupport::simEncode(f);
+    EXPECT_EQ(f.headerCheckSum, testsupport::simChecksum(wire.data(), 22));
+    EXPECT_EQ(rec.at(0).code, 7);
+    EXPECT_EQ(rec.at(0).text, R"({"echo":)" + std::to_string(f.sequence) + "}");
+    EXPECT_EQ(rec.at(0).threadName, "tarsic-cb");
+
+    // The next request takes the next number.
+    CallbackRecorder next;
+    m_helper->request(readRecord("SN1"), next.callback());
+    ASSERT_TRUE(next.waitFor(1, 3s));
+    EXPECT_EQ(m_sim.requests().at(1).sequence, f.sequence + 1);
+}
+
+TEST_F(TcpHelperTest, RepliesOutOfOrderReachTheirOwnRequests)
+{
+    auto conn = connected();
+    constexpr int kCount = 20;
+    std::vector<SimFrame> held;
+    m_sim.setScript([&held](const SimFrame& req) {
+        held.push_back(req);
+        SimAnswer a;
+        if (held.size() < std::size_t(kCount))
+            return a;
+        // All at once, newest first, in one segment.
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            a.replies.push_back(SimAnswer::replyFrame(*it, 0, "r" + std::to_string(it->sequence)));
+        return a;
+    });
+    std::vector<CallbackRecorder> recs(kCount);
+    for (auto& rec : recs)
+        m_helper->request(readRecord("SN1"), rec.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(kCount, 3s));
+    const auto frames = m_sim.requests();
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(recs[i].waitFor(1, 3s)) << i;
+        EXPECT_EQ(recs[i].at(0).text, "r" + std::to_string(frames[i].sequence));
+        EXPECT_TRUE(recs[i].staysAt(1, 0ms));
+    }
+}
+
+struct SplitCase {
+    const char* name;
+    std::size_t segmentSize;
+    bool oneSegment;
+    int replies;
+};
+
+class TcpHelperSplit : public TcpHelperTest, public ::testing::WithParamInterface<SplitCase> { };
+
+TEST_P(TcpHelperSplit, RepliesAreReassembled)
+{
+    const SplitCase& c = GetParam();
+    auto conn = connected();
+    const std::string big(3000, 'x');
+    std::vector<SimFrame> held;
+    m_sim.setScript([&](const SimFrame& req) {
+        held.push_back(req);
+        SimAnswer a;
+        if (held.size() < std::size_t(c.replies))
+            return a;
+        for (const auto& h : held)
+            a.replies.push_back(SimAnswer::replyFrame(h, 0, big + std::to_string(h.sequence)));
+        a.oneSegment = c.oneSegment;
+        a.segmentSize = c.segmentSize;
+        a.segmentGap = c.segmentSize ? 1ms : 0ms;
+        return a;
+    });
+    std::vector<CallbackRecorder> recs(c.replies);
+    for (auto& rec : recs)
+        m_helper->request(readRecord("SN1"), rec.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(c.replies, 3s));
+    const auto frames = m_sim.requests();
+    for (int i = 0; i < c.replies; ++i) {
+        ASSERT_TRUE(recs[i].waitFor(1, 10s)) << i;
+        EXPECT_EQ(recs[i].at(0).text, big + std::to_string(frames[i].sequence));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperSplit,
+    ::testing::Values(SplitCase {"sevenByteSegments", 7, true, 1},
+        SplitCase {"headerCutAt10And30", 10, true, 1}, SplitCase {"threeInOneSegment", 0, true, 3},
+        SplitCase {"threeAcrossOddSegments", 1013, true, 3},
+        SplitCase {"threeSeparateWrites", 0, false, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TcpHelperTest, ReplyCodeFollowsTheTypeByteAndParameter)
+{
+    struct Case {
+        std::uint8_t type;
+        std::uint16_t param;
+        unsigned short expected;
+    };
+    const std::vector<Case> cases = {{2, 0, 0}, {2, 9, 9}, {0, 7, 7}, {0, 0, 0}, {5, 65379, 65379}};
+    auto conn = connected();
+    std::size_t index = 0;
+    m_sim.setScript([&](const SimFrame& req) {
+        SimAnswer a = SimAnswer::reply(req, 0, "{}");
+        a.replies[0].frame.arg2 = SimFrame::replyArg2(cases[index].param, 0, cases[index].type);
+        ++index;
+        return a;
+    });
+    for (const auto& c : cases) {
+        CallbackRecorder rec;
+        m_helper->request(readRecord("SN1"), rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 3s));
+        EXPECT_EQ(rec.at(0).code, c.expected) << int(c.type) << "/" << c.param;
+    }
+}
+
+TEST_F(TcpHelperTest, HeartbeatsLeaveAtTheInjectedInterval)
+{
+    makeHelper(100ms);
+    auto conn = connected();
+    ASSERT_TRUE(m_sim.waitForHeartbeats(4, 3s));
+    const auto hbs = m_sim.heartbeats();
+    for (std::size_t i = 1; i < hbs.size(); ++i) {
+        const auto gap = std::chrono::nanoseconds(hbs[i].receivedAtNs - hbs[i - 1].receivedAtNs);
+        EXPECT_GT(gap, 60ms);
+        EXPECT_LT(gap, 400ms);
+    }
+    const std::string wire = testsupport::simEncode(hbs[0]);
+    const std::string expected(
+        "\x4C\x49\x55\x51\0\0\0\0\x4F\x50\x03\0\0\0\0\0\0\0\0\0\0\0\xDD\x01", 24);
+    EXPECT_EQ(wire, expected);
+    EXPECT_EQ(hbs[0].payload, "");
+}
+
+TEST_F(TcpHelperTest, FirstHeartbeatLeavesFiveSecondsAfterStart)
+{
+    const auto start = std::chrono::steady_clock::now();
+    m_helper.reset();
+    m_helper = std::make_unique<TcpHelper>([this] {
+        TcpHelperOptions o;
+        o.lookup = [this](const std::string&) {
+            StoredTerminal t;
+            t.ip = "127.0.0.1";
+            t.tcpPort = m_sim.port();
+            return t;
+        };
+        return o;
+    }());
+    auto conn = connected();
+    ASSERT_TRUE(m_sim.waitForHeartbeats(1, 7s));
+    const auto after = std::chrono::nanoseconds(m_sim.heartbeats()[0].receivedAtNs
+        - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
+    EXPECT_GT(after, 4500ms);
+    EXPECT_LT(after, 6500ms);
+}
+
+TEST_F(TcpHelperTest, ClosedConnectionAnswersEveryWaitingRequestAndThenRefuses)
+{
+    auto conn = connected();
+    m_sim.setStalled(true);
+    std::vector<CallbackRecorder> waiting(5);
+    for (auto& rec : waiting)
+        m_helper->request(readRecord("SN1"), rec.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(5, 3s));
+    m_sim.closeConnections();
+    ASSERT_TRUE(conn.waitFor(2, 3s));
+    EXPECT_EQ(conn.at(1).code, 65300);
+    for (auto& rec : waiting) {
+        ASSERT_TRUE(rec.waitFor(1, 3s));
+        EXPECT_EQ(rec.at(0).code, 65300);
+        EXPECT_EQ(rec.at(0).text, "RemoteHostClosedError");
+    }
+    CallbackRecorder after;
+    m_helper->request(readRecord("SN1"), after.callback());
+    ASSERT_EQ(after.count(), 1u);
+    EXPECT_EQ(after.at(0).code, 65349);
+    EXPECT_EQ(after.at(0).text, "tcp not connected");
+    EXPECT_EQ(after.at(0).thread, std::this_thread::get_id());
+    for (auto& rec : waiting)
+        EXPECT_TRUE(rec.staysAt(1, 0ms));
+
+    // A reconnect works, and requests of the new connection are not touched by the old close.
+    m_sim.setStalled(false);
+    CallbackRecorder again;
+    m_helper->request(connectRecord("SN1"), again.callback());
+    ASSERT_TRUE(again.waitFor(1, 3s));
+    EXPECT_EQ(again.at(0).code, 65297);
+    CallbackRecorder fresh;
+    m_helper->request(readRecord("SN1"), fresh.callback());
+    ASSERT_TRUE(fresh.waitFor(1, 3s));
+    EXPECT_EQ(fresh.at(0).code, 0);
+}
+
+TEST_F(TcpHelperTest, LocalDisconnectAnswersAtOnceAndReports65346Only)
+{
+    auto conn = connected();
+    m_sim.setStalled(true);
+    CallbackRecorder pending;
+    m_helper->request(readRecord("SN1"), pending.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    CallbackRecorder disc;
+    m_helper->request(TarsicRequestData(WHAT_DISCONNECT, "SN1", ""), disc.callback());
+    ASSERT_EQ(disc.count(), 1u);
+    EXPECT_EQ(disc.at(0).code, 0);
+    EXPECT_EQ(disc.at(0).text, "DisConnectSuccess");
+    ASSERT_TRUE(conn.waitFor(2, 3s));
+    EXPECT_EQ(conn.at(1).code, 65346);
+    EXPECT_TRUE(conn.staysAt(2, 300ms)); // no 65300 follows
+    ASSERT_TRUE(pending.waitFor(1, 3s));
+    EXPECT_EQ(pending.at(0).code, 65300);
+    EXPECT_TRUE(m_sim.waitForConnections(0, 3s));
+
+    // A channel without a client, and a terminal never seen.
+    TarsicRequestData other(WHAT_DISCONNECT, "SN1", "");
+    other.tcpMode = TCP_MODE_SYSSET;
+    CallbackRecorder none;
+    m_helper->request(other, none.callback());
+    ASSERT_EQ(none.count(), 1u);
+    EXPECT_EQ(none.at(0).code, 65349);
+    CallbackRecorder unknown;
+    m_helper->request(readRecord("NEVER"), unknown.callback());
+    ASSERT_EQ(unknown.count(), 1u);
+    EXPECT_EQ(unknown.at(0).code, 65349);
+}
+
+TEST_F(TcpHelperTest, IdleConnectionIsClosed)
+{
+    makeHelper(1h, 300);
+    auto conn = connected();
+    ASSERT_TRUE(conn.waitFor(2, 3s));
+    EXPECT_EQ(conn.at(1).code, 65300);
+    EXPECT_GT(conn.at(1).at - conn.at(0).at, 200ms);
+}
+
+TEST_F(TcpHelperTest, HeartbeatRepliesReachNoCallbackAndLoginRepliesTriggerAHeartbeat)
+{
+    auto conn = connected();
+    m_sim.setScript([](const SimFrame& req) {
+        SimAnswer a;
+        SimReply hb = SimAnswer::replyFrame(req, 5, "heartbeat");
+        hb.frame.what = 3;
+        a.replies.push_back(hb); // same sequence, but a heartbeat: ignored
+        a.replies.push_back(SimAnswer::replyFrame(req, 0, "login"));
+        return a;
+    });
+    CallbackRecorder rec;
+    m_helper->request(TarsicRequestData(WHAT_LOGIN, 0, "SN1", "{}"), rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 3s));
+    EXPECT_EQ(rec.at(0).text, "login");
+    ASSERT_TRUE(m_sim.waitForHeartbeats(1, 3s)); // sent because the reply's command is 0
+    EXPECT_TRUE(rec.staysAt(1, 100ms));
+}
+
+TEST_F(TcpHelperTest, PickerFramesGoToTheRegistrationOfTheirOwnTerminal)
+{
+    auto a = connected("SN-A");
+    auto b = connected("SN-B");
+    ASSERT_TRUE(m_sim.waitForConnections(2, 3s));
+    m_sim.setScript([](const SimFrame& req) {
+        SimAnswer ans = SimAnswer::reply(req, 0, "registered");
+        ans.replies[0].frame.arg2 = SimFrame::replyArg2(0, 2, 2);
+        return ans;
+    });
+    TarsicRequestData reg(WHAT_PICKER_RECEIVER, 2, "SN-A", "{}");
+    CallbackRecorder picker;
+    m_helper->request(reg, picker.callback());
+    ASSERT_TRUE(picker.waitFor(1, 3s));
+    EXPECT_EQ(picker.at(0).text, "registered");
+
+    auto pushed = [](std::uint16_t what, std::uint8_t action, const std::string& text) {
+        SimFrame f;
+        f.sequence = 0;
+        f.what = what;
+        f.arg2 = SimFrame::replyArg2(0, action, 2);
+        f.payload = text;
+        return f;
+    };
+    // Terminal B pushes first: it has no registration, so nothing is delivered.
+    // The newest connection belongs to SN-B.
+    m_sim.sendUnsolicited(pushed(36, 2, "from-b"), true);
+    // Terminal A's pushes: all of the same kind reach the registration.
+    m_sim.setScript(nullptr);
+    // Send to every connection but only A's registration may receive anything.
+    m_sim.sendUnsolicited(pushed(36, 2, "p1"), false);
+    ASSERT_TRUE(picker.waitFor(2, 3s));
+    m_sim.sendUnsolicited(pushed(36, 2, "p2"), false);
+    ASSERT_TRUE(picker.waitFor(3, 3s));
+    // Another command with sequence 0 reaches it once and removes it.
+    m_sim.sendUnsolicited(pushed(24, 0, "last"), false);
+    ASSERT_TRUE(picker.waitFor(4, 3s));
+    m_sim.sendUnsolicited(pushed(36, 2, "late"), false);
+    EXPECT_TRUE(picker.staysAt(4, 300ms));
+    std::vector<std::string> texts;
+    for (const auto& r : picker.all())
+        texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string> {"registered", "p1", "p2", "last"}));
+}
+
+TEST_F(TcpHelperTest, PickerRemoveFrameEndsTheRegistration)
+{
+    auto conn = connected();
+    m_sim.setScript([](const SimFrame& req) {
+        SimAnswer ans = SimAnswer::reply(req, 0, "registered");
+        ans.replies[0].frame.arg2 = SimFrame::replyArg2(0, 2, 2);
+        return ans;
+    });
+    CallbackRecorder picker;
+    m_helper->request(TarsicRequestData(WHAT_PICKER_RECEIVER, 2, "SN1", "{}"), picker.callback());
+    ASSERT_TRUE(picker.waitFor(1, 3s));
+    SimFrame remove;
+    remove.what = 36;
+    remove.arg2 = SimFrame::replyArg2(0, 3, 2);
+    remove.payload = "removed";
+    m_sim.sendUnsolicited(remove);
+    ASSERT_TRUE(picker.waitFor(2, 3s));
+    EXPECT_EQ(picker.at(1).text, "removed");
+    SimFrame more = remove;
+    more.arg2 = SimFrame::replyArg2(0, 2, 2);
+    m_sim.sendUnsolicited(more);
+    EXPECT_TRUE(picker.staysAt(2, 300ms));
+}
+
+TEST_F(TcpHelperTest, UnknownAndRepeatedSequencesAreLoggedAndDropped)
+{
+    auto conn = connected();
+    std::vector<SimFrame> seen;
+    m_sim.setScript([&seen](const SimFrame& req) {
+        seen.push_back(req);
+        SimAnswer a = SimAnswer::reply(req, 0, "once");
+        a.replies.push_back(SimAnswer::replyFrame(req, 0, "twice")); // same sequence again
+        SimFrame stray = req;
+        stray.sequence = 999999; // nobody waits for it
+        a.replies.push_back(SimAnswer::replyFrame(stray, 0, "stray"));
+        return a;
+    });
+    CallbackRecorder rec;
+    m_helper->request(readRecord("SN1"), rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 3s));
+    EXPECT_TRUE(rec.staysAt(1, 300ms));
+    EXPECT_EQ(rec.at(0).text, "once");
+    const std::string log = logText();
+    EXPECT_NE(
+        log.find("sequence not fount" + std::to_string(seen.at(0).sequence)), std::string::npos);
+    EXPECT_NE(log.find("sequence not fount999999"), std::string::npos);
+}
+
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+    bool closes;
+};
+
+std::string header(std::int32_t length, std::uint32_t magic = 0x5155494C, std::int32_t seq = 0)
+{
+    SimFrame f;
+    f.magic = magic;
+    f.sequence = seq;
+    f.lengthOverride = length;
+    return testsupport::simEncode(f);
+}
+
+class TcpHelperHostile : public TcpHelperTest,
+                         public ::testing::WithParamInterface<HostileCase> { };
+
+TEST_P(TcpHelperHostile, StreamIsDroppedOrClosedNeverTrusted)
+{
+    const HostileCase& c = GetParam();
+    auto conn = connected();
+    m_sim.setStalled(true);
+    CallbackRecorder pending;
+    m_helper->request(readRecord("SN1"), pending.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    const int sequence = m_sim.requests().at(0).sequence;
+    m_sim.sendRaw(c.bytes);
+    if (c.closes) {
+        ASSERT_TRUE(conn.waitFor(2, 3s));
+        EXPECT_EQ(conn.at(1).code, 65300);
+        ASSERT_TRUE(pending.waitFor(1, 3s));
+        EXPECT_EQ(pending.at(0).code, 65300);
+        EXPECT_TRUE(m_sim.waitForConnections(0, 3s));
+        return;
+    }
+    // The connection survives and the real reply still gets through.
+    SimFrame reply;
+    reply.sequence = sequence;
+    reply.what = 24;
+    reply.arg2 = SimFrame::replyArg2(0, 0, 2);
+    reply.payload = "real";
+    m_sim.sendUnsolicited(reply);
+    ASSERT_TRUE(pending.waitFor(1, 3s));
+    EXPECT_EQ(pending.at(0).text, "real");
+    EXPECT_TRUE(conn.staysAt(1, 0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperHostile,
+    ::testing::Values(HostileCase {"wrongMagic", header(4, 0x41414141, 0) + "abcd", false},
+        // A wrong magic carrying a waiting sequence still matches nothing: its header reads as 0.
+        HostileCase {"wrongMagicWithSequence", header(0, 0x41414141, 4), false},
+        HostileCase {"zeroSequenceNoPicker", header(0), false},
+        HostileCase {"negativeLength", header(-1), true},
+        HostileCase {"hugeLength", header(64 * 1024 * 1024 + 1), true},
+        HostileCase {"lengthMinInt", header(std::numeric_limits<std::int32_t>::min()), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TcpHelperTest, TruncatedHeaderWaitsForTheRestAndNeverMakesAFrame)
+{
+    auto conn = connected();
+    m_sim.setStalled(true);
+    CallbackRecorder pending;
+    m_helper->request(readRecord("SN1"), pending.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    SimFrame reply;
+    reply.sequence = m_sim.requests().at(0).sequence;
+    reply.what = 24;
+    reply.payload = "joined-reply-text";
+    const std::string wire = testsupport::simEncode(reply);
+    m_sim.sendRaw(wire.substr(0, 10));
+    EXPECT_TRUE(pending.staysAt(0, 200ms));
+    m_sim.sendRaw(wire.substr(10, 20));
+    EXPECT_TRUE(pending.staysAt(0, 200ms));
+    m_sim.sendRaw(wire.substr(30));
+    ASSERT_TRUE(pending.waitFor(1, 3s));
+    EXPECT_EQ(pending.at(0).text, "joined-reply-text");
+}
+
+TEST_F(TcpHelperTest, CallbackExceptionsAreAnsweredOnTheChannelThreadAndItGoesOn)
+{
+    auto conn = connected();
+    CallbackRecorder second;
+    auto rec = second.callback();
+    std::atomic<int> calls {0};
+    m_helper->request(readRecord("SN1"), [&](unsigned short code, const char* text) {
+        if (calls++ == 0)
+            throw std::runtime_error("module failed");
+        rec(code, text);
+    });
+    ASSERT_TRUE(second.waitFor(1, 3s));
+    EXPECT_EQ(second.at(0).code, 1);
+    EXPECT_EQ(second.at(0).text, "module failed");
+    CallbackRecorder later;
+    m_helper->request(readRecord("SN1"), later.callback());
+    ASSERT_TRUE(later.waitFor(1, 3s));
+    EXPECT_EQ(later.at(0).code, 0);
+}
+
+TEST_F(TcpHelperTest, OneNetworkThreadServesEveryConnection)
+{
+    std::vector<CallbackRecorder> recs;
+    for (int i = 0; i < 6; ++i)
+        recs.push_back(connected("SN" + std::to_string(i)));
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-io"), 1u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-hb"), 1u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-cb"), 6u);
+    m_helper.reset();
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-io"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-cb"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-hb"), 0u);
+}
+
+TEST_F(TcpHelperTest, SecretsAreMaskedInTheLog)
+{
+    auto conn = connected();
+    CallbackRecorder rec;
+    m_helper->request(
+        readRecord("SN1", R"({"password":"hunter2-secret","sn":"SN1"})"), rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 3s));
+    EXPECT_EQ(m_sim.requests().at(0).payload, R"({"password":"hunter2-secret","sn":"SN1"})");
+    const std::string log = logText();
+    EXPECT_EQ(log.find("hunter2-secret"), std::string::npos);
+    // Nor in the hex dump: "hunter2" as hex pairs.
+    EXPECT_EQ(log.find("68:75:6e:74:65:72:32"), std::string::npos);
+    EXPECT_NE(log.find("******"), std::string::npos);
+}
+
+TEST(SequenceCounter, WrapsFromOneMillionBackToFour)
+{
+    SequenceCounter counter(999999);
+    EXPECT_EQ(counter.next(), 999999);
+    EXPECT_EQ(counter.next(), 1000000);
+    EXPECT_EQ(counter.next(), 4);
+    EXPECT_EQ(counter.next(), 5);
+    SequenceCounter fresh;
+    EXPECT_EQ(fresh.next(), 4);
+}
+
+} // namespace

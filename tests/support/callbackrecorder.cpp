@@ -1,0 +1,93 @@
+#include "callbackrecorder.h"
+
+#include <dirent.h>
+#include <pthread.h>
+
+#include <fstream>
+
+namespace testsupport {
+
+std::function<void(unsigned short, const char*)> CallbackRecorder::callback() const
+{
+    auto state = m_state;
+    return [state](unsigned short code, const char* text) {
+        RecordedAnswer a;
+        a.code = code;
+        a.text = text ? text : "";
+        a.thread = std::this_thread::get_id();
+        a.threadName = currentThreadName();
+        a.at = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->answers.push_back(std::move(a));
+        }
+        state->cv.notify_all();
+    };
+}
+
+std::size_t CallbackRecorder::count() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->answers.size();
+}
+
+RecordedAnswer CallbackRecorder::at(std::size_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return index < m_state->answers.size() ? m_state->answers[index] : RecordedAnswer {};
+}
+
+std::vector<RecordedAnswer> CallbackRecorder::all() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->answers;
+}
+
+bool CallbackRecorder::waitFor(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return m_state->cv.wait_for(lock, timeout, [&] { return m_state->answers.size() >= count; });
+}
+
+bool CallbackRecorder::staysAt(std::size_t count, std::chrono::milliseconds time) const
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return !m_state->cv.wait_for(lock, time, [&] { return m_state->answers.size() > count; })
+        && m_state->answers.size() == count;
+}
+
+std::string CallbackRecorder::currentThreadName()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+std::vector<std::string> processThreadNames()
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir)
+        return names;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::size_t countThreadsNamed(const std::string& name)
+{
+    std::size_t n = 0;
+    for (const auto& t : processThreadNames())
+        if (t == name)
+            ++n;
+    return n;
+}
+
+} // namespace testsupport
