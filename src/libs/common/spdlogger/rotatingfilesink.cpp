@@ -76,7 +76,8 @@ void rotating_file_sink::open(bool truncate)
 {
     close();
     m_fileName = m_baseFileName;
-    const char* mode = truncate ? "wb" : "ab";
+    // "e": the log file is not inherited by programs the host starts.
+    const char* mode = truncate ? "wbe" : "abe";
     int lastErrno = 0;
     for (int tries = 0; tries < m_openTries; ++tries) {
         m_file = std::fopen(m_baseFileName.c_str(), mode);
