@@ -1,0 +1,255 @@
+// Discovery inside network namespaces that the tests create: the SDK side has three veth
+// adapters (two of them allowed by TARSIC_ADAPTERS), the "terminals" answer from a second
+// namespace. Addresses exist only there.
+#include "tcp/protocolanalysis.h"
+#include "udp/udphelper.h"
+#include "udp/xudp.h"
+
+#include "netns.h"
+#include "terminalsimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
+using testsupport::DiscoveryResponder;
+
+namespace {
+
+const std::string kSearchDatagram(
+    "\x4C\x49\x55\x51\xFF\xFF\xFF\xFF\x55\x88\x81\x00\0\0\0\0\0\0\0\0\0\0\x95\x00", 24);
+
+struct Replies {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, std::string>> got; // (data, ip)
+
+    SearchResultCallback callback()
+    {
+        return [this](std::string data, std::string ip) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                got.emplace_back(std::move(data), std::move(ip));
+            }
+            cv.notify_all();
+        };
+    }
+    bool waitFor(std::size_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, timeout, [&] { return got.size() >= n; });
+    }
+    std::vector<std::pair<std::string, std::string>> all()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return got;
+    }
+};
+
+// The namespaces of one test: peer with three links.
+class Network {
+public:
+    Network()
+    {
+        ok = peer.ok()
+            && testsupport::addVethPair("tv0a", "10.201.1.1/24", peer, "tv0b", "10.201.1.2/24")
+            && testsupport::addVethPair("tv1a", "10.201.2.1/24", peer, "tv1b", "10.201.2.2/24")
+            && testsupport::addVethPair("tv2a", "10.201.3.1/24", peer, "tv2b", "10.201.3.2/24");
+        ::setenv("TARSIC_ADAPTERS", "tv0a, tv1a", 1);
+    }
+    testsupport::PeerNamespace peer;
+    bool ok = false;
+};
+
+DiscoveryResponder::Options responderOn(
+    const Network& net, std::uint16_t port, const std::string& payload)
+{
+    DiscoveryResponder::Options o;
+    o.port = port;
+    o.payload = payload;
+    o.netnsPath = net.peer.path();
+    return o;
+}
+
+TEST(UdpDiscovery, AdapterListFollowsTheSettingAndIndexOrder)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    EXPECT_EQ(UdpSocket::getLocalIps(), (std::vector<std::string> {"10.201.1.1", "10.201.2.1"}));
+    ::unsetenv("TARSIC_ADAPTERS");
+    EXPECT_EQ(UdpSocket::getLocalIps(),
+        (std::vector<std::string> {"10.201.1.1", "10.201.2.1", "10.201.3.1"}));
+    // A link that is down takes no part.
+    ASSERT_TRUE(testsupport::shell("ip link set tv2a down"));
+    EXPECT_EQ(UdpSocket::getLocalIps(), (std::vector<std::string> {"10.201.1.1", "10.201.2.1"}));
+}
+
+TEST(UdpDiscovery, BroadcastLeavesOncePerAdapterOnEachChannelAndEveryReplyCallsBack)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    DiscoveryResponder first(responderOn(net, 16601, R"({"sn":"T1"})"));
+    DiscoveryResponder second(responderOn(net, 16611, R"({"sn":"T2"})"));
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_TRUE(second.ok()) << second.error();
+
+    UdpHelper channel0;
+    UdpHelper channel1;
+    channel0.init(16600);
+    channel1.init(16610);
+    Replies replies0;
+    Replies replies1;
+    EXPECT_EQ(channel0.serchTerminal("255.255.255.255", 16601, replies0.callback()), PORT_OK);
+    EXPECT_EQ(channel1.serchTerminal("255.255.255.255", 16611, replies1.callback()), PORT_OK);
+
+    ASSERT_TRUE(first.waitForDatagrams(2, 3s));
+    ASSERT_TRUE(second.waitForDatagrams(2, 3s));
+    std::this_thread::sleep_for(200ms);
+    for (const auto* responder : {&first, &second}) {
+        const auto datagrams = responder->datagrams();
+        ASSERT_EQ(datagrams.size(), 2u); // one per allowed adapter, none from tv2a
+        std::set<std::string> senders;
+        for (const auto& d : datagrams) {
+            EXPECT_EQ(d.bytes, kSearchDatagram);
+            EXPECT_EQ(d.destinationIp, "255.255.255.255");
+            senders.insert(d.senderIp);
+        }
+        EXPECT_EQ(senders, (std::set<std::string> {"10.201.1.1", "10.201.2.1"}));
+        const std::uint16_t local = responder == &first ? 16600 : 16610;
+        for (const auto& d : datagrams)
+            EXPECT_EQ(d.senderPort, local);
+    }
+    ASSERT_TRUE(replies0.waitFor(2, 3s));
+    ASSERT_TRUE(replies1.waitFor(2, 3s));
+    std::this_thread::sleep_for(100ms);
+    auto got0 = replies0.all();
+    auto got1 = replies1.all();
+    ASSERT_EQ(got0.size(), 2u);
+    ASSERT_EQ(got1.size(), 2u);
+    std::set<std::string> from;
+    for (const auto& [data, ip] : got0) {
+        EXPECT_EQ(data, R"({"sn":"T1"})");
+        from.insert(ip);
+    }
+    EXPECT_EQ(from, (std::set<std::string> {"10.201.1.2", "10.201.2.2"}));
+    for (const auto& [data, ip] : got1)
+        EXPECT_EQ(data, R"({"sn":"T2"})");
+}
+
+TEST(UdpDiscovery, AddressSearchAnswersItsOwnCallbacksOnceThenTheBroadcastOne)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    DiscoveryResponder responder(responderOn(net, 16601, R"({"sn":"T1"})"));
+    ASSERT_TRUE(responder.ok()) << responder.error();
+    UdpHelper helper;
+    helper.init(16600);
+    Replies broadcast;
+    Replies direct1;
+    Replies direct2;
+    // A broadcast search leaves its callback; the replies to it are awaited first.
+    EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, broadcast.callback()), PORT_OK);
+    ASSERT_TRUE(broadcast.waitFor(2, 3s));
+    // Two searches of one address, each sent once per adapter socket: four replies. The first
+    // answers both filed callbacks and removes them; the other three go to the broadcast one.
+    EXPECT_EQ(helper.serchTerminal("10.201.1.2", 16601, direct1.callback()), PORT_OK);
+    EXPECT_EQ(helper.serchTerminal("10.201.1.2", 16601, direct2.callback()), PORT_OK);
+    ASSERT_TRUE(direct1.waitFor(1, 3s));
+    ASSERT_TRUE(direct2.waitFor(1, 3s));
+    ASSERT_TRUE(broadcast.waitFor(5, 3s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(direct1.all().size(), 1u);
+    EXPECT_EQ(direct2.all().size(), 1u);
+    EXPECT_EQ(direct1.all()[0].second, "10.201.1.2");
+    EXPECT_EQ(broadcast.all().size(), 5u);
+}
+
+TEST(UdpDiscovery, PortAlreadyBoundGivesAddressInUseAndSendsNothing)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    DiscoveryResponder responder(responderOn(net, 16601, "{}"));
+    ASSERT_TRUE(responder.ok()) << responder.error();
+    XUdp holder;
+    ASSERT_EQ(holder.CreateSocket(), 0);
+    ASSERT_TRUE(holder.Bind("10.201.2.1", 16600));
+    UdpHelper helper;
+    helper.init(16600);
+    Replies replies;
+    EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, replies.callback()), PORT_ADDRINUSE);
+    EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, replies.callback()), PORT_ADDRINUSE);
+    EXPECT_FALSE(responder.waitForDatagrams(1, 300ms));
+    // Once the holder is gone, a new init binds every adapter again.
+    holder.Close();
+    helper.init(16600);
+    EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, replies.callback()), PORT_OK);
+    EXPECT_TRUE(replies.waitFor(2, 3s));
+}
+
+TEST(UdpDiscovery, OnlyDiscoveryRepliesThatFitReachTheCallback)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    UdpHelper helper;
+    helper.init(16600);
+    Replies replies;
+    EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, replies.callback()), PORT_OK);
+    // Datagrams from the peer namespace: a request frame, garbage, an oversized reply, an
+    // empty discovery reply and a reply whose length runs past the datagram.
+    std::string script
+        = "python3 - <<'EOF'\n"
+          "import socket,struct\n"
+          "def frame(t, payload, length=None):\n"
+          "    n = len(payload) if length is None else length\n"
+          "    h = struct.pack('<IiHHIiH', 0x5155494C, -1, t, 0x81, 0, n, 0)\n"
+          "    s = sum((b if b < 128 else b - 256) for b in h) & 0xFFFF\n"
+          "    return h + struct.pack('<H', s) + payload\n"
+          "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+          "s.bind(('10.201.1.2', 16601))\n"
+          "for d in [frame(0x5251, b'req'), b'garbage', frame(0x8855, b'x' * 1100),\n"
+          "          frame(0x8855, b''), frame(0x8855, b'short', 100)]:\n"
+          "    s.sendto(d, ('10.201.1.1', 16600))\n"
+          "EOF";
+    std::string out;
+    ASSERT_TRUE(net.peer.run("/usr/bin/" + script, &out)) << out;
+    ASSERT_TRUE(replies.waitFor(2, 3s));
+    std::this_thread::sleep_for(200ms);
+    const auto got = replies.all();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].first, "");
+    EXPECT_EQ(got[1].first, "short");
+    EXPECT_EQ(got[0].second, "10.201.1.2");
+}
+
+TEST(XUdp, IpToIntSplitsAtDots)
+{
+    EXPECT_EQ(XUdp::IpToInt("10.0.0.5"), 0x0A000005u);
+    EXPECT_EQ(XUdp::IpToInt("192.168.1"), 0xC0A80100u);
+    EXPECT_EQ(XUdp::IpToInt("10..5"), 0x0A000500u);
+    EXPECT_EQ(XUdp::IpToInt(""), 0u);
+}
+
+TEST(UdpDiscovery, NoAdapterSearchesAnswerOkAndNothingArrives)
+{
+    TARSIC_RUN_IN_NETNS();
+    ::setenv("TARSIC_ADAPTERS", "none-such", 1);
+    UdpHelper helper;
+    helper.init(16600);
+    Replies replies;
+    EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, replies.callback()), PORT_OK);
+    EXPECT_FALSE(replies.waitFor(1, 100ms));
+}
+
+} // namespace
