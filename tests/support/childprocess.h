@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A helper program run beside a test (a local server). It dies with the test process and is
+// stopped (SIGTERM, then SIGKILL) when the object goes.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // argv[0] is the program's path. Standard output and error go to outputFile (appended), or
+    // are dropped when it is empty. False when the program could not be started.
+    bool start(const std::vector<std::string>& argv, const std::string& outputFile = {});
+    void stop();
+    bool running();
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int freeLoopbackPort();
+
+// Waits until a TCP connection to 127.0.0.1:port is accepted.
+bool waitForPort(int port, int timeoutMs);
+
+// Debian's interpreter, which sees Debian's Python packages (pyftpdlib).
+inline constexpr const char* systemPython = "/usr/bin/python3";
+
+} // namespace testsupport

@@ -1,0 +1,51 @@
+#include "ftptestserver.h"
+
+#include <chrono>
+#include <thread>
+
+namespace testsupport {
+
+FtpTestServer::FtpTestServer(std::string rootDir, std::string password, std::string user)
+    : m_root(std::move(rootDir))
+    , m_password(std::move(password))
+    , m_user(std::move(user))
+    , m_log(m_root + ".ftpserver.log")
+{
+}
+
+FtpTestServer::~FtpTestServer()
+{
+    stop();
+}
+
+bool FtpTestServer::start()
+{
+    stop();
+    // The port is free when picked but could be taken before the server binds it: try again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = freeLoopbackPort();
+        if (port <= 0)
+            continue;
+        if (!m_process.start(
+                {systemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port),
+                    "-u", m_user, "-P", m_password, "-d", m_root, "-w"},
+                m_log))
+            return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < end && m_process.running()) {
+            if (waitForPort(port, 100)) {
+                m_port = port;
+                return true;
+            }
+        }
+        m_process.stop();
+    }
+    return false;
+}
+
+void FtpTestServer::stop()
+{
+    m_process.stop();
+}
+
+} // namespace testsupport

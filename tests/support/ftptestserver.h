@@ -1,0 +1,35 @@
+#pragma once
+
+#include "childprocess.h"
+
+#include <string>
+
+namespace testsupport {
+
+// A real FTP server (Debian's pyftpdlib) on a free 127.0.0.1 port, serving rootDir with write
+// access for one user.
+class FtpTestServer {
+public:
+    FtpTestServer(std::string rootDir, std::string password, std::string user = "admin");
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    // Starts the server and waits until it accepts connections.
+    bool start();
+    void stop();
+
+    int port() const { return m_port; }
+    const std::string& root() const { return m_root; }
+    const std::string& logFile() const { return m_log; }
+
+private:
+    std::string m_root;
+    std::string m_password;
+    std::string m_user;
+    std::string m_log;
+    ChildProcess m_process;
+    int m_port = 0;
+};
+
+} // namespace testsupport

@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""A small scripted HTTP(S) server for tests.
+
+Every request is recorded as one JSON line (method, path, headers, body in base64) in the
+log file before it is answered, so a client that got its answer finds its request there.
+Answers come from a JSON script file that is read again for every request, so a test can
+change it while the server runs:
+
+{
+  "responses": [                      # the first entry that matches the request answers it
+    {"path": "/a", "method": "POST",  # optional filters; "path" compares the path without query
+     "once": true,                    # used only once (counted per entry index)
+     "status": 200,
+     "headers": [["Content-Type", "application/json"]],
+     "body": "text",                  # or "body_file": "/some/file"
+     "range": true,                   # honour a "Range: bytes=N-" request (206), else ignore it
+     "close_after": 10,               # send only that many body bytes, then drop the connection
+     "delay": 0.5,                    # seconds to wait before answering
+     "silent": true}                  # read the request, then never answer (until the client goes)
+  ]
+}
+
+A request that matches nothing gets 404 with an empty body. On start the server writes its
+port to the ready file. Arguments: --log FILE --script FILE --ready FILE [--cert F --key F].
+"""
+
+import argparse
+import base64
+import http.server
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+
+LOCK = threading.Lock()
+USED_ONCE = set()
+
+
+def load_script(path):
+    try:
+        with open(path, "r", encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {"responses": []}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "TestHTTP/1.0"
+
+    def log_message(self, fmt, *args):  # keep the test output quiet
+        pass
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = b""
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            body = self.read_chunked()
+        elif length > 0:
+            body = self.rfile.read(length)
+        record = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": base64.b64encode(body).decode("ascii"),
+        }
+        with LOCK:
+            with open(self.server.log_path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(record) + "\n")
+                f.flush()
+            entry = self.pick(load_script(self.server.script_path))
+        self.answer(entry)
+
+    def read_chunked(self):
+        data = b""
+        while True:
+            line = self.rfile.readline().strip()
+            size = int(line.split(b";")[0], 16) if line else 0
+            if size == 0:
+                while self.rfile.readline().strip():
+                    pass
+                return data
+            data += self.rfile.read(size)
+            self.rfile.readline()
+
+    def pick(self, script):
+        path = self.path.split("?", 1)[0]
+        for index, entry in enumerate(script.get("responses", [])):
+            if "path" in entry and entry["path"] != path:
+                continue
+            if "method" in entry and entry["method"] != self.command:
+                continue
+            if entry.get("once"):
+                if index in USED_ONCE:
+                    continue
+                USED_ONCE.add(index)
+            return entry
+        return {"status": 404, "body": ""}
+
+    def answer(self, entry):
+        if entry.get("delay"):
+            time.sleep(float(entry["delay"]))
+        if entry.get("silent"):
+            try:
+                while self.connection.recv(65536):
+                    pass
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        status = int(entry.get("status", 200))
+        source = None
+        if "body_file" in entry:
+            source = open(entry["body_file"], "rb")
+            total = os.fstat(source.fileno()).st_size
+        else:
+            data = entry.get("body", "").encode("utf-8")
+            total = len(data)
+        start = 0
+        rng = self.headers.get("Range")
+        if rng and entry.get("range") and rng.startswith("bytes="):
+            first = rng[len("bytes="):].split("-", 1)[0]
+            if first.isdigit():
+                start = int(first)
+                if start >= total:
+                    self.send_response(416)
+                    self.send_header("Content-Range", "bytes */%d" % total)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    if source:
+                        source.close()
+                    return
+                status = 206
+        count = total - start
+        self.send_response(status)
+        for name, value in entry.get("headers", []):
+            self.send_header(name, value)
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, total - 1, total))
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        limit = count
+        if "close_after" in entry:
+            limit = min(count, int(entry["close_after"]))
+            self.close_connection = True
+        try:
+            if source:
+                self.wfile.flush()
+                if isinstance(self.connection, ssl.SSLSocket):
+                    source.seek(start)
+                    left = limit
+                    while left > 0:
+                        block = source.read(min(left, 1 << 20))
+                        if not block:
+                            break
+                        self.wfile.write(block)
+                        left -= len(block)
+                else:
+                    self.connection.sendfile(source, start, limit)
+            else:
+                self.wfile.write(data[start:start + limit])
+            self.wfile.flush()
+            if limit < count:
+                self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            self.close_connection = True
+        finally:
+            if source:
+                source.close()
+
+    do_GET = handle_any
+    do_POST = handle_any
+    do_PUT = handle_any
+    do_DELETE = handle_any
+    do_HEAD = handle_any
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--ready", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.log_path = args.log
+    server.script_path = args.script
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    open(args.log, "a").close()
+    with open(args.ready + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(args.ready + ".tmp", args.ready)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
