@@ -1,0 +1,11 @@
+#include "ftp/curlglobal.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+void curlGlobalInitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}

@@ -1,0 +1,383 @@
+#include "ftp/ftpclient.h"
+
+#include "ftp/curlglobal.h"
+#include "spdlogger/spdlogger.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <type_traits>
+
+static_assert(std::is_same<curl_off_t, std::int64_t>::value,
+    "the progress callback is declared with std::int64_t for curl_off_t");
+
+namespace {
+
+using FtpCallback = std::function<void(unsigned short, const char*)>;
+
+// Larger receive blocks than libcurl's default, as the curl tool uses: fewer write and
+// progress calls per byte.
+constexpr long receiveBufferSize = 256 * 1024;
+
+std::string withPort(const ns::FtpParam& param, bool alwaysPort)
+{
+    std::string url = "ftp://" + param.hostIp;
+    if (alwaysPort || param.port != 0)
+        url += ":" + std::to_string(param.port);
+    return url;
+}
+
+// Every outcome reaches the caller exactly once; an exception thrown by the caller's callback
+// stays in the log and does not unwind through the transfer code.
+void answer(const FtpCallback& callback, unsigned short code, const std::string& text)
+{
+    if (!callback) {
+        TLOG_ERROR("FtpClient callback is empty, code = {}", code);
+        return;
+    }
+    try {
+        callback(code, text.c_str());
+    } catch (const std::exception& e) {
+        TLOG_ERROR("FtpClient callback threw: {}", e.what());
+    } catch (...) {
+        TLOG_ERROR("FtpClient callback threw an unknown exception");
+    }
+}
+
+// A file that is closed however the function ends.
+struct FileCloser {
+    void operator()(FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Only ftp:// may run on an FTP handle, whatever text the caller's address holds.
+void restrictToFtp(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+}
+
+} // namespace
+
+FtpClient::FtpClient()
+{
+    curlGlobalInitOnce();
+}
+
+FtpClient::~FtpClient()
+{
+    terminatePut();
+    closeFtp();
+}
+
+TarsicError FtpClient::curlError(int curlCode) const
+{
+    return static_cast<TarsicError>(m_errorBase + curlCode);
+}
+
+std::string FtpClient::getFtpPassword(const std::string& sn)
+{
+    return m_common.getFtpPassword(sn);
+}
+
+void FtpClient::resetProgress(bool upload)
+{
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    if (upload) {
+        m_uploaded = 0;
+        m_uploadTotal = 0;
+    } else {
+        m_downloaded = 0;
+        m_downloadTotal = 0;
+    }
+}
+
+int FtpClient::connect(const ns::FtpParam& param)
+{
+    if (m_connected) {
+        TLOG_INFO("FtpClient::connect ftp haven connect，please not connect again");
+        return 0;
+    }
+    std::lock_guard<std::mutex> connectLock(m_connectMutex);
+    std::lock_guard<std::mutex> transferLock(m_transferMutex);
+    if (m_curl) // a failed earlier connect left its handle
+        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+    CURL* curl = curl_easy_init();
+    m_curl = curl;
+    if (!curl)
+        return -1;
+    const std::string login = param.username + ":" + getFtpPassword(param.sn);
+    const std::string url = withPort(param, false);
+    restrictToFtp(curl);
+    curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The probe lists the log-in folder; the listing itself is not wanted.
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::discardFunc);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    const CURLcode res = curl_easy_perform(curl);
+    if (res != CURLE_OK) {
+        TLOG_ERROR("FtpClient::connect failed, url = {}, code = {}", url, static_cast<int>(res));
+        return static_cast<int>(res);
+    }
+    m_connected = true;
+    return 0;
+}
+
+void FtpClient::closeFtp()
+{
+    std::lock_guard<std::mutex> connectLock(m_connectMutex);
+    std::lock_guard<std::mutex> transferLock(m_transferMutex);
+    if (m_curl) {
+        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+        m_curl = nullptr;
+    }
+    m_connected = false;
+}
+
+void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
+{
+    const std::string url = withPort(param, true) + param.remotePath;
+    const TarsicError code = FtpDownload(url, param.localPath);
+    answer(callback, code, descriptionWithError(code));
+}
+
+void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
+{
+    const std::string url = withPort(param, true) + param.remotePath;
+    const TarsicError code = FtpUpload(url, param.localPath);
+    if (code != 0) {
+        answer(callback, code, descriptionWithError(code));
+        return;
+    }
+    std::string text;
+    try {
+        nlohmann::json j;
+        ns::to_json(j, param);
+        // Texts that are not valid UTF-8 must not turn a finished upload into an exception.
+        text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const std::exception& e) {
+        TLOG_ERROR("FtpClient::put cannot write the parameters: {}", e.what());
+    }
+    answer(callback, 0, text);
+}
+
+TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::string& localPath)
+{
+    std::lock_guard<std::mutex> transferLock(m_transferMutex);
+    resetProgress(false);
+    m_stop = false;
+    // The data goes to a side file that replaces the target only when the whole file arrived,
+    // so a failed download never leaves a partial file under the target's name.
+    const std::string partPath = localPath + ".part";
+    FilePtr file(std::fopen(partPath.c_str(), "wb"));
+    if (!file) {
+        TLOG_ERROR("FtpClient::FtpDownload cannot open local file, path = {}", localPath);
+        return static_cast<TarsicError>(2105);
+    }
+    CURL* curl = static_cast<CURL*>(m_curl);
+    if (!curl) {
+        file.reset();
+        std::remove(partPath.c_str());
+        return curlError(CURLE_BAD_FUNCTION_ARGUMENT);
+    }
+    restrictToFtp(curl);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, remoteUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::writeFunc);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    CURLcode res = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    if (std::fclose(file.release()) != 0 && res == CURLE_OK)
+        res = CURLE_WRITE_ERROR;
+    if (res != CURLE_OK) {
+        std::remove(partPath.c_str());
+        TLOG_ERROR(
+            "FtpClient::FtpDownload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
+        return curlError(res);
+    }
+    if (std::rename(partPath.c_str(), localPath.c_str()) != 0) {
+        std::remove(partPath.c_str());
+        TLOG_ERROR("FtpClient::FtpDownload cannot replace local file, path = {}", localPath);
+        return static_cast<TarsicError>(2105);
+    }
+    return static_cast<TarsicError>(0);
+}
+
+TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string& localPath)
+{
+    std::lock_guard<std::mutex> transferLock(m_transferMutex);
+    m_stop = false;
+    resetProgress(true);
+    FilePtr file(std::fopen(localPath.c_str(), "rb"));
+    if (!file) {
+        TLOG_ERROR("FtpClient::FtpUpload cannot open local file, path = {}", localPath);
+        return static_cast<TarsicError>(2105);
+    }
+    CURL* curl = static_cast<CURL*>(m_curl);
+    if (!curl)
+        return static_cast<TarsicError>(2072);
+    auto attempt = [&](bool active) {
+        restrictToFtp(curl);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_URL, remoteUrl.c_str());
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &FtpClient::getContentLengthFunc);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::discardFunc);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &FtpClient::readfunc);
+        curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
+        curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 1L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_APPEND, 0L);
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, active ? "-" : nullptr);
+        return curl_easy_perform(curl);
+    };
+    CURLcode res = attempt(false);
+    if (res != CURLE_OK) {
+        TLOG_WARN("FtpClient::FtpUpload passive attempt failed, url = {}, code = {}", remoteUrl,
+            static_cast<int>(res));
+        std::rewind(file.get());
+        res = attempt(true);
+    }
+    // The handle must not keep pointers to the file once it is closed.
+    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
+    file.reset();
+    if (res != CURLE_OK) {
+        TLOG_ERROR(
+            "FtpClient::FtpUpload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
+        return curlError(res);
+    }
+    return static_cast<TarsicError>(0);
+}
+
+void FtpClient::terminatePut()
+{
+    m_stop = true;
+    TLOG_INFO("************FtpClient::terminatePut stop ftp transport file");
+}
+
+ns::Progress FtpClient::getUploadProgress()
+{
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    return ns::Progress {m_uploaded, m_uploadTotal};
+}
+
+ns::Progress FtpClient::getDownloadProgress()
+{
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    return ns::Progress {m_downloaded, m_downloadTotal};
+}
+
+namespace {
+
+struct ListingFiles {
+    FILE* listing = nullptr;
+    FILE* replies = nullptr;
+};
+
+std::size_t writeReplyLine(char* data, std::size_t size, std::size_t count, void* target)
+{
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    TLOG_DEBUG("======fileListResult======= {}", line);
+    return std::fwrite(data, 1, bytes, static_cast<FILE*>(target));
+}
+
+} // namespace
+
+ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
+{
+    const std::string listPath = param.localPath + "/filelist.txt";
+    const std::string replyPath = param.localPath + "/filelistresult.txt";
+    FilePtr listing(std::fopen(listPath.c_str(), "wb"));
+    FilePtr replies(std::fopen(replyPath.c_str(), "wb"));
+    if (!listing || !replies) {
+        TLOG_ERROR(
+            "FtpClient::getFileLists cannot create the listing files in {}", param.localPath);
+        return {};
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        TLOG_ERROR("FtpClient::getFileLists curl init error");
+        return {};
+    }
+    const std::string url = withPort(param, false) + "/" + param.remotePath + "/";
+    const std::string login = "admin:" + getFtpPassword(param.sn);
+    restrictToFtp(curl);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::writeFunc);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, listing.get());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &writeReplyLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, replies.get());
+    const CURLcode res = curl_easy_perform(curl);
+    if (res != CURLE_OK)
+        std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
+    curl_easy_cleanup(curl);
+    listing.reset();
+    replies.reset();
+    return m_common.getFTPFileNames(listPath);
+}
+
+std::size_t FtpClient::writeFunc(char* data, std::size_t size, std::size_t count, void* file)
+{
+    return std::fwrite(data, 1, size * count, static_cast<FILE*>(file));
+}
+
+std::size_t FtpClient::readfunc(char* data, std::size_t size, std::size_t count, void* file)
+{
+    FILE* f = static_cast<FILE*>(file);
+    const std::size_t n = std::fread(data, 1, size * count, f);
+    if (n == 0 && std::ferror(f))
+        return CURL_READFUNC_ABORT;
+    return n;
+}
+
+std::size_t FtpClient::discardFunc(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
+
+std::size_t FtpClient::getContentLengthFunc(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
+
+// Called by libcurl on the transferring thread, many times a second. It only stores the four
+// counters, without pausing, so that reporting never limits the transfer rate.
+int FtpClient::progressCallback(void* client, std::int64_t downloadTotal, std::int64_t downloaded,
+    std::int64_t uploadTotal, std::int64_t uploaded)
+{
+    FtpClient* self = static_cast<FtpClient*>(client);
+    std::lock_guard<std::mutex> lock(self->m_progressMutex);
+    if (self->m_stop)
+        return 1;
+    self->m_downloadTotal = downloadTotal;
+    self->m_downloaded = downloaded;
+    self->m_uploadTotal = uploadTotal;
+    self->m_uploaded = uploaded;
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "errortext/errortext.h"
+#include "ftp/iftpclient.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccommon_global.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// The libcurl FTP client of one terminal channel. All transfers but listings run on one easy
+// handle made by connect, so the control connection is reused from transfer to transfer.
+// One transfer at a time per client; use one client per terminal for parallel transfers.
+//
+// The log-in password is derived from the serial number (TarsicCommon::getFtpPassword) and
+// never logged. A failed transfer reports 2020 + libcurl's code; a local file that cannot be
+// opened 2105; a transfer stopped by terminatePut 2062.
+class TARSICCOMMON_EXPORT FtpClient : public QObject, public IFtpClient {
+public:
+    FtpClient();
+    ~FtpClient() override;
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    void get(const ns::FtpParam& param,
+        std::function<void(unsigned short, const char*)> callback) override;
+    void put(const ns::FtpParam& param,
+        std::function<void(unsigned short, const char*)> callback) override;
+    void terminatePut() override;
+    ns::Progress getUploadProgress() override;
+    ns::Progress getDownloadProgress() override;
+    ns::FileInfos getFileLists(const ns::FtpParam& param) override;
+    int connect(const ns::FtpParam& param) override;
+    void closeFtp() override;
+
+private:
+    TarsicError FtpDownload(const std::string& remoteUrl, const std::string& localPath);
+    TarsicError FtpUpload(const std::string& remoteUrl, const std::string& localPath);
+    std::string getFtpPassword(const std::string& sn);
+    TarsicError curlError(int curlCode) const;
+    void resetProgress(bool upload);
+
+    // libcurl callbacks; the last argument is the client data given with the option.
+    static std::size_t writeFunc(char* data, std::size_t size, std::size_t count, void* file);
+    static std::size_t readfunc(char* data, std::size_t size, std::size_t count, void* file);
+    static std::size_t discardFunc(char* data, std::size_t size, std::size_t count, void* unused);
+    static std::size_t getContentLengthFunc(
+        char* data, std::size_t size, std::size_t count, void* unused);
+    static int progressCallback(void* client, std::int64_t downloadTotal, std::int64_t downloaded,
+        std::int64_t uploadTotal, std::int64_t uploaded);
+
+    TarsicCommon m_common;
+    void* m_curl = nullptr; // the transfer handle (CURL*)
+    std::atomic<bool> m_connected {false};
+    std::atomic<bool> m_stop {false};
+    std::int64_t m_uploaded = 0;
+    std::int64_t m_uploadTotal = 0;
+    std::int64_t m_downloaded = 0;
+    std::int64_t m_downloadTotal = 0;
+    std::mutex m_progressMutex;
+    std::mutex m_transferMutex;
+    std::mutex m_connectMutex;
+    const int m_errorBase = 2020;
+};

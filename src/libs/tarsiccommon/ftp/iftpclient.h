@@ -1,0 +1,44 @@
+#pragma once
+
+#include "records/ftp/ftprecords.h"
+#include "tarsiccommon_global.h"
+
+#include <functional>
+
+// File transfer to and from a terminal's FTP server. get and put block their caller until the
+// transfer ends and answer once through the callback, on the caller's thread, with a
+// TarsicError code; the progress getters and terminatePut may be called from other threads
+// meanwhile. Owners hold a client as std::shared_ptr<IFtpClient>.
+class TARSICCOMMON_EXPORT IFtpClient {
+public:
+    IFtpClient() = default;
+    IFtpClient(const IFtpClient&) = default;
+    IFtpClient(IFtpClient&&) = default;
+    IFtpClient& operator=(const IFtpClient&) = default;
+    IFtpClient& operator=(IFtpClient&&) = default;
+
+    // Downloads param.remotePath to param.localPath: (0, "Success") or (code, its text).
+    virtual void get(
+        const ns::FtpParam& param, std::function<void(unsigned short, const char*)> callback)
+        = 0;
+    // Uploads param.localPath to param.remotePath, creating missing remote folders: (0, the
+    // parameter record as compact JSON) or (code, its text).
+    virtual void put(
+        const ns::FtpParam& param, std::function<void(unsigned short, const char*)> callback)
+        = 0;
+    // Ends the running transfer of this client (upload or download) with 2062.
+    virtual void terminatePut() = 0;
+    virtual ns::Progress getUploadProgress() = 0;
+    virtual ns::Progress getDownloadProgress() = 0;
+    // The plain files of the remote folder param.remotePath with their sizes.
+    virtual ns::FileInfos getFileLists(const ns::FtpParam& param) = 0;
+    // 0 when connected (or already connected), -1 when no transfer handle could be made,
+    // otherwise libcurl's code of the failed log-in probe.
+    virtual int connect(const ns::FtpParam& param) = 0;
+    virtual void closeFtp() = 0;
+
+protected:
+    // Not virtual: clients are destroyed through the owner that made them (make_shared of the
+    // concrete class), never through this interface.
+    ~IFtpClient() = default;
+};

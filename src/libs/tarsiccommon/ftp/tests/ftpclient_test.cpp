@@ -1,0 +1,361 @@
+#include "ftp/ftpclient.h"
+#include "ftp/ftphelper.h"
+
+#include "callbackrecorder.h"
+#include "ftptestserver.h"
+#include "tempdir.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test's own password suffix, through the setting, as a deployment would configure it.
+constexpr const char* suffix = "Tq7#xZ!2k";
+const std::string serialNumber = "TS-0042-ABCDEFGH9876";
+
+std::string passwordFor(const std::string& sn)
+{
+    const std::string head
+        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
+    return head + suffix;
+}
+
+using testsupport::writeRandomFile;
+const auto md5Of = testsupport::md5OfFile;
+
+struct Answer {
+    unsigned short code = 0xFFFF;
+    std::string text;
+    int calls = 0;
+};
+
+std::function<void(unsigned short, const char*)> into(Answer& a)
+{
+    return [&a](unsigned short code, const char* text) {
+        a.code = code;
+        a.text = text ? text : "";
+        ++a.calls;
+    };
+}
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1); }
+
+    void SetUp() override
+    {
+        fs::create_directories(root());
+        fs::create_directories(local());
+        m_server = std::make_unique<testsupport::FtpTestServer>(root(), passwordFor(serialNumber));
+        ASSERT_TRUE(m_server->start()) << "pyftpdlib did not start";
+    }
+
+    std::string root() const { return m_dir.path() + "/root"; }
+    std::string local() const { return m_dir.path() + "/local"; }
+
+    ns::FtpParam param(const std::string& remote, const std::string& localPath) const
+    {
+        ns::FtpParam p;
+        p.hostIp = "127.0.0.1";
+        p.port = m_server->port();
+        p.username = "admin";
+        p.sn = serialNumber;
+        p.remotePath = remote;
+        p.localPath = localPath;
+        p.fileInfo.fileName = fs::path(localPath).filename().string();
+        return p;
+    }
+
+    testsupport::TempDir m_dir;
+    std::unique_ptr<testsupport::FtpTestServer> m_server;
+};
+
+} // namespace
+
+TEST(FtpPassword, LastEightCharactersOfTheSerialNumberAndTheSuffix)
+{
+    setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1);
+    const struct {
+        std::string sn;
+        std::string expected;
+    } rows[] = {
+        {"ABCD12345678", std::string("12345678") + suffix},
+        {"12345", std::string("00012345") + suffix},
+        {"", std::string("00000000") + suffix},
+        {"87654321", std::string("87654321") + suffix},
+    };
+    TarsicCommon common;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sn);
+        EXPECT_EQ(common.getFtpPassword(row.sn), row.expected);
+        EXPECT_EQ(common.getFtpPassword(row.sn).size(), 17u);
+    }
+}
+
+TEST_F(FtpClientTest, PutIntoNewNestedFolderGetBackAndList)
+{
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    EXPECT_EQ(client.connect(param("", "")), 0) << "a second connect is a no-op";
+
+    const std::string source = local() + "/clip.bin";
+    writeRandomFile(source, 3 * 1024 * 1024 + 17, 1);
+    writeRandomFile(local() + "/small.txt", 2048, 2);
+
+    Answer put;
+    const ns::FtpParam up = param("/media/new/deeper/clip.bin", source);
+    client.put(up, into(put));
+    ASSERT_EQ(put.calls, 1);
+    ASSERT_EQ(put.code, 0) << put.text;
+    // The success text is the parameter record, compact, and reads back.
+    ns::FtpParam reported;
+    ns::from_json(nlohmann::json::parse(put.text), reported);
+    EXPECT_EQ(reported.remotePath, up.remotePath);
+    EXPECT_EQ(reported.localPath, up.localPath);
+    EXPECT_EQ(put.text.find(' '), std::string::npos);
+    EXPECT_EQ(md5Of(root() + "/media/new/deeper/clip.bin"), md5Of(source));
+    const ns::Progress upProgress = client.getUploadProgress();
+    EXPECT_EQ(upProgress.m_curBytes, static_cast<std::int64_t>(fs::file_size(source)));
+    EXPECT_EQ(upProgress.m_totalBytes, 0) << "the upload does not announce its size";
+
+    Answer second;
+    client.put(param("/media/new/deeper/small.txt", local() + "/small.txt"), into(second));
+    ASSERT_EQ(second.code, 0) << second.text;
+    fs::create_directories(root() + "/media/new/deeper/folder");
+
+    Answer get;
+    const std::string back = local() + "/back.bin";
+    client.get(param("/media/new/deeper/clip.bin", back), into(get));
+    ASSERT_EQ(get.calls, 1);
+    EXPECT_EQ(get.code, 0);
+    EXPECT_EQ(get.text, "Success");
+    EXPECT_EQ(md5Of(back), md5Of(source));
+    EXPECT_FALSE(fs::exists(back + ".part"));
+    const ns::Progress downProgress = client.getDownloadProgress();
+    EXPECT_EQ(downProgress.m_curBytes, static_cast<std::int64_t>(fs::file_size(source)));
+    EXPECT_EQ(downProgress.m_totalBytes, static_cast<std::int64_t>(fs::file_size(source)));
+
+    // The listing logs in as "admin" whatever user the record names; folders are left out.
+    ns::FtpParam listing = param("media/new/deeper", local());
+    listing.username = "somebody-else";
+    const ns::FileInfos files = client.getFileLists(listing);
+    ASSERT_EQ(files.fileInfos.size(), 2u);
+    std::map<std::string, int> sizes;
+    for (const auto& f : files.fileInfos)
+        sizes[f.name] = f.size;
+    EXPECT_EQ(sizes["clip.bin"], 3 * 1024 * 1024 + 17);
+    EXPECT_EQ(sizes["small.txt"], 2048);
+    EXPECT_TRUE(fs::exists(local() + "/filelist.txt"));
+    EXPECT_TRUE(fs::exists(local() + "/filelistresult.txt"));
+    client.closeFtp();
+}
+
+TEST_F(FtpClientTest, ProgressIsReportedWhileTransfersRun)
+{
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    const std::string source = local() + "/big.bin";
+    const std::int64_t size = 96 * 1024 * 1024;
+    writeRandomFile(source, static_cast<std::size_t>(size), 3);
+
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        std::atomic<bool> running {true};
+        std::vector<ns::Progress> samples;
+        std::thread poller([&] {
+            while (running) {
+                samples.push_back(
+                    upload ? client.getUploadProgress() : client.getDownloadProgress());
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        Answer a;
+        if (upload)
+            client.put(param("/big.bin", source), into(a));
+        else
+            client.get(param("/big.bin", local() + "/big.back"), into(a));
+        running = false;
+        poller.join();
+        ASSERT_EQ(a.code, 0) << a.text;
+        std::int64_t last = 0;
+        int midway = 0;
+        for (const auto& s : samples) {
+            EXPECT_GE(s.m_curBytes, last) << "progress went backwards";
+            last = s.m_curBytes;
+            if (s.m_curBytes > 0 && s.m_curBytes < size) {
+                ++midway;
+                EXPECT_EQ(s.m_totalBytes, upload ? 0 : size);
+            }
+        }
+        EXPECT_GT(midway, 0) << "no progress seen during the transfer";
+    }
+    EXPECT_EQ(md5Of(local() + "/big.back"), md5Of(source));
+}
+
+TEST_F(FtpClientTest, TerminateDuringUploadAndDownloadGives2062)
+{
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    const std::string source = local() + "/big.bin";
+    const std::int64_t size = 128 * 1024 * 1024;
+    writeRandomFile(source, static_cast<std::size_t>(size), 4);
+    // An earlier copy of the target must survive a stopped download.
+    const std::string target = local() + "/target.bin";
+    writeRandomFile(target, 1000, 5);
+    const std::string before = md5Of(target);
+
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        if (!upload) { // the file to fetch
+            Answer seed;
+            client.put(param("/whole.bin", source), into(seed));
+            ASSERT_EQ(seed.code, 0);
+        }
+        std::atomic<bool> done {false};
+        std::thread stopper([&] {
+            while (!done) {
+                const ns::Progress p
+                    = upload ? client.getUploadProgress() : client.getDownloadProgress();
+                if (p.m_curBytes > 0) {
+                    client.terminatePut();
+                    return;
+                }
+                std::this_thread::sleep_for(200us);
+            }
+        });
+        Answer a;
+        if (upload)
+            client.put(param("/stopped.bin", source), into(a));
+        else
+            client.get(param("/whole.bin", target), into(a));
+        done = true;
+        stopper.join();
+        EXPECT_EQ(a.calls, 1);
+        EXPECT_EQ(a.code, 2062);
+        EXPECT_EQ(a.text, "FTP_ABORTED_BY_CALLBACK");
+    }
+    EXPECT_EQ(md5Of(target), before) << "a stopped download replaced the earlier file";
+    EXPECT_FALSE(fs::exists(target + ".part"));
+
+    // The stop flag is cleared when the next transfer starts.
+    Answer again;
+    client.get(param("/whole.bin", target), into(again));
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(md5Of(target), md5Of(source));
+}
+
+TEST_F(FtpClientTest, FailuresReportTheirCodes)
+{
+    const std::string existing = local() + "/exists.bin";
+    writeRandomFile(existing, 100, 6);
+    const int closedPort = testsupport::freeLoopbackPort();
+
+    {
+        SCOPED_TRACE("wrong password");
+        FtpClient client;
+        ns::FtpParam p = param("", "");
+        p.sn = "ANOTHER-SERIAL";
+        EXPECT_EQ(client.connect(p), 67);
+    }
+    {
+        SCOPED_TRACE("server not listening");
+        FtpClient client;
+        ns::FtpParam p = param("", "");
+        p.port = closedPort;
+        EXPECT_EQ(client.connect(p), 7);
+        Answer a; // the handle of the failed connect stays and reports the transfer failure
+        client.get(p, into(a));
+        EXPECT_EQ(a.code, 2027);
+        EXPECT_EQ(a.text, "FTP_COULDNT_CONNECT");
+    }
+    {
+        SCOPED_TRACE("malformed address");
+        FtpClient client;
+        ns::FtpParam p = param("", "");
+        p.hostIp = "127.0.0.1:99999x";
+        EXPECT_EQ(client.connect(p), 3);
+    }
+    {
+        SCOPED_TRACE("no connect before the transfer");
+        FtpClient client;
+        Answer put;
+        client.put(param("/x.bin", existing), into(put));
+        EXPECT_EQ(put.code, 2072);
+        EXPECT_EQ(put.text, "FTP_GOT_NOTHING");
+        Answer get;
+        client.get(param("/x.bin", local() + "/never.bin"), into(get));
+        EXPECT_EQ(get.code, 2063);
+        EXPECT_FALSE(fs::exists(local() + "/never.bin"));
+        EXPECT_FALSE(fs::exists(local() + "/never.bin.part"));
+    }
+
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    const struct {
+        const char* name;
+        bool upload;
+        std::string remote;
+        std::string localPath;
+        unsigned short code;
+        const char* text;
+    } rows[] = {
+        {"missing local file", true, "/a.bin", local() + "/missing.bin", 2105,
+            "FTP_LOCAL_FILE_NOT_EXIST"},
+        {"unwritable target", false, "/a.bin", local() + "/no/such/folder/a.bin", 2105,
+            "FTP_LOCAL_FILE_NOT_EXIST"},
+        {"remote file missing", false, "/not-there.bin", local() + "/fetched.bin", 2098,
+            "FTP_REMOTE_FILE_NOT_FOUND"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answer a;
+        if (row.upload)
+            client.put(param(row.remote, row.localPath), into(a));
+        else
+            client.get(param(row.remote, row.localPath), into(a));
+        EXPECT_EQ(a.calls, 1);
+        EXPECT_EQ(a.code, row.code);
+        EXPECT_EQ(a.text, row.text);
+        if (!row.upload) {
+            EXPECT_FALSE(fs::exists(row.localPath)) << "a failed download left a file";
+            EXPECT_FALSE(fs::exists(row.localPath + ".part"));
+        }
+    }
+    // The client still works after the failures.
+    Answer ok;
+    client.put(param("/after.bin", existing), into(ok));
+    EXPECT_EQ(ok.code, 0);
+}
+
+TEST(FtpHelper, OneClientPerSerialNumber)
+{
+    FtpHelper pool;
+    EXPECT_FALSE(pool.isExitClient("A"));
+    EXPECT_EQ(pool.getClient("A"), nullptr);
+    EXPECT_TRUE(pool.getClients().empty()) << "getClient must not add an entry";
+
+    const std::shared_ptr<IFtpClient> first = std::make_shared<FtpClient>();
+    const std::shared_ptr<IFtpClient> second = std::make_shared<FtpClient>();
+    pool.insertClient("A", first);
+    pool.insertClient("A", second);
+    EXPECT_EQ(pool.getClient("A"), first) << "the first client stays";
+    pool.insertClient("B", second);
+    EXPECT_EQ(pool.getClients().size(), 2u);
+    EXPECT_TRUE(pool.removeClient("A"));
+    EXPECT_FALSE(pool.removeClient("A"));
+    EXPECT_FALSE(pool.isExitClient("A"));
+    EXPECT_TRUE(pool.isExitClient("B"));
+}

@@ -1,0 +1,343 @@
+#include "tarsiccommon/tarsiccommon.h"
+
+#include "http/reservedhost.h"
+#include "quiltime/quiltime.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTime>
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr const char* passwordSuffixKey = "ftpPasswordSuffix";
+constexpr const char* passwordSuffixDefault = "changeme!";
+constexpr const char* probeHostKey = "internetProbeHost";
+constexpr const char* probeHostDefault = "probe.tarsic.invalid";
+
+QString q(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+std::string s(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// A whole text of decimal digits (an optional leading "-") within 32 bits; 0 otherwise.
+std::int32_t decimal32(const std::string& text)
+{
+    if (text.empty() || text.size() > 11)
+        return 0;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size())
+        return 0;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9')
+            return 0;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0 || v < INT_MIN || v > INT_MAX)
+        return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+// A blocking name look-up; names under the reserved ".invalid" domain never resolve and are
+// not sent to the resolver at all.
+bool resolves(const std::string& host)
+{
+    if (host.empty() || reservedhost::isInvalidDomain(host))
+        return false;
+    // The system resolver directly: Qt's look-up wants an application object the SDK's hosts
+    // need not have.
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    freeaddrinfo(result);
+    return true;
+}
+
+} // namespace
+
+TarsicCommon::TarsicCommon() = default;
+
+bool TarsicCommon::clearFile(const std::string& folder)
+{
+    QDir dir(q(folder));
+    if (!dir.exists())
+        return false;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files)
+        QFile::remove(file.absoluteFilePath());
+    return true;
+}
+
+bool TarsicCommon::createDir(const std::string& folder)
+{
+    if (QFileInfo::exists(q(folder)))
+        return true;
+    return QDir().mkpath(q(folder));
+}
+
+std::string TarsicCommon::getCurrentTime()
+{
+    return std::to_string(QDateTime::currentSecsSinceEpoch());
+}
+
+int TarsicCommon::getCurrentTime2Int()
+{
+    return static_cast<int>(QDateTime::currentSecsSinceEpoch());
+}
+
+QString TarsicCommon::getCurrentTime2MilliSecond()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+ns::FileInfos TarsicCommon::getFTPFileNames(const std::string& listingPath)
+{
+    ns::FileInfos result;
+    std::ifstream in(listingPath, std::ios::binary);
+    if (!in)
+        return result;
+    std::string line;
+    while (std::getline(in, line)) {
+        // Listings arrive with CR LF line ends; the name must not keep the CR.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == 'd')
+            continue;
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (;;) {
+            const size_t blank = line.find(' ', start);
+            if (blank == std::string::npos) {
+                fields.push_back(line.substr(start));
+                break;
+            }
+            fields.push_back(line.substr(start, blank - start));
+            start = blank + 1;
+        }
+        ns::FileInfo info;
+        info.name = fields.back();
+        info.size = fields.size() >= 5 ? decimal32(fields[fields.size() - 5]) : 0;
+        result.fileInfos.push_back(std::move(info));
+    }
+    return result;
+}
+
+std::string TarsicCommon::getFileMD5(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const std::string cached = m_dataManager.getMD5FromMediaPath(path);
+    if (!cached.empty())
+        return cached;
+    QFile file(q(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Streamed: media files can be far larger than memory should hold at once.
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return {};
+    const std::string digest = hash.result().toHex().toStdString();
+    m_dataManager.setMD5WithMediaPath(path, digest);
+    return digest;
+}
+
+std::vector<std::string> TarsicCommon::getFileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    QDir dir(q(folder));
+    if (!dir.exists())
+        return names;
+    const QStringList list
+        = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : list)
+        names.push_back(s(name));
+    return names;
+}
+
+std::string TarsicCommon::getFtpPassword(const std::string& sn)
+{
+    std::string head
+        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
+    const std::string suffix = Settings::text(passwordSuffixKey, passwordSuffixDefault);
+    if (suffix.size() != 9)
+        TLOG_WARN("the setting {} should hold nine characters, it holds {}", passwordSuffixKey,
+            suffix.size());
+    return head + suffix;
+}
+
+std::string TarsicCommon::getHardWare()
+{
+    if (m_hardWare.init() >= 0)
+        return m_hardWare.getSystemDiskSN();
+    return {};
+}
+
+long TarsicCommon::getSignalFileSize(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    const QFileInfo info(q(path));
+    if (!info.exists() || !info.isFile())
+        return 0;
+    return static_cast<long>(info.size());
+}
+
+std::string TarsicCommon::getStringMD5(const std::string& text)
+{
+    return QCryptographicHash::hash(q(text).toLatin1(), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+int TarsicCommon::getWebResponseTime(const std::string& host)
+{
+    const std::int64_t start = QuilTime::getCurrentMilliseconds();
+    if (!resolves(host))
+        return 10000;
+    return static_cast<int>(QuilTime::getCurrentMilliseconds() - start);
+}
+
+bool TarsicCommon::hasInternet()
+{
+    return resolves(Settings::text(probeHostKey, probeHostDefault));
+}
+
+void TarsicCommon::hello() { }
+
+std::string TarsicCommon::intToString(int value)
+{
+    return std::to_string(value);
+}
+
+std::int64_t TarsicCommon::programNameToProgramID(const std::string& programName)
+{
+    if (programName.size() <= 7)
+        return 0;
+    return decimal32(programName.substr(7));
+}
+
+namespace {
+
+// Sub-folders first, then the folder's own matches. A folder already visited on the way down
+// (a link back up the tree) is not entered again, so the walk always ends.
+void searchInto(const QString& folder, const QStringList& filters, std::vector<std::string>& found,
+    QStringList& visited)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QString canonical = dir.canonicalPath();
+    if (visited.contains(canonical))
+        return;
+    visited << canonical;
+    const QFileInfoList subfolders
+        = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& sub : subfolders)
+        searchInto(sub.absoluteFilePath(), filters, found, visited);
+    const QFileInfoList matches = dir.entryInfoList(
+        filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& m : matches)
+        found.push_back(s(m.absoluteFilePath()));
+    visited.removeLast();
+}
+
+} // namespace
+
+std::vector<std::string> TarsicCommon::searchFile(const std::string& folder,
+    const std::vector<std::string>& patterns, std::vector<std::string>& found)
+{
+    QStringList filters;
+    for (const std::string& p : patterns)
+        filters << q(p);
+    QStringList visited;
+    searchInto(q(folder), filters, found, visited);
+    return found;
+}
+
+std::string TarsicCommon::spliteString(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TarsicCommon::spliteStringGetSuffix(const std::string& fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+}
+
+std::string TarsicCommon::stringUnicode(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string TarsicCommon::throughNameGetMD5(const std::string& fileName)
+{
+    const size_t dot = fileName.find('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::int64_t TarsicCommon::timeToUTCMill(const std::string& dateTime)
+{
+    constexpr std::int64_t invalid = 4294967295LL;
+    const QString text = q(dateTime);
+    // Date and time are parsed apart and joined as UTC, so that no local-time rule (a
+    // daylight-saving gap) can touch the value.
+    if (text.size() != 19 || text[10] != QLatin1Char(' '))
+        return invalid;
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return invalid;
+    return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+}
+
+bool TarsicCommon::writeJsonFile(const std::string& path, const std::string& text)
+{
+    QFile file(q(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        TLOG_ERROR("File open error");
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << q(text) << "\n";
+    return true;
+}
