@@ -1,0 +1,749 @@
+#include "http/httpttools.h"
+
+#include "filehelper/filehelper.h"
+#include "ftp/curlglobal.h"
+#include "http/reservedhost.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Process-wide transfer state shared by every httptTools object.
+std::mutex g_progressMutex;
+ns::Progress g_uploadProgress;
+ns::Progress g_downloadProgress;
+std::int64_t g_resumeOffset = 0;
+std::atomic<bool> g_stopAll {false};
+
+constexpr const char* feedbackHostKey = "feedbackHost";
+constexpr const char* feedbackHostDefault = "feedback.tarsic.invalid";
+
+// Larger receive blocks than libcurl's default, as the curl tool uses: fewer write and
+// progress calls per byte of a large download.
+constexpr long receiveBufferSize = 256 * 1024;
+
+struct EasyHandle {
+    CURL* handle = curl_easy_init();
+    EasyHandle() = default;
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+    ~EasyHandle()
+    {
+        if (handle)
+            curl_easy_cleanup(handle);
+    }
+};
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    ~HeaderList() { curl_slist_free_all(list); }
+    bool set(const std::list<std::string>& lines)
+    {
+        for (const std::string& line : lines) {
+            curl_slist* next = curl_slist_append(list, line.c_str());
+            if (!next)
+                return false;
+            list = next;
+        }
+        return true;
+    }
+};
+
+struct MimeForm {
+    curl_mime* mime;
+    explicit MimeForm(CURL* h)
+        : mime(curl_mime_init(h))
+    {
+    }
+    MimeForm(const MimeForm&) = delete;
+    MimeForm& operator=(const MimeForm&) = delete;
+    ~MimeForm() { curl_mime_free(mime); }
+    bool field(const std::string& name, const std::string& value)
+    {
+        curl_mimepart* part = curl_mime_addpart(mime);
+        return part && curl_mime_name(part, name.c_str()) == CURLE_OK
+            && curl_mime_data(part, value.data(), value.size()) == CURLE_OK;
+    }
+    bool file(const std::string& name, const std::string& path)
+    {
+        curl_mimepart* part = curl_mime_addpart(mime);
+        return part && curl_mime_name(part, name.c_str()) == CURLE_OK
+            && curl_mime_filedata(part, path.c_str()) == CURLE_OK
+            && curl_mime_filename(part, fileNameOf(path).c_str()) == CURLE_OK;
+    }
+    // The text after the last "/" (the whole path when it has none).
+    static std::string fileNameOf(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+};
+
+bool readable(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+// Collects the value of a "Content-Range" reply header ("bytes */TOTAL" on a 416 answer).
+std::size_t contentRangeOf(char* data, std::size_t size, std::size_t count, void* target)
+{
+    const std::size_t bytes = size * count;
+    static const std::string name = "content-range:";
+    if (bytes > name.size()) {
+        std::string line(data, bytes);
+        std::string head = line.substr(0, name.size());
+        for (char& c : head)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (head == name)
+            *static_cast<std::string*>(target) = line.substr(name.size());
+    }
+    return bytes;
+}
+
+// The total of a Content-Range value, -1 when it names none.
+std::int64_t totalOfContentRange(const std::string& value)
+{
+    const size_t slash = value.rfind('/');
+    if (slash == std::string::npos)
+        return -1;
+    size_t i = slash + 1;
+    std::int64_t total = 0;
+    bool digits = false;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        total = total * 10 + (value[i] - '0');
+        digits = true;
+    }
+    return digits ? total : -1;
+}
+
+void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (abort && *abort)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+// The abort switch and the workers of one httptTools object. Workers hold it by shared
+// pointer, so a worker whose callback destroys the object never touches freed memory.
+struct httptTools::Shared {
+    std::atomic<bool> m_stop {true};
+    std::atomic<bool> closing {false};
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mutex;
+    std::list<Worker> workers;
+};
+
+// Context of the progress callback of one transfer.
+struct TransferContext {
+    const std::atomic<bool>* abort = nullptr; // the owner is going away
+    bool recordProgress = false; // file transfers: process-wide records and stop-all switch
+};
+
+struct HttpTransfer {
+    // Settings every request shares; the reply (when given) collects the body.
+    static void common(CURL* h, const std::string& url, std::string* reply)
+    {
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        if (reply) {
+            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &httptTools::receive_data);
+            curl_easy_setopt(h, CURLOPT_WRITEDATA, reply);
+        }
+    }
+
+    static void progress(CURL* h, TransferContext* context)
+    {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &httptTools::progressCallback);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, context);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
+
+    static CURLcode perform(CURL* h, const std::string& url)
+    {
+        // An unconfigured service host is never looked up (see reservedhost.h).
+        if (reservedhost::isInvalidDomain(reservedhost::hostOfUrl(url)))
+            return CURLE_COULDNT_RESOLVE_HOST;
+        return curl_easy_perform(h);
+    }
+
+    static CURLcode post(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, std::string& reply, long timeout, const std::atomic<bool>* abort)
+    {
+        curlGlobalInitOnce();
+        EasyHandle easy;
+        if (!easy.handle)
+            return CURLE_FAILED_INIT;
+        HeaderList list;
+        if (!list.set(headers))
+            return CURLE_OUT_OF_MEMORY;
+        common(easy.handle, url, &reply);
+        curl_easy_setopt(easy.handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(
+            easy.handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(easy.handle, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
+        curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, timeout);
+        TransferContext context {abort, false};
+        if (abort)
+            progress(easy.handle, &context);
+        return perform(easy.handle, url);
+    }
+
+    static CURLcode get(const std::string& url, const std::list<std::string>* headers,
+        std::string& reply, long timeout, const std::atomic<bool>* abort)
+    {
+        curlGlobalInitOnce();
+        EasyHandle easy;
+        if (!easy.handle)
+            return CURLE_FAILED_INIT;
+        HeaderList list;
+        if (headers && !list.set(*headers))
+            return CURLE_OUT_OF_MEMORY;
+        common(easy.handle, url, &reply);
+        curl_easy_setopt(easy.handle, CURLOPT_HTTPGET, 1L);
+        if (headers)
+            curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
+        curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, timeout);
+        curl_easy_setopt(easy.handle, CURLOPT_CONNECTTIMEOUT, 5L);
+        TransferContext context {abort, false};
+        if (abort)
+            progress(easy.handle, &context);
+        return perform(easy.handle, url);
+    }
+
+    // The object-storage form; totalTimeout 0 means none.
+    static CURLcode ossForm(const std::string& url, const std::list<std::string>& headers,
+        const ns::UploadInfoOSS& info, std::string& reply, long totalTimeout,
+        const std::atomic<bool>* abort)
+    {
+        curlGlobalInitOnce();
+        {
+            std::lock_guard<std::mutex> lock(g_progressMutex);
+            g_stopAll = false;
+            g_uploadProgress = ns::Progress {};
+        }
+        if (!readable(info.file)) {
+            TLOG_ERROR("httptTools form upload, local file cannot be read, path = {}", info.file);
+            return CURLE_READ_ERROR;
+        }
+        EasyHandle easy;
+        if (!easy.handle)
+            return CURLE_FAILED_INIT;
+        HeaderList list;
+        if (!list.set(headers))
+            return CURLE_OUT_OF_MEMORY;
+        MimeForm form(easy.handle);
+        if (!form.mime || !form.field("OSSAccessKeyId", info.OSSAccessKeyId)
+            || !form.field("policy", info.policy) || !form.field("signature", info.signature)
+            || !form.field("callback", info.callback) || !form.field("key", info.key)
+            || !form.file("file", info.file))
+            return CURLE_OUT_OF_MEMORY;
+        common(easy.handle, url, &reply);
+        curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
+        curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, form.mime);
+        if (totalTimeout > 0)
+            curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, totalTimeout);
+        curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_TIME, 60L);
+        TransferContext context {abort, true};
+        progress(easy.handle, &context);
+        return perform(easy.handle, url);
+    }
+
+    static bool upload(const std::string& url, const std::list<std::string>& headers,
+        const std::map<std::string, uploadContent>& fields, std::string& reply,
+        const std::atomic<bool>* abort)
+    {
+        curlGlobalInitOnce();
+        EasyHandle easy;
+        if (!easy.handle) {
+            TLOG_ERROR("curl init error");
+            return false;
+        }
+        HeaderList list;
+        MimeForm form(easy.handle);
+        if (!list.set(headers) || !form.mime)
+            return false;
+        const std::pair<const std::string, uploadContent>* filePart = nullptr;
+        for (const auto& entry : fields) {
+            if (entry.second.isFile) {
+                filePart = &entry; // only the last file entry in key order is sent
+                continue;
+            }
+            if (!form.field(entry.first, entry.second.value))
+                return false;
+        }
+        if (filePart) {
+            if (!readable(filePart->second.value)) {
+                TLOG_ERROR("http upload failed, local file cannot be read, path = {}",
+                    filePart->second.value);
+                return false;
+            }
+            if (!form.file(filePart->first, filePart->second.value))
+                return false;
+        }
+        common(easy.handle, url, &reply);
+        curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
+        curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, form.mime);
+        curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
+        curl_easy_setopt(easy.handle, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_TIME, 60L);
+        TransferContext context {abort, false};
+        if (abort)
+            progress(easy.handle, &context);
+        const CURLcode res = perform(easy.handle, url);
+        if (res != CURLE_OK) {
+            TLOG_ERROR("http upload failed,curlcode = {}", static_cast<int>(res));
+            return false;
+        }
+        return true;
+    }
+};
+
+httptTools::httptTools()
+    : m_shared(std::make_shared<Shared>())
+{
+}
+
+httptTools::httptTools(const httptTools& other)
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->m_stop = other.m_shared->m_stop.load();
+}
+
+httptTools& httptTools::operator=(const httptTools& other)
+{
+    m_shared->m_stop = other.m_shared->m_stop.load();
+    return *this;
+}
+
+httptTools::~httptTools()
+{
+    m_shared->closing = true;
+    std::list<Shared::Worker> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        workers.swap(m_shared->workers);
+    }
+    for (Shared::Worker& w : workers) {
+        // A worker whose own callback let go of this object cannot wait for itself; it keeps
+        // the shared state alive and ends on its own.
+        if (w.thread.get_id() == std::this_thread::get_id())
+            w.thread.detach();
+        else if (w.thread.joinable())
+            w.thread.join();
+    }
+}
+
+void httptTools::startWorker(
+    ResultCallback callback, std::function<void(Shared&, const ResultCallback&)> body)
+{
+    std::shared_ptr<Shared> shared = m_shared;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    // The caller's callback never lets an exception out onto the worker thread.
+    ResultCallback guarded = [callback](unsigned short code, const char* text) {
+        if (!callback) {
+            TLOG_ERROR("httptTools callback is empty, code = {}", code);
+            return;
+        }
+        try {
+            callback(code, text);
+        } catch (const std::exception& e) {
+            TLOG_ERROR("httptTools callback threw: {}", e.what());
+        } catch (...) {
+            TLOG_ERROR("httptTools callback threw an unknown exception");
+        }
+    };
+    auto run = [shared, done, guarded, body = std::move(body)]() {
+        try {
+            body(*shared, guarded);
+        } catch (const nlohmann::json::exception& e) {
+            guarded(16, e.what());
+        } catch (const std::bad_alloc&) {
+            guarded(16, "bad allocation");
+        } catch (const std::exception& e) {
+            guarded(1, e.what());
+        } catch (...) {
+            TLOG_ERROR("httptTools worker ended with an unknown exception");
+        }
+        done->store(true);
+    };
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        for (auto it = shared->workers.begin(); it != shared->workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = shared->workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        try {
+            shared->workers.push_back(Shared::Worker {std::thread(run), done});
+            started = true;
+        } catch (const std::exception& e) {
+            TLOG_ERROR("httptTools cannot start a worker: {}", e.what());
+        }
+    }
+    if (!started)
+        guarded(1, "request error");
+}
+
+CURLcode httptTools::HttpPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, std::string& reply)
+{
+    return HttpTransfer::post(url, headers, body, reply, 5, nullptr);
+}
+
+CURLcode httptTools::HttpFeedBackPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, std::string& reply)
+{
+    return HttpTransfer::post(url, headers, body, reply, 10, nullptr);
+}
+
+CURLcode httptTools::HttpGet(const std::string& url, std::string& reply, int timeoutSeconds)
+{
+    return HttpTransfer::get(url, nullptr, reply, timeoutSeconds, nullptr);
+}
+
+bool httptTools::HttpGet(const std::string& url, const std::list<std::string>& headers,
+    const std::string&, std::string& reply)
+{
+    const CURLcode res = HttpTransfer::get(url, &headers, reply, 10, &m_shared->closing);
+    if (res != CURLE_OK) {
+        TLOG_ERROR("httptTools::HttpGet {} error, ret:{}", url, static_cast<int>(res));
+        return false;
+    }
+    return true;
+}
+
+TarsicError httptTools::HttpGet(const std::string& url, const std::string& localPath)
+{
+    const std::string parent = FileHelper::getFileParentPath(localPath);
+    if (!FileHelper::mkPath(parent) || !FileHelper::dirExist(parent)) {
+        TLOG_ERROR("httptTools::HttpGet mkpath error, path = {}", localPath);
+        return static_cast<TarsicError>(65328);
+    }
+    curlGlobalInitOnce();
+    EasyHandle easy;
+    if (!easy.handle)
+        return static_cast<TarsicError>(65374);
+    std::int64_t offset = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        g_stopAll = false;
+        g_downloadProgress = ns::Progress {};
+        g_resumeOffset = FileHelper::getFileSize(localPath);
+        offset = g_resumeOffset;
+    }
+    TLOG_INFO("httptTools::HttpGet local file length = {}", offset);
+    const bool existed = FileHelper::fileExist(localPath);
+    FILE* file = std::fopen(localPath.c_str(), "ab+");
+    if (!file) {
+        TLOG_ERROR("out file open failed, file path = {}", localPath);
+        return static_cast<TarsicError>(65373);
+    }
+    CURL* h = easy.handle;
+    HttpTransfer::common(h, url, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, 3600L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    // An error page must never be appended to the file as if it were its content.
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &httptTools::my_write_func);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
+    TransferContext context {nullptr, true};
+    HttpTransfer::progress(h, &context);
+    if (offset > 0)
+        curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    std::string contentRange;
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &contentRangeOf);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &contentRange);
+    CURLcode res = HttpTransfer::perform(h, url);
+    bool restart = res == CURLE_RANGE_ERROR && offset > 0; // the server ignored the Range request
+    if (res == CURLE_HTTP_RETURNED_ERROR && offset > 0) {
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 416) {
+            // Nothing left to fetch: the file is complete when its size is the server's total;
+            // a local file of another size is not the server's file and is fetched again.
+            const std::int64_t total = totalOfContentRange(contentRange);
+            if (total < 0 || total == offset)
+                res = CURLE_OK;
+            else
+                restart = true;
+        }
+    }
+    if (restart) {
+        // Nothing was appended; the partial file cannot be continued and is fetched again.
+        TLOG_WARN("httptTools::HttpGet cannot resume, downloading again, url = {}", url);
+        std::fflush(file);
+        if (ftruncate(fileno(file), 0) == 0) {
+            {
+                std::lock_guard<std::mutex> lock(g_progressMutex);
+                g_resumeOffset = 0;
+                g_downloadProgress = ns::Progress {};
+            }
+            curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+            res = HttpTransfer::perform(h, url);
+        }
+    }
+    TLOG_INFO("curl_easy_perform end : {}", static_cast<int>(res));
+    if (std::fclose(file) != 0 && res == CURLE_OK)
+        res = CURLE_WRITE_ERROR;
+    if (res != CURLE_OK) {
+        // A file this call created and that received nothing is not left behind.
+        if (!existed && FileHelper::getFileSize(localPath) == 0)
+            std::remove(localPath.c_str());
+        return static_cast<TarsicError>(2020 + res);
+    }
+    return static_cast<TarsicError>(0);
+}
+
+CURLcode httptTools::HttpFilePost(const std::string& url, const std::list<std::string>& headers,
+    const ns::UploadInfoOSS& info, std::string& reply)
+{
+    return HttpTransfer::ossForm(url, headers, info, reply, 3600, &m_shared->closing);
+}
+
+CURLcode httptTools::HttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
+    const ns::UploadInfoOSS& info, std::string& reply)
+{
+    return HttpTransfer::ossForm(url, headers, info, reply, 0, &m_shared->closing);
+}
+
+bool httptTools::httpUpload(const std::string& url, const std::list<std::string>& headers,
+    const std::map<std::string, uploadContent>& form, std::string& reply)
+{
+    return HttpTransfer::upload(url, headers, form, reply, &m_shared->closing);
+}
+
+std::string httptTools::checkNetworkUrl()
+{
+    // A configured value that names its scheme is used as it is (a test server on loopback).
+    const std::string host = Settings::text(feedbackHostKey, feedbackHostDefault);
+    const std::string base = host.compare(0, 4, "http") == 0 ? host : "https://" + host;
+    return base + "/app/getToken";
+}
+
+bool httptTools::httpCheckNetwork()
+{
+    std::string discarded;
+    const std::string url = checkNetworkUrl();
+    const CURLcode res = HttpTransfer::get(url, nullptr, discarded, 30, &m_shared->closing);
+    const bool ok = res == CURLE_OK;
+    TLOG_INFO("httptTools::httpCheckNetwork {}",
+        ok ? "success" : "failed, code = " + std::to_string(res));
+    return ok;
+}
+
+void httptTools::AsynHttpPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, ResultCallback callback)
+{
+    startWorker(
+        std::move(callback), [url, headers, body](Shared& shared, const ResultCallback& cb) {
+            if (!shared.m_stop) {
+                cb(2106, "stop upload");
+                return;
+            }
+            std::string reply;
+            const CURLcode res = HttpTransfer::post(url, headers, body, reply, 5, &shared.closing);
+            if (res == CURLE_OK)
+                cb(0, reply.c_str());
+            else if (res == CURLE_COULDNT_RESOLVE_HOST)
+                cb(65376, descriptionWithError(static_cast<unsigned short>(65376)).c_str());
+            else
+                cb(1, "request error");
+        });
+}
+
+void httptTools::AsynHttpFeedBackPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, ResultCallback callback)
+{
+    startWorker(
+        std::move(callback), [url, headers, body](Shared& shared, const ResultCallback& cb) {
+            if (!shared.m_stop) {
+                cb(2106, "stop upload");
+                return;
+            }
+            std::string reply;
+            const CURLcode res = HttpTransfer::post(url, headers, body, reply, 10, &shared.closing);
+            if (res == CURLE_OK)
+                cb(0, reply.c_str());
+            else if (res == CURLE_COULDNT_RESOLVE_HOST || res == CURLE_COULDNT_CONNECT)
+                cb(65376, descriptionWithError(static_cast<unsigned short>(65376)).c_str());
+            else if (res == CURLE_OPERATION_TIMEDOUT)
+                cb(2107, descriptionWithError(static_cast<unsigned short>(2107)).c_str());
+            else
+                cb(1, "request error");
+        });
+}
+
+void httptTools::AsynHttpGet(const std::string& url, ResultCallback callback)
+{
+    startWorker(std::move(callback), [url](Shared& shared, const ResultCallback& cb) {
+        CURLcode res = CURLE_OK;
+        std::string reply;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            reply.clear(); // a failed attempt's partial body is not part of the answer
+            res = HttpTransfer::get(url, nullptr, reply, 5, &shared.closing);
+            if (res == CURLE_OK)
+                break;
+            sleepUnlessAborted(500, &shared.closing);
+            if (shared.closing)
+                break;
+        }
+        if (res == CURLE_OK)
+            cb(0, reply.c_str());
+        else
+            cb(static_cast<unsigned short>(res), "request error");
+    });
+}
+
+void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::string>& headers,
+    const ns::FeedBackInfo& feedback, const ns::GetOssUploadAuthInfoResponse& auth,
+    const std::string& keyPrefix, ResultCallback callback)
+{
+    startWorker(std::move(callback),
+        [url, headers, attacheds = feedback.attacheds, data = auth.data, keyPrefix](
+            Shared& shared, const ResultCallback& cb) {
+            if (!shared.m_stop) {
+                cb(2106, "stop upload");
+                return;
+            }
+            std::string reply;
+            std::string failure = "upload failed picture:";
+            CURLcode res = CURLE_OK;
+            for (const ns::Attacheds& attached : attacheds) {
+                if (!shared.m_stop)
+                    break;
+                ns::UploadInfoOSS info;
+                info.OSSAccessKeyId = data.accessid;
+                info.policy = data.policy;
+                info.signature = data.signature;
+                info.callback = data.callback;
+                info.key = data.dir + "/" + keyPrefix + "-" + MimeForm::fileNameOf(attached.dir);
+                info.file = attached.dir;
+                res = HttpTransfer::ossForm(url, headers, info, reply, 3600, &shared.closing);
+                if (res != CURLE_OK) {
+                    failure += attached.dir;
+                    break;
+                }
+                cb(65362, reply.c_str());
+            }
+            if (!shared.m_stop)
+                cb(2106, "stop upload");
+            else if (res == CURLE_OK)
+                cb(0, reply.c_str());
+            else if (res == CURLE_COULDNT_RESOLVE_HOST)
+                cb(65376, descriptionWithError(static_cast<unsigned short>(65376)).c_str());
+            else if (res == CURLE_OPERATION_TIMEDOUT)
+                cb(2107, descriptionWithError(static_cast<unsigned short>(2107)).c_str());
+            else
+                cb(static_cast<unsigned short>(res), failure.c_str());
+        });
+}
+
+void httptTools::AsynHttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
+    const ns::UploadInfoOSS& info, ResultCallback callback)
+{
+    startWorker(
+        std::move(callback), [url, headers, info](Shared& shared, const ResultCallback& cb) {
+            std::string reply;
+            const CURLcode res
+                = HttpTransfer::ossForm(url, headers, info, reply, 0, &shared.closing);
+            cb(static_cast<unsigned short>(res), reply.c_str());
+        });
+}
+
+ns::Progress httptTools::getUploadProgress()
+{
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    return g_uploadProgress;
+}
+
+ns::Progress httptTools::getDownloadProgress()
+{
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    return g_downloadProgress;
+}
+
+void httptTools::stopUploadFile(bool flag)
+{
+    m_shared->m_stop = flag;
+}
+
+void httptTools::stopHttpOperate()
+{
+    g_stopAll = true;
+}
+
+std::size_t httptTools::receive_data(char* data, std::size_t size, std::size_t count, void* reply)
+{
+    const std::size_t bytes = size * count;
+    try {
+        static_cast<std::string*>(reply)->append(data, bytes);
+    } catch (const std::exception&) {
+        return 0; // libcurl ends the transfer with a write error
+    }
+    return bytes;
+}
+
+std::size_t httptTools::my_write_func(char* data, std::size_t size, std::size_t count, void* file)
+{
+    return std::fwrite(data, 1, size * count, static_cast<FILE*>(file));
+}
+
+// Called by libcurl on the transferring thread, many times a second. It only stores the two
+// records under the lock, without pausing, so that reporting never limits the transfer rate.
+int httptTools::progressCallback(void* context, curl_off_t downloadTotal, curl_off_t downloaded,
+    curl_off_t uploadTotal, curl_off_t uploaded)
+{
+    const TransferContext* c = static_cast<const TransferContext*>(context);
+    if (c->abort && *c->abort)
+        return 1;
+    if (!c->recordProgress)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    if (g_stopAll) {
+        TLOG_INFO("download stop");
+        return 1;
+    }
+    g_uploadProgress = ns::Progress {uploaded, uploadTotal};
+    g_downloadProgress = ns::Progress {downloaded + g_resumeOffset, downloadTotal + g_resumeOffset};
+    return 0;
+}

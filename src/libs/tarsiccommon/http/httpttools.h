@@ -1,0 +1,112 @@
+#pragma once
+
+#include "errortext/errortext.h"
+#include "records/cloud/cloudrecords.h"
+#include "records/feedback/feedbackrecords.h"
+#include "records/ftp/ftprecords.h"
+#include "requester/itarsicrequester.h"
+#include "tarsiccommon_global.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+// One field of a multipart form of httptTools::httpUpload: a plain value, or (isFile) the path
+// of a local file whose content is sent under the field's name.
+struct uploadContent {
+    std::string value;
+    bool isFile = false;
+};
+
+// The one place of the SDK where HTTP requests are made, over libcurl. Blocking calls run one
+// transfer on the calling thread; the asynchronous calls copy their arguments, run the blocking
+// call on a worker thread of this object and answer once through the callback on that thread.
+//
+// Every request: a fresh handle, http and https only, redirects not followed, https with the
+// server's certificate and host name verified against the system's certificate store. An HTTP
+// error status is a completed transfer whose body is the reply; only the download to a file
+// refuses an error status (2042), so that an error page never becomes part of the file.
+// Host names under the reserved domain ".invalid" fail as unresolvable without any look-up.
+//
+// Progress of file transfers is kept process-wide (one upload and one download record), and
+// stopHttpOperate() aborts the file transfers running in the process. Destroying an object
+// aborts its running workers and waits for them.
+class TARSICCOMMON_EXPORT httptTools {
+public:
+    httptTools();
+    httptTools(const httptTools& other);
+    httptTools& operator=(const httptTools& other);
+    ~httptTools();
+
+    // POST of the body unchanged; 5 s (feedback: 10 s) in all.
+    static CURLcode HttpPost(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, std::string& reply);
+    static CURLcode HttpFeedBackPost(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, std::string& reply);
+    // GET into the reply text, no headers, 5 s to connect.
+    static CURLcode HttpGet(const std::string& url, std::string& reply, int timeoutSeconds);
+    // GET with header lines; 5 s to connect, 10 s in all. False on a transfer error.
+    bool HttpGet(const std::string& url, const std::list<std::string>& headers,
+        const std::string& unused, std::string& reply);
+    // Download into a local file, resuming at the size the file already has (Range request).
+    // 0 on success; 65328 the parent folder cannot be made; 65373 the file cannot be opened;
+    // 65374 no transfer handle; 2020 + libcurl's code otherwise (2062 stopped, 2048 time-out).
+    static TarsicError HttpGet(const std::string& url, const std::string& localPath);
+
+    // The object-storage form: OSSAccessKeyId, policy, signature, callback, key, then the file.
+    // HttpFilePost gives up after 3600 s, HttpLogFilePost never; both below 1 byte/s for 60 s.
+    CURLcode HttpFilePost(const std::string& url, const std::list<std::string>& headers,
+        const ns::UploadInfoOSS& info, std::string& reply);
+    CURLcode HttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
+        const ns::UploadInfoOSS& info, std::string& reply);
+    // A multipart form of the map's plain fields in key order, then at most one file part (the
+    // last file entry in key order). False on a transfer error.
+    bool httpUpload(const std::string& url, const std::list<std::string>& headers,
+        const std::map<std::string, uploadContent>& form, std::string& reply);
+    // True when a GET of the feedback service's "/app/getToken" completes (any status).
+    bool httpCheckNetwork();
+
+    // Asynchronous forms, each on a worker thread of this object.
+    void AsynHttpPost(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, ResultCallback callback);
+    void AsynHttpFeedBackPost(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, ResultCallback callback);
+    // Up to three attempts of 5 s, 500 ms apart.
+    void AsynHttpGet(const std::string& url, ResultCallback callback);
+    // One object-storage form post per attachment; 65362 after each file sent.
+    void AsynHttpFilePost(const std::string& url, const std::list<std::string>& headers,
+        const ns::FeedBackInfo& feedback, const ns::GetOssUploadAuthInfoResponse& auth,
+        const std::string& keyPrefix, ResultCallback callback);
+    // HttpLogFilePost on a worker: (libcurl's code, the reply text).
+    void AsynHttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
+        const ns::UploadInfoOSS& info, ResultCallback callback);
+
+    static ns::Progress getUploadProgress();
+    static ns::Progress getDownloadProgress();
+    // True lets the asynchronous posts of this object run; false makes them answer 2106.
+    void stopUploadFile(bool flag);
+    // Aborts the downloads to file and object-storage posts running in the process.
+    static void stopHttpOperate();
+
+    // The address httpCheckNetwork probes: "https://" + setting "feedbackHost" + "/app/getToken".
+    static std::string checkNetworkUrl();
+
+private:
+    struct Shared;
+    friend struct HttpTransfer; // the transfer steps shared by the blocking and worker calls
+    void startWorker(
+        ResultCallback callback, std::function<void(Shared&, const ResultCallback&)> body);
+
+    static std::size_t receive_data(char* data, std::size_t size, std::size_t count, void* reply);
+    static std::size_t my_write_func(char* data, std::size_t size, std::size_t count, void* file);
+    static int progressCallback(void* context, curl_off_t downloadTotal, curl_off_t downloaded,
+        curl_off_t uploadTotal, curl_off_t uploaded);
+
+    // m_stop (true: uploads may run), the abort switch of this object's workers and the workers.
+    std::shared_ptr<Shared> m_shared;
+};

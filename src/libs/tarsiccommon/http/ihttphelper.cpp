@@ -1,0 +1,3 @@
+#include "http/ihttphelper.h"
+
+IHttpHelper::~IHttpHelper() = default;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "records/cloud/cloudrecords.h"
+#include "records/feedback/feedbackrecords.h"
+#include "records/ftp/ftprecords.h"
+#include "requester/itarsicrequester.h"
+#include "tarsiccommon_global.h"
+
+#include <list>
+#include <string>
+
+// The cloud services as the feature modules reach them: the cloud platform's REST calls
+// (paths under "/Rest/"), its account calls, the feedback service, object-storage uploads and
+// plain downloads. Every call but httpDownloadFile and the control calls returns at once and
+// answers once through the callback on a worker thread. An HTTP error status is no failure
+// here: the service's body arrives with code 0 and the caller's record reader judges it.
+class TARSICCOMMON_EXPORT IHttpHelper {
+public:
+    IHttpHelper() = default;
+    IHttpHelper(const IHttpHelper&) = default;
+    IHttpHelper& operator=(const IHttpHelper&) = default;
+    virtual ~IHttpHelper();
+
+    // base: a cloud address without path; "https://" is put in front unless it begins with
+    // "http". Failures: (65301, "request error").
+    virtual void httpGetPlayerList(
+        const std::string& base, const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpIsCommonCloud(
+        const std::string& base, const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpGetPlayerIdentifier(const std::string& base, const std::string& token,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpIsExistPlayerName(const std::string& base, const std::string& token,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpBindPlayer(const std::string& base, const std::string& token,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpGetToken(
+        const std::string& base, const std::string& body, ResultCallback callback)
+        = 0;
+    // Feedback service (complete addresses). Failures: (65366, "request error"), (65376, its
+    // text), (2107, ""), (2106, "stop upload").
+    virtual void httpFeedBackGetToken(const std::string& url, const ns::GetTokenHeader& header,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpGetOssUploadAuthInfo(const std::string& url,
+        const ns::GetOssUploadAuthInfo& auth, const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpFeedBackInfoUpload(const std::string& url, const ns::FeedBackInfo& feedback,
+        const ns::GetOssUploadAuthInfo& auth, const std::string& body, ResultCallback callback)
+        = 0;
+    // One object-storage form per attachment: (65362, "request error") after each file sent,
+    // then (0, the replies) or (code, "request error").
+    virtual void httpUploadFile(const std::string& url, const ns::FeedBackInfo& feedback,
+        const ns::GetOssUploadAuthInfoResponse& auth, const std::string& keyPrefix,
+        ResultCallback callback)
+        = 0;
+    // Blocks: download with resume, then (code, "").
+    virtual void httpDownloadFile(
+        const std::string& url, const std::string& localPath, ResultCallback callback)
+        = 0;
+    // True lets this helper's uploads run; false makes them answer 2106.
+    virtual void stopUploadFile(bool flag) = 0;
+    // GET, three attempts: (0, reply) or (libcurl's code, "get failed").
+    virtual void httpGet(const std::string& url, ResultCallback callback) = 0;
+    // Aborts the running download or file upload of the process.
+    virtual void terminateHttp() = 0;
+    virtual ns::Progress getDownloadProgress() = 0;
+    virtual ns::Progress getUploadProgress() = 0;
+    // One object-storage form post: (libcurl's code, the reply).
+    virtual void httpLogsFileUpload(const std::string& url, const std::list<std::string>& headers,
+        const std::string& unused, const ns::UploadInfoOSS& info, ResultCallback callback)
+        = 0;
+    // POSTs of the caller's headers to complete addresses. Failures: (65301, "request error").
+    virtual void httpGetOssLinkUrl(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual bool checkNetWork() = 0;
+    virtual void httpLoginCumora(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpGetVerifyCode(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, ResultCallback callback)
+        = 0;
+    virtual void httpRegisterCumora(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, ResultCallback callback)
+        = 0;
+};

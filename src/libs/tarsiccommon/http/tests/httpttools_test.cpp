@@ -1,0 +1,448 @@
+#include "http/httpttools.h"
+
+#include "callbackrecorder.h"
+#include "httptestserver.h"
+#include "multipartform.h"
+#include "tempdir.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::HttpTestServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+json fileAnswer(const std::string& path, bool range, int closeAfter = -1)
+{
+    json entry {{"status", 200}, {"body_file", path}, {"range", range}};
+    if (closeAfter >= 0)
+        entry["close_after"] = closeAfter;
+    return entry;
+}
+
+json script(const std::vector<json>& entries)
+{
+    json list = json::array();
+    for (const json& e : entries)
+        list.push_back(e);
+    return {{"responses", list}};
+}
+
+void truncateCopy(const std::string& from, const std::string& to, std::size_t bytes)
+{
+    const std::string all = testsupport::readWholeFile(from);
+    std::ofstream(to, std::ios::binary) << all.substr(0, bytes);
+}
+
+class HttpToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.start()); }
+    testsupport::TempDir m_dir;
+    HttpTestServer m_server;
+};
+
+} // namespace
+
+TEST_F(HttpToolsTest, PostSendsTheBodyUnchangedAndPassesAnErrorStatusBody)
+{
+    m_server.setScript(HttpTestServer::answer(
+        500, "{\"status\":500,\"errmsg\":\"boom\"}", {{"Content-Type", "application/json"}}));
+    std::string reply = "kept:";
+    const std::string body = "{\"a\":\"ü\",\"b\":[1,2]}";
+    EXPECT_EQ(httptTools::HttpPost(m_server.baseUrl() + "/Rest/x",
+                  {"Content-Type:application/json", "token:abc"}, body, reply),
+        CURLE_OK);
+    EXPECT_EQ(reply, "kept:{\"status\":500,\"errmsg\":\"boom\"}") << "the reply is appended to";
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/Rest/x");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].header("token"), "abc");
+    EXPECT_EQ(requests[0].body, body);
+}
+
+TEST_F(HttpToolsTest, DownloadResumesAPartialFileWhetherOrNotTheServerHonoursRange)
+{
+    const std::string source = m_dir.file("source.bin");
+    testsupport::writeRandomFile(source, 5 * 1024 * 1024 + 3, 11);
+    for (const bool honour : {true, false}) {
+        SCOPED_TRACE(honour ? "server honours Range" : "server ignores Range");
+        m_server.clearRequests();
+        m_server.setScript(script({fileAnswer(source, honour)}));
+        const std::string target = m_dir.file(honour ? "a/b/resumed.bin" : "a/b/restarted.bin");
+        fs::create_directories(m_dir.file("a/b"));
+        truncateCopy(source, target, 1234567);
+        EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/file.bin", target), 0);
+        EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+        const auto requests = m_server.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].header("Range"), "bytes=1234567-");
+        // Ignored: the range answer is refused and the file fetched again from its start.
+        EXPECT_EQ(requests.size(), honour ? 1u : 2u);
+        const ns::Progress p = httptTools::getDownloadProgress();
+        EXPECT_EQ(p.m_curBytes, static_cast<std::int64_t>(fs::file_size(source)));
+        EXPECT_EQ(p.m_totalBytes, static_cast<std::int64_t>(fs::file_size(source)));
+    }
+}
+
+TEST_F(HttpToolsTest, ADownloadCutShortKeepsItsPartAndTheNextOneCompletesIt)
+{
+    const std::string source = m_dir.file("source.bin");
+    testsupport::writeRandomFile(source, 2 * 1024 * 1024, 12);
+    m_server.setScript(script({fileAnswer(source, true, 700000)}));
+    const std::string target = m_dir.file("new/part.bin");
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 2020 + CURLE_PARTIAL_FILE);
+    EXPECT_EQ(fs::file_size(target), 700000u) << "the part that arrived stays for the resume";
+    m_server.setScript(script({fileAnswer(source, true)}));
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
+    EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+    // A complete file asked for again: the server's 416 leaves it as it is.
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
+    EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+    // A local file longer than the server's is no part of it: fetched again from the start.
+    std::ofstream(target, std::ios::app | std::ios::binary) << "trailing junk";
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
+    EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+}
+
+TEST_F(HttpToolsTest, DownloadFailuresGiveTheirCodeAndLeaveNoFile)
+{
+    m_server.setScript(HttpTestServer::answer(404, "<html>not here</html>"));
+    const std::string plainFile = m_dir.file("plain.txt");
+    std::ofstream(plainFile) << "x";
+    fs::create_directories(m_dir.file("isadir"));
+    const int closedPort = testsupport::freeLoopbackPort();
+    const struct {
+        const char* name;
+        std::string url;
+        std::string target;
+        int code;
+    } rows[] = {
+        {"error status", m_server.baseUrl() + "/missing", m_dir.file("404.bin"),
+            2020 + CURLE_HTTP_RETURNED_ERROR},
+        {"parent cannot be made", m_server.baseUrl() + "/x", plainFile + "/sub/out.bin", 65328},
+        {"target is a folder", m_server.baseUrl() + "/x", m_dir.file("isadir"), 65373},
+        {"malformed address", "http://[127.0.0.1/x", m_dir.file("malformed.bin"),
+            2020 + CURLE_URL_MALFORMAT},
+        {"not http", "file:///etc/hostname", m_dir.file("local.bin"),
+            2020 + CURLE_UNSUPPORTED_PROTOCOL},
+        {"nothing listens", "http://127.0.0.1:" + std::to_string(closedPort) + "/x",
+            m_dir.file("closed.bin"), 2020 + CURLE_COULDNT_CONNECT},
+        {"unconfigured host", "http://download.tarsic.invalid/x", m_dir.file("invalid.bin"),
+            2020 + CURLE_COULDNT_RESOLVE_HOST},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(httptTools::HttpGet(row.url, row.target), row.code);
+        if (row.code != 65373) {
+            EXPECT_FALSE(fs::exists(row.target)) << "a failed download left a file";
+        }
+    }
+    // An error status on a resumed download leaves the part as it was.
+    const std::string part = m_dir.file("part.bin");
+    std::ofstream(part) << "first half";
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/missing", part),
+        2020 + CURLE_HTTP_RETURNED_ERROR);
+    EXPECT_EQ(testsupport::readWholeFile(part), "first half");
+}
+
+TEST_F(HttpToolsTest, StopAllAbortsADownloadAndTheNextResumesIt)
+{
+    const std::string source = m_dir.file("big.bin");
+    testsupport::writeRandomFile(source, 64 * 1024 * 1024, 13);
+    m_server.setScript(script({fileAnswer(source, true)}));
+    const std::string target = m_dir.file("big.copy");
+    std::atomic<bool> done {false};
+    std::thread stopper([&] {
+        while (!done) {
+            if (httptTools::getDownloadProgress().m_curBytes > 0) {
+                httptTools::stopHttpOperate();
+                return;
+            }
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    const TarsicError code = httptTools::HttpGet(m_server.baseUrl() + "/big", target);
+    done = true;
+    stopper.join();
+    EXPECT_EQ(code, 2062);
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_LT(fs::file_size(target), fs::file_size(source));
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/big", target), 0);
+    EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+}
+
+TEST_F(HttpToolsTest, ObjectStorageFormArrivesAsTheSixParts)
+{
+    const std::string file = m_dir.file("log-2024.zip");
+    testsupport::writeRandomFile(file, 300000, 14);
+    m_server.setScript(HttpTestServer::answer(200, "{\"stored\":true}"));
+    httptTools tools;
+    std::string reply;
+    const ns::UploadInfoOSS info {
+        "AKID", "POLICY==", "SIG/+", "CALLBACK", "logs/dir/key.zip", file};
+    EXPECT_EQ(tools.HttpFilePost(m_server.baseUrl() + "/oss", {"Expect:"}, info, reply), CURLE_OK);
+    EXPECT_EQ(reply, "{\"stored\":true}");
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_FALSE(requests[0].hasHeader("Expect"));
+    const auto parts
+        = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
+    ASSERT_EQ(parts.size(), 6u);
+    const std::vector<std::pair<std::string, std::string>> expected {{"OSSAccessKeyId", "AKID"},
+        {"policy", "POLICY=="}, {"signature", "SIG/+"}, {"callback", "CALLBACK"},
+        {"key", "logs/dir/key.zip"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(parts[i].name, expected[i].first);
+        EXPECT_EQ(parts[i].content, expected[i].second);
+        EXPECT_FALSE(parts[i].hasFileName);
+    }
+    EXPECT_EQ(parts[5].name, "file");
+    EXPECT_EQ(parts[5].fileName, "log-2024.zip");
+    EXPECT_EQ(parts[5].content, testsupport::readWholeFile(file));
+    const ns::Progress up = httptTools::getUploadProgress();
+    EXPECT_GT(up.m_curBytes, 300000);
+    EXPECT_EQ(up.m_curBytes, up.m_totalBytes);
+
+    // A missing file is refused before anything is sent.
+    ns::UploadInfoOSS missing = info;
+    missing.file = m_dir.file("gone.zip");
+    EXPECT_EQ(
+        tools.HttpLogFilePost(m_server.baseUrl() + "/oss", {}, missing, reply), CURLE_READ_ERROR);
+    EXPECT_EQ(m_server.requests().size(), 1u);
+}
+
+TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
+{
+    const std::string first = m_dir.file("a.dmp");
+    const std::string last = m_dir.file("z.dmp");
+    std::ofstream(first) << "first file";
+    std::ofstream(last) << "last file";
+    m_server.setScript(HttpTestServer::answer(200, "ok"));
+    httptTools tools;
+    std::string reply;
+    const std::map<std::string, uploadContent> form {{"b", {"2", false}}, {"fileA", {first, true}},
+        {"a", {"1", false}}, {"fileZ", {last, true}}, {"c", {"3", false}}};
+    EXPECT_TRUE(tools.httpUpload(
+        m_server.baseUrl() + "/dump", {"Content-Type:multipart/form-data;"}, form, reply));
+    EXPECT_EQ(reply, "ok");
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto parts
+        = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0].name, "a");
+    EXPECT_EQ(parts[1].name, "b");
+    EXPECT_EQ(parts[2].name, "c");
+    EXPECT_EQ(parts[3].name, "fileZ");
+    EXPECT_EQ(parts[3].fileName, "z.dmp");
+    EXPECT_EQ(parts[3].content, "last file");
+
+    const std::map<std::string, uploadContent> broken {{"f", {m_dir.file("none.dmp"), true}}};
+    EXPECT_FALSE(tools.httpUpload(m_server.baseUrl() + "/dump", {}, broken, reply));
+    EXPECT_FALSE(tools.httpUpload(
+        "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()), {}, form, reply));
+}
+
+TEST(HttpToolsTls, ASelfSignedCertificateIsRefused)
+{
+    testsupport::TempDir dir;
+    std::string cert, key;
+    ASSERT_TRUE(testsupport::makeSelfSignedCertificate(dir.path(), cert, key));
+    HttpTestServer server(HttpTestServer::answer(200, "secret"), cert, key);
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(server.baseUrl().rfind("https://127.0.0.1:", 0), 0u);
+    std::string reply;
+    EXPECT_EQ(httptTools::HttpPost(server.baseUrl() + "/Rest/Token", {}, "{}", reply),
+        CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(
+        httptTools::HttpGet(server.baseUrl() + "/x", reply, 5), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(httptTools::HttpGet(server.baseUrl() + "/x", dir.file("x.bin")),
+        2020 + CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(reply, "");
+    EXPECT_FALSE(fs::exists(dir.file("x.bin")));
+    EXPECT_TRUE(server.requests().empty()) << "a request went past the refused handshake";
+}
+
+TEST_F(HttpToolsTest, AsynchronousPostsMapTheirFailures)
+{
+    const std::string closed
+        = "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/p";
+    const std::string unresolvable = "https://feedback.tarsic.invalid/p";
+    m_server.setScript(HttpTestServer::answer(503, "busy"));
+    httptTools tools;
+    const struct {
+        const char* name;
+        bool feedback;
+        std::string url;
+        unsigned short code;
+        std::string text;
+    } rows[] = {
+        {"post ok despite 503", false, m_server.baseUrl() + "/p", 0, "busy"},
+        {"post, host not found", false, unresolvable, 65376, "network connect failed"},
+        {"post, refused", false, closed, 1, "request error"},
+        {"feedback ok", true, m_server.baseUrl() + "/p", 0, "busy"},
+        {"feedback, host not found", true, unresolvable, 65376, "network connect failed"},
+        {"feedback, refused", true, closed, 65376, "network connect failed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::CallbackRecorder rec;
+        if (row.feedback)
+            tools.AsynHttpFeedBackPost(row.url, {}, "{}", rec.callback());
+        else
+            tools.AsynHttpPost(row.url, {}, "{}", rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 10s));
+        EXPECT_EQ(rec.at(0).code, row.code);
+        EXPECT_EQ(rec.at(0).text, row.text);
+        EXPECT_NE(rec.at(0).thread, std::this_thread::get_id());
+        EXPECT_TRUE(rec.staysAt(1, 50ms));
+    }
+
+    // A switched-off object answers 2106 without sending, and stays switched off.
+    m_server.clearRequests();
+    tools.stopUploadFile(false);
+    for (int i = 0; i < 2; ++i) {
+        testsupport::CallbackRecorder rec;
+        tools.AsynHttpFeedBackPost(m_server.baseUrl() + "/p", {}, "{}", rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 5s));
+        EXPECT_EQ(rec.at(0).code, 2106);
+        EXPECT_EQ(rec.at(0).text, "stop upload");
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+    httptTools copy(tools);
+    testsupport::CallbackRecorder copied;
+    copy.AsynHttpPost(m_server.baseUrl() + "/p", {}, "{}", copied.callback());
+    ASSERT_TRUE(copied.waitFor(1, 5s));
+    EXPECT_EQ(copied.at(0).code, 2106) << "a copy keeps the switch";
+}
+
+TEST_F(HttpToolsTest, FeedbackPostTimeOutGives2107)
+{
+    m_server.setScript(script({{{"silent", true}}}));
+    httptTools tools;
+    testsupport::CallbackRecorder rec;
+    const auto start = std::chrono::steady_clock::now();
+    tools.AsynHttpFeedBackPost(m_server.baseUrl() + "/slow", {}, "{}", rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 20s));
+    EXPECT_EQ(rec.at(0).code, 2107);
+    EXPECT_EQ(rec.at(0).text, "");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 9s);
+}
+
+TEST_F(HttpToolsTest, AsynchronousGetTriesThreeTimes)
+{
+    // Two answers cut short, then a whole one.
+    m_server.setScript(script({{{"once", true}, {"body", "broken"}, {"close_after", 2}},
+        {{"once", true}, {"body", "broken"}, {"close_after", 2}}, {{"body", "third time"}}}));
+    httptTools tools;
+    testsupport::CallbackRecorder rec;
+    tools.AsynHttpGet(m_server.baseUrl() + "/list.json", rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 10s));
+    EXPECT_EQ(rec.at(0).code, 0);
+    EXPECT_EQ(rec.at(0).text, "third time") << "a failed attempt's partial reply was kept";
+    EXPECT_EQ(m_server.requests().size(), 3u);
+
+    testsupport::CallbackRecorder failed;
+    const auto start = std::chrono::steady_clock::now();
+    tools.AsynHttpGet(
+        "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()), failed.callback());
+    ASSERT_TRUE(failed.waitFor(1, 10s));
+    EXPECT_EQ(failed.at(0).code, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(failed.at(0).text, "request error");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms) << "three attempts, 500 ms apart";
+}
+
+TEST_F(HttpToolsTest, AttachmentPostsStopAtTheFirstFailure)
+{
+    const std::string one = m_dir.file("one.png");
+    const std::string three = m_dir.file("three.png");
+    std::ofstream(one) << "1";
+    std::ofstream(three) << "3";
+    m_server.setScript(HttpTestServer::answer(200, "[r]"));
+    ns::FeedBackInfo feedback;
+    feedback.attacheds = {{one}, {m_dir.file("two-missing.png")}, {three}};
+    ns::GetOssUploadAuthInfoResponse auth;
+    auth.data = {"id", "host", "pol", "sig", 60, "cb", "feedback/dir"};
+    httptTools tools;
+    testsupport::CallbackRecorder rec;
+    tools.AsynHttpFilePost(
+        m_server.baseUrl() + "/oss", {}, feedback, auth, "1700000000", rec.callback());
+    ASSERT_TRUE(rec.waitFor(2, 10s));
+    EXPECT_TRUE(rec.staysAt(2, 100ms));
+    EXPECT_EQ(rec.at(0).code, 65362);
+    EXPECT_EQ(rec.at(0).text, "[r]");
+    EXPECT_EQ(rec.at(1).code, CURLE_READ_ERROR);
+    EXPECT_EQ(rec.at(1).text, "upload failed picture:" + m_dir.file("two-missing.png"));
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1u) << "the third file must not be sent";
+    const auto parts
+        = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
+    ASSERT_EQ(parts.size(), 6u);
+    EXPECT_EQ(parts[4].content, "feedback/dir/1700000000-one.png");
+
+    testsupport::CallbackRecorder empty;
+    tools.AsynHttpFilePost(
+        m_server.baseUrl() + "/oss", {}, ns::FeedBackInfo {}, auth, "p", empty.callback());
+    ASSERT_TRUE(empty.waitFor(1, 5s));
+    EXPECT_EQ(empty.at(0).code, 0);
+    EXPECT_EQ(empty.at(0).text, "");
+    EXPECT_EQ(m_server.requests().size(), 1u);
+}
+
+TEST_F(HttpToolsTest, ReachabilityProbeUsesTheFeedbackHostSetting)
+{
+    m_server.setScript(HttpTestServer::answer(404, "no token here"));
+    httptTools tools;
+    unsetenv("TARSIC_FEEDBACK_HOST");
+    EXPECT_EQ(httptTools::checkNetworkUrl(), "https://feedback.tarsic.invalid/app/getToken");
+    EXPECT_FALSE(tools.httpCheckNetwork()) << "the unconfigured placeholder host is never reached";
+    setenv("TARSIC_FEEDBACK_HOST", m_server.baseUrl().c_str(), 1);
+    EXPECT_TRUE(tools.httpCheckNetwork()) << "any completed answer counts";
+    ASSERT_EQ(m_server.requests().size(), 1u);
+    EXPECT_EQ(m_server.requests()[0].path, "/app/getToken");
+    setenv("TARSIC_FEEDBACK_HOST",
+        ("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort())).c_str(), 1);
+    EXPECT_FALSE(tools.httpCheckNetwork());
+    unsetenv("TARSIC_FEEDBACK_HOST");
+}
+
+TEST_F(HttpToolsTest, DestroyingTheObjectAbortsAndJoinsItsWorkers)
+{
+    m_server.setScript(script({{{"silent", true}}}));
+    testsupport::CallbackRecorder rec;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        httptTools tools;
+        tools.AsynHttpFeedBackPost(m_server.baseUrl() + "/slow", {}, "{}", rec.callback());
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s)
+        << "the destructor waited for the time-out";
+    EXPECT_EQ(rec.count(), 1u) << "the worker answered before the object went";
+    EXPECT_EQ(rec.at(0).code, 1);
+
+    // A callback that throws does not take the worker thread (or the process) down.
+    {
+        httptTools tools;
+        std::atomic<int> calls {0};
+        tools.AsynHttpPost("http://x.tarsic.invalid/", {}, "", [&](unsigned short, const char*) {
+            ++calls;
+            throw std::runtime_error("host bug");
+        });
+        for (int i = 0; i < 200 && calls == 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(calls, 1);
+    }
+}
