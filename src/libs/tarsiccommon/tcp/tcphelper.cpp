@@ -38,6 +38,14 @@ std::string hexPairs(const QByteArray& bytes)
     return bytes.toHex(':').toStdString();
 }
 
+// Answers on the caller's thread before request returns. An exception of the callback goes to
+// the caller, whose request runner answers it; only the callback threads guard their calls.
+void answerNow(const ResultCallback& callback, unsigned short code, const std::string& text)
+{
+    if (callback)
+        callback(code, text.c_str());
+}
+
 struct Waiting {
     ResultCallback callback;
     EnTerminalTcpMode mode = TCP_MODE_COMMAND;
@@ -134,8 +142,7 @@ void TcpHelper::connect(const TarsicRequestData& record, ResultCallback callback
     auto& client = terminal->m_tcpSockets[record.tcpMode];
     if (client && client->isConnected()) {
         lock.unlock();
-        RequestGuard::call(
-            callback, kAlreadyConnected, descriptionWithError(kAlreadyConnected).c_str());
+        answerNow(callback, kAlreadyConnected, descriptionWithError(kAlreadyConnected));
         return;
     }
     if (!client) {
@@ -240,12 +247,12 @@ void TcpHelper::disconnectFromHost(
         lock.unlock();
         TLOG_WARN("TcpHelper::disconnectFromHost terminaltcp->m_tcpSockets not find logintype:{}",
             static_cast<int>(mode));
-        RequestGuard::call(callback, kNotConnected, descriptionWithError(kNotConnected).c_str());
+        answerNow(callback, kNotConnected, descriptionWithError(kNotConnected));
         return;
     }
     client->disconnectFromHost();
     lock.unlock();
-    RequestGuard::call(callback, 0, descriptionWithError(kDisconnected).c_str());
+    answerNow(callback, 0, descriptionWithError(kDisconnected));
     TLOG_DEBUG(" TcpHelper::disconnectFromHost end");
 }
 
@@ -267,8 +274,7 @@ void TcpHelper::sendData(const TarsicRequestData& record, ResultCallback callbac
                 TLOG_WARN("TcpHelper::sendData m_sockets is not contains sn sn={}", record.sn);
             else
                 TLOG_WARN("TcpHelper::sendData  ERR_TCP_UNCONNECTED");
-            RequestGuard::call(
-                callback, kNotConnected, descriptionWithError(kNotConnected).c_str());
+            answerNow(callback, kNotConnected, descriptionWithError(kNotConnected));
             return;
         }
         TerminalTcp& terminal = *it->second;

@@ -1,0 +1,3 @@
+#include "imodule/imodule.h"
+
+IModule::~IModule() = default;
