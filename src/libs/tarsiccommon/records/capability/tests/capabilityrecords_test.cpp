@@ -241,3 +241,9 @@ TEST(CapabilityRecords, WrittenDocumentHoldsEveryKey)
     // Read back, the written document gives the same flags.
     EXPECT_EQ(flagsOfReply(j.dump().c_str()), expected);
 }
+
+TEST(CapabilityRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    const json reply = {{"version", "V1"}, {"config_info", defaultFlags()}};
+    widgetgolden::expectOnlyJsonErrors<ns::PlayerFunctions>(reply, "PlayerFunctions");
+}

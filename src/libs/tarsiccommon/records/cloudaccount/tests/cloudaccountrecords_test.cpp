@@ -222,3 +222,22 @@ TEST(CloudAccountRecords, RequestBodies)
     EXPECT_EQ(readError<ns::GetVerifyCode>(R"({"lang":1})").first, 302);
     EXPECT_EQ(readFresh<ns::PlayerNumber>(R"({"number":12.7})").number, 12);
 }
+
+TEST(CloudAccountRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    using widgetgolden::expectOnlyJsonErrors;
+    expectOnlyJsonErrors<ns::PlayerBoundingInfo>(json::parse(R"({"productName":"P",
+        "playerType":1,"window":[{"id":1,"width":2,"height":3},"{\"id\":2}"]})"),
+        "PlayerBoundingInfo");
+    expectOnlyJsonErrors<ns::TokenHeader>(
+        json::parse(
+            R"({"baseUrl":"https://cloud.invalid","data":{"username":"u","password":"p"}})"),
+        "TokenHeader");
+    expectOnlyJsonErrors<ns::LoginCumoraResponse>(
+        json::parse(R"({"http_code":200,"status":[1,2],"data":{"token":"t"}})"),
+        "LoginCumoraResponse");
+    expectOnlyJsonErrors<ns::RegisterCumoraResponse>(
+        json::parse(R"({"http_code":200,"status":[1],"data":{"phone":"1"}})"),
+        "RegisterCumoraResponse");
+    expectOnlyJsonErrors<ns::ServerType>(json::parse(R"({"value":1})"), "ServerType");
+}

@@ -115,3 +115,14 @@ TEST(DeviceReportRecords, ScreenShotKinds)
     EXPECT_EQ(written(shot).dump(), R"({"height":1080,"type":"png","width":1920})");
     EXPECT_THROW(ns::from_json(json::parse(R"({"type":1})"), shot), json::type_error);
 }
+
+TEST(DeviceReportRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    widgetgolden::expectOnlyJsonErrors<ns::TrafficInfo>(
+        json::parse(
+            R"({"date":"d","traffics":[{"type":"4G","size":1},"{\"type\":\"W\",\"size\":2}"]})"),
+        "TrafficInfo");
+    widgetgolden::expectOnlyJsonErrors<ns::SolutionStart>(json::parse(R"({"deviceIdentifier":"D",
+        "totalSize":1,"type":"t","source":1,"local":true,"solutions":{"name":"n","identifier":"i"}})"),
+        "SolutionStart");
+}

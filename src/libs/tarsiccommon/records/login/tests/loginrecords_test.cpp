@@ -252,3 +252,28 @@ TEST(LoginRecords, FirmwareIdentityAndMosaic)
     // Not an object: nothing is read and nothing fails.
     EXPECT_EQ(written(readFresh<ns::Version4CS>("[1,2]")), written(ns::Version4CS {}));
 }
+
+TEST(LoginRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    using widgetgolden::expectOnlyJsonErrors;
+    expectOnlyJsonErrors<ns::LoginData>(json::parse(R"({"ip":"127.0.0.1","sn":"T1",
+        "username":"u","password":"p","loginType":1,"rememberPwd":1,
+        "source":{"type":0,"platform":2}})"),
+        "LoginData");
+    expectOnlyJsonErrors<ns::LoginReplyData>(json::parse(R"({"sn":"T1","validation":true,
+        "validition":true,"logined":true,"loginedUsernames":["a",{"b":1}],"encrypt":""})"),
+        "LoginReplyData");
+    expectOnlyJsonErrors<ns::ConfigInfo>(json::parse(R"({"productInfo":{"productName":"P",
+        "modelId":1},"configInfo":{"videoSwitch":true,"displayDevice":"d",
+        "portConfig":[{"isMainPort":true,"portNO":1,"belongMainPort":0}]}})"),
+        "ConfigInfo");
+    expectOnlyJsonErrors<ns::InstalledPackageVersions>(
+        json::parse(R"({"result":[{"packageName":"p","versionName":"1","versionCode":1}]})"),
+        "InstalledPackageVersions");
+    expectOnlyJsonErrors<ns::ChangeKaplorName>(
+        json::parse(R"({"aliasName":"a","registerAddress":{"city":"c","address":"x"}})"),
+        "ChangeKaplorName");
+    expectOnlyJsonErrors<ns::ChangePasswordWithSN>(
+        json::parse(R"({"sn":"T1","reSetInfo":{"username":"u","newPassword":"n"}})"),
+        "ChangePasswordWithSN");
+}

@@ -147,3 +147,14 @@ TEST(PlacementRecords, ConstraintAndConditionLists)
     EXPECT_TRUE(condition.enable);
     EXPECT_THROW(readFresh<ns::Condition>(R"({"enable":1})"), json::type_error);
 }
+
+TEST(PlacementRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    using widgetgolden::expectOnlyJsonErrors;
+    expectOnlyJsonErrors<ns::Border>(written(ns::Border {}), "Border");
+    expectOnlyJsonErrors<ns::Constraint>(written(ns::Constraint {}), "Constraint");
+    expectOnlyJsonErrors<ns::Layout>(written(ns::Layout {}), "Layout");
+    expectOnlyJsonErrors<ns::Condition>(
+        json::parse(R"({"cron":["0 0 3 * * ?"],"enable":true})"), "Condition");
+    expectOnlyJsonErrors<ns::DisplayRect>(written(ns::DisplayRect {}), "DisplayRect");
+}

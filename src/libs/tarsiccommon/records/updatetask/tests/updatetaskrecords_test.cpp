@@ -149,3 +149,15 @@ TEST(UpdateTaskRecords, WrongKindsAndSources)
     const auto source = readFresh<ns::UpDateSource>(R"({"type":1,"platform":2})");
     EXPECT_EQ(written(source).dump(), R"({"platform":2,"type":1})");
 }
+
+TEST(UpdateTaskRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    const json task = json::parse(kTask);
+    const json request = {{"type", "APP"}, {"isLocal", true}, {"source", {{"type", 1}}},
+        {"tasks", json::array({task, task.dump()})}};
+    widgetgolden::expectOnlyJsonErrors<ns::CSUpdate>(request, "CSUpdate");
+    widgetgolden::expectOnlyJsonErrors<ns::UpdateInfo>(
+        json::parse(R"({"upgradeFilePath":"a","workingDirectory":"b","version":"1",)"
+                    R"("isUpdate":true})"),
+        "UpdateInfo");
+}

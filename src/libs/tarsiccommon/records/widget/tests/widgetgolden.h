@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace widgetgolden {
 
@@ -211,6 +213,46 @@ template <class T> void expectDefinedStart(const char* name)
     json fromValue;
     to_json(fromValue, T {});
     EXPECT_EQ(fromPattern, fromValue) << name << " has a member without a start value";
+}
+
+// Replaces, one at a time, every value inside `sample` down to `maxDepth` levels (the whole
+// document included) with values of other kinds, and reads each result into a fresh T: the
+// reader must either accept it or raise the JSON library's own exception, and the record must
+// still write.
+template <class T>
+void expectOnlyJsonErrors(const json& sample, const char* name, std::size_t maxDepth = 64)
+{
+    static const std::vector<json> hostile = {nullptr, true, 1e300, 4294967296LL, "{\"a\":1}",
+        json::array({json::array()}), json::object()};
+    std::vector<json::json_pointer> paths;
+    std::function<void(const json&, const json::json_pointer&, std::size_t)> collect
+        = [&](const json& node, const json::json_pointer& at, std::size_t depth) {
+              paths.push_back(at);
+              if (depth == maxDepth)
+                  return;
+              if (node.is_object())
+                  for (const auto& item : node.items())
+                      collect(item.value(), at / item.key(), depth + 1);
+              else if (node.is_array())
+                  for (std::size_t i = 0; i < node.size(); ++i)
+                      collect(node[i], at / i, depth + 1);
+          };
+    collect(sample, json::json_pointer(), 0);
+    for (const auto& path : paths) {
+        for (const json& value : hostile) {
+            json input = sample;
+            input[path] = value;
+            T record {};
+            try {
+                from_json(input, record);
+            } catch (const json::exception&) {
+            } catch (...) {
+                ADD_FAILURE() << name << ": a non-JSON exception for " << input.dump();
+            }
+            json out;
+            EXPECT_NO_THROW(to_json(out, record)) << name << " " << path.to_string();
+        }
+    }
 }
 
 } // namespace widgetgolden

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -444,4 +445,49 @@ TEST(WidgetRecords, MediaInfo)
     EXPECT_THROW(ns::from_json(bad, partial), json::out_of_range);
     EXPECT_EQ(partial.taskId, 2);
     EXPECT_EQ(partial.widget.mEndTimeMillis, 2000);
+}
+
+TEST(WidgetRecords, HostileValuesGiveJsonErrorsOnly)
+{
+    // The widget's own keys and the first level of what they hold; the attribute records are
+    // mutated throughout below.
+    for (const char* type : {"VIDEO", "DIGITAL_CLOCK", "RT_MEDIA"}) {
+        const auto& c = *std::find_if(typeCases().begin(), typeCases().end(),
+            [&](const TypeCase& t) { return std::string(t.type) == type; });
+        const json sample = expectedWidget(type, false, c.metadata ? c.metadata() : json());
+        widgetgolden::expectOnlyJsonErrors<ns::Widget>(sample, type, 2);
+        widgetgolden::expectOnlyJsonErrors<ns::WidgetForJson>(sample, type, 1);
+    }
+    widgetgolden::expectOnlyJsonErrors<ns::Widget>(
+        expectedWidget("PICTURE", true, widgetgolden::scrollAttribute()), "PICTURE", 2);
+    const json media = {{"playerId", 1},
+        {"widget", {{"mStartTimeMillis", 1}, {"widget", expectedWidget("VIDEO", false, json())}}}};
+    widgetgolden::expectOnlyJsonErrors<ns::MediaInfo>(media, "MediaInfo", 3);
+
+    // ... and every value inside each attribute record and the border.
+    widgetgolden::expectOnlyJsonErrors<ns::AnalogClock>(widgetgolden::analogClock(), "AnalogClock");
+    widgetgolden::expectOnlyJsonErrors<ns::DigitalClock>(
+        widgetgolden::digitalClock(), "DigitalClock");
+    widgetgolden::expectOnlyJsonErrors<ns::SimpleWeather>(
+        widgetgolden::simpleWeather(), "SimpleWeather");
+    widgetgolden::expectOnlyJsonErrors<ns::RichTextInfo>(
+        widgetgolden::richTextInfo(), "RichTextInfo");
+    widgetgolden::expectOnlyJsonErrors<ns::ScrollAttribute>(
+        widgetgolden::scrollAttribute(), "ScrollAttribute");
+    widgetgolden::expectOnlyJsonErrors<ns::ColorfulText>(
+        widgetgolden::colorfulText(), "ColorfulText");
+    json timer = widgetgolden::countTimer();
+    timer["units"] = json::parse(R"([{"name":"$Ud","zero":"","singular":"day","plural":"days"}])");
+    widgetgolden::expectOnlyJsonErrors<ns::CountTimer>(timer, "CountTimer");
+    widgetgolden::expectOnlyJsonErrors<ns::RSSMetaData>(widgetgolden::rssMetaData(), "RSSMetaData");
+    json media2 = widgetgolden::rtMedia();
+    media2["layoutStyles"] = json::parse(R"([{"type":1,"proportion":2}])");
+    media2["regularContents"] = json::parse(R"([{"key":"k","templates":["a"]}])");
+    widgetgolden::expectOnlyJsonErrors<ns::RtMedia>(media2, "RtMedia");
+    widgetgolden::expectOnlyJsonErrors<ns::StreamMetadata>(
+        widgetgolden::streamMetadata(), "StreamMetadata");
+    widgetgolden::expectOnlyJsonErrors<ns::SDKBorder>(widgetgolden::sdkBorder(), "SDKBorder");
+    json paragraphs = json::parse(R"({"paragraphs":[{"lines":[{"segs":[{"content":"c"}]}]}],
+        "textAttributes":[{"key":1,"attributes":{}}]})");
+    widgetgolden::expectOnlyJsonErrors<ns::RichTextContent>(paragraphs, "RichTextContent");
 }
