@@ -16,6 +16,10 @@ NS_RECORD(ScreenAttribute, absentFails, NS_FIELD(screenAttributes, required));
 NS_RECORD(
     ScreenAttributeInfo, absentFails, NS_FIELD(sn, required), NS_FIELD(screenAttribute, required));
 
+NS_RECORD(ScreenAttributeInfos, absentFails, NS_FIELD(sn, required), NS_FIELD(width, required),
+    NS_FIELD(height, required), NS_FIELD(xCount, required), NS_FIELD(yCount, required),
+    NS_FIELD(orders, required), NS_FIELD(portNumber, required));
+
 NS_RECORD(SpliceInfo, absentFails, NS_FIELD(order, required), NS_FIELD(width, required),
     NS_FIELD(height, required), NS_FIELD(offsetX, required), NS_FIELD(offsetY, required),
     NS_FIELD(videoSource, required), NS_FIELD(isScale, required), NS_FIELD(orderNum, required));

@@ -4,6 +4,7 @@
 // of the SDK form, LED splicing parameters and the host's mosaic settings.
 
 #include "records/engine/recorddecl.h"
+#include "screenattributehelper/screenattributeinfos.h"
 
 #include <cstdint>
 #include <string>
@@ -50,6 +51,10 @@ struct ScreenAttributeInfo {
     ScreenAttribute screenAttribute;
 };
 NS_DECLARE_JSON(ScreenAttributeInfo);
+
+// ns::ScreenAttributeInfos, the flat screen request of setScreenAttributeSDK and
+// batchSetScreenAttribute, is declared beside the cabinet-order helper that uses it.
+NS_DECLARE_JSON(ScreenAttributeInfos);
 
 // The splicing parameters of an LED splicer.
 struct SpliceInfo {
