@@ -100,3 +100,21 @@ long long Settings::number(const std::string& key, long long fallback)
         return fallback;
     return it->get<long long>();
 }
+
+std::string Settings::exactText(const std::string& key, const std::string& fallback)
+{
+    if (const char* value = overrideOf(key))
+        return value;
+    const nlohmann::json doc = document();
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool Settings::exactFlag(const std::string& key, bool fallback)
+{
+    if (overrideOf(key))
+        return flag(key, fallback);
+    const nlohmann::json doc = document();
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}

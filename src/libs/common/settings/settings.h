@@ -17,6 +17,11 @@ public:
     static bool flag(const std::string& key, bool fallback);
     static long long number(const std::string& key, long long fallback);
 
+    // Like text and flag, but a file value of another JSON type (a number for a text, a text
+    // or number for a flag) is ignored and the fallback stays. Overrides apply as above.
+    static std::string exactText(const std::string& key, const std::string& fallback = {});
+    static bool exactFlag(const std::string& key, bool fallback);
+
     // The whole file as read (an empty object when it is missing or not JSON).
     static nlohmann::json document();
 

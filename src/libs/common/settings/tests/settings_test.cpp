@@ -52,4 +52,25 @@ TEST_F(SettingsTest, MissingOrBrokenFileGivesFallbacks)
     EXPECT_EQ(Settings::number("retries", 7), 7);
 }
 
+TEST_F(SettingsTest, ExactReadersIgnoreValuesOfAnotherType)
+{
+    write(R"({"version":3,"uploadDumpFile":"true","buryPoint":1,"name":"n","on":false})");
+    EXPECT_EQ(Settings::exactText("version", "d"), "d");
+    EXPECT_FALSE(Settings::exactFlag("uploadDumpFile", false));
+    EXPECT_TRUE(Settings::exactFlag("buryPoint", true));
+    EXPECT_FALSE(Settings::exactFlag("buryPoint", false));
+    EXPECT_EQ(Settings::exactText("name"), "n");
+    EXPECT_FALSE(Settings::exactFlag("on", true));
+    // The loose readers keep their wider reading.
+    EXPECT_EQ(Settings::text("version"), "3");
+    EXPECT_TRUE(Settings::flag("buryPoint", false));
+
+    setenv("TARSIC_VERSION", "9.9", 1);
+    setenv("TARSIC_UPLOAD_DUMP_FILE", "true", 1);
+    EXPECT_EQ(Settings::exactText("version"), "9.9");
+    EXPECT_TRUE(Settings::exactFlag("uploadDumpFile", false));
+    unsetenv("TARSIC_VERSION");
+    unsetenv("TARSIC_UPLOAD_DUMP_FILE");
+}
+
 } // namespace
