@@ -433,6 +433,22 @@ TEST_F(HttpToolsTest, DestroyingTheObjectAbortsAndJoinsItsWorkers)
     EXPECT_EQ(rec.count(), 1u) << "the worker answered before the object went";
     EXPECT_EQ(rec.at(0).code, 1);
 
+    // A callback that lets go of the last owner of the object, on the object's own worker.
+    m_server.setScript(HttpTestServer::answer(200, "ok"));
+    {
+        auto owner = std::make_shared<httptTools>();
+        std::atomic<bool> released {false};
+        owner->AsynHttpPost(
+            m_server.baseUrl() + "/p", {}, "", [&owner, &released](unsigned short, const char*) {
+                owner.reset();
+                released = true;
+            });
+        for (int i = 0; i < 500 && !released; ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(released);
+        std::this_thread::sleep_for(50ms); // the detached worker ends on its own
+    }
+
     // A callback that throws does not take the worker thread (or the process) down.
     {
         httptTools tools;
