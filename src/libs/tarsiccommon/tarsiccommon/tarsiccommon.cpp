@@ -2,6 +2,7 @@
 
 #include "http/reservedhost.h"
 #include "quiltime/quiltime.h"
+#include "records/programtransfer/programtransferrecords.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
@@ -175,6 +176,14 @@ std::vector<std::string> TarsicCommon::getFileNames(const std::string& folder)
     for (const QString& name : list)
         names.push_back(s(name));
     return names;
+}
+
+long TarsicCommon::getFileTotalSize(const ns::SendProgramFilePaths& paths)
+{
+    long total = 0;
+    for (const auto& media : paths.mediasPath)
+        total += getSignalFileSize(media.first);
+    return total;
 }
 
 std::string TarsicCommon::getFtpPassword(const std::string& sn)

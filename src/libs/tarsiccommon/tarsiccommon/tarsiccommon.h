@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace ns {
+struct SendProgramFilePaths;
+}
+
 // Small services of the feature modules: file and folder chores, MD5 digests (cached in the
 // local store by path), name splitting, number and time conversions, FTP listing parsing, the
 // machine's disk serial number and two reachability probes. The object keeps no state between
@@ -35,6 +39,8 @@ public:
     std::string getFileMD5(const std::string& path);
     // Names of the plain, non-hidden files in the folder, ordered by name ignoring case.
     std::vector<std::string> getFileNames(const std::string& folder);
+    // The summed sizes of the media files, the keys of mediasPath (programPath is not counted).
+    long getFileTotalSize(const ns::SendProgramFilePaths& paths);
     // The terminal's FTP password: the last eight characters of the serial number (a shorter
     // one padded on the left with "0") followed by the nine-character suffix of the setting
     // "ftpPasswordSuffix". Never logged.

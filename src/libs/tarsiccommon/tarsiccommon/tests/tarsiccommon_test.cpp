@@ -1,5 +1,7 @@
 #include "tarsiccommon/tarsiccommon.h"
 
+#include "records/programtransfer/programtransferrecords.h"
+
 #include "tempdir.h"
 #include "testfiles.h"
 
@@ -117,6 +119,12 @@ TEST(TarsicCommon, FileAndFolderChores)
     EXPECT_EQ(c.getSignalFileSize(folder + "/b.txt"), 2);
     EXPECT_EQ(c.getSignalFileSize(""), 0);
     EXPECT_EQ(c.getSignalFileSize(folder + "/gone"), 0);
+    ns::SendProgramFilePaths paths;
+    paths.programPath = folder + "/b.txt"; // not counted
+    EXPECT_EQ(c.getFileTotalSize(paths), 0);
+    paths.mediasPath = {
+        {folder + "/A.txt", "A.txt"}, {folder + "/top.mp4", "top.mp4"}, {folder + "/gone", "gone"}};
+    EXPECT_EQ(c.getFileTotalSize(paths), 2);
 
     // Deepest matches first; earlier entries of the found list stay in front.
     std::vector<std::string> found {"earlier"};
