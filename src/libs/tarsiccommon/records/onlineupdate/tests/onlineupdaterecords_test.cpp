@@ -114,3 +114,14 @@ TEST(OnlineUpdateRecords, PackageInfoSizeTakesNumbersOnly)
     }),
         "[json.exception.type_error.302] type must be number, but is string");
 }
+
+TEST(OnlineUpdateRecords, ListElementsStartDefined)
+{
+    ns::OnlineUpdatePackageData data;
+    ns::from_json(json::parse(R"({"onlineUpdatePackageInfos":[{"type":"STABLE"}]})"), data);
+    json j;
+    ns::to_json(j, data);
+    EXPECT_EQ(j.dump(),
+        R"({"onlineUpdatePackageInfos":[{"md5":"","size":0,"type":"STABLE",)"
+        R"("url":"","version":""}]})");
+}

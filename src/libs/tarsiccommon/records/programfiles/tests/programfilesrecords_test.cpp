@@ -157,3 +157,20 @@ TEST(ProgramFilesRecords, RelationDocumentRoundTrip)
     ns::from_json(json {{"relations", json::array()}}, info);
     EXPECT_TRUE(info.relations.empty());
 }
+
+TEST(ProgramFilesRecords, ElementsWithoutNumbersStartAtZero)
+{
+    ns::PlanFileInfo plan;
+    ns::from_json(json::parse(R"({"resources":[{"fileName":"a.png"}]})"), plan);
+    ASSERT_EQ(plan.resources.size(), 1u);
+    EXPECT_EQ(written(plan.resources[0]).dump(),
+        R"({"fileName":"a.png","id":0,"md5":"","size":0,"type":""})");
+
+    ns::RelationFileInfo info;
+    ns::from_json(
+        json::parse(R"({"relations":[{"scheduleConstraints":[{"playlists":[{}]}]}]})"), info);
+    EXPECT_EQ(written(info).dump(),
+        R"({"id":0,"name":"","relations":[{"playSolutionSource":"","scheduleConstraints":)"
+        R"([{"constraintId":0,"constraintSource":"","playlists":[{"playlistId":0,)"
+        R"("playlistSource":""}]}],"taskId":0}]})");
+}

@@ -108,3 +108,14 @@ TEST(ReceivingCardRecords, MonitorDataAndFileRecords)
     ns::to_json(j, file);
     EXPECT_EQ(j.dump(), R"({"fileName":"rc.rcfg","filePath":"/tmp/rc.rcfg","sn":"T2"})");
 }
+
+TEST(ReceivingCardRecords, ElementsWithoutNumbersStartAtZero)
+{
+    ns::ReceiveCardRegionInfo region;
+    ns::from_json(json::parse(R"({"receiveCardRegionInfo":[{"width":64}]})"), region);
+    ASSERT_EQ(region.receiveCardRegionInfo.size(), 1u);
+    json j;
+    ns::to_json(j, region.receiveCardRegionInfo[0]);
+    for (const auto& item : j.items())
+        EXPECT_EQ(item.value(), item.key() == "width" ? 64 : 0) << item.key();
+}
