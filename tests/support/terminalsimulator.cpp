@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -63,6 +64,7 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
     };
     struct Conn {
         int id = 0;
+        asio::io_context& io; // the pool thread that serves this connection
         asio::ip::tcp::socket socket;
         std::array<char, 65536> readBuf {};
         std::string in;
@@ -70,21 +72,24 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
         bool writing = false;
         bool open = true;
         asio::steady_timer timer;
-        explicit Conn(asio::io_context& io)
-            : socket(io)
-            , timer(io)
+        Conn(asio::io_context& context, asio::ip::tcp::socket s)
+            : io(context)
+            , socket(std::move(s))
+            , timer(context)
         {
         }
     };
+    using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
 
     Options options;
-    asio::io_context io;
-    asio::executor_work_guard<asio::io_context::executor_type> work {io.get_executor()};
-    asio::ip::tcp::acceptor acceptor {io};
-    std::thread thread;
+    // ios[0] also accepts; each connection stays on one pool thread.
+    std::vector<std::unique_ptr<asio::io_context>> ios;
+    std::vector<std::unique_ptr<WorkGuard>> works;
+    std::vector<std::thread> threads;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
     std::uint16_t boundPort = 0;
 
-    // IO-thread state.
+    std::mutex connsMutex;
     std::map<int, std::shared_ptr<Conn>> conns;
     int nextId = 0;
 
@@ -102,35 +107,52 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
 
     void start()
     {
+        const int n = std::max(1, options.threads);
+        for (int i = 0; i < n; ++i) {
+            ios.push_back(std::make_unique<asio::io_context>(1));
+            works.push_back(std::make_unique<WorkGuard>(ios.back()->get_executor()));
+        }
+        acceptor = std::make_unique<asio::ip::tcp::acceptor>(*ios[0]);
         asio::ip::tcp::endpoint ep(asio::ip::make_address(options.address), options.port);
-        acceptor.open(ep.protocol());
-        acceptor.set_option(asio::socket_base::reuse_address(true));
-        acceptor.bind(ep);
-        acceptor.listen(1024);
-        boundPort = acceptor.local_endpoint().port();
+        acceptor->open(ep.protocol());
+        acceptor->set_option(asio::socket_base::reuse_address(true));
+        acceptor->bind(ep);
+        acceptor->listen(1024);
+        boundPort = acceptor->local_endpoint().port();
         answerHeartbeats = options.answerHeartbeats;
         accept();
-        thread = std::thread([this] { io.run(); });
+        for (auto& io : ios)
+            threads.emplace_back([context = io.get()] { context->run(); });
     }
 
     void stop()
     {
-        runSync([this] {
+        runSyncOn(*ios[0], [this] {
             asio::error_code ec;
-            acceptor.close(ec);
-            auto copy = conns;
-            for (auto& [id, c] : copy)
-                closeConn(c);
+            acceptor->close(ec);
         });
-        work.reset();
-        io.stop();
-        if (thread.joinable())
-            thread.join();
+        for (auto& c : snapshot())
+            runSyncOn(c->io, [this, c] { closeConn(c); });
+        for (std::size_t i = 0; i < ios.size(); ++i) {
+            works[i].reset();
+            ios[i]->stop();
+        }
+        for (auto& t : threads)
+            t.join();
     }
 
-    template <typename F> void runSync(F&& f)
+    std::vector<std::shared_ptr<Conn>> snapshot()
     {
-        if (!thread.joinable() || std::this_thread::get_id() == thread.get_id()) {
+        std::lock_guard<std::mutex> lock(connsMutex);
+        std::vector<std::shared_ptr<Conn>> out;
+        for (auto& [id, c] : conns)
+            out.push_back(c);
+        return out;
+    }
+
+    template <typename F> void runSyncOn(asio::io_context& io, F&& f)
+    {
+        if (io.get_executor().running_in_this_thread()) {
             f();
             return;
         }
@@ -144,23 +166,28 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
 
     void accept()
     {
-        auto c = std::make_shared<Conn>(io);
-        acceptor.async_accept(c->socket, [this, c](const asio::error_code& ec) {
-            if (ec)
-                return; // closed
-            asio::error_code ignored;
-            c->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-            c->id = nextId++;
-            conns[c->id] = c;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++openCount;
-                ++acceptedCount;
-            }
-            cv.notify_all();
-            read(c);
-            accept();
-        });
+        asio::io_context& io = *ios[std::size_t(nextId) % ios.size()];
+        acceptor->async_accept(
+            io, [this, &io](const asio::error_code& ec, asio::ip::tcp::socket s) {
+                if (ec)
+                    return; // closed
+                asio::error_code ignored;
+                s.set_option(asio::ip::tcp::no_delay(true), ignored);
+                auto c = std::make_shared<Conn>(io, std::move(s));
+                {
+                    std::lock_guard<std::mutex> lock(connsMutex);
+                    c->id = nextId++;
+                    conns[c->id] = c;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++openCount;
+                    ++acceptedCount;
+                }
+                cv.notify_all();
+                asio::post(io, [this, c] { read(c); });
+                accept();
+            });
     }
 
     void read(const std::shared_ptr<Conn>& c)
@@ -319,7 +346,10 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
         c->timer.cancel();
         c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         c->socket.close(ec);
-        conns.erase(c->id);
+        {
+            std::lock_guard<std::mutex> lock(connsMutex);
+            conns.erase(c->id);
+        }
         {
             std::lock_guard<std::mutex> lock(mutex);
             --openCount;
@@ -439,14 +469,16 @@ bool TerminalSimulator::waitForConnections(
     return m_impl->waitFor(timeout, [&] { return m_impl->openCount == open; });
 }
 
+bool TerminalSimulator::waitForAccepted(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return m_impl->waitFor(timeout, [&] { return m_impl->acceptedCount >= count; });
+}
+
 void TerminalSimulator::closeConnections()
 {
     auto impl = m_impl;
-    impl->runSync([impl] {
-        auto copy = impl->conns;
-        for (auto& [id, c] : copy)
-            impl->closeConn(c);
-    });
+    for (auto& c : impl->snapshot())
+        impl->runSyncOn(c->io, [impl, c] { impl->closeConn(c); });
 }
 
 void TerminalSimulator::sendUnsolicited(const SimFrame& frame, bool newestOnly)
@@ -457,16 +489,13 @@ void TerminalSimulator::sendUnsolicited(const SimFrame& frame, bool newestOnly)
 void TerminalSimulator::sendRaw(const std::string& bytes, bool newestOnly)
 {
     auto impl = m_impl;
-    impl->runSync([impl, bytes, newestOnly] {
-        if (impl->conns.empty())
-            return;
-        if (newestOnly) {
-            impl->enqueue(impl->conns.rbegin()->second, Impl::OutItem {bytes});
-            return;
-        }
-        for (auto& [id, c] : impl->conns)
-            impl->enqueue(c, Impl::OutItem {bytes});
-    });
+    auto all = impl->snapshot();
+    if (all.empty())
+        return;
+    if (newestOnly)
+        all.erase(all.begin(), all.end() - 1);
+    for (auto& c : all)
+        impl->runSyncOn(c->io, [impl, c, bytes] { impl->enqueue(c, Impl::OutItem {bytes}); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 //   size with pauses between them, raw bytes, and optionally closing the connection afterwards.
 //   Without a script each request is answered with code 0 and the payload "{}".
 // - setStalled(true) keeps reading and recording but answers nothing (heartbeats neither).
+// - Connections are served by Options::threads network threads (one by default), each
+//   connection always by the same one, as if every terminal were a device of its own.
 // - closeConnections() closes every open connection from the terminal's side;
 //   sendUnsolicited()/sendRaw() write frames or bytes that no request asked for.
 //
@@ -72,6 +74,7 @@ public:
         std::uint16_t port = 0;
         bool answerHeartbeats = true;
         bool record = true; // benchmarks switch recording off (counts are kept)
+        int threads = 1; // network threads; connections are spread over them
     };
 
     explicit TerminalSimulator(Options options);
@@ -103,6 +106,8 @@ public:
     std::size_t openConnections() const;
     std::size_t acceptedConnections() const;
     bool waitForConnections(std::size_t open, std::chrono::milliseconds timeout) const;
+    // Waits until at least count connections have been accepted in all.
+    bool waitForAccepted(std::size_t count, std::chrono::milliseconds timeout) const;
 
     // From the terminal's side.
     void closeConnections();

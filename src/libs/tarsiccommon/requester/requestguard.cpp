@@ -37,28 +37,21 @@ void answerStd(const ResultCallback& answer, const std::string& text, const std:
 
 } // namespace
 
-void RequestGuard::run(
-    const std::function<void()>& body, const ResultCallback& answer, const std::string& logData)
+void RequestGuard::answerCurrentException(const ResultCallback& answer, const char* logData)
 {
+    const std::string data = logData ? logData : "";
     try {
-        body();
+        throw;
     } catch (const nlohmann::json::exception& e) {
-        TLOG_ERROR("json::exception {}, data: {}", e.what(), LogMask::maskSecrets(logData));
+        TLOG_ERROR("json::exception {}, data: {}", e.what(), LogMask::maskSecrets(data));
         answerSafely(answer, 16, e.what());
     } catch (const std::bad_alloc&) {
         // The text hosts know for a failed allocation, whatever this run-time calls it.
-        answerStd(answer, badAllocation, logData);
+        answerStd(answer, badAllocation, data);
     } catch (const std::exception& e) {
         const char* what = e.what();
-        answerStd(answer, (what && *what) ? what : "Unknown exception", logData);
+        answerStd(answer, (what && *what) ? what : "Unknown exception", data);
     } catch (...) {
-        TLOG_ERROR("std::exception: {}", LogMask::maskSecrets(logData));
+        TLOG_ERROR("std::exception: {}", LogMask::maskSecrets(data));
     }
-}
-
-void RequestGuard::call(const ResultCallback& callback, unsigned short code, const char* text)
-{
-    if (!callback)
-        return;
-    run([&] { callback(code, text ? text : ""); }, callback, text ? text : "");
 }

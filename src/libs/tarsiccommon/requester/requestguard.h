@@ -16,11 +16,31 @@ public:
     // answers 1 (ERR_COMMON) with its text ("Unknown exception" when it has none); anything
     // else is only logged. logData (the request text) is masked before it is logged. An
     // exception thrown by answer itself is logged and swallowed; an empty answer is skipped.
-    static void run(const std::function<void()>& body, const ResultCallback& answer,
-        const std::string& logData);
+    template <typename Body>
+    static void guard(Body&& body, const ResultCallback& answer, const char* logData)
+    {
+        try {
+            body();
+        } catch (...) {
+            answerCurrentException(answer, logData);
+        }
+    }
+
+    static void run(
+        const std::function<void()>& body, const ResultCallback& answer, const std::string& logData)
+    {
+        guard(body, answer, logData.c_str());
+    }
 
     // Calls callback(code, text) under the guard above, answering the same callback.
-    static void call(const ResultCallback& callback, unsigned short code, const char* text);
+    static void call(const ResultCallback& callback, unsigned short code, const char* text)
+    {
+        if (callback)
+            guard([&] { callback(code, text ? text : ""); }, callback, text);
+    }
+
+    // Inside a catch block: answers the exception being handled as described above.
+    static void answerCurrentException(const ResultCallback& answer, const char* logData);
 
     static constexpr const char* badAllocation = "bad allocation";
 };

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The 24-byte header of every terminal frame, little-endian on the wire.
 struct AlphaHeader {
@@ -49,6 +51,19 @@ public:
     // Parses a received frame into out; out stays as passed when the magic is not the
     // protocol's. Missing bytes read as 0.
     static void analysisRcvData(const QByteArray& frame, Alpha& out);
+
+    // The same codec over plain buffers, for the transport's hot paths.
+    static std::uint16_t checksum(const char* bytes, std::size_t count);
+    static std::string buildFrame(std::int32_t sequence, std::uint16_t type, std::uint16_t what,
+        std::uint32_t arg2, bool withDataCheckSum, const char* data, std::size_t size);
+    // The same frame appended to out.
+    static void appendFrame(std::string& out, std::int32_t sequence, std::uint16_t type,
+        std::uint16_t what, std::uint32_t arg2, bool withDataCheckSum, const char* data,
+        std::size_t size);
+    // False (out untouched) when the magic is not the protocol's.
+    static bool parseHeader(const char* bytes, std::size_t size, AlphaHeader& out);
+    // Payload bytes of a frame of frameSize bytes: at most length, all when length < 0.
+    static std::size_t payloadSize(const AlphaHeader& header, std::size_t frameSize);
 
     static std::uint32_t getSendArg2(std::uint16_t param, std::uint8_t type, std::uint8_t action);
     static std::uint32_t getRecArg2(std::uint8_t a, std::uint8_t b, std::uint16_t c);

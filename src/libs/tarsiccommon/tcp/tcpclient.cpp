@@ -8,10 +8,13 @@
 #include <asio/buffer.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
+#include <asio/socket_base.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/write.hpp>
 
 #include <pthread.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <array>
 #include <atomic>
@@ -28,7 +31,8 @@ constexpr unsigned short kConnected = 65297;
 constexpr unsigned short kRemoteClosed = 65300;
 constexpr unsigned short kConnectFailed = 65304;
 constexpr unsigned short kDisconnected = 65346;
-constexpr std::size_t kMaxWriteBatch = 64;
+// Bytes that may wait for a terminal that does not read; beyond this the connection is dropped.
+constexpr std::size_t kMaxPending = 64 * 1024 * 1024;
 
 std::atomic<std::uint64_t> g_connectionIds {0};
 
@@ -49,6 +53,13 @@ std::int32_t readLength(const std::string& buffer, std::size_t at)
     for (int i = 0; i < 4; ++i)
         value |= std::uint32_t(static_cast<unsigned char>(buffer[at + 16 + i])) << (8 * i);
     return static_cast<std::int32_t>(value);
+}
+
+bool isHeartbeat(const std::string& buffer, std::size_t at)
+{
+    AlphaHeader header;
+    return ProtocolAnalysis::parseHeader(buffer.data() + at, ProtocolAnalysis::kHeaderSize, header)
+        && header.arg1 == HEART_BEAT;
 }
 
 template <typename F> void guarded(const char* what, F&& f)
@@ -98,12 +109,24 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::string ip;
     int port = 16603;
     bool encrypted = false;
-    TcpEventCallback connectCallback;
-    TcpReceiveCallback resultCallback;
+    // Held through shared pointers, so that the callback thread takes them per batch without
+    // copying the functions.
+    std::shared_ptr<const TcpEventCallback> connectCallback;
+    std::shared_ptr<const TcpReceiveCallback> resultCallback;
 
+    // Frames are written straight from the sending thread with non-blocking sends; what the
+    // socket does not take at once waits in out for the network thread. Frames that this
+    // client's own callback thread sends while it runs a batch of callbacks are held and
+    // written together when the batch ends, so that replies that trigger the next requests
+    // cost one system call per batch instead of one per frame. They are frames of this same
+    // channel, whose replies this thread would run only after the batch anyway. The descriptor
+    // is read and cleared under this mutex, so that no send reaches a closed (or reused) one.
     std::mutex sendMutex;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<const std::string>>> pending;
-    bool flushScheduled = false;
+    int sendFd = -1;
+    std::string out;
+    std::size_t outOffset = 0;
+    bool waitingWritable = false;
+    static thread_local State* t_corking;
 
     std::mutex queueMutex;
     std::condition_variable condition;
@@ -151,27 +174,32 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
                     return;
                 batch.swap(queue);
             }
-            TcpEventCallback onEvent;
-            TcpReceiveCallback onFrame;
+            std::shared_ptr<const TcpEventCallback> onEvent;
+            std::shared_ptr<const TcpReceiveCallback> onFrame;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 onEvent = connectCallback;
                 onFrame = resultCallback;
             }
+            t_corking = this;
             for (const UserData& item : batch) {
-                if (stopFlag)
+                if (stopFlag) {
+                    t_corking = nullptr;
                     return;
+                }
                 if (item.type == 0) {
-                    if (onEvent)
+                    if (onEvent && *onEvent)
                         guarded("connect", [&] {
-                            onEvent(static_cast<unsigned short>(item.code), item.data.c_str(),
+                            (*onEvent)(static_cast<unsigned short>(item.code), item.data.c_str(),
                                 item.connection);
                         });
-                } else if (onFrame) {
+                } else if (onFrame && *onFrame) {
                     guarded("receive",
-                        [&] { onFrame(static_cast<unsigned short>(item.code), item.data); });
+                        [&] { (*onFrame)(static_cast<unsigned short>(item.code), item.data); });
                 }
             }
+            t_corking = nullptr;
+            uncork();
         }
     }
 
@@ -182,15 +210,19 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         ++attempt;
         connectTimer->cancel();
         idleTimer->cancel();
+        {
+            std::lock_guard<std::mutex> lock(sendMutex);
+            sendFd = -1;
+            out.clear();
+            outOffset = 0;
+            waitingWritable = false;
+        }
         if (socket) {
             asio::error_code ignored;
             socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
             socket->close(ignored);
             socket.reset();
         }
-        outQueue.clear();
-        writing.clear();
-        writeActive = false;
         localData.clear();
         readOffset = 0;
     }
@@ -241,6 +273,10 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         socket->set_option(asio::ip::tcp::no_delay(true), ignored);
         const std::uint64_t id = ++g_connectionIds;
         connectionId = id;
+        {
+            std::lock_guard<std::mutex> lock(sendMutex);
+            sendFd = socket->native_handle();
+        }
         connected = true;
         lastReceive = std::chrono::steady_clock::now();
         TLOG_INFO("TcpClient connected, connection {}", id);
@@ -310,7 +346,9 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             const std::size_t total = ProtocolAnalysis::kHeaderSize + std::size_t(length);
             if (available < total)
                 break;
-            if (deliver)
+            // A heartbeat answer only proves the link alive (the idle check has seen its bytes);
+            // it reaches no callback, so it is not worth waking the callback thread for.
+            if (deliver && !isHeartbeat(localData, readOffset))
                 items.push_back(UserData {1, 0, localData.substr(readOffset, total), 0});
             readOffset += total;
         }
@@ -336,51 +374,93 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         }
     }
 
-    void flush()
+    // Any thread. append adds the bytes to out (size of them at most).
+    template <typename Append> void sendWith(std::size_t size, Append&& append)
     {
-        std::vector<std::pair<std::uint64_t, std::shared_ptr<const std::string>>> batch;
-        {
-            std::lock_guard<std::mutex> lock(sendMutex);
-            batch.swap(pending);
-            flushScheduled = false;
-        }
-        const std::uint64_t current = connectionId;
-        for (auto& [id, bytes] : batch) {
-            if (id == current && socket && connected)
-                outQueue.push_back(std::move(bytes));
-        }
-        if (!writeActive)
-            startWrite();
-    }
-
-    void startWrite()
-    {
-        if (outQueue.empty() || !socket) {
-            writeActive = false;
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (sendFd < 0) {
+            TLOG_WARN("TcpClient::sendData connecteris null");
             return;
         }
-        writeActive = true;
-        std::vector<asio::const_buffer> buffers;
-        while (!outQueue.empty() && writing.size() < kMaxWriteBatch) {
-            writing.push_back(std::move(outQueue.front()));
-            outQueue.pop_front();
-            buffers.emplace_back(asio::buffer(*writing.back()));
-        }
-        auto self = shared_from_this();
-        const std::uint64_t mine = attempt;
-        asio::async_write(
-            *socket, buffers, [self, mine](const asio::error_code& error, std::size_t) {
-                if (mine != self->attempt)
-                    return;
-                self->writing.clear();
-                if (error) {
+        if (out.size() - outOffset + size > kMaxPending) {
+            // The terminal takes nothing any more: give the connection up.
+            TLOG_ERROR("TcpClient connection {} does not drain, closing", connectionId.load());
+            out.clear();
+            outOffset = 0;
+            asio::post(io, [self = shared_from_this(), mine = connectionId.load()] {
+                if (self->connectTimer && mine == self->connectionId)
                     self->remoteClosed();
-                    return;
+            });
+            return;
+        }
+        append(out);
+        if (waitingWritable)
+            return; // behind what already waits
+        if (t_corking == this)
+            return; // written when the batch ends
+        writeLocked();
+    }
+
+    void send(const char* data, std::size_t size)
+    {
+        sendWith(size, [&](std::string& buffer) { buffer.append(data, size); });
+    }
+
+    // With sendMutex held: writes what waits; leaves the rest to the network thread.
+    void writeLocked()
+    {
+        while (sendFd >= 0 && outOffset < out.size()) {
+            const ssize_t n = ::send(sendFd, out.data() + outOffset, out.size() - outOffset,
+                MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                outOffset += std::size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!waitingWritable) {
+                    waitingWritable = true;
+                    asio::post(io, [self = shared_from_this()] { self->waitWritable(); });
                 }
-                self->startWrite();
+                return;
+            }
+            TLOG_WARN("TcpClient send failed errno {}", errno);
+            break; // the read side sees the close
+        }
+        out.clear();
+        outOffset = 0;
+    }
+
+    // Callback thread, at the end of a batch.
+    void uncork()
+    {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (!waitingWritable)
+            writeLocked();
+    }
+
+    // Network thread.
+    void waitWritable()
+    {
+        if (!socket) {
+            std::lock_guard<std::mutex> lock(sendMutex);
+            waitingWritable = false;
+            return;
+        }
+        const std::uint64_t mine = attempt;
+        socket->async_wait(asio::socket_base::wait_write,
+            [self = shared_from_this(), mine](const asio::error_code& error) {
+                if (error || mine != self->attempt)
+                    return;
+                std::lock_guard<std::mutex> lock(self->sendMutex);
+                self->waitingWritable = false;
+                self->writeLocked();
             });
     }
 };
+
+thread_local TcpClient::State* TcpClient::State::t_corking = nullptr;
 
 TcpClient::TcpClient()
     : m_io(IoService::acquire())
@@ -435,7 +515,8 @@ void TcpClient::connectToHostWithEvents(TcpEventCallback callback)
     int port = 0;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->connectCallback = std::move(callback);
+        m_state->connectCallback
+            = callback ? std::make_shared<const TcpEventCallback>(std::move(callback)) : nullptr;
         ip = m_state->ip;
         port = m_state->port;
     }
@@ -462,32 +543,27 @@ void TcpClient::disconnectFromHost()
 
 void TcpClient::sendData(const QByteArray& frame)
 {
-    sendData(std::make_shared<const std::string>(frame.constData(), std::size_t(frame.size())));
+    m_state->send(frame.constData(), static_cast<std::size_t>(frame.size()));
 }
 
 void TcpClient::sendData(std::shared_ptr<const std::string> frame)
 {
-    const std::uint64_t id = m_state->connectionId;
-    if (id == 0) {
-        TLOG_WARN("TcpClient::sendData connecteris null");
-        return;
-    }
-    bool schedule = false;
-    {
-        std::lock_guard<std::mutex> lock(m_state->sendMutex);
-        m_state->pending.emplace_back(id, std::move(frame));
-        if (!m_state->flushScheduled) {
-            m_state->flushScheduled = true;
-            schedule = true;
-        }
-    }
-    if (schedule) {
-        auto state = m_state;
-        asio::post(m_io->context(), [state] {
-            if (state->connectTimer)
-                state->flush();
-        });
-    }
+    if (frame)
+        m_state->send(frame->data(), frame->size());
+}
+
+void TcpClient::sendData(const std::string& frame)
+{
+    m_state->send(frame.data(), frame.size());
+}
+
+void TcpClient::sendFrame(std::int32_t sequence, std::uint16_t type, std::uint16_t what,
+    std::uint32_t arg2, const std::string& payload)
+{
+    m_state->sendWith(ProtocolAnalysis::kHeaderSize + payload.size(), [&](std::string& buffer) {
+        ProtocolAnalysis::appendFrame(
+            buffer, sequence, type, what, arg2, false, payload.data(), payload.size());
+    });
 }
 
 void TcpClient::sendHeartBeat()
@@ -512,7 +588,8 @@ void TcpClient::onReceive(TcpReceiveCallback callback)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->hasReceiver = static_cast<bool>(callback);
-    m_state->resultCallback = std::move(callback);
+    m_state->resultCallback
+        = callback ? std::make_shared<const TcpReceiveCallback>(std::move(callback)) : nullptr;
 }
 
 bool TcpClient::isConnected() const

@@ -29,7 +29,8 @@ struct UserData {
 
 // One TCP connection to one terminal channel. Connects asynchronously on the process-wide
 // network thread, cuts the byte stream into frames by the header's length field and hands
-// frames and connection events to a user-callback thread of its own, which runs the callbacks
+// frames (all but heartbeat answers, which only keep the idle check quiet) and connection
+// events to a user-callback thread of its own, which runs the callbacks
 // one after another in arrival order. Nothing the caller supplies runs on the network thread.
 // Every member may be called from any thread.
 class TARSICCOMMON_EXPORT TcpClient : public QObject {
@@ -49,9 +50,14 @@ public:
     void connectToHostWithEvents(TcpEventCallback callback);
     // Closes the connection; the connect callback hears 65346 (and no 65300).
     void disconnectFromHost();
-    // Queues the bytes for the current connection; dropped (and logged) without one.
+    // Writes the bytes to the current connection (what the socket does not take at once is sent
+    // by the network thread, in order); dropped (and logged) without a connection.
     void sendData(const QByteArray& frame);
     void sendData(std::shared_ptr<const std::string> frame);
+    void sendData(const std::string& frame);
+    // Builds a frame (no payload checksum) straight into the send buffer.
+    void sendFrame(std::int32_t sequence, std::uint16_t type, std::uint16_t what,
+        std::uint32_t arg2, const std::string& payload);
     void sendHeartBeat();
     void setIpAndPort(const std::string& ip, int port);
     void setIsencrypted(bool encrypted);

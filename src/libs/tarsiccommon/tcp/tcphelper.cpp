@@ -12,7 +12,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -21,9 +23,6 @@ constexpr unsigned short kAlreadyConnected = 65298;
 constexpr unsigned short kRemoteClosed = 65300;
 constexpr unsigned short kDisconnected = 65346;
 constexpr unsigned short kNotConnected = ERR_TCP_UNCONNECTED;
-// Heartbeats leave in small batches so that a request queued meanwhile waits for at most one
-// batch on the network thread.
-constexpr std::size_t kHeartbeatBatch = 32;
 
 SequenceCounter g_sequence; // one counter for the whole process
 
@@ -31,11 +30,6 @@ bool logEnabled(spdlog::level::level_enum level)
 {
     auto logger = SpdLogger::getSpdLog();
     return logger && logger->should_log(level);
-}
-
-std::string hexPairs(const QByteArray& bytes)
-{
-    return bytes.toHex(':').toStdString();
 }
 
 // Answers on the caller's thread before request returns. An exception of the callback goes to
@@ -55,12 +49,13 @@ struct Waiting {
 } // namespace
 
 struct TerminalTcp {
+    std::mutex m_mutex; // everything below
     std::string m_sn;
     std::map<EnTerminalTcpMode, std::shared_ptr<TcpClient>> m_tcpSockets;
     // Connect callbacks by channel, kept apart from the replies waiting by sequence number so
     // that no reply can ever reach (and remove) a channel's connect callback.
     std::map<EnTerminalTcpMode, ResultCallback> m_connectCallbacks;
-    std::map<int, Waiting> m_callbacks;
+    std::unordered_map<int, Waiting> m_callbacks;
     // Sequence of this terminal's last picker registration: unsolicited frames of this
     // terminal go there, never to another terminal's entry.
     std::optional<int> m_pickerSequence;
@@ -90,14 +85,21 @@ TcpHelper::~TcpHelper()
     m_heartbeatWake.notify_all();
     if (m_heartbeatThread.joinable())
         m_heartbeatThread.join();
-    // Clients are destroyed without the table lock: their callback threads may be waiting for
-    // it and must be able to finish.
+    // Clients are destroyed without any table lock: their callback threads may be waiting for
+    // one and must be able to finish.
     std::map<std::string, std::shared_ptr<TerminalTcp>> sockets;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::shared_mutex> lock(m_mutex);
         sockets.swap(m_sockets);
     }
-    sockets.clear();
+    for (auto& [sn, terminal] : sockets) {
+        std::map<EnTerminalTcpMode, std::shared_ptr<TcpClient>> clients;
+        {
+            std::lock_guard<std::mutex> lock(terminal->m_mutex);
+            clients.swap(terminal->m_tcpSockets);
+        }
+        clients.clear();
+    }
 }
 
 StoredTerminal TcpHelper::storedTerminal(const std::string& sn)
@@ -109,6 +111,13 @@ StoredTerminal TcpHelper::storedTerminal(const std::string& sn)
     stored.syssetTcpPort = store.getIntFromSN(sn, TarsicFieldName::syssetTcpPort);
     stored.privacy = store.getBoolFromSN(sn, TarsicFieldName::privacy);
     return stored;
+}
+
+std::shared_ptr<TerminalTcp> TcpHelper::findTerminal(const std::string& sn)
+{
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    auto it = m_sockets.find(sn);
+    return it == m_sockets.end() ? nullptr : it->second;
 }
 
 void TcpHelper::request(const TarsicRequestData& record, ResultCallback callback)
@@ -132,12 +141,17 @@ void TcpHelper::request(const TarsicRequestData& record, ResultCallback callback
 void TcpHelper::connect(const TarsicRequestData& record, ResultCallback callback)
 {
     TLOG_DEBUG("TcpHelper::connect begin");
-    std::unique_lock<std::mutex> lock(m_mutex);
-    auto& terminal = m_sockets[record.sn];
+    std::shared_ptr<TerminalTcp> terminal = findTerminal(record.sn);
     if (!terminal) {
-        terminal = std::make_shared<TerminalTcp>();
-        terminal->m_sn = record.sn;
+        std::unique_lock<std::shared_mutex> lock(m_mutex);
+        auto& slot = m_sockets[record.sn];
+        if (!slot) {
+            slot = std::make_shared<TerminalTcp>();
+            slot->m_sn = record.sn;
+        }
+        terminal = slot;
     }
+    std::unique_lock<std::mutex> lock(terminal->m_mutex);
     terminal->m_connectCallbacks[record.tcpMode] = callback;
     auto& client = terminal->m_tcpSockets[record.tcpMode];
     if (client && client->isConnected()) {
@@ -150,14 +164,14 @@ void TcpHelper::connect(const TarsicRequestData& record, ResultCallback callback
         client->setConnectTimeout(m_options.connectTimeoutMs);
         client->setIdleTimeout(m_options.idleTimeoutMs);
     }
-    contrustConnect(record, *terminal, client);
+    contrustConnect(record, terminal, client);
     TLOG_DEBUG("TcpHelper::connect end");
 }
 
-void TcpHelper::contrustConnect(const TarsicRequestData& record, TerminalTcp& terminal,
-    const std::shared_ptr<TcpClient>& client)
+void TcpHelper::contrustConnect(const TarsicRequestData& record,
+    const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client)
 {
-    const StoredTerminal stored = m_options.lookup(terminal.m_sn);
+    const StoredTerminal stored = m_options.lookup(terminal->m_sn);
     std::string ip = record.ip;
     std::int64_t port = 0;
     if (record.tcpMode == TCP_MODE_COMMAND)
@@ -169,53 +183,57 @@ void TcpHelper::contrustConnect(const TarsicRequestData& record, TerminalTcp& te
     if (record.tcpMode == TCP_MODE_SYSSET)
         port = stored.syssetTcpPort;
     if (port <= 0)
-        TLOG_ERROR("TcpHelper::contrustConnect no port for sn={} channel={}", terminal.m_sn,
+        TLOG_ERROR("TcpHelper::contrustConnect no port for sn={} channel={}", terminal->m_sn,
             static_cast<int>(record.tcpMode));
     client->setIsencrypted(stored.privacy);
     client->setIpAndPort(ip, static_cast<int>(port));
-    realConnect(record, client);
+    realConnect(record, terminal, client);
 }
 
-void TcpHelper::realConnect(
-    const TarsicRequestData& record, const std::shared_ptr<TcpClient>& client)
+void TcpHelper::realConnect(const TarsicRequestData& record,
+    const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client)
 {
-    const std::string sn = record.sn;
     const EnTerminalTcpMode mode = record.tcpMode;
+    // The terminal is held weakly: it owns the client that holds these callbacks.
+    const std::weak_ptr<TerminalTcp> weak = terminal;
     // The receiver is in place before the connection stands, so that no early frame is lost.
-    client->onReceive([this, sn, mode](unsigned short code, const std::string& frame) {
-        onReceiveData(sn, code, frame, mode);
+    client->onReceive([this, weak, mode](unsigned short code, const std::string& frame) {
+        if (auto t = weak.lock())
+            onReceiveData(*t, code, frame, mode);
     });
     client->connectToHostWithEvents(
-        [this, sn, mode](unsigned short code, const char* text, std::uint64_t connection) {
-            onConnectionEvent(sn, mode, code, text, connection);
+        [this, weak, mode](unsigned short code, const char* text, std::uint64_t connection) {
+            if (auto t = weak.lock())
+                onConnectionEvent(*t, mode, code, text, connection);
         });
 }
 
-void TcpHelper::onConnectionEvent(const std::string& sn, EnTerminalTcpMode mode,
+void TcpHelper::onConnectionEvent(TerminalTcp& terminalRef, EnTerminalTcpMode mode,
     unsigned short code, const char* text, std::uint64_t connection)
 {
+    TerminalTcp* terminal = &terminalRef;
+    const std::string& sn = terminal->m_sn;
     ResultCallback connectCallback;
     std::vector<ResultCallback> orphans;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_sockets.find(sn);
-        if (it == m_sockets.end())
-            return;
-        TerminalTcp& terminal = *it->second;
-        auto cb = terminal.m_connectCallbacks.find(mode);
-        if (cb != terminal.m_connectCallbacks.end())
+        std::lock_guard<std::mutex> lock(terminal->m_mutex);
+        auto cb = terminal->m_connectCallbacks.find(mode);
+        if (cb != terminal->m_connectCallbacks.end())
             connectCallback = cb->second;
         if (code == kRemoteClosed || code == kDisconnected) {
-            for (auto w = terminal.m_callbacks.begin(); w != terminal.m_callbacks.end();) {
+            std::map<int, ResultCallback> bySequence; // answered in the order they were sent
+            for (auto w = terminal->m_callbacks.begin(); w != terminal->m_callbacks.end();) {
                 if (w->second.mode == mode && w->second.connection == connection) {
-                    if (terminal.m_pickerSequence == w->first)
-                        terminal.m_pickerSequence.reset();
-                    orphans.push_back(std::move(w->second.callback));
-                    w = terminal.m_callbacks.erase(w);
+                    if (terminal->m_pickerSequence == w->first)
+                        terminal->m_pickerSequence.reset();
+                    bySequence.emplace(w->first, std::move(w->second.callback));
+                    w = terminal->m_callbacks.erase(w);
                 } else {
                     ++w;
                 }
             }
+            for (auto& [sequence, cb] : bySequence)
+                orphans.push_back(std::move(cb));
         }
     }
     TLOG_INFO(
@@ -235,124 +253,118 @@ void TcpHelper::disconnectFromHost(
     const std::string& sn, EnTerminalTcpMode mode, ResultCallback callback)
 {
     TLOG_DEBUG(" TcpHelper::disconnectFromHost begin");
-    std::unique_lock<std::mutex> lock(m_mutex);
-    auto it = m_sockets.find(sn);
     std::shared_ptr<TcpClient> client;
-    if (it != m_sockets.end()) {
-        auto c = it->second->m_tcpSockets.find(mode);
-        if (c != it->second->m_tcpSockets.end())
+    if (std::shared_ptr<TerminalTcp> terminal = findTerminal(sn)) {
+        std::lock_guard<std::mutex> lock(terminal->m_mutex);
+        auto c = terminal->m_tcpSockets.find(mode);
+        if (c != terminal->m_tcpSockets.end())
             client = c->second;
+        if (client)
+            client->disconnectFromHost();
     }
     if (!client) {
-        lock.unlock();
         TLOG_WARN("TcpHelper::disconnectFromHost terminaltcp->m_tcpSockets not find logintype:{}",
             static_cast<int>(mode));
         answerNow(callback, kNotConnected, descriptionWithError(kNotConnected));
         return;
     }
-    client->disconnectFromHost();
-    lock.unlock();
     answerNow(callback, 0, descriptionWithError(kDisconnected));
     TLOG_DEBUG(" TcpHelper::disconnectFromHost end");
 }
 
 void TcpHelper::sendData(const TarsicRequestData& record, ResultCallback callback)
 {
+    std::shared_ptr<TerminalTcp> terminal = findTerminal(record.sn);
     std::shared_ptr<TcpClient> client;
     int sequence = 0;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        auto it = m_sockets.find(record.sn);
-        if (it != m_sockets.end()) {
-            auto c = it->second->m_tcpSockets.find(record.tcpMode);
-            if (c != it->second->m_tcpSockets.end() && c->second->isConnected())
-                client = c->second;
+    if (terminal) {
+        std::lock_guard<std::mutex> lock(terminal->m_mutex);
+        auto c = terminal->m_tcpSockets.find(record.tcpMode);
+        if (c != terminal->m_tcpSockets.end() && c->second->isConnected()) {
+            client = c->second;
+            // After a wrap the number may still be waiting (a reply that never came): take
+            // the next free one so that each reply reaches its own request.
+            do {
+                sequence = g_sequence.next();
+            } while (terminal->m_callbacks.count(sequence) != 0);
+            terminal->m_callbacks.emplace(
+                sequence, Waiting {std::move(callback), record.tcpMode, client->connectionId()});
         }
-        if (!client) {
-            lock.unlock();
-            if (it == m_sockets.end())
-                TLOG_WARN("TcpHelper::sendData m_sockets is not contains sn sn={}", record.sn);
-            else
-                TLOG_WARN("TcpHelper::sendData  ERR_TCP_UNCONNECTED");
-            answerNow(callback, kNotConnected, descriptionWithError(kNotConnected));
-            return;
-        }
-        TerminalTcp& terminal = *it->second;
-        // After a wrap the number may still be waiting (a reply that never came): take the
-        // next free one so that each reply reaches its own request.
-        do {
-            sequence = g_sequence.next();
-        } while (terminal.m_callbacks.count(sequence) != 0);
-        terminal.m_callbacks[sequence]
-            = Waiting {std::move(callback), record.tcpMode, client->connectionId()};
+    }
+    if (!client) {
+        if (!terminal)
+            TLOG_WARN("TcpHelper::sendData m_sockets is not contains sn sn={}", record.sn);
+        else
+            TLOG_WARN("TcpHelper::sendData  ERR_TCP_UNCONNECTED");
+        answerNow(callback, kNotConnected, descriptionWithError(kNotConnected));
+        return;
     }
 
     const std::uint32_t arg2
         = ProtocolAnalysis::getSendArg2(record.param, record.type & 0xFF, record.action);
-    QByteArray frame;
-    ProtocolAnalysis::getAlphaByteArray(frame, ProtocolAnalysis::kMagic, sequence,
-        FRAME_TYPE_REQUEST, record.what, arg2, false, QByteArray::fromStdString(record.data));
     if (logEnabled(spdlog::level::debug)) {
         // The log sees only the masked text, and the hex dump is built from it.
         const std::string masked = LogMask::maskSecrets(record.data);
-        QByteArray maskedFrame;
-        ProtocolAnalysis::getAlphaByteArray(maskedFrame, ProtocolAnalysis::kMagic, sequence,
-            FRAME_TYPE_REQUEST, record.what, arg2, false, QByteArray::fromStdString(masked));
+        const std::string maskedFrame = ProtocolAnalysis::buildFrame(
+            sequence, FRAME_TYPE_REQUEST, record.what, arg2, false, masked.data(), masked.size());
         TLOG_DEBUG("TcpHelper::request alpha.header.sequence:{}", sequence);
         TLOG_DEBUG("tcpsendjson:{}", masked);
-        TLOG_DEBUG("tcpsenddata:{}", hexPairs(maskedFrame));
+        TLOG_DEBUG("tcpsenddata:{}",
+            QByteArray::fromRawData(maskedFrame.data(), int(maskedFrame.size()))
+                .toHex(':')
+                .toStdString());
     }
-    client->sendData(
-        std::make_shared<const std::string>(frame.constData(), std::size_t(frame.size())));
+    client->sendFrame(sequence, FRAME_TYPE_REQUEST, record.what, arg2, record.data);
 }
 
 void TcpHelper::onReceiveData(
-    const std::string& sn, unsigned short code, const std::string& frame, EnTerminalTcpMode mode)
+    TerminalTcp& terminalRef, unsigned short code, const std::string& frame, EnTerminalTcpMode mode)
 {
-    Alpha alpha;
-    ProtocolAnalysis::analysisRcvData(
-        QByteArray::fromRawData(frame.data(), static_cast<int>(frame.size())), alpha);
-    if (alpha.header.arg1 == HEART_BEAT) {
+    TerminalTcp* terminal = &terminalRef;
+    const std::string& sn = terminal->m_sn;
+    AlphaHeader header; // stays all zero when the magic is not the protocol's
+    ProtocolAnalysis::parseHeader(frame.data(), frame.size(), header);
+    if (header.arg1 == HEART_BEAT) {
         TLOG_TRACE("onReceiveData::HEART_BEAT");
         return;
     }
+    Alpha alpha;
+    alpha.header = header;
     const std::uint8_t action = ProtocolAnalysis::getAlphaAction(alpha);
-    const bool pickerAdd = alpha.header.arg1 == WHAT_PICKER_RECEIVER && action == ACTION_ADD;
+    const bool pickerAdd = header.arg1 == WHAT_PICKER_RECEIVER && action == ACTION_ADD;
     ResultCallback callback;
     std::shared_ptr<TcpClient> client;
-    int sequence = alpha.header.sequence;
+    int sequence = header.sequence;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_sockets.find(sn);
-        if (it == m_sockets.end())
-            return;
-        TerminalTcp& terminal = *it->second;
+        std::lock_guard<std::mutex> lock(terminal->m_mutex);
         if (pickerAdd && sequence != 0)
-            terminal.m_pickerSequence = sequence;
-        else if (sequence == 0 && terminal.m_pickerSequence)
-            sequence = *terminal.m_pickerSequence;
-        auto entry = terminal.m_callbacks.find(sequence);
-        if (sequence == 0 || entry == terminal.m_callbacks.end()) {
+            terminal->m_pickerSequence = sequence;
+        else if (sequence == 0 && terminal->m_pickerSequence)
+            sequence = *terminal->m_pickerSequence;
+        auto entry = terminal->m_callbacks.find(sequence);
+        if (sequence == 0 || entry == terminal->m_callbacks.end()) {
             TLOG_WARN("TcpHelper::onReceiveData alpha.header.sequence not fount{}  return sn={} "
                       "what={}",
-                sequence, sn, alpha.header.arg1);
+                sequence, sn, header.arg1);
             return;
         }
         if (!entry->second.callback) {
             TLOG_WARN("TcpHelper::onReceiveData callback = nullptr sn={}", sn);
             return;
         }
-        callback = entry->second.callback;
-        if (!pickerAdd) {
+        if (pickerAdd) {
+            callback = entry->second.callback; // stays for every later frame routed to it
+        } else {
             // Removed before the callback runs, so that a close meanwhile cannot answer twice.
-            if (alpha.header.arg1 == WHAT_PICKER_RECEIVER && action == ACTION_REMOVE
-                && terminal.m_pickerSequence)
-                terminal.m_callbacks.erase(*terminal.m_pickerSequence);
-            terminal.m_callbacks.erase(sequence);
+            callback = std::move(entry->second.callback);
+            terminal->m_callbacks.erase(entry);
+            if (header.arg1 == WHAT_PICKER_RECEIVER && action == ACTION_REMOVE
+                && terminal->m_pickerSequence)
+                terminal->m_callbacks.erase(*terminal->m_pickerSequence);
         }
-        if (alpha.header.arg1 == WHAT_LOGIN) {
-            auto c = terminal.m_tcpSockets.find(mode);
-            if (c != terminal.m_tcpSockets.end())
+        if (header.arg1 == WHAT_LOGIN) {
+            auto c = terminal->m_tcpSockets.find(mode);
+            if (c != terminal->m_tcpSockets.end())
                 client = c->second;
         }
     }
@@ -362,7 +374,15 @@ void TcpHelper::onReceiveData(
     const std::uint16_t param = ProtocolAnalysis::getAlphaParam(alpha);
     if (ProtocolAnalysis::getAlphaType(alpha) == 2 || param != 0)
         result = param;
-    const std::string payload(alpha.data.constData(), std::size_t(alpha.data.size()));
+    // The payload as a zero-terminated text. A frame cut by its length field ends with its
+    // payload, so the frame's own terminating zero serves; anything else gets a copy.
+    const std::size_t offset = std::min<std::size_t>(frame.size(), ProtocolAnalysis::kHeaderSize);
+    const std::size_t size = ProtocolAnalysis::payloadSize(header, frame.size());
+    if (offset + size == frame.size()) {
+        RequestGuard::call(callback, result, frame.c_str() + offset);
+        return;
+    }
+    const std::string payload(frame.data() + offset, size);
     RequestGuard::call(callback, result, payload.c_str());
 }
 
@@ -377,19 +397,22 @@ void TcpHelper::heartbeatLoop()
                 return;
         }
         try {
-            std::vector<std::shared_ptr<TcpClient>> clients;
+            std::vector<std::shared_ptr<TerminalTcp>> terminals;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::shared_lock<std::shared_mutex> lock(m_mutex);
                 for (const auto& [sn, terminal] : m_sockets)
-                    for (const auto& [mode, client] : terminal->m_tcpSockets)
-                        if (client && client->isConnected())
-                            clients.push_back(client);
+                    terminals.push_back(terminal);
             }
-            for (std::size_t i = 0; i < clients.size(); ++i) {
-                clients[i]->sendHeartBeat();
-                if ((i + 1) % kHeartbeatBatch == 0)
-                    m_io->runSync([] {});
+            std::vector<std::shared_ptr<TcpClient>> clients;
+            for (const auto& terminal : terminals) {
+                std::lock_guard<std::mutex> lock(terminal->m_mutex);
+                for (const auto& [mode, client] : terminal->m_tcpSockets)
+                    if (client && client->isConnected())
+                        clients.push_back(client);
             }
+            // Written from this thread, so a pass never queues work ahead of requests.
+            for (const auto& client : clients)
+                client->sendHeartBeat();
         } catch (const std::exception& e) {
             TLOG_ERROR("TcpHelper heartbeat pass failed: {}", e.what());
         }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
@@ -60,20 +61,24 @@ public:
 
 private:
     void connect(const TarsicRequestData& record, ResultCallback callback);
-    void contrustConnect(const TarsicRequestData& record, TerminalTcp& terminal,
+    void contrustConnect(const TarsicRequestData& record,
+        const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client);
+    void realConnect(const TarsicRequestData& record, const std::shared_ptr<TerminalTcp>& terminal,
         const std::shared_ptr<TcpClient>& client);
-    void realConnect(const TarsicRequestData& record, const std::shared_ptr<TcpClient>& client);
     void disconnectFromHost(const std::string& sn, EnTerminalTcpMode mode, ResultCallback callback);
     void sendData(const TarsicRequestData& record, ResultCallback callback);
-    void onReceiveData(const std::string& sn, unsigned short code, const std::string& frame,
+    void onReceiveData(TerminalTcp& terminal, unsigned short code, const std::string& frame,
         EnTerminalTcpMode mode);
-    void onConnectionEvent(const std::string& sn, EnTerminalTcpMode mode, unsigned short code,
+    void onConnectionEvent(TerminalTcp& terminal, EnTerminalTcpMode mode, unsigned short code,
         const char* text, std::uint64_t connection);
     void heartbeatLoop();
+    std::shared_ptr<TerminalTcp> findTerminal(const std::string& sn);
 
     TcpHelperOptions m_options;
     std::shared_ptr<IoService> m_io;
-    std::mutex m_mutex;
+    // The table of terminals; each terminal's clients and waiting callbacks have the
+    // terminal's own lock (taken after this one), so that channels do not wait for each other.
+    std::shared_mutex m_mutex;
     std::map<std::string, std::shared_ptr<TerminalTcp>> m_sockets;
 
     std::mutex m_heartbeatMutex;

@@ -84,12 +84,16 @@ protected:
     }
 
     // Connects sn (channel 0) and waits for 65297.
+    // Connects sn (channel 0), waits for 65297 and for the simulator to have the connection
+    // (the client may hear of it before the simulator's accept has run).
     CallbackRecorder connected(const std::string& sn = "SN1")
     {
+        const std::size_t before = m_sim.acceptedConnections();
         CallbackRecorder rec;
         m_helper->request(connectRecord(sn), rec.callback());
         EXPECT_TRUE(rec.waitFor(1, 3s));
         EXPECT_EQ(rec.at(0).code, 65297);
+        EXPECT_TRUE(m_sim.waitForAccepted(before + 1, 3s));
         return rec;
     }
 
@@ -111,6 +115,7 @@ TEST_F(TcpHelperTest, ConnectAnswersOnTheChannelThreadAndAlreadyConnectedAtOnce)
     EXPECT_EQ(first.at(0).code, 65297);
     EXPECT_EQ(first.at(0).text, "Success");
     EXPECT_EQ(first.at(0).threadName, "tarsic-cb");
+    ASSERT_TRUE(m_sim.waitForAccepted(1, 3s));
 
     CallbackRecorder second;
     m_helper->request(connectRecord("SN1"), second.callback());
