@@ -26,6 +26,9 @@ constexpr unsigned short kNotConnected = ERR_TCP_UNCONNECTED;
 
 SequenceCounter g_sequence; // one counter for the whole process
 
+constexpr std::size_t kHeartbeatSlice = 32;
+constexpr auto kHeartbeatSliceGap = std::chrono::milliseconds(2);
+
 bool logEnabled(spdlog::level::level_enum level)
 {
     auto logger = SpdLogger::getSpdLog();
@@ -410,9 +413,22 @@ void TcpHelper::heartbeatLoop()
                     if (client && client->isConnected())
                         clients.push_back(client);
             }
-            // Written from this thread, so a pass never queues work ahead of requests.
-            for (const auto& client : clients)
-                client->sendHeartBeat();
+            // Written from this thread, in small slices with pauses between them, so that a
+            // pass over many channels never stands in front of a request for long (on this
+            // side, at the terminals or on the network thread that reads their answers).
+            const std::size_t slices = (clients.size() + kHeartbeatSlice - 1) / kHeartbeatSlice;
+            const auto gap = slices > 1 ? std::min<std::chrono::steady_clock::duration>(
+                                 kHeartbeatSliceGap, m_options.heartbeatInterval / 2 / slices)
+                                        : std::chrono::steady_clock::duration::zero();
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                if (clients[i]->isConnected())
+                    clients[i]->sendHeartBeat();
+                if ((i + 1) % kHeartbeatSlice == 0 && i + 1 < clients.size()) {
+                    std::unique_lock<std::mutex> lock(m_heartbeatMutex);
+                    if (m_heartbeatWake.wait_for(lock, gap, [this] { return m_stop; }))
+                        return;
+                }
+            }
         } catch (const std::exception& e) {
             TLOG_ERROR("TcpHelper heartbeat pass failed: {}", e.what());
         }

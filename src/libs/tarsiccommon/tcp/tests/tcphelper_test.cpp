@@ -324,6 +324,19 @@ TEST_F(TcpHelperTest, HeartbeatsLeaveAtTheInjectedInterval)
     EXPECT_EQ(hbs[0].payload, "");
 }
 
+TEST_F(TcpHelperTest, EveryChannelGetsItsHeartbeatWhenPassesComeInSlices)
+{
+    makeHelper(200ms);
+    std::vector<CallbackRecorder> recs;
+    for (int i = 0; i < 70; ++i) // more than one slice of a pass
+        recs.push_back(connected("HB" + std::to_string(i)));
+    ASSERT_TRUE(m_sim.waitForHeartbeats(140, 3s));
+    std::map<int, int> perConnection;
+    for (const auto& hb : m_sim.heartbeats())
+        ++perConnection[hb.connection];
+    EXPECT_EQ(perConnection.size(), 70u);
+}
+
 TEST_F(TcpHelperTest, FirstHeartbeatLeavesFiveSecondsAfterStart)
 {
     const auto start = std::chrono::steady_clock::now();
