@@ -89,7 +89,7 @@ TEST(ServerRecords, NodeListsByLanguage)
 
     // The converter of the JSON library reaches the same reader.
     const auto converted
-        = json::parse(R"({"es":[{"node":"es.invalid"}]})").get<ns::CumoraServerLists>();
+        = json::parse(R"({"es":[{"node":"es.invalid"}],"de":[{}]})").get<ns::CumoraServerLists>();
     ASSERT_EQ(converted.size(), 1u);
     EXPECT_EQ(converted.at("es")[0].node, "es.invalid");
 }
