@@ -142,4 +142,19 @@ TEST(TarsicRequesterOverTheTransport, RefusedCommandsNeverReachTheTerminal)
     EXPECT_EQ(sim.requests().size(), 2u);
 }
 
+TEST(TarsicRequesterOverTheTransport, DefaultTransportConnectsToTheNamedAddressOnPort16603)
+{
+    // Port 16603 on an address of its own, so that parallel tests do not collide; the store
+    // (not opened here) is asked for the stored fields and answers empty.
+    testsupport::TerminalSimulator sim({"127.61.9.4", 16603});
+    TarsicRequester requester;
+    TarsicRequestData connect(WHAT_CONNECT, uniqueSn("DEFAULT"), "");
+    connect.ip = "127.61.9.4";
+    CallbackRecorder conn;
+    requester.request(connect, conn.callback());
+    ASSERT_TRUE(conn.waitFor(1, 3s));
+    EXPECT_EQ(conn.at(0).code, 65297);
+    EXPECT_TRUE(sim.waitForAccepted(1, 3s));
+}
+
 } // namespace
