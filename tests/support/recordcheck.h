@@ -130,8 +130,9 @@ inline void checkRecord(const RecordCase& c)
     const nlohmann::json sample = c.sample.is_null() ? written : c.sample;
     EXPECT_NO_THROW({
         const nlohmann::json again = c.readThenWrite(nullptr, sample);
-        if (c.sample.is_null())
+        if (c.sample.is_null()) {
             EXPECT_EQ(again, written) << c.name << " does not read back what it writes";
+        }
     });
 
     for (const std::string& key : c.required) {
@@ -156,8 +157,9 @@ inline void checkRecord(const RecordCase& c)
         without.erase(key);
         nlohmann::json out;
         ASSERT_NO_THROW(out = c.readThenWrite(changed, without));
-        if (out.is_object() && out.contains(key))
+        if (out.is_object() && out.contains(key)) {
             EXPECT_EQ(out[key], changed[key]) << "absent optional key changed the member";
+        }
     }
 }
 

@@ -397,14 +397,14 @@ template <class List> void appendFromTexts(const json& j, std::string_view key, 
         for (auto& text : texts)
             list.push_back(std::move(text));
     } else {
-        List read;
+        // Each record is appended as soon as it is read, so a text that fails keeps the
+        // records read before it, like every other read that stops part-way.
         for (const auto& text : texts) {
             const json parsed = json::parse(text);
-            read.emplace_back();
-            readFresh(parsed, read.back());
-        }
-        for (auto& element : read)
+            Element element {};
+            readFresh(parsed, element);
             list.push_back(std::move(element));
+        }
     }
 }
 

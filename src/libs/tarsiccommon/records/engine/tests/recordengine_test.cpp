@@ -266,6 +266,21 @@ TEST(RecordEngineMatrix, ListOfRecordsFromJsonTexts)
     }
 }
 
+TEST(RecordEngineMatrix, JsonTextsReadBeforeAFailureStayAppended)
+{
+    // Two good texts, then one that is no JSON: the two stay appended, the read fails.
+    ns::TestTexts record;
+    EXPECT_THROW(ns::from_json(json {{"items", {"{}", R"({"x":3})", "{"}}}, record),
+        json::parse_error);
+    ASSERT_EQ(record.items.size(), 3u);
+    EXPECT_EQ(record.items.back().x, 3);
+
+    // A record that fails its own read is not appended; those before it are.
+    EXPECT_THROW(ns::from_json(json {{"items", {"{}", R"({"x":"no"})"}}}, record),
+        json::type_error);
+    EXPECT_EQ(record.items.size(), 4u);
+}
+
 TEST(RecordEngineMatrix, NumbersOutsideTheRangeSaturate)
 {
     EXPECT_EQ(outcome<std::int32_t>(1e300), "2147483647");
@@ -548,5 +563,5 @@ TEST(RecordEngineTexts, EmptyTextIsAParseError)
     } catch (const json::parse_error& e) {
         EXPECT_EQ(e.id, 101);
     }
-    EXPECT_EQ(record.items.size(), 1u);
+    EXPECT_EQ(record.items.size(), 2u) << "the record read before the empty text stays";
 }
