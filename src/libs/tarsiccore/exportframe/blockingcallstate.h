@@ -1,0 +1,21 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// What one blocking call shares with the result callback it hands to the operation. Both hold
+// it through a std::shared_ptr, so a result that comes after the call has returned finds it
+// finished and is dropped.
+struct BlockingCallState {
+    std::mutex m_mutex; // guards every field below
+    std::condition_variable m_cv; // signalled when a result is stored
+    unsigned short codeTmp = 0xFFFF; // 0xFFFF while no result is stored
+    std::string dataTmp;
+    std::int64_t startTime = 0; // ms since the epoch at entry
+    std::int64_t timeout = 0; // ms
+    bool finished = false; // set by the caller when it stops waiting for good
+
+    static constexpr unsigned short noResult = 0xFFFF;
+};

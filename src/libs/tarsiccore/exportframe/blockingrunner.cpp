@@ -1,0 +1,238 @@
+#include "exportframe/blockingrunner.h"
+
+#include "errortext/errortext.h"
+#include "exportframe/blockingcallstate.h"
+#include "logmask/logmask.h"
+#include "quiltime/quiltime.h"
+#include "records/collector/collectorrecords.h"
+#include "spdlogger/spdlogger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr unsigned short kTimeout = BlockingCallState::noResult;
+constexpr unsigned short kFeedbackStopped = 2106;
+constexpr unsigned short kFeedbackTimedOut = 2107;
+
+const std::string& timeoutText()
+{
+    return descriptionWithError(kTimeout);
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(std::int64_t ms)
+{
+    return std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(std::max<std::int64_t>(ms, 0));
+}
+
+// Waits until a result is stored or the deadline passes; a wake-up without a result waits on.
+bool waitForResult(BlockingCallState& state, std::unique_lock<std::mutex>& lock,
+    std::chrono::steady_clock::time_point deadline)
+{
+    return state.m_cv.wait_until(
+        lock, deadline, [&state] { return state.codeTmp != BlockingCallState::noResult; });
+}
+
+std::string masked(const char* data)
+{
+    return LogMask::maskSecrets(data ? data : "");
+}
+
+} // namespace
+
+void BlockingRunner::exportFuncAPI(
+    BoundOperation op, const char* data, ResultCallback callback, std::int64_t timeoutMs)
+{
+    try {
+        auto state = std::make_shared<BlockingCallState>();
+        state->startTime = QuilTime::getCurrentMilliseconds();
+        state->timeout = timeoutMs;
+        TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
+        ResultCallback result = [state](unsigned short code, const char* text) {
+            TLOG_DEBUG("exportFuncAPI callback ok1");
+            std::lock_guard<std::mutex> lock(state->m_mutex);
+            const std::int64_t elapsed = QuilTime::getCurrentMilliseconds() - state->startTime;
+            // Without a time-out the caller does not wait: only an answer given before the
+            // operation returns can be taken.
+            const bool inTime = state->timeout <= 0 || elapsed < state->timeout;
+            if (!state->finished && inTime) {
+                state->dataTmp = text ? text : "";
+                state->codeTmp = code;
+                state->m_cv.notify_one();
+            } else {
+                TLOG_ERROR("exportFuncAPI time out,but callback coming");
+            }
+        };
+        op(data ? data : "", result);
+        std::unique_lock<std::mutex> lock(state->m_mutex);
+        waitForResult(*state, lock, deadlineAfter(timeoutMs));
+        state->finished = true;
+        if (!callback) {
+            TLOG_ERROR("exportFuncAPI error");
+            return;
+        }
+        if (state->codeTmp == kTimeout) {
+            TLOG_DEBUG("exportFuncAPI callback time out");
+            callback(kTimeout, timeoutText().c_str());
+        } else {
+            TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(state->dataTmp));
+            callback(state->codeTmp, state->dataTmp.c_str());
+        }
+    } catch (...) {
+        TLOG_ERROR("exportFuncAPI error");
+    }
+}
+
+void BlockingRunner::exportFuncFeedBackAPI(
+    BoundOperation op, const char* data, ResultCallback callback, std::int64_t timeoutMs)
+{
+    try {
+        auto state = std::make_shared<BlockingCallState>();
+        state->startTime = QuilTime::getCurrentMilliseconds();
+        state->timeout = timeoutMs;
+        TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
+        ResultCallback result = [state](unsigned short code, const char* text) {
+            TLOG_DEBUG("exportFuncAPI callback ok1");
+            std::lock_guard<std::mutex> lock(state->m_mutex);
+            if (state->finished)
+                return;
+            state->dataTmp = text ? text : "";
+            state->codeTmp = code;
+            state->m_cv.notify_one();
+        };
+        op(data ? data : "", result);
+        std::unique_lock<std::mutex> lock(state->m_mutex);
+        waitForResult(*state, lock, deadlineAfter(timeoutMs));
+        state->finished = true;
+        if (state->codeTmp == kFeedbackStopped)
+            return;
+        if (!callback) {
+            TLOG_ERROR("exportFuncAPI error");
+            return;
+        }
+        if (state->codeTmp == kTimeout || state->codeTmp == kFeedbackTimedOut) {
+            TLOG_DEBUG("exportFuncAPI callback time out");
+            callback(kTimeout, timeoutText().c_str());
+        } else {
+            TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(state->dataTmp));
+            callback(state->codeTmp, state->dataTmp.c_str());
+        }
+    } catch (...) {
+        TLOG_ERROR("exportFuncAPI error");
+    }
+}
+
+void BlockingRunner::exportCollectorCallBack(
+    BoundOperation op, const char* data, ResultCallback callback, std::int64_t waitMs)
+{
+    try {
+        ns::CollectorRequest request;
+        try {
+            ns::from_json(nlohmann::json::parse(data ? data : ""), request);
+        } catch (const std::exception&) {
+            request.info.pickers.clear();
+        }
+        if (request.info.pickers.empty())
+            return;
+        const bool periodic = request.info.pickers.front().pickType == "PERIOD";
+
+        auto state = std::make_shared<BlockingCallState>();
+        state->dataTmp = timeoutText();
+        ResultCallback result = [state](unsigned short code, const char* text) {
+            TLOG_DEBUG("exportAlwaysCallBackAPI func callback ok");
+            std::lock_guard<std::mutex> lock(state->m_mutex);
+            if (state->finished)
+                return;
+            state->dataTmp = text ? text : "";
+            state->codeTmp = code;
+            state->m_cv.notify_one();
+        };
+        op(data ? data : "", result);
+        std::unique_lock<std::mutex> lock(state->m_mutex);
+        for (;;) {
+            waitForResult(*state, lock, deadlineAfter(waitMs));
+            if (state->codeTmp != 0) {
+                TLOG_DEBUG("exportAlwaysCallBackAPI callback time out:{}", state->codeTmp);
+                state->finished = true;
+                if (callback)
+                    callback(state->codeTmp, state->dataTmp.c_str());
+                else
+                    TLOG_ERROR("exportAlwaysCallBackAPI  error");
+                return;
+            }
+            TLOG_DEBUG("exportAlwaysCallBackAPI callback ok 2:{}", state->codeTmp);
+            if (callback)
+                callback(0, state->dataTmp.c_str());
+            else
+                TLOG_ERROR("exportAlwaysCallBackAPI  error");
+            if (!periodic) {
+                state->finished = true;
+                return;
+            }
+            state->codeTmp = kTimeout;
+            state->dataTmp.clear();
+        }
+    } catch (...) {
+        TLOG_ERROR("exportAlwaysCallBackAPI  error");
+    }
+}
+
+void BlockingRunner::collectorExport(
+    BoundOperation op, const char* data, ResultCallback callback, std::int64_t /*unused*/)
+{
+    exportCollectorCallBack(
+        std::move(op), data, std::move(callback), ExportFrame::effectiveTimeout(collectorWaitMs));
+}
+
+void BlockingRunner::runMulti(const char* funcName, BoundOperation op, const char* data,
+    ResultCallback callback, std::int64_t firstWaitMs, std::vector<unsigned short> continuing)
+{
+    const std::string name = funcName ? funcName : "";
+    const std::vector<unsigned short> keepGoing = std::move(continuing);
+    try {
+        auto state = std::make_shared<BlockingCallState>();
+        state->dataTmp = timeoutText();
+        ResultCallback result = [state, name](unsigned short code, const char* text) {
+            TLOG_DEBUG("exportFuncAPI {} callback recdata", name);
+            std::lock_guard<std::mutex> lock(state->m_mutex);
+            if (state->finished)
+                return;
+            state->dataTmp = text ? text : "";
+            state->codeTmp = code;
+            state->m_cv.notify_one();
+        };
+        op(data ? data : "", result);
+        std::unique_lock<std::mutex> lock(state->m_mutex);
+        for (;;) {
+            // Every wait, not only the first, ends at the latest after the first wait's length:
+            // a module that stops reporting never holds the host's thread for ever.
+            const bool stored = waitForResult(*state, lock, deadlineAfter(firstWaitMs));
+            if (!stored)
+                state->dataTmp = timeoutText();
+            const unsigned short code = state->codeTmp;
+            const bool goesOn
+                = stored && std::find(keepGoing.begin(), keepGoing.end(), code) != keepGoing.end();
+            if (goesOn) {
+                TLOG_DEBUG("exportFuncAPI {} codeTmp:{}", name, code);
+                if (callback)
+                    callback(code, state->dataTmp.c_str());
+                state->codeTmp = kTimeout;
+                state->dataTmp.clear();
+                continue;
+            }
+            TLOG_DEBUG("exportFuncAPI {} callback  codeTmp break:{}", name, code);
+            state->finished = true;
+            if (callback)
+                callback(code, state->dataTmp.c_str());
+            return;
+        }
+    } catch (...) {
+        TLOG_ERROR("exportFuncAPI {} error", name);
+    }
+}

@@ -1,0 +1,102 @@
+#include "exportframe/exportframe.h"
+
+#include "errortext/errortext.h"
+#include "exportframe/blockingrunner.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccore/tarsiccore.h"
+#include "tarsiccoreasync/tarsiccoreasync.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <atomic>
+
+namespace {
+
+constexpr unsigned short kCallbackIsNull = 65285;
+
+std::atomic<std::int64_t> g_timeoutOverride {0};
+
+} // namespace
+
+ResultCallback ExportFrame::fromExport(ExportCallback callback)
+{
+    if (!callback)
+        return {};
+    return [callback](unsigned short code, const char* data) { callback(code, data ? data : ""); };
+}
+
+ResultCallback ExportFrame::fromExportW(ExportCallbackW callback)
+{
+    if (!callback)
+        return {};
+    return [callback](
+               unsigned short code, const char* data) { callWideCallback(callback, code, data); };
+}
+
+void ExportFrame::callWideCallback(ExportCallbackW callback, unsigned short code, const char* text)
+{
+    if (!callback)
+        return;
+    const std::wstring wide = QString::fromUtf8(text ? text : "").toStdWString();
+    callback(code, wide.c_str());
+}
+
+bool ExportFrame::isInitialised()
+{
+    return TarsicCore::getInstance().isInitialised();
+}
+
+void ExportFrame::rejectEmptyCallback(const char* funcName)
+{
+    TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(kCallbackIsNull));
+    (void)funcName;
+}
+
+void ExportFrame::answerNotInitialised(const char* funcName, const ResultCallback& callback)
+{
+    TLOG_ERROR("{} called before the SDK is initialised", funcName ? funcName : "");
+    if (callback)
+        callback(ERR_COMMON, notInitialisedText);
+}
+
+void ExportFrame::logBegin(const char* funcName, const char* operationName)
+{
+    qDebug().noquote() << QString::fromUtf8(operationName) + " begin";
+    if (auto logger = SpdLogger::getSpdLog()) {
+        try {
+            logger->log(spdlog::level::debug, "[{}:{}:{}] {} begin", __FILE__,
+                funcName ? funcName : "", __LINE__, operationName);
+        } catch (...) {
+        }
+    }
+}
+
+void ExportFrame::logEscaped(const char* funcName)
+{
+    TLOG_ERROR("{} stopped by an exception", funcName ? funcName : "");
+}
+
+std::int64_t ExportFrame::effectiveTimeout(std::int64_t declaredMs)
+{
+    const std::int64_t value = g_timeoutOverride.load();
+    return value > 0 ? value : declaredMs;
+}
+
+void ExportFrame::setTimeoutOverride(std::int64_t overrideMs)
+{
+    g_timeoutOverride = overrideMs > 0 ? overrideMs : 0;
+}
+
+void ExportFrame::dispatch(
+    BoundOperation op, const char* data, ResultCallback callback, const char* funcName)
+{
+    TarsicCoreAsync::exportFuncAPIAsync(std::move(op), data, std::move(callback), funcName);
+}
+
+void ExportFrame::runMulti(const char* funcName, BoundOperation op, const char* data,
+    ResultCallback callback, std::int64_t firstWaitMs, std::vector<unsigned short> continuing)
+{
+    BlockingRunner::runMulti(
+        funcName, std::move(op), data, std::move(callback), firstWaitMs, std::move(continuing));
+}

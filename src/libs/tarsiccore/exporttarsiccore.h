@@ -1,0 +1,34 @@
+/* Written by the build from exportlist.def (exportlist.cmake); edit the list, not this file. */
+#ifndef TARSIC_EXPORTTARSICCORE_H
+#define TARSIC_EXPORTTARSICCORE_H
+
+/* The blocking exported functions: each calls the host back once on the caller's thread, after
+   the result or the time-out, before it returns. */
+
+#include "exportframe/exportcallback.h"
+#include "tarsiccore_global.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+TARSIC_EXPORT int init(const char* rootDir, const char* credentials);
+TARSIC_EXPORT int initTarsicCore(const char* rootDir, const char* credentials);
+TARSIC_EXPORT void setPlatform(const char* platform);
+TARSIC_EXPORT void ping(ExportCallback callback);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+/* Forms that take C++ types: for hosts built with the same compiler and run-time library. */
+#include "exportframe/exportframe.h"
+
+extern "C" {
+TARSIC_EXPORT void exportFuncFeedBackAPI(BoundOperation op, const char* data, ResultCallback callback, long long timeoutMs);
+TARSIC_EXPORT void exportCollectorCallBack(BoundOperation op, const char* data, ResultCallback callback, long long timeoutMs);
+}
+#endif
+
+#endif

@@ -1,0 +1,1 @@
+# Host programs that load the library from C and from Python (added below).

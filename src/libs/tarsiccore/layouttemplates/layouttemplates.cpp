@@ -1,0 +1,99 @@
+#include "layouttemplates/layouttemplates.h"
+
+#include "records/template/templaterecords.h"
+#include "spdlogger/spdlogger.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Written exactly so: keys in this order, no blanks, integers without a decimal point and the
+// first two widths of the three-column layout with four digits.
+const char* const kDefaultDocument
+    = R"({"data":[)"
+      R"({"data":[{"width":1,"height":1,"left":0,"top":0,"zindex":0,"index":0}]},)"
+      R"({"data":[{"width":0.5,"height":1,"left":0,"top":0,"zindex":0,"index":0},)"
+      R"({"width":0.5,"height":1,"left":0.5,"top":0,"zindex":1,"index":1}]},)"
+      R"({"data":[{"width":1,"height":0.5,"left":0,"top":0,"zindex":0,"index":0},)"
+      R"({"width":1,"height":0.5,"left":0,"top":0.5,"zindex":1,"index":1}]},)"
+      R"({"data":[{"width":0.3333,"height":1,"left":0,"top":0,"zindex":0,"index":0},)"
+      R"({"width":0.3333,"height":1,"left":0.333333,"top":0,"zindex":1,"index":1},)"
+      R"({"width":0.333333,"height":1,"left":0.666666,"top":0,"zindex":2,"index":2}]},)"
+      R"({"data":[{"width":1,"height":0.333333,"left":0,"top":0,"zindex":0,"index":0},)"
+      R"({"width":1,"height":0.333333,"left":0,"top":0.333333,"zindex":1,"index":1},)"
+      R"({"width":1,"height":0.333333,"left":0,"top":0.666666,"zindex":2,"index":2}]},)"
+      R"({"data":[{"width":0.5,"height":0.5,"left":0,"top":0,"zindex":0,"index":0},)"
+      R"({"width":0.5,"height":0.5,"left":0.5,"top":0,"zindex":1,"index":1},)"
+      R"({"width":0.5,"height":0.5,"left":0,"top":0.5,"zindex":2,"index":2},)"
+      R"({"width":0.5,"height":0.5,"left":0.5,"top":0.5,"zindex":3,"index":3}]}]})";
+
+void writeStore(IDataManager& store, const ns::Templates& list)
+{
+    nlohmann::json j;
+    ns::to_json(j, list);
+    store.setString(TarsicFieldName::PROGRAMTEMPLATE,
+        j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool adaptable(const ns::Template& t)
+{
+    return t.isSystemTpl && t.data.size() >= 3;
+}
+
+} // namespace
+
+const std::string& LayoutTemplates::defaultDocument()
+{
+    static const std::string text = kDefaultDocument;
+    return text;
+}
+
+std::mutex& LayoutTemplates::storeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& json)
+{
+    ns::TemplateInfo info;
+    ns::from_json(nlohmann::json::parse(json), info);
+    ns::Templates list;
+    std::int32_t id = 1;
+    for (const ns::TemplateDataInfo& layout : info.data) {
+        ns::Template t;
+        t.tplID = id++;
+        t.data = layout.data;
+        t.isSystemTpl = true;
+        list.templates.push_back(std::move(t));
+    }
+    writeStore(store, list);
+}
+
+void LayoutTemplates::adaptSystemTpl(IDataManager& store)
+{
+    try {
+        const std::string text = store.getString(TarsicFieldName::PROGRAMTEMPLATE);
+        if (text.empty())
+            return;
+        ns::Templates list;
+        ns::from_json(nlohmann::json::parse(text), list);
+        if (list.templates.empty())
+            return;
+        if (list.templates.size() >= 4 && adaptable(list.templates[3])) {
+            std::vector<ns::TemplateData>& w = list.templates[3].data;
+            w[0].width = w[1].width = w[2].width = 0.333333;
+            w[1].left = 0.333333;
+            w[2].left = 0.666666;
+        }
+        if (list.templates.size() >= 5 && adaptable(list.templates[4])) {
+            std::vector<ns::TemplateData>& w = list.templates[4].data;
+            w[0].height = w[1].height = w[2].height = 0.333333;
+            w[1].top = 0.333333;
+            w[2].top = 0.666666;
+        }
+        writeStore(store, list);
+    } catch (const std::exception& e) {
+        TLOG_ERROR("LayoutTemplates::adaptSystemTpl, store not readable: {}", e.what());
+    }
+}

@@ -1,0 +1,257 @@
+#include "tarsiccore/tarsiccore.h"
+
+#include "datamanager/sqloperation.h"
+#include "layouttemplates/layouttemplates.h"
+#include "playerpath/playerpath.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccore/coremoduleincludes.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "uploaddump/sdksettings.h"
+#include "uploaddump/uploaddump.h"
+
+#include <QDebug>
+
+#include <chrono>
+
+namespace {
+
+constexpr TarsicError kLogFailed = static_cast<TarsicError>(65286);
+constexpr TarsicError kStoreFailed = static_cast<TarsicError>(65287);
+
+// What the first successful initialisation opened; never closed again.
+std::atomic<bool> g_coreOpen {false};
+std::atomic<bool> g_sourceSet {false};
+
+} // namespace
+
+TarsicCore& TarsicCore::getInstance()
+{
+    // Process-wide objects that the core's threads still use while the core goes are made
+    // first, so that they are destroyed after it.
+    static const bool dependencies = [] {
+        sqloperation::getInstance();
+        DataManager::getInstance();
+        TarsicCoreCommon::copyTerminalStates();
+        TarsicCoreCommon::getSource();
+        return true;
+    }();
+    (void)dependencies;
+    static TarsicCore core;
+    return core;
+}
+
+TarsicCore::TarsicCore() = default;
+
+TarsicCore::~TarsicCore()
+{
+    m_stopping = true;
+    std::list<StartupThread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_startupMutex);
+        threads.swap(m_startupThreads);
+    }
+    for (StartupThread& t : threads) {
+        if (t.thread.joinable())
+            t.thread.join();
+    }
+}
+
+#define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
+    std::shared_ptr<Class> TarsicCore::getter()                                                    \
+    {                                                                                              \
+        return std::atomic_load(&getInstance().m_##getter);                                        \
+    }
+#define TARSIC_CORE_MODULE(Class, getter, header, args)                                            \
+    TARSIC_CORE_SEARCH(Class, getter, header, args)
+#define TARSIC_CORE_UNBUILT(Class, getter, header) TARSIC_CORE_SEARCH(Class, getter, header, ())
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_UNBUILT
+
+std::string TarsicCore::serverListUrl(const char* path)
+{
+    const std::string host = Settings::text(downloadHostKey, downloadHostDefault);
+    return (host.compare(0, 4, "http") == 0 ? host : "http://" + host) + path;
+}
+
+TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
+{
+    if (g_coreOpen) {
+        std::string platform;
+        {
+            std::lock_guard<std::mutex> lock(m_platformMutex);
+            platform = m_platform;
+        }
+        if (platform == "ios")
+            replaceSearchObjects(true);
+        return static_cast<TarsicError>(0);
+    }
+    if (!g_sourceSet.exchange(true))
+        TarsicCoreCommon::setSource(source, PLATFORM_TYPE_SDK);
+
+    // A call that follows a failed one opens what is still missing.
+    if (!SpdLogger::getSpdLog()) {
+        PlayerPath::createDir(rootDir + "/log/");
+        const std::string file = PlayerPath::toLocal8Bit(rootDir + "/log/" + "tarsiccore.log");
+        if (!SpdLogger::init(file, 10, 20, LogLevel::Debug, nullptr, true))
+            return kLogFailed;
+    }
+    PlayerPath::createDir(rootDir + "/db/");
+    if (!DataManager::getInstance().init(rootDir + "/db/", databaseFileName)) {
+        TLOG_ERROR("tarsiccore db open failed");
+        return kStoreFailed;
+    }
+    g_coreOpen = true;
+    TLOG_DEBUG("tarsiccore db & log init ok");
+    qDebug() << "qdebug init ok ";
+    return static_cast<TarsicError>(0);
+}
+
+TarsicError TarsicCore::init(
+    const std::string& rootDir, const std::string& credentials, EnumType source)
+{
+    // An empty root would put the SDK's folders at the top of the file system.
+    if (rootDir.empty()) {
+        TLOG_ERROR("tarsiccore init refused: the root folder is empty");
+        return kLogFailed;
+    }
+    std::lock_guard<std::mutex> lock(m_initMutex);
+    const TarsicError code = initCore(rootDir, source);
+    if (code != 0)
+        return code;
+    m_isInit = true;
+    const std::string version = SdkSettings::instance().version();
+    installDumpHandler(rootDir, credentials);
+    initTarsiccore();
+    m_dataManager.setString(TarsicFieldName::SDKRootDir, rootDir);
+    installLayoutTemplates();
+    startStartupThread();
+    TLOG_DEBUG("tarsiccore init success, version = {}, rootDir = {}", version, rootDir);
+    TLOG_DEBUG("tarsiccore  init ok");
+    return static_cast<TarsicError>(0);
+}
+
+void TarsicCore::initTarsiccore()
+{
+    // Each new object is made before the one it replaces is released.
+    m_common = std::make_unique<TarsicCommon>();
+    if (!m_startupHttp)
+        m_startupHttp = std::make_shared<HttpHelper>();
+    m_ftpOwned = std::make_unique<FtpClient>();
+
+    [[maybe_unused]] ITarsicRequester& R = m_requester;
+    [[maybe_unused]] IDataManager& D = m_dataManager;
+    [[maybe_unused]] IHttpHelper& H = m_httpHelper;
+    [[maybe_unused]] IFtpClient& F = m_ftpClient;
+#define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
+    std::atomic_store(&m_##getter, std::shared_ptr<Class>());                                      \
+    std::atomic_store(&m_##getter, std::make_shared<Class> args);
+#define TARSIC_CORE_MODULE(Class, getter, header, args)                                            \
+    std::atomic_store(&m_##getter, std::make_shared<Class> args);
+#define TARSIC_CORE_UNBUILT(Class, getter, header)
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_UNBUILT
+}
+
+void TarsicCore::replaceSearchObjects(bool pause)
+{
+    [[maybe_unused]] ITarsicRequester& R = m_requester;
+    [[maybe_unused]] IDataManager& D = m_dataManager;
+    [[maybe_unused]] IHttpHelper& H = m_httpHelper;
+    [[maybe_unused]] IFtpClient& F = m_ftpClient;
+#define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
+    std::atomic_store(&m_##getter, std::shared_ptr<Class>());
+#define TARSIC_CORE_MODULE(Class, getter, header, args)
+#define TARSIC_CORE_UNBUILT(Class, getter, header)
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+    if (pause)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+#define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
+    std::atomic_store(&m_##getter, std::make_shared<Class> args);
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_UNBUILT
+}
+
+void TarsicCore::installLayoutTemplates()
+{
+    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
+    if (m_dataManager.getString(TarsicFieldName::PROGRAMTEMPLATE).empty()) {
+        try {
+            LayoutTemplates::setSystemTplInfo(m_dataManager, LayoutTemplates::defaultDocument());
+        } catch (const std::exception& e) {
+            TLOG_ERROR("tarsiccore default templates not installed: {}", e.what());
+        }
+    }
+    LayoutTemplates::adaptSystemTpl(m_dataManager);
+}
+
+void TarsicCore::startStartupThread()
+{
+    std::lock_guard<std::mutex> lock(m_startupMutex);
+    // Threads of earlier initialisations that have ended are joined here.
+    for (auto it = m_startupThreads.begin(); it != m_startupThreads.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = m_startupThreads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<HttpHelper> http = m_startupHttp;
+    StartupThread entry;
+    entry.done = done;
+    entry.thread = std::thread([this, http, done] {
+        try {
+            runStartup(http);
+        } catch (const std::exception& e) {
+            TLOG_ERROR("tarsiccore start-up thread: {}", e.what());
+        } catch (...) {
+            TLOG_ERROR("tarsiccore start-up thread: unknown exception");
+        }
+        *done = true;
+    });
+    m_startupThreads.push_back(std::move(entry));
+}
+
+void TarsicCore::runStartup(std::shared_ptr<HttpHelper> http)
+{
+    // Each fetch runs on a thread of the client and stores the list (or its built-in form).
+    http->httpTimeServerRequest(serverListUrl(timeServerPath));
+    http->httpNodeServerRequest(serverListUrl(nodeServerPath));
+    http->httpCumoraNodeServerRequest(serverListUrl(cumoraNodePath));
+
+    // Dumps left by an earlier crash; never posted from the crash handler itself.
+    dumpcallback(&m_stopping);
+
+    if (SdkSettings::instance().buryPoint()) {
+        TLOG_DEBUG("getBuryPoint() return true");
+        qDebug() << "getBuryPoint() return true";
+    } else {
+        TLOG_DEBUG("getBuryPoint() return false");
+        qDebug() << "getBuryPoint() return false";
+    }
+}
+
+void TarsicCore::ping(ResultCallback callback)
+{
+    if (!callback) {
+        TLOG_ERROR("ping callbakck is nullptr");
+        return;
+    }
+    if (m_isInit)
+        callback(0, "pong");
+}
+
+void TarsicCore::setPlatform(const std::string& platform)
+{
+    std::lock_guard<std::mutex> lock(m_platformMutex);
+    m_platform = platform;
+}

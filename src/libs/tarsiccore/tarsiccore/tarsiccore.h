@@ -1,0 +1,135 @@
+#pragma once
+
+#include "datamanager/datamanager.h"
+#include "ftp/ftpclient.h"
+#include "http/httphelper.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccore_global.h"
+#include "tarsiccorecommon/tarsiccoretypes.h"
+#include "tarsicrequester/tarsicrequester.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The classes of the module table, declared for the members and getters.
+#define TARSIC_CORE_SEARCH(Class, getter, header, args) class Class;
+#define TARSIC_CORE_MODULE(Class, getter, header, args) class Class;
+#define TARSIC_CORE_UNBUILT(Class, getter, header) class Class;
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_UNBUILT
+
+// The process-wide object of the SDK: the terminal requester and its transport, the local
+// store, the cloud and file-transfer clients and one object of every module of the module table
+// (coremodules.def). init brings the SDK up; every exported function reaches its module here.
+//
+// Threads: each initialisation starts one start-up thread (server-list fetches, the posting of
+// earlier crash dumps). The destructor stops and joins them; modules and clients join their own.
+class TARSIC_EXPORT TarsicCore {
+public:
+    static TarsicCore& getInstance();
+    ~TarsicCore();
+    TarsicCore(const TarsicCore&) = delete;
+    TarsicCore& operator=(const TarsicCore&) = delete;
+
+    // Brings the SDK up under rootDir: the first successful call opens the log (65286 when it
+    // cannot) and the store (65287); every call then installs the crash handler, rebuilds the
+    // modules, stores the root folder, installs the default layout templates into an empty
+    // store and starts a start-up thread. An empty root is refused with 65286 before anything
+    // is created. The credentials are never logged.
+    TarsicError init(const std::string& rootDir, const std::string& credentials, EnumType source);
+    // The once-per-process part: log and store (see init). Opens again what a failed earlier
+    // call could not open; once both are open it only does the "ios" replacement of the
+    // terminal search object.
+    TarsicError initCore(const std::string& rootDir, EnumType source);
+
+    // (0, "pong") on the calling thread once an initialisation has succeeded; no answer before;
+    // an empty callback is only logged.
+    void ping(ResultCallback callback);
+    void setPlatform(const std::string& platform);
+    bool isInitialised() const { return m_isInit.load(); }
+
+    // The store's text of the three server-list documents: "http://" + setting "downloadHost"
+    // (a value beginning with "http" is used as it is) + path.
+    static std::string serverListUrl(const char* path);
+    static constexpr const char* downloadHostKey = "downloadHost";
+    static constexpr const char* downloadHostDefault = "download.tarsic.invalid";
+    static constexpr const char* timeServerPath = "/cumora_api_host/timehost.json";
+    static constexpr const char* nodeServerPath = "/cumora_api_host/host.json";
+    static constexpr const char* cumoraNodePath = "/cumora_api_host/nodes.json";
+    static constexpr const char* databaseFileName = "tarsiccore.db";
+
+    // The getters of the module table: copies of the members (empty before initialisation).
+#define TARSIC_CORE_SEARCH(Class, getter, header, args) static std::shared_ptr<Class> getter();
+#define TARSIC_CORE_MODULE(Class, getter, header, args) static std::shared_ptr<Class> getter();
+#define TARSIC_CORE_UNBUILT(Class, getter, header) static std::shared_ptr<Class> getter();
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_UNBUILT
+
+    // The clients the modules are given.
+    ITarsicRequester& requester()
+    {
+        return m_requester;
+    }
+    IDataManager& dataManager()
+    {
+        return m_dataManager;
+    }
+    IHttpHelper& httpHelper()
+    {
+        return m_httpHelper;
+    }
+    IFtpClient& ftpClient()
+    {
+        return m_ftpClient;
+    }
+
+private:
+    TarsicCore();
+    void initTarsiccore();
+    // Releases the search objects first, then builds them anew; with pause, waits 300 ms in
+    // between.
+    void replaceSearchObjects(bool pause);
+    void installLayoutTemplates();
+    void startStartupThread();
+    void runStartup(std::shared_ptr<HttpHelper> http);
+
+    std::unique_ptr<TarsicCommon> m_common;
+    // Created once: a fetch of an earlier start-up thread keeps running on it after a later
+    // initialisation.
+    std::shared_ptr<HttpHelper> m_startupHttp;
+    std::unique_ptr<FtpClient> m_ftpOwned;
+    TarsicRequester m_requester;
+    DataManager m_dataManager;
+    HttpHelper m_httpHelper;
+    FtpClient m_ftpClient;
+    std::string m_platform;
+    std::mutex m_platformMutex;
+
+    // The module table's members, read and replaced atomically.
+#define TARSIC_CORE_SEARCH(Class, getter, header, args) std::shared_ptr<Class> m_##getter;
+#define TARSIC_CORE_MODULE(Class, getter, header, args) std::shared_ptr<Class> m_##getter;
+#define TARSIC_CORE_UNBUILT(Class, getter, header) std::shared_ptr<Class> m_##getter;
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_UNBUILT
+
+    std::atomic<bool> m_isInit {false};
+    std::mutex m_initMutex; // one initialisation at a time
+
+    struct StartupThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_startupMutex;
+    std::list<StartupThread> m_startupThreads;
+    std::atomic<bool> m_stopping {false};
+};

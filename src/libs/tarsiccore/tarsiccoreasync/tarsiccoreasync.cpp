@@ -1,0 +1,188 @@
+#include "tarsiccoreasync/tarsiccoreasync.h"
+
+#include "errortext/errortext.h"
+#include "exportframe/exportmacros.h"
+#include "logmask/logmask.h"
+#include "requester/requestguard.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccore/coremoduleincludes.h"
+#include "tarsiccore/tarsiccore.h"
+
+#include <QDebug>
+
+#include <nlohmann/json.hpp>
+
+std::string TarsicCoreAsync::m_devLang = "CPP";
+std::string TarsicCoreAsync::m_credentials;
+std::string TarsicCoreAsync::m_sdkRootDir;
+std::string TarsicCoreAsync::m_diskSN;
+std::string TarsicCoreAsync::m_terminalInfo;
+std::mutex TarsicCoreAsync::m_mutex;
+
+namespace {
+
+constexpr unsigned short kDisconnected = 65346;
+constexpr unsigned short kCallbackTimeout = 65535;
+constexpr unsigned short kLoginTimeout = 65304;
+
+bool shouldLog(spdlog::level::level_enum level)
+{
+    auto logger = SpdLogger::getSpdLog();
+    return logger && logger->should_log(level);
+}
+
+} // namespace
+
+void TarsicCoreAsync::exportFuncAPIAsync(
+    BoundOperation op, const char* data, ResultCallback callback, const char* funcName)
+{
+    const char* name = funcName ? funcName : "";
+    const char* text = data ? data : "";
+    // Masking parses the request: only when the line is written.
+    if (shouldLog(spdlog::level::info))
+        TLOG_INFO(
+            "exportFuncAPIAsync  begin funcName:{},data:{}", name, LogMask::maskSecrets(text));
+    ResultCallback forward
+        = [callback = std::move(callback)](unsigned short code, const char* answer) {
+              if (callback)
+                  callback(code, answer);
+          };
+    if (op)
+        RequestGuard::run([&] { op(text, forward); }, forward, text);
+    TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
+}
+
+int TarsicCoreAsync::zlInit(const char* rootDir, const char* credentials)
+{
+    return initInternal(rootDir, credentials, ENUM_TYPE_SDK);
+}
+
+int TarsicCoreAsync::initInternal(const char* rootDir, const char* credentials, EnumType source)
+{
+    m_credentials = ExportFrame::text(credentials);
+    std::string root = ExportFrame::text(rootDir);
+    for (char& c : root) {
+        if (c == '\\')
+            c = '/';
+    }
+    if (!root.empty() && root.back() == '/')
+        root.pop_back();
+    m_sdkRootDir = root;
+    const int code = TarsicCore::getInstance().init(root, m_credentials, source);
+    m_diskSN = TarsicCommon().getHardWare();
+    return code;
+}
+
+void TarsicCoreAsync::setDevLang(const char* lang)
+{
+    m_devLang = ExportFrame::text(lang);
+}
+
+void TarsicCoreAsync::zlSetPlatform(const char* platform)
+{
+    TarsicCore::getInstance().setPlatform(ExportFrame::text(platform));
+}
+
+void TarsicCoreAsync::zlPingAsync(ResultCallback callback)
+{
+    TarsicCore::getInstance().ping(std::move(callback));
+}
+
+std::string TarsicCoreAsync::getSNFromData(const std::string& json)
+{
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (!doc.is_object())
+        return {};
+    auto it = doc.find("sn");
+    return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+ResultCallback TarsicCoreAsync::loginWrapper(
+    ResultCallback host, std::string sn, FirmwareRequest firmwareRequest)
+{
+    return [host = std::move(host), sn = std::move(sn),
+               firmwareRequest = std::move(firmwareRequest)](
+               unsigned short code, const char* text) {
+        const char* answer = text ? text : "";
+        if (code == kDisconnected) {
+            TLOG_ERROR("exportFuncAPIAsync loginTerminal callback DisConnectSuccess return");
+            return;
+        }
+        if (code == kCallbackTimeout) {
+            TLOG_ERROR("exportFuncAPIAsync loginTerminal callback_TIMEOUT callback code:{}", code);
+            if (host)
+                host(kLoginTimeout, descriptionWithError(kLoginTimeout).c_str());
+            return;
+        }
+        TLOG_DEBUG("zlLoginAsync data callback begin");
+        if (code != 0) {
+            if (host)
+                host(code, answer);
+            return;
+        }
+        const std::string request = nlohmann::json {{"sn", sn}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        ResultCallback firmware
+            = [host, loginText = std::string(answer)](unsigned short code2, const char* text2) {
+                  if (host)
+                      host(0, loginText.c_str());
+                  if (code2 == 0) {
+                      std::lock_guard<std::mutex> lock(m_mutex);
+                      m_terminalInfo = text2 ? text2 : "";
+                  }
+              };
+        if (firmwareRequest)
+            firmwareRequest(request.c_str(), std::move(firmware));
+        else
+            firmware(ERR_COMMON, "");
+        TLOG_DEBUG("zlLoginAsync data callback end");
+    };
+}
+
+ResultCallback TarsicCoreAsync::searchWrapper(const std::string& exportName, ResultCallback host)
+{
+    return [exportName, host = std::move(host)](unsigned short code, const char* text) {
+        TLOG_DEBUG("{} data callback begin", exportName);
+        qDebug().noquote() << QString::fromStdString(exportName + " data callback begin ");
+        if (host)
+            host(code, text ? text : "");
+        TLOG_DEBUG("{} data callback end", exportName);
+        qDebug().noquote() << QString::fromStdString(exportName + " data callback end ");
+    };
+}
+
+std::string TarsicCoreAsync::devLang()
+{
+    return m_devLang;
+}
+
+std::string TarsicCoreAsync::credentials()
+{
+    return m_credentials;
+}
+
+std::string TarsicCoreAsync::sdkRootDir()
+{
+    return m_sdkRootDir;
+}
+
+std::string TarsicCoreAsync::diskSN()
+{
+    return m_diskSN;
+}
+
+std::string TarsicCoreAsync::terminalInfo()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_terminalInfo;
+}
+
+// The statics of the export list.
+#define TARSIC_EXPORT_OP(...) TARSIC_DEFINE_EXPORT_STATIC(TarsicCoreAsync, __VA_ARGS__)
+#define TARSIC_EXPORT_FN(...)
+#define TARSIC_EXPORT_MULTI(...)
+#include "exportlist.def"
+#undef TARSIC_EXPORT_OP
+#undef TARSIC_EXPORT_FN
+#undef TARSIC_EXPORT_MULTI

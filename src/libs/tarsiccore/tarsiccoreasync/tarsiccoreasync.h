@@ -1,0 +1,73 @@
+#pragma once
+
+#include "exportframe/exportframe.h"
+#include "tarsiccore_global.h"
+#include "tarsiccorecommon/tarsiccoretypes.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+// The statics behind the exported functions: one per asynchronous operation of the export list
+// (exportlist.def), named like its C function, plus the dispatcher, the initialisation statics
+// and the result wrappers of the log-in and the terminal searches. No instance data.
+class TARSIC_EXPORT TarsicCoreAsync {
+public:
+    // Runs one asynchronous call on the caller's thread: logs begin and end (the request text
+    // with its secrets masked), hands the operation a callback that forwards every answer to
+    // `callback` (an empty one drops them; the operation still runs). An exception of the
+    // operation is answered as the request guard answers it (16 or 1).
+    static void exportFuncAPIAsync(
+        BoundOperation op, const char* data, ResultCallback callback, const char* funcName);
+
+    // initInternal with source kind 0.
+    static int zlInit(const char* rootDir, const char* credentials);
+    // Keeps the credentials, turns "\" into "/" and drops one trailing "/" of the root (kept as
+    // the SDK root), initialises the core, then keeps the system disk's serial number.
+    static int initInternal(const char* rootDir, const char* credentials, EnumType source);
+    static void setDevLang(const char* lang);
+    static void zlSetPlatform(const char* platform);
+    // The core's liveness answer: (0, "pong") on the caller's thread once initialised, nothing
+    // before.
+    static void zlPingAsync(ResultCallback callback);
+    // The text of the request's top-level "sn"; "" for anything else.
+    static std::string getSNFromData(const std::string& json);
+
+    // The asynchronous operations of the export list.
+#define TARSIC_EXPORT_OP(...) TARSIC_DECLARE_EXPORT_OP(__VA_ARGS__)
+#define TARSIC_EXPORT_FN(...)
+#define TARSIC_EXPORT_MULTI(...)
+#include "exportlist.def"
+#undef TARSIC_EXPORT_OP
+#undef TARSIC_EXPORT_FN
+#undef TARSIC_EXPORT_MULTI
+
+    // The request that asks a terminal for its firmware information ({"sn": ...}) and answers
+    // once; the log-in exports pass zlGetFirmwareInfosAsync.
+    using FirmwareRequest = std::function<void(const char* json, ResultCallback callback)>;
+
+    // The log-in wrapper around the host's callback: 65346 (disconnected on request) is only
+    // logged; 65535 reaches the host as 65304; another failure goes to the host unchanged; 0
+    // first asks for the terminal's firmware information and then answers the host (0, log-in
+    // text) whatever that answer is, keeping a successful answer as the terminal information.
+    static ResultCallback loginWrapper(
+        ResultCallback host, std::string sn, FirmwareRequest firmwareRequest);
+    // The wrapper of a terminal search (exportName "zlSearchTerminalAsync", ...): logs begin and
+    // end around each answer it forwards.
+    static ResultCallback searchWrapper(const std::string& exportName, ResultCallback host);
+
+    // The texts kept for usage records.
+    static std::string devLang();
+    static std::string credentials();
+    static std::string sdkRootDir();
+    static std::string diskSN();
+    static std::string terminalInfo();
+
+private:
+    static std::string m_devLang;
+    static std::string m_credentials;
+    static std::string m_sdkRootDir;
+    static std::string m_diskSN;
+    static std::string m_terminalInfo;
+    static std::mutex m_mutex; // m_terminalInfo and usage-record appends
+};

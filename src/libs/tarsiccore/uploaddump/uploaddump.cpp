@@ -1,0 +1,114 @@
+#include "uploaddump/uploaddump.h"
+
+#include "http/httpttools.h"
+#include "playerpath/playerpath.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+#include "uploaddump/sdksettings.h"
+#include "uploaddump/zqexceptionhandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <list>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// The root folder and credentials of the latest initialisation, read by the posting step on
+// the start-up thread.
+struct CrashReportState {
+    std::mutex mutex;
+    std::string rootDir;
+    std::string credentials;
+};
+
+CrashReportState& state()
+{
+    // Never destroyed: a start-up thread may read it while the process ends.
+    static CrashReportState* s = new CrashReportState();
+    return *s;
+}
+
+std::string withScheme(const std::string& host)
+{
+    return host.compare(0, 4, "http") == 0 ? host : "https://" + host;
+}
+
+} // namespace
+
+std::string crashCollectorUrl(bool backup)
+{
+    const std::string host = backup
+        ? Settings::text(crashCollectorBackupKey, crashCollectorBackupDefault)
+        : Settings::text(crashCollectorHostKey, crashCollectorHostDefault);
+    return withScheme(host) + "/crashreports";
+}
+
+bool installDumpHandler(const std::string& rootDir, const std::string& credentials)
+{
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().rootDir = rootDir;
+        state().credentials = credentials;
+    }
+    const std::string folder = rootDir + "/dump/";
+    PlayerPath::createDir(folder);
+    static std::once_flag once;
+    std::call_once(once, [&folder] {
+        // Never destroyed: the handler may run during the process's last moments.
+        static ZQExceptionHandler* handler = new ZQExceptionHandler(QString::fromStdString(folder),
+            QString::fromStdString(SdkSettings::instance().version()),
+            ZQExceptionHandler::companyName);
+        (void)handler;
+    });
+    return true;
+}
+
+void dumpcallback(const std::atomic<bool>* stop)
+{
+    if (!SdkSettings::instance().uploadDumpFile())
+        return;
+    std::string rootDir;
+    std::string credentials;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        rootDir = state().rootDir;
+        credentials = state().credentials;
+    }
+    const std::string folder = rootDir + "/dump/";
+    TLOG_ERROR("dumpcallback 1,{}", folder);
+    const QStringList names
+        = QDir(QString::fromStdString(folder))
+              .entryList(QStringList() << "*.dmp",
+                  QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
+    const std::string version = SdkSettings::instance().version();
+    httptTools http;
+    for (const QString& name : names) {
+        if (stop && *stop)
+            break;
+        TLOG_ERROR("dumpcallback 2");
+        const std::string path = folder + name.toStdString();
+        std::map<std::string, uploadContent> form;
+        form["hostname"] = uploadContent {"", false};
+        form["ip"] = uploadContent {"", false};
+        form["prod"] = uploadContent {credentials, false};
+        form["ver"] = uploadContent {version, false};
+        form["upload_file_minidump"] = uploadContent {path, true};
+        const std::list<std::string> headers {"Content-Type:multipart/form-data;"};
+        std::string reply;
+        std::string url = crashCollectorUrl(false);
+        bool sent = http.httpUpload(url, headers, form, reply);
+        if (!sent && !(stop && *stop)) {
+            url = crashCollectorUrl(true);
+            sent = http.httpUpload(url, headers, form, reply);
+        }
+        if (sent)
+            QFile::remove(QString::fromStdString(path));
+        TLOG_INFO("upload dump to url: {}", url);
+        TLOG_INFO("http upload response = {}", reply);
+    }
+    TLOG_ERROR("dumpcallback");
+}

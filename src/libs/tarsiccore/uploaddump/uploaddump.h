@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tarsiccore_global.h"
+
+#include <atomic>
+#include <string>
+
+// Crash reports: the handler (ZQExceptionHandler) and the posting of the dumps it leaves.
+
+// Keeps the root folder and the credentials for crash reports (replacing earlier ones), creates
+// rootDir + "/dump/" and, once per process, installs the crash handler on that folder (the
+// folder of the first call). Always true.
+TARSIC_EXPORT bool installDumpHandler(const std::string& rootDir, const std::string& credentials);
+
+// Posts every readable "*.dmp" file of the latest root's "/dump/" folder, in name order, to the
+// crash collector (setting "crashCollectorHost"), or when that fails to the second one
+// ("crashCollectorHostBackup"), and deletes each one that was posted; the ".txt" side files stay.
+// Does nothing unless the setting "uploadDumpFile" is true. Runs on the start-up thread, never
+// in the crash handler; stop (when given) ends it between two files.
+TARSIC_EXPORT void dumpcallback(const std::atomic<bool>* stop = nullptr);
+
+// The two collector addresses: the host setting ("http..." values are used as they are,
+// others get "https://") followed by "/crashreports".
+TARSIC_EXPORT std::string crashCollectorUrl(bool backup);
+
+inline constexpr const char* crashCollectorHostKey = "crashCollectorHost";
+inline constexpr const char* crashCollectorHostDefault = "crash.tarsic.invalid";
+inline constexpr const char* crashCollectorBackupKey = "crashCollectorHostBackup";
+inline constexpr const char* crashCollectorBackupDefault = "crash-backup.tarsic.invalid";
