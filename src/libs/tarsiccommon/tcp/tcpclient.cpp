@@ -97,9 +97,6 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::string localData; // received bytes not yet cut into frames, from readOffset on
     std::size_t readOffset = 0;
     std::array<char, 65536> readBuffer {};
-    std::deque<std::shared_ptr<const std::string>> outQueue;
-    std::vector<std::shared_ptr<const std::string>> writing;
-    bool writeActive = false;
     std::chrono::steady_clock::time_point lastReceive;
 
     // Any thread.
