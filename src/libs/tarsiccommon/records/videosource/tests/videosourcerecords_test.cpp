@@ -89,6 +89,8 @@ TEST(VideoSourceRecords, ConditionsComeAsObjectsOrTexts)
     }),
         "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while "
         "parsing value - invalid literal; last read: 'no'");
+    ASSERT_EQ(failing.conditions.size(), 1u) << "conditions read before the failing text stay";
+    EXPECT_EQ(failing.conditions[0].cron, "0 0 8 * * ?");
     EXPECT_EQ(testsupport::jsonFailure([&] {
         ns::from_json(json {{"conditions", {json::array({1})}}}, failing);
     }),
