@@ -1,0 +1,116 @@
+#include "taskqueue/taskqueue.h"
+
+#include "spdlogger/spdlogger.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+using Clock = std::chrono::steady_clock;
+
+struct TaskQueue::State {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    // Ordered by due time, then by posting order.
+    std::multimap<Clock::time_point, Task> tasks;
+    bool stopping = false;
+    std::thread thread;
+    std::mutex joinMutex; // one stop joins, a concurrent one waits for it
+    std::string name;
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (stopping)
+                return;
+            if (tasks.empty()) {
+                wake.wait(lock);
+                continue;
+            }
+            auto first = tasks.begin();
+            if (first->first > Clock::now()) {
+                wake.wait_until(lock, first->first);
+                continue;
+            }
+            Task task = std::move(first->second);
+            tasks.erase(first);
+            lock.unlock();
+            try {
+                task();
+            } catch (const std::exception& e) {
+                TLOG_ERROR("TaskQueue {} task threw: {}", name, e.what());
+            } catch (...) {
+                TLOG_ERROR("TaskQueue {} task threw", name);
+            }
+            // Whatever the task captured is released before the lock is taken again.
+            task = nullptr;
+            lock.lock();
+        }
+    }
+};
+
+TaskQueue::TaskQueue(const char* threadName)
+    : m_state(std::make_shared<State>())
+{
+    m_state->name = threadName ? threadName : "tarsic-task";
+    // The thread keeps the state alive, so that a stop from inside a task stays safe.
+    std::shared_ptr<State> state = m_state;
+    m_state->thread = std::thread([state] { state->run(); });
+}
+
+TaskQueue::~TaskQueue()
+{
+    stop();
+}
+
+bool TaskQueue::post(Task task)
+{
+    return postAfter(std::chrono::milliseconds(0), std::move(task));
+}
+
+bool TaskQueue::postAfter(std::chrono::milliseconds delay, Task task)
+{
+    if (!task)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->stopping)
+            return false;
+        m_state->tasks.emplace(Clock::now() + delay, std::move(task));
+    }
+    m_state->wake.notify_all();
+    return true;
+}
+
+void TaskQueue::stop()
+{
+    std::multimap<Clock::time_point, Task> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stopping = true;
+        dropped.swap(m_state->tasks);
+    }
+    m_state->wake.notify_all();
+    // The dropped tasks go outside the lock: what they hold may post again (and is refused).
+    dropped.clear();
+    std::lock_guard<std::mutex> join(m_state->joinMutex);
+    if (!m_state->thread.joinable())
+        return;
+    if (m_state->thread.get_id() == std::this_thread::get_id())
+        m_state->thread.detach();
+    else
+        m_state->thread.join();
+}
+
+std::size_t TaskQueue::pending() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->tasks.size();
+}
