@@ -1,0 +1,8 @@
+#include "ipaudio/ipaudio.h"
+
+IPAudio::IPAudio(ITarsicRequester& requester, IDataManager& dataManager)
+    : IModule(requester, dataManager)
+{
+}
+
+IPAudio::~IPAudio() = default;

@@ -1,0 +1,81 @@
+#include "networkconfigurator/networkconfigurator.h"
+
+#include "records/advancedfeature/advancedfeaturerecords.h"
+#include "records/ethernet/ethernetrecords.h"
+#include "records/mobiledata/mobiledatarecords.h"
+#include "records/mobilenetwork/mobilenetworkrecords.h"
+#include "records/wifinetwork/wifinetworkrecords.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "tcp/encswhat.h"
+
+#include <QDebug>
+#include <QString>
+
+namespace {
+
+// The keyed read of the Wi-Fi station/hotspot switch; its task carries no "orderId".
+std::string stationSwitchQuery(const std::string&, const std::string&)
+{
+    ns::TaskArray task;
+    task.type = "WIFI_AP_STATION_SWITCH";
+    task.action = ACTION_GET;
+    ns::WifiApStation query;
+    query.source = TarsicCoreCommon::getSource();
+    query.taskArray.push_back(std::move(task));
+    return oprow::compactJson(query);
+}
+
+// The hotspot members of the request; a channel of -1 (none given) is sent as 6.
+std::string hotspotSettings(const ns::AdvancedOption& request, const std::string&)
+{
+    ns::WifiAPInfo info;
+    info.aliasName = request.aliasName;
+    info.suffix = request.suffix;
+    info.password = request.password;
+    info.channelId = request.channelId == -1 ? 6 : request.channelId;
+    return oprow::compactJson(info);
+}
+
+std::string hotspotSwitch(const ns::AdvancedOption& request, const std::string&)
+{
+    ns::WifiAPOpenStatus status;
+    status.enable = request.enable;
+    return oprow::compactJson(status);
+}
+
+std::string apnList(const ns::APNInfo& request, const std::string&)
+{
+    ns::APNSDatas list;
+    list.APNs = request.APNs;
+    return oprow::compactJson(list);
+}
+
+// The terminal takes the host's own request text.
+std::string wholeRequest(const ns::FlightModeInfo&, const std::string& json)
+{
+    return json;
+}
+
+struct TraceFlightModeRequest {
+    static void beforeSend(const std::string& sn, const std::string& json, IDataManager&)
+    {
+        qDebug().noquote() << "getFlightMode sn:" << QString::fromStdString(sn)
+                           << "data:" << QString::fromStdString(json);
+    }
+};
+
+} // namespace
+
+NetworkConfigurator::NetworkConfigurator(ITarsicRequester& requester, IDataManager& dataManager)
+    : IModule(requester, dataManager)
+{
+}
+
+NetworkConfigurator::~NetworkConfigurator() = default;
+
+#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(NetworkConfigurator, __VA_ARGS__)
+#define TERMINAL_OPERATION_BUILT(...)                                                              \
+    TARSIC_DEFINE_BUILT_OPERATION(NetworkConfigurator, __VA_ARGS__)
+#include "networkconfigurator/networkconfiguratoroperations.def"
+#undef TERMINAL_OPERATION
+#undef TERMINAL_OPERATION_BUILT

@@ -1,0 +1,65 @@
+#include "operationtable/operationrunner.h"
+
+#include "errortext/errortext.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr unsigned short kCallbackIsNull = 65285;
+
+// What the guarded handler needs; one pointer to it keeps the handler in the std::function's
+// own storage.
+struct Call {
+    const TerminalOperation& row;
+    ITarsicRequester& requester;
+    IDataManager& store;
+};
+
+void send(const Call& call, const std::string& json, ResultCallback callback)
+{
+    PreparedRequest prepared;
+    call.row.build(json, prepared, call.store);
+    if (prepared.refusal != 0) {
+        callback(prepared.refusal, descriptionWithError(prepared.refusal).c_str());
+        return;
+    }
+    TarsicRequestData record(
+        call.row.what, call.row.action, std::move(prepared.sn), std::move(prepared.payload));
+    record.type = call.row.type;
+    if (call.row.onReply) {
+        callback = [callback = std::move(callback), hook = call.row.onReply, store = &call.store,
+                       sn = record.sn, kept = std::move(prepared.kept),
+                       name = call.row.name](unsigned short code, const char* text) {
+            // The hook only stores; a failure there must not keep the answer from the host.
+            try {
+                hook(*store, sn, kept, code);
+            } catch (const std::exception& e) {
+                TLOG_ERROR("{} reply hook failed: {}", name, e.what());
+            } catch (...) {
+                TLOG_ERROR("{} reply hook failed", name);
+            }
+            callback(code, text);
+        };
+    }
+    call.requester.request(record, std::move(callback));
+}
+
+} // namespace
+
+void OperationRunner::run(const TerminalOperation& row, ITarsicRequester& requester,
+    IDataManager& store, const std::string& json, ResultCallback callback)
+{
+    if (!callback) {
+        TLOG_ERROR(
+            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(kCallbackIsNull), row.name);
+        return;
+    }
+    const Call call {row, requester, store};
+    TarsicCoreCommon::request([&call](const std::string& data,
+                                  ResultCallback answer) { send(call, data, std::move(answer)); },
+        json, std::move(callback));
+}
