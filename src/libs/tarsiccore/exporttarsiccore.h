@@ -16,6 +16,23 @@ TARSIC_EXPORT int init(const char* rootDir, const char* credentials);
 TARSIC_EXPORT int initTarsicCore(const char* rootDir, const char* credentials);
 TARSIC_EXPORT void setPlatform(const char* platform);
 TARSIC_EXPORT void ping(ExportCallback callback);
+TARSIC_EXPORT void loginTerminal(const char* data, ExportCallback callback);
+TARSIC_EXPORT void disconnectFromTerminal(const char* data, ExportCallback callback);
+TARSIC_EXPORT void changePassWord(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getFirmwareInfos(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getProductInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getconfiguration(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getInstalledPackageVersions(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getTerminalInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setTerminalInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void delTerminalInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setScreenInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setSystemInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void serchTerminal(ExportCallback callback);
+TARSIC_EXPORT void serchTerminalW(ExportCallbackW callback);
+TARSIC_EXPORT void SerchAppointIp(const char* ip, ExportCallback callback);
+TARSIC_EXPORT void SerchRangeIp(const char* data, ExportCallback callback);
+TARSIC_EXPORT void findAllTerminals(ExportCallback callback);
 
 #ifdef __cplusplus
 }
@@ -28,6 +45,9 @@ TARSIC_EXPORT void ping(ExportCallback callback);
 extern "C" {
 TARSIC_EXPORT void exportFuncFeedBackAPI(BoundOperation op, const char* data, ResultCallback callback, long long timeoutMs);
 TARSIC_EXPORT void exportCollectorCallBack(BoundOperation op, const char* data, ResultCallback callback, long long timeoutMs);
+TARSIC_EXPORT void getVerifyCode(const char* data, ResultCallback callback);
+TARSIC_EXPORT void loginCumora(const char* data, ResultCallback callback);
+TARSIC_EXPORT void registerCumora(const char* data, ResultCallback callback);
 }
 #endif
 

@@ -14,6 +14,22 @@ extern "C" {
 
 TARSIC_EXPORT int zlInitW(const char* rootDir, const char* credentials);
 TARSIC_EXPORT void zlSetPlatformW(const char* platform);
+TARSIC_EXPORT void zlLoginAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlLogoutAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlChangePassWordAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetFirmwareInfosAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetProductInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetconfigurationAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetInstalledPackageVersionsAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetTerminalInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetTerminalInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDelTerminalInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetScreenInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetSystemInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSearchTerminalAsyncW(ExportCallbackW callback);
+TARSIC_EXPORT void zlSearchAppointIpAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSearchRangeIpAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlFindAllTerminalsAsyncW(ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

@@ -17,7 +17,6 @@
 #include "taskqueue/taskqueue.h"
 #include "tcp/encswhat.h"
 
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -488,10 +487,9 @@ void storeReply(IDataManager& store, const std::string& sn, Field field, const s
 void Login::terminalRead(
     const std::string& json, ResultCallback callback, unsigned short what, bool packagePayload)
 {
-    ITarsicRequester& requester = m_requester;
-    IDataManager& store = m_dataManager;
+    const SharedPtr shared = m_shared;
     TarsicCoreCommon::request(
-        [&requester, &store, what, packagePayload](const std::string& data, ResultCallback cb) {
+        [shared, what, packagePayload](const std::string& data, ResultCallback cb) {
             std::string sn;
             std::string payload;
             if (packagePayload) {
@@ -501,32 +499,48 @@ void Login::terminalRead(
             } else {
                 sn = readSn(data);
             }
+            // One answer: the reply, or 65535 when a terminal leaves the read unanswered (the
+            // log-in chain waits for this answer).
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            IDataManager& store = shared->store;
+            ResultCallback onReply
+                = [&store, sn, what, cb, answered](unsigned short code, const char* text) {
+                      if (answered->exchange(true))
+                          return;
+                      const std::string reply = text ? text : "";
+                      if (code == 0) {
+                          switch (what) {
+                          case WHAT_FIRMWARE_INFO:
+                              storeReply<ns::Version4CS>(store, sn, Field::firmwareInfo, reply);
+                              break;
+                          case WHAT_PRODUCT_INFO:
+                              storeReply<ns::ConfigInfo>(store, sn, Field::productInfo, reply);
+                              break;
+                          case WHAT_CONFIGURATION:
+                              storeReply<ns::PlayerFunctions>(store, sn, Field::configInfo, reply,
+                                  [&](const ns::PlayerFunctions& functions) {
+                                      store.setStringWithSN(sn, Field::version, functions.version);
+                                  });
+                              break;
+                          default:
+                              storeReply<ns::InstalledPackageVersions>(
+                                  store, sn, Field::installedPackageVersions, reply);
+                              break;
+                          }
+                      }
+                      cb(code, reply.c_str());
+                  };
             TarsicRequestData record(what, 5, sn, payload);
-            requester.request(record,
-                [&store, sn, what, cb = std::move(cb)](unsigned short code, const char* text) {
-                    const std::string reply = text ? text : "";
-                    if (code == 0) {
-                        switch (what) {
-                        case WHAT_FIRMWARE_INFO:
-                            storeReply<ns::Version4CS>(store, sn, Field::firmwareInfo, reply);
-                            break;
-                        case WHAT_PRODUCT_INFO:
-                            storeReply<ns::ConfigInfo>(store, sn, Field::productInfo, reply);
-                            break;
-                        case WHAT_CONFIGURATION:
-                            storeReply<ns::PlayerFunctions>(store, sn, Field::configInfo, reply,
-                                [&](const ns::PlayerFunctions& functions) {
-                                    store.setStringWithSN(sn, Field::version, functions.version);
-                                });
-                            break;
-                        default:
-                            storeReply<ns::InstalledPackageVersions>(
-                                store, sn, Field::installedPackageVersions, reply);
-                            break;
-                        }
-                    }
-                    cb(code, reply.c_str());
+            shared->requester.request(record, onReply);
+            if (!answered->load()) {
+                shared->queue->postAfter(shared->replyTimeout, [answered, cb, sn, what] {
+                    if (answered->exchange(true))
+                        return;
+                    TLOG_ERROR("Login sn={}: no reply to command {}", sn, what);
+                    RequestGuard::call(
+                        cb, kCallbackTimeout, descriptionWithError(kCallbackTimeout).c_str());
                 });
+            }
         },
         json, std::move(callback));
 }

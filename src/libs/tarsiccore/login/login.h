@@ -46,7 +46,8 @@ public:
     // Request: ns::ChangePasswordWithSN; command 18, operation 1; the terminal's reply.
     void changePassWord(const std::string& json, ResultCallback callback);
 
-    // Reads of a logged-in terminal ({"sn"}); the reply passes unchanged and, when it reads as
+    // Reads of a logged-in terminal ({"sn"}); the reply passes unchanged (65535 when none comes
+    // within the reply time-out) and, when it reads as
     // its record, is stored in the terminal's row (firmwareInfo, productInfo, configInfo and
     // version, installedPackageVersions).
     void getFirmwareInfos(const std::string& json, ResultCallback callback);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportframe/exportframe.h"
+#include "exportframe/exportmacros.h"
 #include "tarsiccore_global.h"
 #include "tarsiccorecommon/tarsiccoretypes.h"
 
@@ -55,6 +56,34 @@ public:
     // The wrapper of a terminal search (exportName "zlSearchTerminalAsync", ...): logs begin and
     // end around each answer it forwards.
     static ResultCallback searchWrapper(const std::string& exportName, ResultCallback host);
+
+    // The log-in and terminal-search statics of their own shape (tarsiccoreasyncterminal.cpp).
+    // Log-in chain: the log-in reply reaches the host after the firmware read; later connection
+    // events follow; 65535 becomes 65304 and 65346 (the disconnect) is not passed on.
+    static void zlLoginAsync(const char* data, ResultCallback callback);
+    // The cloud-account log-out (no request text), answered at once.
+    static void zlLogOutAsync(ResultCallback callback);
+    // The terminal records, called directly on the caller's thread.
+    static void zlGetTerminalInfoAsync(const char* data, ResultCallback callback);
+    static void zlSetTerminalInfoAsync(const char* data, ResultCallback callback);
+    static void zlDelTerminalInfoAsync(const char* data, ResultCallback callback);
+    static void zlSetScreenInfoAsync(const char* data, ResultCallback callback);
+    static void zlSetSystemInfoAsync(const char* data, ResultCallback callback);
+    // Searches: one callback per answering terminal, no end of their own.
+    static void zlSearchTerminalAsync(ResultCallback callback);
+    static void zlSearchAppointIpAsync(const char* data, ResultCallback callback);
+    static void zlSearchRangeIpAsync(const char* data, ResultCallback callback);
+    static void zlFindAllTerminalsAsync(ResultCallback callback);
+    // The bodies of the blocking forms that have a loop, a window or no wait of their own.
+    static void loginTerminalBlocking(const char* data, ResultCallback callback);
+    static void disconnectFromTerminalDirect(const char* data, ResultCallback callback);
+    static void serchTerminalBlocking(ResultCallback callback);
+    static void serchAppointIpDirect(const char* ip, ResultCallback callback);
+    static void serchRangeIpDirect(const char* data, ResultCallback callback);
+    static void findAllTerminalsDirect(ResultCallback callback);
+    // The blocking search's collecting window and the blocking log-in's first wait.
+    static constexpr long long searchWindowMs = 4000;
+    static constexpr long long loginFirstWaitMs = 20000;
 
     // The texts kept for usage records.
     static std::string devLang();
