@@ -3,6 +3,7 @@
 #include "errortext/errortext.h"
 #include "exportframe/exportmacros.h"
 #include "logmask/logmask.h"
+#include "records/search/searchrecords.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccommon/tarsiccommon.h"
@@ -121,8 +122,10 @@ ResultCallback TarsicCoreAsync::loginWrapper(
                 host(code, answer);
             return;
         }
-        const std::string request = nlohmann::json {{"sn", sn}}.dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        nlohmann::json body;
+        ns::to_json(body, ns::Sn {sn});
+        const std::string request
+            = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         ResultCallback firmware
             = [host, loginText = std::string(answer)](unsigned short code2, const char* text2) {
                   if (host)
