@@ -21,15 +21,14 @@ struct Call {
 
 void send(const Call& call, const std::string& json, ResultCallback callback)
 {
-    PreparedRequest prepared;
+    TarsicRequestData record(call.row.what, call.row.action, std::string(), std::string());
+    record.type = call.row.type;
+    PreparedRequest prepared(record);
     call.row.build(json, prepared, call.store);
     if (prepared.refusal != 0) {
         callback(prepared.refusal, descriptionWithError(prepared.refusal).c_str());
         return;
     }
-    TarsicRequestData record(
-        call.row.what, call.row.action, std::move(prepared.sn), std::move(prepared.payload));
-    record.type = call.row.type;
     if (call.row.onReply) {
         callback = [callback = std::move(callback), hook = call.row.onReply, store = &call.store,
                        sn = record.sn, kept = std::move(prepared.kept),
@@ -51,7 +50,7 @@ void send(const Call& call, const std::string& json, ResultCallback callback)
 } // namespace
 
 void OperationRunner::run(const TerminalOperation& row, ITarsicRequester& requester,
-    IDataManager& store, const std::string& json, ResultCallback callback)
+    IDataManager& store, const std::string& json, ResultCallback&& callback)
 {
     if (!callback) {
         TLOG_ERROR(

@@ -16,5 +16,5 @@
 class TARSIC_EXPORT OperationRunner {
 public:
     static void run(const TerminalOperation& row, ITarsicRequester& requester, IDataManager& store,
-        const std::string& json, ResultCallback callback);
+        const std::string& json, ResultCallback&& callback);
 };

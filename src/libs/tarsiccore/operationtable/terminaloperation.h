@@ -40,10 +40,16 @@
 #include <type_traits>
 #include <utility>
 
-// What a row makes of one host request.
+// What a row makes of one host request: the serial number and payload are written straight
+// into the request record that is sent.
 struct PreparedRequest {
-    std::string sn;
-    std::string payload;
+    explicit PreparedRequest(TarsicRequestData& record)
+        : sn(record.sn)
+        , payload(record.data)
+    {
+    }
+    std::string& sn;
+    std::string& payload;
     // Not 0: the request failed its checks; answered with this code, nothing sent.
     unsigned short refusal = 0;
     // What the reply hook needs of the request.
@@ -80,11 +86,12 @@ template <class E>
 struct HasReplyHook<E, std::void_t<decltype(&E::onReply), decltype(&E::keep)>> : std::true_type {
 };
 
-inline const std::string& snOf(const std::string& sn)
+// The serial number of a read request: the text itself, or the record's "sn".
+inline std::string& snOf(std::string& sn)
 {
     return sn;
 }
-template <class Request> const std::string& snOf(const Request& request)
+template <class Request> std::string& snOf(Request& request)
 {
     return request.sn;
 }
@@ -123,7 +130,6 @@ void build(const std::string& json, PreparedRequest& out, IDataManager& store)
 {
     Request request;
     readRequest(json, request);
-    out.sn = snOf(request);
     if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
         out.refusal = Check(request);
         if (out.refusal != 0)
@@ -134,6 +140,7 @@ void build(const std::string& json, PreparedRequest& out, IDataManager& store)
     if constexpr (HasReplyHook<Effect>::value)
         out.kept = Effect::keep(request);
     out.payload = payloadOf<Payload>(request, json);
+    out.sn = std::move(snOf(request)); // last: nothing reads the request afterwards
 }
 
 template <class Effect> constexpr ReplyHook replyHookOf()
