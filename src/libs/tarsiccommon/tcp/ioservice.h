@@ -1,8 +1,12 @@
 #pragma once
 
+// A standard header first: Asio's configuration looks for the C++ library's aligned_alloc
+// before it includes one itself, and every file must see the same configuration (a file that
+// starts with an Asio header would allocate with operator new and free with free, or back).
+#include <functional>
+
 #include <asio/io_context.hpp>
 
-#include <functional>
 #include <memory>
 #include <thread>
 
