@@ -12,7 +12,9 @@ find_package(QuaZip-Qt5 REQUIRED)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(tarsic_asio INTERFACE)
 target_include_directories(tarsic_asio INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(tarsic_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Every file must agree on how Asio allocates, whichever header it includes first.
+target_compile_definitions(tarsic_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+                           ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(tarsic_asio INTERFACE Threads::Threads)
 if(TARSIC_BUILD_TESTS)
   find_package(GTest REQUIRED)
