@@ -20,6 +20,8 @@
 // Records whose reader and writer use different keys, or that need a special sample, give
 // the sample explicitly with withSample().
 
+#include "recordio.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -48,10 +50,16 @@ struct RecordCase {
         copy.sample = std::move(s);
         return copy;
     }
+
+    // The row's sample, or what a default record writes when it gives none.
+    nlohmann::json sampleOrDefault() const { return sample.is_null() ? writeDefault() : sample; }
 };
 
-template <class T>
-RecordCase recordCase(std::string name, std::set<std::string> written,
+// A row that shows a record through `view` (a function from the record to JSON) instead of its
+// writer; recordCase views a record through its writer, readerCase (recordonesided.h) through a
+// function of the test for records that have only a reader.
+template <class T, class View>
+RecordCase viewedCase(std::string name, View view, std::set<std::string> written,
     std::set<std::string> required, std::set<std::string> optional)
 {
     RecordCase c;
@@ -59,21 +67,24 @@ RecordCase recordCase(std::string name, std::set<std::string> written,
     c.written = std::move(written);
     c.required = std::move(required);
     c.optional = std::move(optional);
-    c.writeDefault = [] {
-        nlohmann::json out;
-        to_json(out, T{});
-        return out;
-    };
-    c.readThenWrite = [](const nlohmann::json& before, const nlohmann::json& source) {
-        T record{};
+    c.writeDefault = [view] { return nlohmann::json(view(T {})); };
+    c.readThenWrite = [view](const nlohmann::json& before, const nlohmann::json& source) {
+        T record {};
         if (!before.is_null())
             from_json(before, record);
         from_json(source, record);
-        nlohmann::json out;
-        to_json(out, record);
-        return out;
+        return nlohmann::json(view(record));
     };
     return c;
+}
+
+template <class T>
+RecordCase recordCase(std::string name, std::set<std::string> written,
+    std::set<std::string> required, std::set<std::string> optional)
+{
+    return viewedCase<T>(
+        std::move(name), [](const T& record) { return testsupport::written(record); },
+        std::move(written), std::move(required), std::move(optional));
 }
 
 // A value of another kind than `value`, which a reader of that member must refuse.
@@ -121,11 +132,7 @@ inline void checkRecord(const RecordCase& c)
 {
     SCOPED_TRACE(c.name);
     const nlohmann::json written = c.writeDefault();
-    std::set<std::string> keys;
-    if (written.is_object())
-        for (const auto& item : written.items())
-            keys.insert(item.key());
-    EXPECT_EQ(keys, c.written) << "keys written by a default " << c.name;
+    EXPECT_EQ(keySet(written), c.written) << "keys written by a default " << c.name;
 
     const nlohmann::json sample = c.sample.is_null() ? written : c.sample;
     EXPECT_NO_THROW({

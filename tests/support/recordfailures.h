@@ -28,8 +28,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <exception>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,21 +37,6 @@ namespace testsupport {
 inline std::string kindName(const nlohmann::json& value)
 {
     return value.is_number() ? "number" : value.type_name();
-}
-
-// The message of a JSON exception raised by run, or "" when it raises none. Any other exception
-// fails the test.
-template <class F> std::string jsonFailure(F&& run)
-{
-    try {
-        run();
-    } catch (const nlohmann::json::exception& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "not a JSON exception: " << e.what();
-        return "<foreign exception>";
-    }
-    return "";
 }
 
 inline std::string missingKeyText(const std::string& key)
@@ -122,31 +107,15 @@ RecordCase sampledCase(std::string name, std::set<std::string> written,
         patch);
 }
 
-inline void checkFailureTexts(const RecordCase& c)
+// A source that is no object: with a required key the reader fails with 305 naming the source's
+// kind, with every key optional it leaves the record as it was.
+inline void checkNonObjectSources(
+    const RecordCase& c, const nlohmann::json& sample, bool hasRequired)
 {
-    SCOPED_TRACE(c.name);
-    const nlohmann::json sample = c.sample.is_null() ? c.writeDefault() : c.sample;
-
-    for (const std::string& key : c.required) {
-        SCOPED_TRACE("required key " + key);
-        ASSERT_TRUE(sample.contains(key));
-        nlohmann::json without = sample;
-        without.erase(key);
-        EXPECT_EQ(jsonFailure([&] { c.readThenWrite(nullptr, without); }), missingKeyText(key));
-        const nlohmann::json& value = sample[key];
-        if (!value.is_object() && !value.is_null()) {
-            nlohmann::json wrong = sample;
-            wrong[key] = value.is_string() ? nlohmann::json(17) : nlohmann::json("x");
-            EXPECT_EQ(jsonFailure([&] { c.readThenWrite(nullptr, wrong); }),
-                wrongKindText(value, wrong[key]));
-        }
-    }
-
-    // A source that is no object.
     for (const nlohmann::json& other :
         {nlohmann::json::array({1}), nlohmann::json(), nlohmann::json(3), nlohmann::json("x")}) {
         SCOPED_TRACE("source " + other.dump());
-        if (c.required.empty()) {
+        if (!hasRequired) {
             nlohmann::json out;
             EXPECT_NO_THROW(out = c.readThenWrite(sample, other));
             EXPECT_EQ(out, c.readThenWrite(nullptr, sample)) << "record changed";
@@ -155,9 +124,14 @@ inline void checkFailureTexts(const RecordCase& c)
                 jsonFailure([&] { c.readThenWrite(nullptr, other); }), indexOnNonObjectText(other));
         }
     }
+}
 
-    // Malformed values under every key never raise anything but a JSON exception.
-    const nlohmann::json malformed[] = {
+// Malformed values (a common set, and `more`) under every key of the sample never make the
+// reader raise anything but a JSON exception.
+inline void checkMalformedValues(
+    const RecordCase& c, const nlohmann::json& sample, const std::vector<nlohmann::json>& more = {})
+{
+    std::vector<nlohmann::json> malformed = {
         nullptr,
         nlohmann::json::array(),
         nlohmann::json::object(),
@@ -171,6 +145,7 @@ inline void checkFailureTexts(const RecordCase& c)
         nlohmann::json::parse("18446744073709551615"),
         1e300,
     };
+    malformed.insert(malformed.end(), more.begin(), more.end());
     for (const auto& item : sample.items()) {
         for (const nlohmann::json& bad : malformed) {
             nlohmann::json input = sample;
@@ -180,12 +155,35 @@ inline void checkFailureTexts(const RecordCase& c)
     }
 }
 
+inline void checkFailureTexts(const RecordCase& c)
+{
+    SCOPED_TRACE(c.name);
+    const nlohmann::json sample = c.sampleOrDefault();
+
+    for (const std::string& key : c.required) {
+        SCOPED_TRACE("required key " + key);
+        ASSERT_TRUE(sample.contains(key));
+        nlohmann::json without = sample;
+        without.erase(key);
+        EXPECT_EQ(jsonFailure([&] { c.readThenWrite(nullptr, without); }), missingKeyText(key));
+        const nlohmann::json& value = sample[key];
+        if (!value.is_object() && !value.is_null()) {
+            nlohmann::json wrong = sample;
+            wrong[key] = wrongKindFor(value);
+            EXPECT_EQ(jsonFailure([&] { c.readThenWrite(nullptr, wrong); }),
+                wrongKindText(value, wrong[key]));
+        }
+    }
+
+    checkNonObjectSources(c, sample, !c.required.empty());
+    checkMalformedValues(c, sample);
+}
+
 // What the writer of T does with the target it is given.
 template <class T> void checkWriterTargets(const char* name)
 {
     SCOPED_TRACE(name);
-    nlohmann::json fresh;
-    to_json(fresh, T {});
+    const nlohmann::json fresh = written(T {});
     EXPECT_TRUE(fresh.is_object());
 
     nlohmann::json withOther = {{"~other", 1}};

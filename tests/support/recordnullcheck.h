@@ -63,7 +63,7 @@ inline void checkNullFamily(const NullCase& row)
     const RecordCase& c = row.record;
     SCOPED_TRACE(c.name);
     const nlohmann::json fresh = c.writeDefault();
-    const nlohmann::json sample = c.sample.is_null() ? fresh : c.sample;
+    const nlohmann::json sample = c.sampleOrDefault();
     const auto read = [&](const nlohmann::json& source) {
         return jsonFailure([&] { c.readThenWrite(nullptr, source); });
     };
@@ -101,46 +101,14 @@ inline void checkNullFamily(const NullCase& row)
             wrong[key] = "x";
             EXPECT_EQ(read(wrong), startState ? "" : indexOnNonObjectText(wrong[key]));
         } else if (!value.is_null()) {
-            wrong[key] = value.is_string() ? nlohmann::json(17) : nlohmann::json("x");
+            wrong[key] = wrongKindFor(value);
             EXPECT_EQ(read(wrong), wrongKindText(value, wrong[key]));
         }
     }
 
-    for (const nlohmann::json& other :
-        {nlohmann::json::array({1}), nlohmann::json(), nlohmann::json(3), nlohmann::json("x")}) {
-        SCOPED_TRACE("source " + other.dump());
-        if (required.empty()) {
-            nlohmann::json out;
-            EXPECT_NO_THROW(out = c.readThenWrite(sample, other));
-            EXPECT_EQ(out, c.readThenWrite(nullptr, sample)) << "record changed";
-        } else {
-            EXPECT_EQ(read(other), indexOnNonObjectText(other));
-        }
-    }
-
-    const nlohmann::json malformed[] = {
-        nullptr,
-        nlohmann::json::array(),
-        nlohmann::json::object(),
-        "x",
-        "",
-        "{",
-        -1,
-        1.5,
-        true,
-        nlohmann::json::parse("[[1]]"),
-        nlohmann::json::parse(R"([{"a":null}])"),
-        nlohmann::json::parse("[true]"),
-        nlohmann::json::parse("18446744073709551615"),
-        1e300,
-    };
-    for (const auto& item : sample.items()) {
-        for (const nlohmann::json& bad : malformed) {
-            nlohmann::json input = sample;
-            input[item.key()] = bad;
-            read(input);
-        }
-    }
+    checkNonObjectSources(c, sample, !required.empty());
+    // Beyond the common malformed values: a broken JSON text and a list of flags.
+    checkMalformedValues(c, sample, {"{", nlohmann::json::parse("[true]")});
 }
 
 inline void checkNullCase(const NullCase& row)

@@ -34,21 +34,10 @@ NullCase readerCase(std::string name, View view, std::set<std::string> keys,
     std::set<std::string> required, std::set<std::string> optional,
     std::set<std::string> startWhenAbsent = {}, const nlohmann::json& patch = nullptr)
 {
-    RecordCase c;
-    c.name = std::move(name);
-    c.written = std::move(keys);
-    c.required = std::move(required);
-    c.optional = std::move(optional);
-    c.writeDefault = [view] { return nlohmann::json(view(T {})); };
-    c.readThenWrite = [view](const nlohmann::json& before, const nlohmann::json& source) {
-        T record {};
-        if (!before.is_null())
-            from_json(before, record);
-        from_json(source, record);
-        return nlohmann::json(view(record));
-    };
     NullCase row;
-    row.record = sampled(std::move(c), patch);
+    row.record = sampled(viewedCase<T>(std::move(name), std::move(view), std::move(keys),
+                             std::move(required), std::move(optional)),
+        patch);
     row.startWhenAbsent = std::move(startWhenAbsent);
     return row;
 }
@@ -65,11 +54,7 @@ template <class T> WriterCase writerCase(std::string name, std::set<std::string>
     WriterCase c;
     c.name = name;
     c.written = std::move(written);
-    c.writeDefault = [] {
-        nlohmann::json out;
-        to_json(out, T {});
-        return out;
-    };
+    c.writeDefault = [] { return testsupport::written(T {}); };
     c.checkTargets = [name] { checkWriterTargets<T>(name.c_str()); };
     return c;
 }
@@ -79,10 +64,7 @@ inline void checkWriterCase(const WriterCase& c)
     SCOPED_TRACE(c.name);
     const nlohmann::json written = c.writeDefault();
     ASSERT_TRUE(written.is_object());
-    std::set<std::string> keys;
-    for (const auto& item : written.items())
-        keys.insert(item.key());
-    EXPECT_EQ(keys, c.written) << "keys written by a default " << c.name;
+    EXPECT_EQ(keySet(written), c.written) << "keys written by a default " << c.name;
     c.checkTargets();
 }
 

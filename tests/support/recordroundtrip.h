@@ -1,6 +1,7 @@
 #pragma once
 
-// Round trips and small helpers for record tables (recordcheck.h, recordfailures.h).
+// Round trips and small helpers for record tables (recordcheck.h, recordfailures.h); the
+// reading and writing helpers (writtenText, readText, ...) are in recordio.h.
 //
 // checkRoundTrip reads a row's sample into a fresh record and writes it again: for a record
 // whose reader and writer share their keys the result is the sample itself. Rows built with
@@ -24,7 +25,7 @@ namespace testsupport {
 inline void checkRoundTrip(const RecordCase& c, const nlohmann::json& expected = nullptr)
 {
     SCOPED_TRACE(c.name);
-    const nlohmann::json sample = c.sample.is_null() ? c.writeDefault() : c.sample;
+    const nlohmann::json sample = c.sampleOrDefault();
     nlohmann::json out;
     ASSERT_NO_THROW(out = c.readThenWrite(nullptr, sample));
     EXPECT_EQ(out, expected.is_null() ? sample : expected) << "read back from " << sample.dump();
@@ -42,28 +43,10 @@ template <class Rows> void checkTable(const Rows& rows, Absent absent = Absent::
     }
 }
 
-// The compact text a record's writer gives on a null value.
-template <class T> std::string writtenText(const T& record)
-{
-    nlohmann::json j;
-    to_json(j, record);
-    return j.dump();
-}
-
 // What a start-state T writes, every scalar changed (sampleFrom): a list element for patches.
 template <class T> nlohmann::json sampleOf(const nlohmann::json& patch = nullptr)
 {
-    nlohmann::json j;
-    to_json(j, T {});
-    return sampleFrom(j, patch);
-}
-
-// A record read from a JSON text into a start-state record.
-template <class T> T readText(const std::string& text)
-{
-    T record {};
-    from_json(nlohmann::json::parse(text), record);
-    return record;
+    return sampleFrom(written(T {}), patch);
 }
 
 } // namespace testsupport

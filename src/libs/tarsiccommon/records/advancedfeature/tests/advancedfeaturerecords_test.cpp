@@ -7,6 +7,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -47,13 +48,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::GetTimingRebootResponseData>("GetTimingRebootResponseData",
         {"source", "taskArray"}, {"taskArray"}, {}, {"source"}, {{"taskArray", {rebootTask}}}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 } // namespace
 

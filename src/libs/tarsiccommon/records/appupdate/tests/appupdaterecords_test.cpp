@@ -11,6 +11,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::readJson;
 using testsupport::sampleOf;
 
 namespace {
@@ -50,13 +51,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::Compatibility>("Compatibility", {"supportLoraInfo"}, {}, {"supportLoraInfo"}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 ns::ConstraintInfo constraint(std::int32_t id, const std::string& name)
 {
     ns::ConstraintInfo c;
@@ -84,7 +78,7 @@ TEST(AppUpdateRecords, ScheduleFileReplacesItsListOnlyWhenPresent)
     ns::ConstraintFileInfo file;
     file.constraints = {constraint(1, "a"), constraint(2, "b")};
     const std::string text = testsupport::writtenText(file);
-    const auto back = read<ns::ConstraintFileInfo>(json::parse(text));
+    const auto back = readJson<ns::ConstraintFileInfo>(json::parse(text));
     ASSERT_EQ(back.constraints.size(), 2u);
     EXPECT_EQ(back.constraints[1].name, "b");
     EXPECT_EQ(back.constraints[1].cron, file.constraints[1].cron);
@@ -101,10 +95,10 @@ TEST(AppUpdateRecords, ScheduleFileReplacesItsListOnlyWhenPresent)
 TEST(AppUpdateRecords, AnnexTotalSizeIsText)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::AnnexesDescription>({{"totalSize", 1024}});
+        readJson<ns::AnnexesDescription>({{"totalSize", 1024}});
     }),
         "[json.exception.type_error.302] type must be string, but is number");
-    EXPECT_EQ(read<ns::AnnexesDescription>({{"totalSize", "001024"}}).totalSize, "001024");
+    EXPECT_EQ(readJson<ns::AnnexesDescription>({{"totalSize", "001024"}}).totalSize, "001024");
 
     // packages is one nested package, read into a fresh record.
     ns::AnnexesDescription annex;
@@ -119,20 +113,20 @@ TEST(AppUpdateRecords, AnnexTotalSizeIsText)
 TEST(AppUpdateRecords, AppRequestsAndFonts)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::ForceStopAppInfo>({{"sn", "SN1"}});
+        readJson<ns::ForceStopAppInfo>({{"sn", "SN1"}});
     }),
         "[json.exception.type_error.305] cannot use operator[] with a string argument with null");
     const auto app
-        = read<ns::ForceStopAppInfo>({{"sn", "SN1"}, {"requestInfo", {{"packageName", ""}}}});
+        = readJson<ns::ForceStopAppInfo>({{"sn", "SN1"}, {"requestInfo", {{"packageName", ""}}}});
     EXPECT_EQ(app.requestInfo.packageName, "");
     EXPECT_EQ(testsupport::writtenText(app.requestInfo), "{\"packageName\":\"\"}");
 
-    const auto fonts = read<ns::FontDetail>({{"fonts", json::array()}});
+    const auto fonts = readJson<ns::FontDetail>({{"fonts", json::array()}});
     EXPECT_TRUE(fonts.fonts.empty());
     EXPECT_EQ(testsupport::writtenText(fonts), "{\"fonts\":[]}");
 
-    EXPECT_EQ(read<ns::FontPath>({{"fontPath", "/sdcard/fonts"}}).fontPath, "/sdcard/fonts");
-    EXPECT_EQ(jsonFailure([&] { read<ns::FontPath>(json::object()); }),
+    EXPECT_EQ(readJson<ns::FontPath>({{"fontPath", "/sdcard/fonts"}}).fontPath, "/sdcard/fonts");
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::FontPath>(json::object()); }),
         "[json.exception.type_error.302] type must be string, but is null");
 
     ns::GetOnlineUpdatePackage query;

@@ -12,6 +12,7 @@
 
 using json = nlohmann::json;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -59,13 +60,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::ConditionsData>("ConditionsData", {"cron", "action", "enable"},
         {"cron", "action", "enable"}, {}, {}, {{"cron", cron}}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 } // namespace
 

@@ -10,25 +10,9 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readText;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(ClockRecords, Table)
 {
@@ -83,7 +67,7 @@ TEST(ClockRecords, StartStatesAreDefined)
 
 TEST(ClockRecords, DefaultsAsWritten)
 {
-    EXPECT_EQ(written(readFresh<ns::AnalogClock>("{}")), widgetgolden::analogClock());
+    EXPECT_EQ(written(readText<ns::AnalogClock>("{}")), widgetgolden::analogClock());
     EXPECT_EQ(written(ns::DigitalClock {}), widgetgolden::digitalClock());
     EXPECT_EQ(written(ns::CountTimer {}), widgetgolden::countTimer());
     EXPECT_EQ(written(ns::SimpleWeather {}), widgetgolden::simpleWeather());
@@ -111,17 +95,17 @@ TEST(ClockRecords, NestedRecordsAreReadFresh)
 
 TEST(ClockRecords, WeatherKeepsUnsentValues)
 {
-    const auto weather = readFresh<ns::SimpleWeather>(R"({"refreshPeriod":60000})");
+    const auto weather = readText<ns::SimpleWeather>(R"({"refreshPeriod":60000})");
     json expected = widgetgolden::simpleWeather();
     expected["refreshPeriod"] = 60000;
     EXPECT_EQ(written(weather), expected);
-    EXPECT_EQ(readFresh<ns::SimpleWeather>(R"({"weatherSource":true})").weatherSource, 1);
-    EXPECT_EQ(readFresh<ns::SimpleWeather>(R"({"refreshPeriod":false})").refreshPeriod, 0);
+    EXPECT_EQ(readText<ns::SimpleWeather>(R"({"weatherSource":true})").weatherSource, 1);
+    EXPECT_EQ(readText<ns::SimpleWeather>(R"({"refreshPeriod":false})").refreshPeriod, 0);
 }
 
 TEST(ClockRecords, CountTimer)
 {
-    const auto timer = readFresh<ns::CountTimer>(R"({"targetDateTime":1602864000000,
+    const auto timer = readText<ns::CountTimer>(R"({"targetDateTime":1602864000000,
         "countType":"COUNT_UP","regularNew":"$d&#160;$Ud",
         "units":[{"name":"$Ud"},{"name":"$UH","zero":"0h","singular":"hour","plural":"hours"}]})");
     EXPECT_EQ(timer.targetDateTime, 1602864000000);

@@ -9,36 +9,10 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readText;
+using testsupport::readTextError;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
-
-template <class T> std::pair<int, std::string> readError(const char* text)
-{
-    T record;
-    try {
-        ns::from_json(json::parse(text), record);
-    } catch (const json::exception& e) {
-        return {e.id, e.what()};
-    }
-    return {0, ""};
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(CloudAccountRecords, Table)
 {
@@ -126,7 +100,7 @@ TEST(CloudAccountRecords, WindowsReadFromWindowWrittenAsWindows)
 {
     const char* text = R"({"window":[{"id":1,"width":1920,"height":1080},
         "{\"id\":2,\"width\":800,\"height\":600}"]})";
-    ns::PlayerBoundingInfo binding = readFresh<ns::PlayerBoundingInfo>(text);
+    ns::PlayerBoundingInfo binding = readText<ns::PlayerBoundingInfo>(text);
     ASSERT_EQ(binding.windows.size(), 2u);
     EXPECT_EQ(binding.windows[1].id, 2);
     EXPECT_EQ(binding.windows[1].height, 600);
@@ -135,7 +109,7 @@ TEST(CloudAccountRecords, WindowsReadFromWindowWrittenAsWindows)
     EXPECT_EQ(out.at("windows").dump(),
         R"([{"height":1080,"id":1,"width":1920},{"height":600,"id":2,"width":800}])");
     // Its own output does not read back: the windows are under another key.
-    EXPECT_TRUE(readFresh<ns::PlayerBoundingInfo>(out.dump().c_str()).windows.empty());
+    EXPECT_TRUE(readText<ns::PlayerBoundingInfo>(out.dump().c_str()).windows.empty());
     // A second read appends.
     ns::from_json(json::parse(text), binding);
     EXPECT_EQ(binding.windows.size(), 4u);
@@ -143,11 +117,11 @@ TEST(CloudAccountRecords, WindowsReadFromWindowWrittenAsWindows)
 
 TEST(CloudAccountRecords, BadWindowElements)
 {
-    auto [id, message] = readError<ns::PlayerBoundingInfo>(R"({"window":[{"id":1},null]})");
+    auto [id, message] = readTextError<ns::PlayerBoundingInfo>(R"({"window":[{"id":1},null]})");
     EXPECT_EQ(id, 302);
-    std::tie(id, message) = readError<ns::PlayerBoundingInfo>(R"({"window":["{not json"]})");
+    std::tie(id, message) = readTextError<ns::PlayerBoundingInfo>(R"({"window":["{not json"]})");
     EXPECT_EQ(id, 101);
-    std::tie(id, message) = readError<ns::PlayerBoundingInfo>(R"({"window":[{"id":"1"}]})");
+    std::tie(id, message) = readTextError<ns::PlayerBoundingInfo>(R"({"window":[{"id":"1"}]})");
     EXPECT_EQ(id, 302);
     EXPECT_NE(message.find("type must be number, but is string"), std::string::npos) << message;
     ns::PlayerBoundingInfo binding;
@@ -165,27 +139,28 @@ TEST(CloudAccountRecords, ServerTypeReadsNumbersWritesBoolean)
         {R"({"value":-1})", true}, {R"({"value":true})", true}, {R"({"value":false})", false},
         {R"({"value":0.5})", false}};
     for (const auto& c : cases) {
-        const auto type = readFresh<ns::ServerType>(c.text);
+        const auto type = readText<ns::ServerType>(c.text);
         EXPECT_EQ(type.value, c.value) << c.text;
         EXPECT_TRUE(written(type).at("value").is_boolean()) << c.text;
     }
-    EXPECT_EQ(readError<ns::ServerType>(R"({"value":"1"})").first, 302);
+    EXPECT_EQ(readTextError<ns::ServerType>(R"({"value":"1"})").first, 302);
 }
 
 TEST(CloudAccountRecords, TokenHeaderNeedsBothKeys)
 {
-    auto [id, message] = readError<ns::TokenHeader>(R"({"data":{}})");
+    auto [id, message] = readTextError<ns::TokenHeader>(R"({"data":{}})");
     EXPECT_EQ(id, 403);
     EXPECT_NE(message.find("key 'baseUrl' not found"), std::string::npos) << message;
-    std::tie(id, message) = readError<ns::TokenHeader>(R"({"baseUrl":"https://cloud.invalid"})");
+    std::tie(id, message)
+        = readTextError<ns::TokenHeader>(R"({"baseUrl":"https://cloud.invalid"})");
     EXPECT_EQ(id, 403);
     EXPECT_NE(message.find("key 'data' not found"), std::string::npos) << message;
     for (const char* text : {"null", "[]", "3", "\"x\""}) {
-        std::tie(id, message) = readError<ns::TokenHeader>(text);
+        std::tie(id, message) = readTextError<ns::TokenHeader>(text);
         EXPECT_EQ(id, 305) << text;
     }
     const auto header
-        = readFresh<ns::TokenHeader>(R"({"baseUrl":"https://cloud.invalid","data":{}})");
+        = readText<ns::TokenHeader>(R"({"baseUrl":"https://cloud.invalid","data":{}})");
     EXPECT_EQ(header.baseUrl, "https://cloud.invalid");
     EXPECT_EQ(header.data.username, "");
     EXPECT_EQ(header.data.password, "");
@@ -194,12 +169,12 @@ TEST(CloudAccountRecords, TokenHeaderNeedsBothKeys)
 
 TEST(CloudAccountRecords, ResponsesReadStatusAsList)
 {
-    const auto reply = readFresh<ns::LoginCumoraResponse>(
+    const auto reply = readText<ns::LoginCumoraResponse>(
         R"({"http_code":200.0,"status":[10106001,1],"data":{"token":"t","isAdministrator":"1"}})");
     EXPECT_EQ(reply.http_code, 200);
     EXPECT_EQ(reply.status, (std::vector<std::int32_t> {10106001, 1}));
     EXPECT_EQ(reply.data.token, "t");
-    auto [id, message] = readError<ns::LoginCumoraResponse>(R"({"status":10106001})");
+    auto [id, message] = readTextError<ns::LoginCumoraResponse>(R"({"status":10106001})");
     EXPECT_EQ(id, 302);
     EXPECT_NE(message.find("type must be array, but is number"), std::string::npos) << message;
 
@@ -219,8 +194,8 @@ TEST(CloudAccountRecords, RequestBodies)
     ns::GetVerifyCodeRequestData request {1, "user@example.invalid", 2, 1};
     EXPECT_EQ(written(request).dump(),
         R"({"language":2,"sendTarget":"user@example.invalid","sendTempType":1,"sendType":1})");
-    EXPECT_EQ(readError<ns::GetVerifyCode>(R"({"lang":1})").first, 302);
-    EXPECT_EQ(readFresh<ns::PlayerNumber>(R"({"number":12.7})").number, 12);
+    EXPECT_EQ(readTextError<ns::GetVerifyCode>(R"({"lang":1})").first, 302);
+    EXPECT_EQ(readText<ns::PlayerNumber>(R"({"number":12.7})").number, 12);
 }
 
 TEST(CloudAccountRecords, HostileValuesGiveJsonErrorsOnly)

@@ -8,6 +8,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::readJson;
 using testsupport::sampleOf;
 
 namespace {
@@ -40,13 +41,6 @@ const testsupport::NullCase cases[] = {
         {{"status", {0}}, {"data", {sampleOf<ns::GetCumoraUserInfoData>()}}}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 } // namespace
 
 TEST(CloudCareRecords, Table)
@@ -78,29 +72,29 @@ TEST(CloudCareRecords, UserEntryKeyOrder)
 TEST(CloudCareRecords, UserInformationReply)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetCumoraUserInfo>({{"data", {{"uid", "1"}}}});
+        readJson<ns::GetCumoraUserInfo>({{"data", {{"uid", "1"}}}});
     }),
         "[json.exception.type_error.302] type must be array, but is object");
 
-    const auto info = read<ns::GetCumoraUserInfo>({{"http_code", 200.0},
+    const auto info = readJson<ns::GetCumoraUserInfo>({{"http_code", 200.0},
         {"data", {{{"uid", "1"}, {"mail", "a@b.invalid"}}, {{"uid", "2"}}}}});
     EXPECT_EQ(info.http_code, 200);
     ASSERT_EQ(info.data.size(), 2u);
     EXPECT_EQ(info.data[0].mail, "a@b.invalid");
     EXPECT_EQ(info.data[1].mail, "") << "each entry is read into a fresh record";
 
-    const auto group = read<ns::GetCumoraUserInfoWorkGroup>({{"wid", "w"}});
+    const auto group = readJson<ns::GetCumoraUserInfoWorkGroup>({{"wid", "w"}});
     EXPECT_FALSE(group.checked);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetCumoraUserInfoWorkGroup>({{"is_system", true}});
+        readJson<ns::GetCumoraUserInfoWorkGroup>({{"is_system", true}});
     }),
         "[json.exception.type_error.302] type must be string, but is boolean");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetCumoraUserInfoData>({{"isAdmin", true}});
+        readJson<ns::GetCumoraUserInfoData>({{"isAdmin", true}});
     }),
         "[json.exception.type_error.302] type must be string, but is boolean");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetCumoraUserInfoWorkGroup>({{"checked", "true"}});
+        readJson<ns::GetCumoraUserInfoWorkGroup>({{"checked", "true"}});
     }),
         "[json.exception.type_error.302] type must be boolean, but is string");
 }
@@ -108,15 +102,15 @@ TEST(CloudCareRecords, UserInformationReply)
 TEST(CloudCareRecords, RemoteCareRequest)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetTendraConfigInfo>({{"sn", "SN1"}});
+        readJson<ns::GetTendraConfigInfo>({{"sn", "SN1"}});
     }),
         "[json.exception.type_error.305] cannot use operator[] with a string argument with null");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetTendraConfigInfo>({{"sn", "SN1"}, {"requestInfo", json::object()}});
+        readJson<ns::GetTendraConfigInfo>({{"sn", "SN1"}, {"requestInfo", json::object()}});
     }),
         "[json.exception.type_error.302] type must be string, but is null");
     const auto request
-        = read<ns::GetTendraConfigInfo>({{"sn", "SN1"}, {"requestInfo", {{"language", "en"}}}});
+        = readJson<ns::GetTendraConfigInfo>({{"sn", "SN1"}, {"requestInfo", {{"language", "en"}}}});
     EXPECT_EQ(testsupport::writtenText(request),
         "{\"requestInfo\":{\"language\":\"en\"},\"sn\":\"SN1\"}");
     EXPECT_EQ(testsupport::writtenText(request.requestInfo), "{\"language\":\"en\"}");

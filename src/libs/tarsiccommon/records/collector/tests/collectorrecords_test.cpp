@@ -7,6 +7,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -29,13 +30,6 @@ const testsupport::NullCase cases[] = {
         "FinishPickRequest", {"type"}, {"type"}, {}, {}, {{"type", {"CPU_USAGE"}}}),
     nullCase<ns::GetMemoryRawRequest>("GetMemoryRawRequest", {"sn"}, {"sn"}, {}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 json pickersRead(const json& pickers)
 {

@@ -7,6 +7,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -30,13 +31,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::HumidityUpdateInfo>(
         "HumidityUpdateInfo", {"humidity", "isUpdate"}, {}, {"humidity", "isUpdate"}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 } // namespace
 

@@ -7,17 +7,7 @@
 
 using json = nlohmann::json;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(DeviceReportRecords, Table)
 {

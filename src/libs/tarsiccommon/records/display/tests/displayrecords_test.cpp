@@ -9,6 +9,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -33,13 +34,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::GetRotationResponse>("GetRotationResponse", {"currentTime", "taskArray"},
         {"taskArray"}, {"currentTime"}, {}, {{"taskArray", {rotationTask}}}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 } // namespace
 

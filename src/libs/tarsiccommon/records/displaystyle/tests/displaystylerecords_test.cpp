@@ -6,25 +6,9 @@
 #include <gtest/gtest.h>
 
 using json = nlohmann::json;
+using testsupport::readText;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(DisplayStyleRecords, Table)
 {
@@ -88,10 +72,10 @@ TEST(DisplayStyleRecords, DefaultsAsWritten)
 
 TEST(DisplayStyleRecords, FloatSpeedTakesNumbersAndBooleans)
 {
-    EXPECT_FLOAT_EQ(readFresh<ns::Effects>(R"({"speed":2.5})").speed, 2.5f);
-    EXPECT_EQ(written(readFresh<ns::Effects>(R"({"speed":2.5})")).at("speed"), 2.5);
-    EXPECT_FLOAT_EQ(readFresh<ns::Effects>(R"({"speed":true})").speed, 1.0f);
-    EXPECT_FLOAT_EQ(readFresh<ns::ScrollEffect>(R"({"speed":4})").speed, 4.0f);
+    EXPECT_FLOAT_EQ(readText<ns::Effects>(R"({"speed":2.5})").speed, 2.5f);
+    EXPECT_EQ(written(readText<ns::Effects>(R"({"speed":2.5})")).at("speed"), 2.5);
+    EXPECT_FLOAT_EQ(readText<ns::Effects>(R"({"speed":true})").speed, 1.0f);
+    EXPECT_FLOAT_EQ(readText<ns::ScrollEffect>(R"({"speed":4})").speed, 4.0f);
     EXPECT_TRUE(written(ns::ScrollEffect {}).at("speed").is_number_float());
 }
 
@@ -105,7 +89,7 @@ TEST(DisplayStyleRecords, NestedRecordsAreReadFresh)
     EXPECT_EQ(style.pageSwitchAttributes.inAnimation.type, 0);
     EXPECT_EQ(style.pageSwitchAttributes.inAnimation.duration, 0);
 
-    const auto scrolled = readFresh<ns::DisplayStyle>(R"({"type":"SCROLL"})");
+    const auto scrolled = readText<ns::DisplayStyle>(R"({"type":"SCROLL"})");
     EXPECT_EQ(scrolled.type, "SCROLL");
     EXPECT_FALSE(scrolled.singleLine);
     EXPECT_EQ(written(scrolled.scrollAttributes), widgetgolden::scrollAttributes());
@@ -139,11 +123,11 @@ TEST(DisplayStyleRecords, OtherWritersKeepForeignKeysAndRefuseNonObjects)
 
 TEST(DisplayStyleRecords, AreaAndLayoutStyleKeepWhatIsNotSent)
 {
-    EXPECT_EQ(written(readFresh<ns::Area>("{}")), widgetgolden::area());
+    EXPECT_EQ(written(readText<ns::Area>("{}")), widgetgolden::area());
     json expected = widgetgolden::area();
     expected["cityCode"] = "X";
-    EXPECT_EQ(written(readFresh<ns::Area>(R"({"cityCode":"X"})")), expected);
-    const auto style = readFresh<ns::LayoutStyles>(R"({"verticalAlignment":"TOP"})");
+    EXPECT_EQ(written(readText<ns::Area>(R"({"cityCode":"X"})")), expected);
+    const auto style = readText<ns::LayoutStyles>(R"({"verticalAlignment":"TOP"})");
     EXPECT_EQ(style.horizontalAlignment, "");
     EXPECT_EQ(style.verticalAlignment, "TOP");
 }
@@ -173,6 +157,6 @@ TEST(DisplayStyleRecords, WrongKindsFail)
         }
     }
     // An integer member truncates a fraction and takes a boolean.
-    EXPECT_EQ(readFresh<ns::BackgroundMusic>(R"({"duration":2.9})").duration, 2);
-    EXPECT_EQ(readFresh<ns::Animation>(R"({"type":true})").type, 1);
+    EXPECT_EQ(readText<ns::BackgroundMusic>(R"({"duration":2.9})").duration, 2);
+    EXPECT_EQ(readText<ns::Animation>(R"({"type":true})").type, 1);
 }

@@ -8,6 +8,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -42,13 +43,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::GetNetworkCheckInfo>("GetNetworkCheckInfo", {"currentTime", "taskArray"},
         {"currentTime", "taskArray"}, {}, {}, {{"taskArray", {checkTask}}}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::readJson;
 using testsupport::sampleOf;
 
 namespace {
@@ -32,13 +33,6 @@ const testsupport::WriterCase writers[] = {
         "FeedBackUploadInfo", {"description", "contact", "attacheds"}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 } // namespace
 
 TEST(FeedbackLogRecords, Table)
@@ -54,17 +48,17 @@ TEST(FeedbackLogRecords, Table)
 TEST(FeedbackLogRecords, FeedbackRequest)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FeedBackInfo>({{"sn", "SN1"}});
+        readJson<ns::FeedBackInfo>({{"sn", "SN1"}});
     }),
         "[json.exception.type_error.302] type must be string, but is null");
-    const auto info = read<ns::FeedBackInfo>(
+    const auto info = readJson<ns::FeedBackInfo>(
         {{"sn", "SN1"}, {"description", "d"}, {"attacheds", {json::object(), {{"x", 1}}}}});
     EXPECT_EQ(info.contact, "");
     ASSERT_EQ(info.attacheds.size(), 2u);
     EXPECT_EQ(info.attacheds[0].dir, "");
     EXPECT_EQ(info.attacheds[1].dir, "");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FeedBackInfo>(
+        readJson<ns::FeedBackInfo>(
             {{"sn", "SN1"}, {"description", "d"}, {"attacheds", {{"dir", "/a.png"}}}});
     }),
         "[json.exception.type_error.302] type must be array, but is object");
@@ -87,26 +81,26 @@ TEST(FeedbackLogRecords, UploadInfoIsWrittenInByteOrder)
 
 TEST(FeedbackLogRecords, ServiceReplyAndLogRequest)
 {
-    EXPECT_EQ(read<ns::FeedBackResult>({{"status", true}}).status, 1);
+    EXPECT_EQ(readJson<ns::FeedBackResult>({{"status", true}}).status, 1);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FeedBackResult>({{"status", "0"}});
+        readJson<ns::FeedBackResult>({{"status", "0"}});
     }),
         "[json.exception.type_error.302] type must be number, but is string");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FeedBackResult>({{"data", {{"url", "u"}}}});
+        readJson<ns::FeedBackResult>({{"data", {{"url", "u"}}}});
     }),
         "[json.exception.type_error.302] type must be string, but is object");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FeedBackResult>({{"data", json::array()}});
+        readJson<ns::FeedBackResult>({{"data", json::array()}});
     }),
         "[json.exception.type_error.302] type must be string, but is array");
-    EXPECT_EQ(read<ns::FeedBackResult>({{"data", "https://logs.invalid/a"}}).data,
+    EXPECT_EQ(readJson<ns::FeedBackResult>({{"data", "https://logs.invalid/a"}}).data,
         "https://logs.invalid/a");
 
-    EXPECT_FALSE(read<ns::FeedBackState>(json::object()).state);
-    EXPECT_TRUE(read<ns::FeedBackState>({{"state", true}}).state);
+    EXPECT_FALSE(readJson<ns::FeedBackState>(json::object()).state);
+    EXPECT_TRUE(readJson<ns::FeedBackState>({{"state", true}}).state);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FeedBackState>({{"state", 1}});
+        readJson<ns::FeedBackState>({{"state", 1}});
     }),
         "[json.exception.type_error.302] type must be boolean, but is number");
 

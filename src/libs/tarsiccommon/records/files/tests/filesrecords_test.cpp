@@ -10,6 +10,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::readJson;
 using testsupport::sampleOf;
 
 namespace {
@@ -51,13 +52,6 @@ const testsupport::NullCase cases[] = {
         {"logList", "url"}, {}, {}, {{"logList", {"play.log"}}}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 } // namespace
 
 TEST(FilesRecords, Table)
@@ -91,7 +85,7 @@ TEST(FilesRecords, FtpParamRoundTripAndKeyOrder)
     EXPECT_EQ(text.find(' '), std::string::npos);
     EXPECT_NE(text.find("包"), std::string::npos) << "non-ASCII is written as UTF-8, not escaped";
 
-    const auto back = read<ns::FtpParam>(json::parse(text));
+    const auto back = readJson<ns::FtpParam>(json::parse(text));
     EXPECT_EQ(back.hostIp, p.hostIp);
     EXPECT_EQ(back.port, p.port);
     EXPECT_EQ(back.username, p.username);
@@ -105,23 +99,23 @@ TEST(FilesRecords, FtpParamRoundTripAndKeyOrder)
     // A report whose fileInfo lacks its tag fails as a missing required key.
     json noTag = j;
     noTag["fileInfo"].erase("tag");
-    EXPECT_EQ(jsonFailure([&] { read<ns::FtpParam>(noTag); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::FtpParam>(noTag); }),
         "[json.exception.type_error.302] type must be number, but is null");
     json noFileInfo = j;
     noFileInfo.erase("fileInfo");
-    EXPECT_EQ(jsonFailure([&] { read<ns::FtpParam>(noFileInfo); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::FtpParam>(noFileInfo); }),
         "[json.exception.type_error.305] cannot use operator[] with a string argument with null");
 }
 
 TEST(FilesRecords, NumberRulesOfTagSizeAndDirectorySizes)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", true}});
+        readJson<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", true}});
     }),
         "[json.exception.type_error.302] type must be number, but is boolean");
-    EXPECT_EQ(read<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 2.9}}).tag, 2);
-    EXPECT_EQ(read<ns::FileInfo>({{"size", true}}).size, 1);
-    EXPECT_EQ(read<ns::DownloadFileInfo>(
+    EXPECT_EQ(readJson<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 2.9}}).tag, 2);
+    EXPECT_EQ(readJson<ns::FileInfo>({{"size", true}}).size, 1);
+    EXPECT_EQ(readJson<ns::DownloadFileInfo>(
                   {{"path", "p"}, {"fileName", "f"}, {"size", true}, {"localPath", "l"}})
                   .size,
         1);
@@ -131,13 +125,13 @@ TEST(FilesRecords, NumberRulesOfTagSizeAndDirectorySizes)
     dir.totalSize = -8589934593LL;
     dir.criticalSize = 4294967296LL;
     dir.reserveSize = INT64_MAX;
-    const auto back = read<ns::DirectoryInfos>(json::parse(testsupport::writtenText(dir)));
+    const auto back = readJson<ns::DirectoryInfos>(json::parse(testsupport::writtenText(dir)));
     EXPECT_EQ(back.availableSize, dir.availableSize);
     EXPECT_EQ(back.totalSize, dir.totalSize);
     EXPECT_EQ(back.criticalSize, dir.criticalSize);
     EXPECT_EQ(back.reserveSize, INT64_MAX);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::DirectoryInfos>({{"totalSize", false}});
+        readJson<ns::DirectoryInfos>({{"totalSize", false}});
     }),
         "[json.exception.type_error.302] type must be number, but is boolean");
 }
@@ -167,23 +161,23 @@ TEST(FilesRecords, ListsAndMapsReplaceWholeOrFail)
 
     json asArray = request;
     asArray["remotePathsAndFileNames"] = json::array({"a"});
-    EXPECT_EQ(jsonFailure([&] { read<ns::DownLoadFiles>(asArray); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::DownLoadFiles>(asArray); }),
         "[json.exception.type_error.302] type must be object, but is array");
     json numberName = request;
     numberName["remotePathsAndFileNames"]["a/log.txt"] = 1;
-    EXPECT_EQ(jsonFailure([&] { read<ns::DownLoadFiles>(numberName); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::DownLoadFiles>(numberName); }),
         "[json.exception.type_error.302] type must be string, but is number");
     json absent = request;
     absent.erase("remotePathsAndFileNames");
-    EXPECT_EQ(jsonFailure([&] { read<ns::DownLoadFiles>(absent); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::DownLoadFiles>(absent); }),
         "[json.exception.type_error.302] type must be object, but is null");
     json empty = request;
     empty["remotePathsAndFileNames"] = json::object();
-    EXPECT_TRUE(read<ns::DownLoadFiles>(empty).remotePathsAndFileNames.empty());
+    EXPECT_TRUE(readJson<ns::DownLoadFiles>(empty).remotePathsAndFileNames.empty());
 
     // The file manager's request: data holds the file's location; absent, it starts empty.
     const auto manager
-        = read<ns::FileManagerData>({{"sn", "SN1"}, {"data", {{"url", "/sdcard/a"}}}});
+        = readJson<ns::FileManagerData>({{"sn", "SN1"}, {"data", {{"url", "/sdcard/a"}}}});
     EXPECT_EQ(manager.data.url, "/sdcard/a");
-    EXPECT_EQ(read<ns::FileManagerData>({{"sn", "SN1"}}).data.url, "");
+    EXPECT_EQ(readJson<ns::FileManagerData>({{"sn", "SN1"}}).data.url, "");
 }

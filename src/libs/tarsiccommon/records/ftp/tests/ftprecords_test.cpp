@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using nlohmann::json;
+using testsupport::readJson;
 
 namespace {
 
@@ -18,13 +19,6 @@ const testsupport::RecordCase cases[] = {
     testsupport::recordCase<ns::FileInfos>("FileInfos", {"fileInfos"}, {}, {"fileInfos"})
         .withSample({{"fileInfos", json::array({{{"name", "a"}, {"size", 1}}})}}),
 };
-
-template <class T> T read(const json& j)
-{
-    T r;
-    ns::from_json(j, r);
-    return r;
-}
 
 } // namespace
 
@@ -51,7 +45,7 @@ TEST(FtpRecords, ParamWritesSortedCompactTextAndReadsBack)
         "{\"fileInfo\":{\"fileName\":\"a b.mp4\",\"tag\":2},\"hostIp\":\"10.0.0.7\","
         "\"localPath\":\"/tmp/a b.mp4\",\"port\":2121,\"remotePath\":\"/media/a b.mp4\","
         "\"sn\":\"SN-ü\",\"username\":\"admin\"}");
-    const ns::FtpParam back = read<ns::FtpParam>(json::parse(j.dump()));
+    const ns::FtpParam back = readJson<ns::FtpParam>(json::parse(j.dump()));
     EXPECT_EQ(back.hostIp, p.hostIp);
     EXPECT_EQ(back.port, p.port);
     EXPECT_EQ(back.username, p.username);
@@ -64,10 +58,10 @@ TEST(FtpRecords, ParamWritesSortedCompactTextAndReadsBack)
 
 TEST(FtpRecords, TagIsANumberButNeverABoolean)
 {
-    EXPECT_EQ(read<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 2.9}}).tag, 2);
-    EXPECT_EQ(read<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 3u}}).tag, 3);
+    EXPECT_EQ(readJson<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 2.9}}).tag, 2);
+    EXPECT_EQ(readJson<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 3u}}).tag, 3);
     try {
-        read<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", true}});
+        readJson<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", true}});
         FAIL() << "a boolean tag was accepted";
     } catch (const json::type_error& e) {
         EXPECT_EQ(e.id, 302);
@@ -75,7 +69,7 @@ TEST(FtpRecords, TagIsANumberButNeverABoolean)
             e.what(), "[json.exception.type_error.302] type must be number, but is boolean");
     }
     // A FileInfo size is an ordinary 32-bit member: a boolean reads as 1.
-    EXPECT_EQ(read<ns::FileInfo>({{"size", true}}).size, 1);
+    EXPECT_EQ(readJson<ns::FileInfo>({{"size", true}}).size, 1);
 }
 
 TEST(FtpRecords, MissingKeysAndWrongKinds)
@@ -83,14 +77,14 @@ TEST(FtpRecords, MissingKeysAndWrongKinds)
     json j = {{"hostIp", "h"}, {"port", 1}, {"username", "u"}, {"sn", "s"}, {"remotePath", "/r"},
         {"localPath", "/l"}, {"fileInfo", {{"fileName", "f"}}}};
     try {
-        read<ns::FtpParam>(j);
+        readJson<ns::FtpParam>(j);
         FAIL() << "fileInfo without tag was accepted";
     } catch (const json::type_error& e) {
         EXPECT_STREQ(e.what(), "[json.exception.type_error.302] type must be number, but is null");
     }
     j.erase("sn");
     try {
-        read<ns::FtpParam>(j);
+        readJson<ns::FtpParam>(j);
         FAIL() << "a parameter record without sn was accepted";
     } catch (const json::type_error& e) {
         EXPECT_STREQ(e.what(), "[json.exception.type_error.302] type must be string, but is null");

@@ -1,20 +1,16 @@
 #include "records/keyedcommand/keyedcommandrecords.h"
 
+#include "recordio.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::writtenText;
 
 namespace {
-
-template <class R> std::string written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j.dump();
-}
 
 template <class R> std::string readFailure(const char* text, R& record)
 {
@@ -38,7 +34,7 @@ TEST(KeyedCommandRecords, KeyedReadRequestIsWrittenAsSent)
     ns::GetFuncDataFor0x99 request;
     request.source = {0, 2};
     request.taskArray.push_back({"REBOOT_POLICY", -1, 5});
-    EXPECT_EQ(written(request),
+    EXPECT_EQ(writtenText(request),
         R"({"source":{"platform":2,"type":0},)"
         R"("taskArray":[{"action":5,"orderId":-1,"type":"REBOOT_POLICY"}]})");
 
@@ -46,13 +42,13 @@ TEST(KeyedCommandRecords, KeyedReadRequestIsWrittenAsSent)
     host.sn = "SN1";
     host.data.source = {1, 2};
     host.data.taskArray.push_back({"VOLUME", -1, 5});
-    const std::string text = written(host);
+    const std::string text = writtenText(host);
     EXPECT_EQ(text,
         R"({"data":{"source":{"platform":2,"type":1},"taskArray":[{"action":5,)"
         R"("orderId":-1,"type":"VOLUME"}]},"sn":"SN1"})");
     ns::GetVolumeRequestDataFor0x99 back;
     ns::from_json(json::parse(text), back);
-    EXPECT_EQ(written(back), text);
+    EXPECT_EQ(writtenText(back), text);
 }
 
 TEST(KeyedCommandRecords, SensorSupportTaskHasNoOrderId)
@@ -120,7 +116,7 @@ TEST(KeyedCommandRecords, ReplyElements)
     EXPECT_EQ(reply.taskArray[0].orderId, 0) << "orderId is never read";
     EXPECT_EQ(reply.taskArray[1].status, 2);
     EXPECT_EQ(reply.taskArray[1].errorCode, 7);
-    EXPECT_EQ(written(reply.taskArray[1]),
+    EXPECT_EQ(writtenText(reply.taskArray[1]),
         R"({"action":6,"errorCode":7,"orderId":0,"status":2,"type":"B"})");
 
     ns::GetResponseTaskArray element;
@@ -179,29 +175,29 @@ TEST(KeyedCommandRecords, TimingTaskWriter)
     task.action = 5;
     task.errorCode = 65349;
     task.ntpData.server = "s";
-    EXPECT_EQ(written(task), R"({"action":5,"type":"NTP_CONFIG"})");
+    EXPECT_EQ(writtenText(task), R"({"action":5,"type":"NTP_CONFIG"})");
 
     task.type = "LORA_SYNC";
     task.status = 2;
-    EXPECT_EQ(written(task), R"({"action":5,"errorCode":65349,"status":2,"type":"LORA_SYNC"})");
+    EXPECT_EQ(writtenText(task), R"({"action":5,"errorCode":65349,"status":2,"type":"LORA_SYNC"})");
 
     task.type = "NTP_CONFIG";
     task.status = 1;
     task.errorCode = -1;
-    EXPECT_EQ(written(task),
+    EXPECT_EQ(writtenText(task),
         R"({"action":5,"data":{"enable":false,"server":"s"},"status":1,)"
         R"("type":"NTP_CONFIG"})");
 
     task.type = "LORA_SYNC";
     task.loraData.mode = "MASTER";
-    EXPECT_EQ(written(task),
+    EXPECT_EQ(writtenText(task),
         R"({"action":5,"data":{"address":0,"channel":0,"enable":false,"groupId":"",)"
         R"("mode":"MASTER","regulation":{"brightnessEnable":false,)"
         R"("environmentalMonitoring":false,"timeEnable":false,"volumeEnable":false}},)"
         R"("status":1,"type":"LORA_SYNC"})");
 
     task.type = "OTHER";
-    EXPECT_EQ(written(task), R"({"action":5,"status":1,"type":"OTHER"})");
+    EXPECT_EQ(writtenText(task), R"({"action":5,"status":1,"type":"OTHER"})");
 }
 
 TEST(KeyedCommandRecords, TimingSettingsOfAnOldTerminal)
@@ -217,7 +213,7 @@ TEST(KeyedCommandRecords, TimingSettingsOfAnOldTerminal)
         task.errorCode = 7;
         timing.taskArray.push_back(task);
     }
-    EXPECT_EQ(written(timing),
+    EXPECT_EQ(writtenText(timing),
         R"({"source":{"platform":2,"type":0},"taskArray":[)"
         R"({"action":5,"errorCode":7,"status":2,"type":"NTP_CONFIG"},)"
         R"({"action":5,"errorCode":7,"status":2,"type":"LORA_SYNC"}]})");

@@ -9,25 +9,9 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readText;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(LoginRecords, Table)
 {
@@ -133,7 +117,7 @@ TEST(LoginRecords, ReplyGivesTheThreeOutcomes)
         {R"({})", ns::LoginOutcome::WrongPassword},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ns::loginOutcome(readFresh<ns::LoginReplyData>(c.reply)), c.outcome) << c.reply;
+        EXPECT_EQ(ns::loginOutcome(readText<ns::LoginReplyData>(c.reply)), c.outcome) << c.reply;
     // The outcomes carry the numbers of the channel's login state.
     EXPECT_EQ(static_cast<int>(ns::LoginOutcome::LoggedInElsewhere), 2);
     EXPECT_EQ(static_cast<int>(ns::LoginOutcome::LoggedIn), 3);
@@ -142,7 +126,7 @@ TEST(LoginRecords, ReplyGivesTheThreeOutcomes)
 
 TEST(LoginRecords, LoginRequestKeepsRememberPasswordOnThePc)
 {
-    ns::LoginData login = readFresh<ns::LoginData>(R"({"ip":"127.0.0.1","sn":"T1",
+    ns::LoginData login = readText<ns::LoginData>(R"({"ip":"127.0.0.1","sn":"T1",
         "username":"admin","password":"pw","loginType":1,"rememberPwd":1,
         "source":{"type":1,"platform":2}})");
     EXPECT_EQ(login.rememberPwd, 1);
@@ -171,7 +155,7 @@ TEST(LoginRecords, LoggedInAccountsAreAppended)
 
 TEST(LoginRecords, AddressWritesOnlyTheStreet)
 {
-    ns::RegisterAddressData address = readFresh<ns::RegisterAddressData>(
+    ns::RegisterAddressData address = readText<ns::RegisterAddressData>(
         R"({"country":"CN","province":"P","city":"C","county":"K","address":"Road 1"})");
     EXPECT_EQ(address.county, "K");
     EXPECT_EQ(written(address).dump(), R"({"address":"Road 1"})");
@@ -214,7 +198,7 @@ TEST(LoginRecords, NestedRecordsAndListsAreReplaced)
 
 TEST(LoginRecords, Conversions)
 {
-    EXPECT_EQ(readFresh<ns::Version4CSResult>(R"({"versionCode":true})").versionCode, 1);
+    EXPECT_EQ(readText<ns::Version4CSResult>(R"({"versionCode":true})").versionCode, 1);
     struct Case {
         const char* text;
         const char* message;
@@ -233,24 +217,24 @@ TEST(LoginRecords, Conversions)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(readFresh<ns::ConfigInfo_configInfo>(R"({"videoSwitch":1})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::LoginReplyData>(R"({"logined":"true"})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::LoginData>(R"({"source":{"type":"0"}})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::Version4CS>(R"({"mainVersion":1.2})"), json::type_error);
+    EXPECT_THROW(readText<ns::ConfigInfo_configInfo>(R"({"videoSwitch":1})"), json::type_error);
+    EXPECT_THROW(readText<ns::LoginReplyData>(R"({"logined":"true"})"), json::type_error);
+    EXPECT_THROW(readText<ns::LoginData>(R"({"source":{"type":"0"}})"), json::type_error);
+    EXPECT_THROW(readText<ns::Version4CS>(R"({"mainVersion":1.2})"), json::type_error);
 }
 
 TEST(LoginRecords, FirmwareIdentityAndMosaic)
 {
-    const auto version = readFresh<ns::Version4CS>(R"({"fpga":"F1","model":"M","mainVersion":
+    const auto version = readText<ns::Version4CS>(R"({"fpga":"F1","model":"M","mainVersion":
         "QX-1.2.3","productName":"P","aliasName":"A","mac":"00:11:22:33:44:55",
         "registerAddress":"R","extra":1})");
     EXPECT_EQ(written(version).dump(),
         R"({"aliasName":"A","fpga":"F1","mac":"00:11:22:33:44:55","mainVersion":"QX-1.2.3",)"
         R"("model":"M","productName":"P","registerAddress":"R"})");
-    EXPECT_EQ(written(readFresh<ns::ScreenMosaicInfo>(R"({"order":2})")).dump(),
+    EXPECT_EQ(written(readText<ns::ScreenMosaicInfo>(R"({"order":2})")).dump(),
         R"({"order":2,"videoSource":0})");
     // Not an object: nothing is read and nothing fails.
-    EXPECT_EQ(written(readFresh<ns::Version4CS>("[1,2]")), written(ns::Version4CS {}));
+    EXPECT_EQ(written(readText<ns::Version4CS>("[1,2]")), written(ns::Version4CS {}));
 }
 
 TEST(LoginRecords, HostileValuesGiveJsonErrorsOnly)

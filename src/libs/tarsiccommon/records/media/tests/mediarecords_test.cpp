@@ -9,25 +9,9 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readText;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(MediaRecords, Table)
 {

@@ -7,6 +7,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -46,13 +47,6 @@ const testsupport::NullCase cases[] = {
     nullCase<ns::GetLoraInfos>("GetLoraInfos", loraKeys, {}, loraKeys),
     nullCase<ns::GetLoraInfo>("GetLoraInfo", {"status", "data"}, {}, {"status", "data"}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 ns::APNInfo readApnInfo(const json& source)
 {

@@ -10,6 +10,7 @@ using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
 using testsupport::readerCase;
+using testsupport::readJson;
 
 namespace {
 
@@ -78,13 +79,6 @@ const testsupport::WriterCase writers[] = {
     testsupport::writerCase<ns::GetTokenHeader>("GetTokenHeader", {"appid", "sn"}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 } // namespace
 
 TEST(OssUsageRecords, Table)
@@ -123,7 +117,7 @@ TEST(OssUsageRecords, UsageRecordLineListsKeysInByteOrderAndReadsBack)
         "\"terminalInfo\":\"{\\\"model\\\":\\\"T3\\\"}\"}\n");
     EXPECT_TRUE(j["code"].is_number_unsigned());
 
-    const auto back = read<ns::APIContent>(json::parse(line));
+    const auto back = readJson<ns::APIContent>(json::parse(line));
     json again;
     ns::to_json(again, back);
     EXPECT_EQ(again, j);
@@ -132,9 +126,9 @@ TEST(OssUsageRecords, UsageRecordLineListsKeysInByteOrderAndReadsBack)
 
     json wide = j;
     wide["code"] = 65536;
-    EXPECT_EQ(read<ns::APIContent>(wide).code, 0) << "the code keeps its low 16 bits";
+    EXPECT_EQ(readJson<ns::APIContent>(wide).code, 0) << "the code keeps its low 16 bits";
     wide["code"] = true;
-    EXPECT_EQ(jsonFailure([&] { read<ns::APIContent>(wide); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::APIContent>(wide); }),
         "[json.exception.type_error.302] type must be number, but is boolean");
 }
 
@@ -159,31 +153,31 @@ TEST(OssUsageRecords, UsageRecordReadStopsAtTheFirstMissingKeyInReadOrder)
 TEST(OssUsageRecords, TokenAndAuthorisationReplies)
 {
     const json token = {{"logid", "L1"}, {"status", 0}, {"data", {{"token", "t"}, {"expire", 60}}}};
-    const auto reply = read<ns::GetTokenResponse>(token);
+    const auto reply = readJson<ns::GetTokenResponse>(token);
     EXPECT_EQ(reply.data.token, "t");
     EXPECT_EQ(reply.data.expire, 60);
     EXPECT_EQ(reply.errmsg, "");
 
     json noLogid = token;
     noLogid.erase("logid");
-    EXPECT_EQ(jsonFailure([&] { read<ns::GetTokenResponse>(noLogid); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::GetTokenResponse>(noLogid); }),
         "[json.exception.type_error.302] type must be string, but is null");
     json noExpire = token;
     noExpire["data"].erase("expire");
-    EXPECT_EQ(jsonFailure([&] { read<ns::GetTokenResponse>(noExpire); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::GetTokenResponse>(noExpire); }),
         "[json.exception.type_error.302] type must be number, but is null");
 
     // The object-storage authorisation: only status is required; expire is 64-bit.
-    const auto onlyStatus = read<ns::GetOssUploadAuthInfoResponse>({{"status", 3}});
+    const auto onlyStatus = readJson<ns::GetOssUploadAuthInfoResponse>({{"status", 3}});
     EXPECT_EQ(onlyStatus.status, 3);
     EXPECT_EQ(onlyStatus.data.expire, 0);
     EXPECT_EQ(onlyStatus.data.dir, "");
     EXPECT_EQ(
-        read<ns::GetOssUploadAuthInfoResponse>({{"status", 0}, {"data", {{"expire", 3600.0}}}})
+        readJson<ns::GetOssUploadAuthInfoResponse>({{"status", 0}, {"data", {{"expire", 3600.0}}}})
             .data.expire,
         3600);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetOssUploadAuthInfoResponse>({{"status", 0}, {"data", {{"expire", true}}}});
+        readJson<ns::GetOssUploadAuthInfoResponse>({{"status", 0}, {"data", {{"expire", true}}}});
     }),
         "[json.exception.type_error.302] type must be number, but is boolean");
 
@@ -192,17 +186,17 @@ TEST(OssUsageRecords, TokenAndAuthorisationReplies)
         {"data",
             {{"signature", "s"}, {"expire", "3600"}, {"host", "h"}, {"dir", "d/"},
                 {"policy", "p"}}}};
-    const auto burt = read<ns::BurtPointossAuthorization>(auth);
+    const auto burt = readJson<ns::BurtPointossAuthorization>(auth);
     EXPECT_EQ(burt.data.accessId, "");
     EXPECT_EQ(burt.data.expire, "3600");
     EXPECT_EQ(burt.status, std::vector<std::int32_t> {0});
     json noPolicy = auth;
     noPolicy["data"].erase("policy");
-    EXPECT_EQ(jsonFailure([&] { read<ns::BurtPointossAuthorization>(noPolicy); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::BurtPointossAuthorization>(noPolicy); }),
         "[json.exception.type_error.302] type must be string, but is null");
     json numberExpire = auth;
     numberExpire["data"]["expire"] = 3600;
-    EXPECT_EQ(jsonFailure([&] { read<ns::BurtPointossAuthorization>(numberExpire); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::BurtPointossAuthorization>(numberExpire); }),
         "[json.exception.type_error.302] type must be string, but is number");
 }
 

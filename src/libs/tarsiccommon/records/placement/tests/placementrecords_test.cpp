@@ -9,25 +9,9 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readText;
 using testsupport::recordCase;
-
-namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
-
-} // namespace
+using testsupport::written;
 
 TEST(PlacementRecords, Table)
 {
@@ -116,12 +100,12 @@ TEST(PlacementRecords, ReplacingWritersDropForeignKeys)
 TEST(PlacementRecords, PositionKinds)
 {
     // Widget placement and task rectangles are texts, group placement is numbers.
-    EXPECT_THROW(readFresh<ns::WidgetLayout>(R"({"x":0})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::DisplayRect>(R"({"width":400})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::Layout>(R"({"x":"0"})"), json::type_error);
-    EXPECT_EQ(readFresh<ns::Layout>(R"({"x":12.9,"height":true})").x, 12);
-    EXPECT_EQ(readFresh<ns::Layout>(R"({"x":12.9,"height":true})").height, 1);
-    EXPECT_EQ(readFresh<ns::EffectsofBorder>(R"({"speed":2.5})").speed, 2);
+    EXPECT_THROW(readText<ns::WidgetLayout>(R"({"x":0})"), json::type_error);
+    EXPECT_THROW(readText<ns::DisplayRect>(R"({"width":400})"), json::type_error);
+    EXPECT_THROW(readText<ns::Layout>(R"({"x":"0"})"), json::type_error);
+    EXPECT_EQ(readText<ns::Layout>(R"({"x":12.9,"height":true})").x, 12);
+    EXPECT_EQ(readText<ns::Layout>(R"({"x":12.9,"height":true})").height, 1);
+    EXPECT_EQ(readText<ns::EffectsofBorder>(R"({"speed":2.5})").speed, 2);
 }
 
 TEST(PlacementRecords, BorderEffectIsReadFresh)
@@ -138,14 +122,14 @@ TEST(PlacementRecords, BorderEffectIsReadFresh)
 
 TEST(PlacementRecords, ConstraintAndConditionLists)
 {
-    const auto constraint = readFresh<ns::Constraint>(R"({"cron":[]})");
+    const auto constraint = readText<ns::Constraint>(R"({"cron":[]})");
     EXPECT_TRUE(constraint.cron.empty());
     EXPECT_EQ(constraint.endTime, "4017-12-30T23:59:59Z+8:00");
-    EXPECT_THROW(readFresh<ns::Constraint>(R"({"cron":"0 0 0 ? * 1"})"), json::type_error);
-    const auto condition = readFresh<ns::Condition>(R"({"cron":["0 0 3 * * ?"],"enable":true})");
+    EXPECT_THROW(readText<ns::Constraint>(R"({"cron":"0 0 0 ? * 1"})"), json::type_error);
+    const auto condition = readText<ns::Condition>(R"({"cron":["0 0 3 * * ?"],"enable":true})");
     EXPECT_EQ(condition.cron, std::vector<std::string> {"0 0 3 * * ?"});
     EXPECT_TRUE(condition.enable);
-    EXPECT_THROW(readFresh<ns::Condition>(R"({"enable":1})"), json::type_error);
+    EXPECT_THROW(readText<ns::Condition>(R"({"enable":1})"), json::type_error);
 }
 
 TEST(PlacementRecords, HostileValuesGiveJsonErrorsOnly)

@@ -8,6 +8,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::readJson;
 using testsupport::sampleOf;
 
 namespace {
@@ -42,13 +43,6 @@ const testsupport::NullCase cases[] = {
         {"status", "data"}, {}, {{"status", {1}}, {"data", {{"identifierList", {"a", "b"}}}}}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 json bindInfo()
 {
     return {{"isBind", true}, {"errorDescription", ""}, {"baseUrl", "https://cloud.invalid"},
@@ -78,7 +72,7 @@ TEST(PlayerBindingRecords, BindingStateReadOrderAndKeyOrder)
     EXPECT_EQ(info.baseUrl, "https://cloud.invalid");
     EXPECT_EQ(info.password, "");
 
-    const auto back = read<ns::BindPlayerInfo>(bindInfo());
+    const auto back = readJson<ns::BindPlayerInfo>(bindInfo());
     json out;
     ns::to_json(out, back);
     std::vector<std::string> keys;
@@ -91,10 +85,10 @@ TEST(PlayerBindingRecords, BindingStateReadOrderAndKeyOrder)
 
     json numberStatus = bindInfo();
     numberStatus["status"] = 0;
-    EXPECT_EQ(jsonFailure([&] { read<ns::BindPlayerInfo>(numberStatus); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::BindPlayerInfo>(numberStatus); }),
         "[json.exception.type_error.302] type must be array, but is number");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetCloudPlayerListReturnData>({{"status", 0}});
+        readJson<ns::GetCloudPlayerListReturnData>({{"status", 0}});
     }),
         "[json.exception.type_error.302] type must be array, but is number");
 }
@@ -102,27 +96,27 @@ TEST(PlayerBindingRecords, BindingStateReadOrderAndKeyOrder)
 TEST(PlayerBindingRecords, PlayerListRequest)
 {
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::CloudPlayerListPlayerInfo>({{"host", "h"}});
+        readJson<ns::CloudPlayerListPlayerInfo>({{"host", "h"}});
     }),
         "[json.exception.type_error.305] cannot use operator[] with a string argument with null");
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::CloudPlayerListPlayerInfo>(
+        readJson<ns::CloudPlayerListPlayerInfo>(
             {{"host", "h"}, {"data", {{"username", "u"}, {"password", "p"}}}});
     }),
         "[json.exception.type_error.302] type must be number, but is null");
     const json body = {{"username", "u"}, {"password", "p"}, {"playerType", 2.9}};
-    EXPECT_EQ(read<ns::CloudPlayerListPlayerInfoData>(body).playerType, 2);
+    EXPECT_EQ(readJson<ns::CloudPlayerListPlayerInfoData>(body).playerType, 2);
     json boolType = body;
     boolType["playerType"] = true;
-    EXPECT_EQ(read<ns::CloudPlayerListPlayerInfoData>(boolType).playerType, 1);
+    EXPECT_EQ(readJson<ns::CloudPlayerListPlayerInfoData>(boolType).playerType, 1);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::BindPlayerPlayerList>(
+        readJson<ns::BindPlayerPlayerList>(
             {{"identifier", "i"}, {"isUsed", 1}, {"name", "n"}, {"playerIdentifier", "p"}});
     }),
         "[json.exception.type_error.302] type must be boolean, but is number");
 
     // Only the body goes to the cloud.
-    const auto request = read<ns::CloudPlayerListPlayerInfo>({{"host", "h"}, {"data", body}});
+    const auto request = readJson<ns::CloudPlayerListPlayerInfo>({{"host", "h"}, {"data", body}});
     EXPECT_EQ(testsupport::writtenText(request.data),
         "{\"password\":\"p\",\"playerType\":2,\"username\":\"u\"}");
 }
@@ -162,6 +156,6 @@ TEST(PlayerBindingRecords, CloudRepliesKeepTheirDataUntilItIsPresent)
 
     ns::BindPlayerData empty;
     EXPECT_EQ(testsupport::writtenText(empty), "{\"playerList\":[],\"token\":\"\"}");
-    EXPECT_TRUE(read<ns::BindPlayerData>({{"token", "t"}, {"playerList", json::array()}})
+    EXPECT_TRUE(readJson<ns::BindPlayerData>({{"token", "t"}, {"playerList", json::array()}})
                     .playerList.empty());
 }

@@ -11,6 +11,7 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::nullCase;
+using testsupport::readJson;
 using testsupport::sampleOf;
 
 namespace {
@@ -75,13 +76,6 @@ const testsupport::NullCase cases[] = {
         {{"playerList", {sampleOf<ns::GetPlayerListResponseplayerList>()}}}),
 };
 
-template <class T> T read(const json& j)
-{
-    T r {};
-    ns::from_json(j, r);
-    return r;
-}
-
 json createRequest()
 {
     return {{"name", "p1"}, {"width", 1920}, {"height", 1080}, {"tplID", 2},
@@ -100,7 +94,7 @@ TEST(ProgramBuildRecords, Table)
 
 TEST(ProgramBuildRecords, CreateProgramReadsEveryKeyStrictly)
 {
-    const auto created = read<ns::CreateProgram>(createRequest());
+    const auto created = readJson<ns::CreateProgram>(createRequest());
     EXPECT_EQ(created.name, "p1");
     EXPECT_EQ(created.width, 1920);
     EXPECT_EQ(created.height, 1080);
@@ -108,21 +102,21 @@ TEST(ProgramBuildRecords, CreateProgramReadsEveryKeyStrictly)
     EXPECT_EQ(created.winInfo.width, 1920.0f);
     json out;
     ns::to_json(out, created);
-    EXPECT_EQ(read<ns::CreateProgram>(out).winInfo.height, 1080.0f);
+    EXPECT_EQ(readJson<ns::CreateProgram>(out).winInfo.height, 1080.0f);
 
     for (const char* key : {"name", "width", "height", "tplID", "winInfo"}) {
         SCOPED_TRACE(key);
         json without = createRequest();
         without.erase(key);
-        EXPECT_EQ(jsonFailure([&] { read<ns::CreateProgram>(without); }),
+        EXPECT_EQ(jsonFailure([&] { readJson<ns::CreateProgram>(without); }),
             std::string("[json.exception.out_of_range.403] key '") + key + "' not found");
     }
     json nullWidth = createRequest();
     nullWidth["width"] = nullptr;
-    EXPECT_EQ(jsonFailure([&] { read<ns::CreateProgram>(nullWidth); }), numberButNull);
-    EXPECT_EQ(jsonFailure([&] { read<ns::CreateProgram>(json::array({1})); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::CreateProgram>(nullWidth); }), numberButNull);
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::CreateProgram>(json::array({1})); }),
         "[json.exception.type_error.304] cannot use at() with array");
-    EXPECT_EQ(jsonFailure([&] { read<ns::CreateProgram>(json()); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::CreateProgram>(json()); }),
         "[json.exception.type_error.304] cannot use at() with null");
 
     // The window is read into a fresh record: keys it lacks take the start values.
@@ -139,9 +133,9 @@ TEST(ProgramBuildRecords, CreatedProgramNumberIs64Bit)
     const std::string text = testsupport::writtenText(reply);
     EXPECT_EQ(text, "{\"onSuccess\":{\"programID\":4294967296}}");
     EXPECT_EQ(
-        read<ns::CreateProgramOnSuccess>(json::parse(text)).onSuccess.programID, 4294967296LL);
+        readJson<ns::CreateProgramOnSuccess>(json::parse(text)).onSuccess.programID, 4294967296LL);
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::CreateProgramOnSuccessData>({{"programID", true}});
+        readJson<ns::CreateProgramOnSuccessData>({{"programID", true}});
     }),
         "[json.exception.type_error.302] type must be number, but is boolean");
 }
@@ -150,7 +144,7 @@ TEST(ProgramBuildRecords, ReadOrderOfPageAndWidgetRequests)
 {
     // The page is read before the program: a bad page is reported although the program is absent.
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::GetPageParam>({{"pageID", "x"}});
+        readJson<ns::GetPageParam>({{"pageID", "x"}});
     }),
         "[json.exception.type_error.302] type must be number, but is string");
 
@@ -191,7 +185,7 @@ TEST(ProgramBuildRecords, ReadOrderOfPageAndWidgetRequests)
 TEST(ProgramBuildRecords, WidgetOfAnAdd)
 {
     // Absent, the widget is read as null, which the widget's reader refuses.
-    EXPECT_THROW(read<ns::AddWidgetList>({{"widgetMediaType", "PICTURE"}}), json::exception);
+    EXPECT_THROW(readJson<ns::AddWidgetList>({{"widgetMediaType", "PICTURE"}}), json::exception);
     // Present, it is read into a fresh start-state widget.
     ns::AddWidgetList entry;
     entry.widget.duration = 1;
@@ -205,7 +199,7 @@ TEST(ProgramBuildRecords, StoredProgramsAreObjectsOfTexts)
 {
     const json good
         = {{"program", {{{"ID", "12"}, {"name", "节目"}}}}, {"templates", json::array()}};
-    const auto data = read<ns::DBData>(good);
+    const auto data = readJson<ns::DBData>(good);
     ASSERT_EQ(data.program.size(), 1u);
     EXPECT_EQ(data.program[0].at("ID"), "12");
     EXPECT_EQ(testsupport::writtenText(data),
@@ -213,19 +207,19 @@ TEST(ProgramBuildRecords, StoredProgramsAreObjectsOfTexts)
 
     json numberValue = good;
     numberValue["program"][0]["ID"] = 12;
-    EXPECT_EQ(jsonFailure([&] { read<ns::DBData>(numberValue); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::DBData>(numberValue); }),
         "[json.exception.type_error.302] type must be string, but is number");
     json arrayElement = good;
     arrayElement["program"] = json::array({json::array()});
-    EXPECT_EQ(jsonFailure([&] { read<ns::DBData>(arrayElement); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::DBData>(arrayElement); }),
         "[json.exception.type_error.302] type must be object, but is array");
     json nullValue = good;
     nullValue["program"][0]["name"] = nullptr;
-    EXPECT_EQ(jsonFailure([&] { read<ns::DBData>(nullValue); }),
+    EXPECT_EQ(jsonFailure([&] { readJson<ns::DBData>(nullValue); }),
         "[json.exception.type_error.302] type must be string, but is null");
 
     // A template without a size reads as 400 by 400.
-    const auto withTemplate = read<ns::DBData>(
+    const auto withTemplate = readJson<ns::DBData>(
         {{"program", json::array()}, {"templates", {{{"data", json::array()}}}}});
     ASSERT_EQ(withTemplate.templates.size(), 1u);
     EXPECT_EQ(withTemplate.templates[0].size.width, 400);
@@ -266,10 +260,10 @@ TEST(ProgramBuildRecords, EndOfTransferAndAdvancedSettings)
         "\"planListUrl\":\"\",\"source\":0,\"thumbnailUrl\":\"\"},\"playImmediately\":true}");
 
     EXPECT_EQ(jsonFailure([&] {
-        read<ns::Advanced>({{"networkType", "LTE"}});
+        readJson<ns::Advanced>({{"networkType", "LTE"}});
     }),
         "[json.exception.type_error.305] cannot use operator[] with a string argument with null");
     const auto advanced
-        = read<ns::Advanced>({{"networkType", "LTE"}, {"APN", {{"providerName", "op"}}}});
+        = readJson<ns::Advanced>({{"networkType", "LTE"}, {"APN", {{"providerName", "op"}}}});
     EXPECT_EQ(advanced.APN.providerName, "op");
 }

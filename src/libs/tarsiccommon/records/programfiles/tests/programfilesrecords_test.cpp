@@ -7,15 +7,9 @@
 using json = nlohmann::json;
 using testsupport::jsonFailure;
 using testsupport::sampledCase;
+using testsupport::written;
 
 namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
 
 const json solutionFile = {{"fileName", "a.json"}, {"md5", "00"}};
 const json resource

@@ -9,7 +9,9 @@
 
 using json = nlohmann::json;
 using testsupport::jsonFailure;
+using testsupport::keysOf;
 using testsupport::nullCase;
+using testsupport::written;
 
 namespace {
 
@@ -43,21 +45,6 @@ const testsupport::NullCase cases[] = {
         {"currentTime", "taskArray"}, {"taskArray"}, {"currentTime"}, {},
         {{"taskArray", {policyTask}}}),
 };
-
-template <class R> json written(const R& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-std::string keysOf(const json& j)
-{
-    std::string keys;
-    for (const auto& item : j.items())
-        keys += item.key() + ",";
-    return keys;
-}
 
 } // namespace
 

@@ -11,23 +11,12 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readError;
+using testsupport::readJson;
 using testsupport::recordCase;
+using testsupport::written;
 
 namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const json& source)
-{
-    T record;
-    ns::from_json(source, record);
-    return record;
-}
 
 const std::vector<std::string> kTextPropertyKeys
     = {"backgroundColor", "textColor", "font", "shadowEnable", "ShadowRadius", "ShadowDx",
@@ -39,17 +28,6 @@ std::set<std::string> keySet(std::initializer_list<const char*> keys)
 }
 
 // Reads `source` into T and returns the id and message of the JSON error it raises.
-template <class T> std::pair<int, std::string> readError(const json& source)
-{
-    T record;
-    try {
-        ns::from_json(source, record);
-    } catch (const json::exception& e) {
-        return {e.id, e.what()};
-    }
-    return {0, ""};
-}
-
 } // namespace
 
 TEST(TextRecords, Table)
@@ -158,12 +136,12 @@ TEST(TextRecords, AbsentOrNullLeavesDefaults)
 {
     for (const char* text : {"{}", "null", "[]", "7", "\"x\""})
         EXPECT_EQ(
-            written(readFresh<ns::TextProperty>(json::parse(text))), widgetgolden::textProperty())
+            written(readJson<ns::TextProperty>(json::parse(text))), widgetgolden::textProperty())
             << text;
-    EXPECT_EQ(written(readFresh<ns::SolidText>(json::parse(R"({"textAttributes":null})"))),
+    EXPECT_EQ(written(readJson<ns::SolidText>(json::parse(R"({"textAttributes":null})"))),
         widgetgolden::solidText());
     // "content" null gives the rich-text content defaults, "paragraphs" null is an error.
-    const auto rich = readFresh<ns::RichTextInfo>(json::parse(R"({"content":null})"));
+    const auto rich = readJson<ns::RichTextInfo>(json::parse(R"({"content":null})"));
     EXPECT_TRUE(rich.content.autoPaging);
     EXPECT_EQ(rich.content.displayStyle.type, "PAGE_SWITCH");
     const auto [id, message]
@@ -174,8 +152,8 @@ TEST(TextRecords, AbsentOrNullLeavesDefaults)
 
 TEST(TextRecords, ConversionsOfTextAttributes)
 {
-    EXPECT_EQ(readFresh<ns::TextProperty>(json::parse(R"({"ShadowRadius":2.7})")).ShadowRadius, 2);
-    EXPECT_EQ(readFresh<ns::TextProperty>(json::parse(R"({"ShadowDx":true})")).ShadowDx, 1);
+    EXPECT_EQ(readJson<ns::TextProperty>(json::parse(R"({"ShadowRadius":2.7})")).ShadowRadius, 2);
+    EXPECT_EQ(readJson<ns::TextProperty>(json::parse(R"({"ShadowDx":true})")).ShadowDx, 1);
     struct Case {
         const char* text;
         const char* message;
@@ -221,15 +199,15 @@ TEST(TextRecords, ColoursAreAppendedAsTexts)
     EXPECT_EQ(property.effects.colors.size(), 2u);
     // An object gives its member values, a single value one text.
     EXPECT_EQ(
-        readFresh<ns::ColorfulTextEffect>(json::parse(R"({"colors":{"b":"#2","a":"#1"}})")).colors,
+        readJson<ns::ColorfulTextEffect>(json::parse(R"({"colors":{"b":"#2","a":"#1"}})")).colors,
         (std::vector<std::string> {"#1", "#2"}));
-    EXPECT_EQ(readFresh<ns::ColorfulTextEffect>(json::parse(R"({"colors":"#3"})")).colors,
+    EXPECT_EQ(readJson<ns::ColorfulTextEffect>(json::parse(R"({"colors":"#3"})")).colors,
         std::vector<std::string> {"#3"});
 }
 
 TEST(TextRecords, RichTextModel)
 {
-    const auto content = readFresh<ns::RichTextContent>(json::parse(R"({
+    const auto content = readJson<ns::RichTextContent>(json::parse(R"({
         "textAttributes": [{"attributes": {"textColor": "#00FF00"}}, {"key": 2}],
         "paragraphs": [{}, {"horizontalAlignment": "LEFT",
                             "lines": [{"segs": [{"content": "hi"}, {"attributeKey": 2}]}]}]})"));
@@ -258,7 +236,7 @@ TEST(TextRecords, RichTextModel)
 
 TEST(TextRecords, ColorfulTextKeepsUnsentParts)
 {
-    const auto text = readFresh<ns::ColorfulText>(
+    const auto text = readJson<ns::ColorfulText>(
         json::parse(R"({"content":{"textAttributes":{"textColor":"#FFFF00"}}})"));
     EXPECT_EQ(text.content.content, "请输入文字");
     EXPECT_EQ(written(text.content.scrollAttributes), widgetgolden::scrollAttributes());
@@ -270,7 +248,7 @@ TEST(TextRecords, ColorfulTextKeepsUnsentParts)
 TEST(TextRecords, OffsetIsReadButNeverWritten)
 {
     const auto content
-        = readFresh<ns::ColorfulContent>(json::parse(R"({"offSetInfo":{"x":4,"y":-2}})"));
+        = readJson<ns::ColorfulContent>(json::parse(R"({"offSetInfo":{"x":4,"y":-2}})"));
     EXPECT_EQ(content.offSetInfo.x, 4);
     EXPECT_EQ(content.offSetInfo.y, -2);
     EXPECT_FALSE(written(content).contains("offSetInfo"));

@@ -9,23 +9,11 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readText;
 using testsupport::recordCase;
+using testsupport::written;
 
 namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const char* text)
-{
-    T record;
-    ns::from_json(json::parse(text), record);
-    return record;
-}
 
 const char* kTask = R"({"version":"2.0.1","source":"local","size":1024,"md5":"abc",
     "updateType":"UPDATE","startupAfterInstalled":true,"startupAfterBoot":false,
@@ -96,7 +84,7 @@ TEST(UpdateTaskRecords, TasksFromObjectsAndJsonTexts)
 
 TEST(UpdateTaskRecords, TaskWritesTwoKeysItDoesNotRead)
 {
-    ns::UpdateTask task = readFresh<ns::UpdateTask>(
+    ns::UpdateTask task = readText<ns::UpdateTask>(
         R"({"packageType":"OS","executionType":"IMMEDIATELY","version":"1"})");
     EXPECT_EQ(task.packageType, "");
     EXPECT_EQ(task.executionType, "");
@@ -111,10 +99,10 @@ TEST(UpdateTaskRecords, TaskWritesTwoKeysItDoesNotRead)
 
 TEST(UpdateTaskRecords, ConditionReadsCornOnly)
 {
-    const auto condition = readFresh<ns::UpdateCondition>(R"({"cron":["x"],"start":"s"})");
+    const auto condition = readText<ns::UpdateCondition>(R"({"cron":["x"],"start":"s"})");
     EXPECT_TRUE(condition.corn.empty());
     EXPECT_EQ(condition.start, "s");
-    EXPECT_THROW(readFresh<ns::UpdateCondition>(R"({"corn":"0 0 8 * * ?"})"), json::type_error);
+    EXPECT_THROW(readText<ns::UpdateCondition>(R"({"corn":"0 0 8 * * ?"})"), json::type_error);
 }
 
 TEST(UpdateTaskRecords, DescriptionPackagesAppended)
@@ -136,17 +124,17 @@ TEST(UpdateTaskRecords, DescriptionPackagesAppended)
 
 TEST(UpdateTaskRecords, WrongKindsAndSources)
 {
-    EXPECT_THROW(readFresh<ns::UpdateInfo>(R"({"isUpdate":"true"})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::UpdateTask>(R"({"size":"1"})"), json::type_error);
-    EXPECT_THROW(readFresh<ns::UpdateTask>(R"({"source":{"type":1}})"), json::type_error);
+    EXPECT_THROW(readText<ns::UpdateInfo>(R"({"isUpdate":"true"})"), json::type_error);
+    EXPECT_THROW(readText<ns::UpdateTask>(R"({"size":"1"})"), json::type_error);
+    EXPECT_THROW(readText<ns::UpdateTask>(R"({"source":{"type":1}})"), json::type_error);
     // The request's source is a record: a value that is no object gives a fresh one.
     ns::CSUpdate update;
     update.source = {1, 2};
     ns::from_json(json::parse(R"({"source":"local"})"), update);
     EXPECT_EQ(update.source.type, 0);
     EXPECT_EQ(update.source.platform, 0);
-    EXPECT_THROW(readFresh<ns::CSUpdate>(R"({"tasks":["{"]})"), json::parse_error);
-    const auto source = readFresh<ns::UpDateSource>(R"({"type":1,"platform":2})");
+    EXPECT_THROW(readText<ns::CSUpdate>(R"({"tasks":["{"]})"), json::parse_error);
+    const auto source = readText<ns::UpDateSource>(R"({"type":1,"platform":2})");
     EXPECT_EQ(written(source).dump(), R"({"platform":2,"type":1})");
 }
 

@@ -12,34 +12,12 @@
 #include <vector>
 
 using json = nlohmann::json;
+using testsupport::readError;
+using testsupport::readJson;
 using testsupport::recordCase;
+using testsupport::written;
 
 namespace {
-
-template <class T> json written(const T& record)
-{
-    json j;
-    ns::to_json(j, record);
-    return j;
-}
-
-template <class T> T readFresh(const json& source)
-{
-    T record;
-    ns::from_json(source, record);
-    return record;
-}
-
-template <class T> std::pair<int, std::string> readError(const json& source)
-{
-    T record;
-    try {
-        ns::from_json(source, record);
-    } catch (const json::exception& e) {
-        return {e.id, e.what()};
-    }
-    return {0, ""};
-}
 
 // Every type of the widget-type table, with the default attribute record its metadata holds
 // (null for the types that carry none).
@@ -191,12 +169,12 @@ TEST(WidgetRecords, EveryTypeWritesItsGolden)
         const json metadata = c.metadata ? c.metadata() : json();
         const json expected = expectedWidget(c.type, false, metadata);
 
-        const auto widget = readFresh<ns::Widget>(hostWidget(c.type, false));
+        const auto widget = readJson<ns::Widget>(hostWidget(c.type, false));
         EXPECT_EQ(written(widget), expected);
         // What is written reads back to the same widget.
-        EXPECT_EQ(written(readFresh<ns::Widget>(expected)), expected);
+        EXPECT_EQ(written(readJson<ns::Widget>(expected)), expected);
 
-        const auto fileWidget = readFresh<ns::WidgetForJson>(hostWidget(c.type, false));
+        const auto fileWidget = readJson<ns::WidgetForJson>(hostWidget(c.type, false));
         EXPECT_EQ(written(fileWidget), forJson(expected));
     }
 }
@@ -204,23 +182,23 @@ TEST(WidgetRecords, EveryTypeWritesItsGolden)
 TEST(WidgetRecords, PictureCarriesScrollingOnlyWithSpecialEffects)
 {
     const json expected = expectedWidget("PICTURE", true, widgetgolden::scrollAttribute());
-    EXPECT_EQ(written(readFresh<ns::Widget>(hostWidget("PICTURE", true))), expected);
+    EXPECT_EQ(written(readJson<ns::Widget>(hostWidget("PICTURE", true))), expected);
     // The program-file widget does not write the switch but still decides by it.
-    const auto fileWidget = readFresh<ns::WidgetForJson>(hostWidget("PICTURE", true));
+    const auto fileWidget = readJson<ns::WidgetForJson>(hostWidget("PICTURE", true));
     EXPECT_TRUE(fileWidget.isSupportSpecialEffects);
     EXPECT_EQ(written(fileWidget), forJson(expected));
 
     // Without the switch, or with it false, metadata is neither read nor written.
     json host = hostWidget("PICTURE", false);
     host["metadata"] = "not even an object";
-    EXPECT_FALSE(written(readFresh<ns::Widget>(host)).contains("metadata"));
+    EXPECT_FALSE(written(readJson<ns::Widget>(host)).contains("metadata"));
     host["isSupportSpecialEffects"] = false;
-    EXPECT_FALSE(written(readFresh<ns::Widget>(host)).contains("metadata"));
+    EXPECT_FALSE(written(readJson<ns::Widget>(host)).contains("metadata"));
     // With it, the scrolling is read from the request.
     host = hostWidget("PICTURE", true);
     host["metadata"]
         = json::parse(R"({"scrollAttributes":{"effects":{"animation":"MARQUEE_UP"}}})");
-    const auto picture = readFresh<ns::Widget>(host);
+    const auto picture = readJson<ns::Widget>(host);
     EXPECT_EQ(picture.scrollAttribute.scrollAttributes.effects.animation, "MARQUEE_UP");
     EXPECT_FLOAT_EQ(picture.scrollAttribute.scrollAttributes.effects.speed, 1.0f);
 }
@@ -276,7 +254,7 @@ TEST(WidgetRecords, TypeAndMetadataAreRequired)
             EXPECT_EQ(readError<ns::WidgetForJson>(withoutMetadata).first, 403);
         } else {
             EXPECT_EQ(readError<ns::Widget>(withoutMetadata).first, 0);
-            EXPECT_EQ(written(readFresh<ns::Widget>(withoutMetadata)).count("metadata"), 0u);
+            EXPECT_EQ(written(readJson<ns::Widget>(withoutMetadata)).count("metadata"), 0u);
         }
     }
     json picture = hostWidget("PICTURE", true);
@@ -288,7 +266,7 @@ TEST(WidgetRecords, TypeMatchesByteForByte)
 {
     json host = hostWidget("digital_clock", false);
     host.erase("metadata");
-    const auto widget = readFresh<ns::Widget>(host);
+    const auto widget = readJson<ns::Widget>(host);
     EXPECT_EQ(widget.type, "digital_clock");
     EXPECT_FALSE(written(widget).contains("metadata"));
 }
@@ -323,11 +301,11 @@ TEST(WidgetRecords, SingleConstraintObject)
     EXPECT_EQ(widget.constraint.cron, ns::Constraint {}.cron);
     EXPECT_EQ(widget.constraint.endTime, "4017-12-30T23:59:59Z+8:00");
     // The single constraint is never written; a fresh widget writes an empty list.
-    const json fresh = written(readFresh<ns::Widget>(host));
+    const json fresh = written(readJson<ns::Widget>(host));
     EXPECT_EQ(fresh.at("constraints"), json::array());
 
     host["constraints"] = "x";
-    const auto textConstraint = readFresh<ns::Widget>(host);
+    const auto textConstraint = readJson<ns::Widget>(host);
     EXPECT_EQ(written(textConstraint.constraint), written(ns::Constraint {}));
     // An element that cannot be read sends the value to the single-object reading too.
     host["constraints"] = json::parse(R"([{"startTime":5}])");
@@ -388,7 +366,7 @@ TEST(WidgetRecords, WrongKindsFail)
     json host = hostWidget("VIDEO", false);
     host["duration"] = 2500.9;
     host["zOrder"] = true;
-    const auto widget = readFresh<ns::Widget>(host);
+    const auto widget = readJson<ns::Widget>(host);
     EXPECT_EQ(widget.duration, 2500);
     EXPECT_EQ(widget.zOrder, 1);
     // A writer refuses a target that is neither null nor an object.
