@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& out, const CompareCase& c)
     return out << '"' << c.current << "\" vs \"" << c.reference << '"';
 }
 
-class VersionCompareTest : public ::testing::TestWithParam<CompareCase> {};
+class VersionCompareTest : public ::testing::TestWithParam<CompareCase> { };
 
 TEST_P(VersionCompareTest, ComparesFirstThreeNumbers)
 {
@@ -27,26 +27,26 @@ TEST_P(VersionCompareTest, ComparesFirstThreeNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VersionCompareTest,
-    ::testing::Values(CompareCase{"QX-1.4.2", "1.4.1", 1}, CompareCase{"QX-1.4.1", "1.4.1", 0},
-        CompareCase{"1.10.0", "1.9.9", 1}, CompareCase{"1.4.1.99", "1.4.1.3", 0},
-        CompareCase{"1.3.0T5", "1.3.0", 0}, CompareCase{"1..2", "1.0.2", 0},
-        CompareCase{"", "9.9.9", 1}, CompareCase{"", "", 1}, CompareCase{"V1.4.1", "1.4.1", -1},
-        CompareCase{"1.2.9", "1.3.0", -1},
+    ::testing::Values(CompareCase {"QX-1.4.2", "1.4.1", 1}, CompareCase {"QX-1.4.1", "1.4.1", 0},
+        CompareCase {"1.10.0", "1.9.9", 1}, CompareCase {"1.4.1.99", "1.4.1.3", 0},
+        CompareCase {"1.3.0T5", "1.3.0", 0}, CompareCase {"1..2", "1.0.2", 0},
+        CompareCase {"", "9.9.9", 1}, CompareCase {"", "", 1}, CompareCase {"V1.4.1", "1.4.1", -1},
+        CompareCase {"1.2.9", "1.3.0", -1},
         // Fewer than three numbers: the missing ones count as 0.
-        CompareCase{"1.4", "1.4.0", 0}, CompareCase{"1.4.1", "", 1},
-        CompareCase{"1.4", "1.4.1", -1}));
+        CompareCase {"1.4", "1.4.0", 0}, CompareCase {"1.4.1", "", 1},
+        CompareCase {"1.4", "1.4.1", -1}));
 
 TEST(VersionSplitTest, SeparatorsAndAtoiPieces)
 {
     using V = std::vector<int>;
-    EXPECT_EQ(VersionCompute::splitVersion("1.3C2.0"), (V{1, 3, 2, 0}));
-    EXPECT_EQ(VersionCompute::splitVersion("1..2"), (V{1, 0, 2}));
-    EXPECT_EQ(VersionCompute::splitVersion(""), (V{0}));
-    EXPECT_EQ(VersionCompute::splitVersion(".5."), (V{0, 5, 0}));
-    EXPECT_EQ(VersionCompute::splitVersion("1M2N3T4"), (V{1, 2, 3, 4}));
+    EXPECT_EQ(VersionCompute::splitVersion("1.3C2.0"), (V {1, 3, 2, 0}));
+    EXPECT_EQ(VersionCompute::splitVersion("1..2"), (V {1, 0, 2}));
+    EXPECT_EQ(VersionCompute::splitVersion(""), (V {0}));
+    EXPECT_EQ(VersionCompute::splitVersion(".5."), (V {0, 5, 0}));
+    EXPECT_EQ(VersionCompute::splitVersion("1M2N3T4"), (V {1, 2, 3, 4}));
     // Lower-case letters are no separators: atoi stops at them.
-    EXPECT_EQ(VersionCompute::splitVersion("1.3t9.2"), (V{1, 3, 2}));
-    EXPECT_EQ(VersionCompute::splitVersion(" -4.+2"), (V{-4, 2}));
+    EXPECT_EQ(VersionCompute::splitVersion("1.3t9.2"), (V {1, 3, 2}));
+    EXPECT_EQ(VersionCompute::splitVersion(" -4.+2"), (V {-4, 2}));
 }
 
 } // namespace
