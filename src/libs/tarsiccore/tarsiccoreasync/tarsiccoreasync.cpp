@@ -3,6 +3,8 @@
 #include "errortext/errortext.h"
 #include "exportframe/exportmacros.h"
 #include "logmask/logmask.h"
+#include "playerpath/playerpath.h"
+#include "quiltime/quiltime.h"
 #include "records/search/searchrecords.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
@@ -13,6 +15,8 @@
 #include <QDebug>
 
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 std::string TarsicCoreAsync::m_devLang = "CPP";
 std::string TarsicCoreAsync::m_credentials;
@@ -26,6 +30,7 @@ namespace {
 constexpr unsigned short kDisconnected = 65346;
 constexpr unsigned short kCallbackTimeout = 65535;
 constexpr unsigned short kLoginTimeout = 65304;
+constexpr unsigned short kMediaUploading = 65362;
 
 bool shouldLog(spdlog::level::level_enum level)
 {
@@ -153,6 +158,46 @@ ResultCallback TarsicCoreAsync::searchWrapper(const std::string& exportName, Res
         TLOG_DEBUG("{} data callback end", exportName);
         qDebug().noquote() << QString::fromStdString(exportName + " data callback end ");
     };
+}
+
+std::string TarsicCoreAsync::usageRecordPath(std::int64_t ms)
+{
+    return m_sdkRootDir + "/apicalled/" + m_diskSN + "_" + QuilTime::getDateString(ms) + ".json";
+}
+
+void TarsicCoreAsync::appendUsageRecord(const ns::APIContent& content)
+{
+    nlohmann::json j;
+    ns::to_json(j, content);
+    const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PlayerPath::createDir(m_sdkRootDir + "/apicalled/");
+    std::FILE* file = std::fopen(usageRecordPath(content.responseTime).c_str(), "a");
+    if (!file)
+        return;
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fputc('\n', file);
+    std::fclose(file);
+}
+
+void TarsicCoreAsync::doSomething(
+    ResultCallback callback, ns::APIContent& content, unsigned short code, const char* data)
+{
+    if (callback)
+        callback(code, data ? data : "");
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (content.terminalInfo.empty()) {
+            content.terminalInfo = m_terminalInfo;
+            return;
+        }
+    }
+    if (content.sn.empty() || code == kMediaUploading)
+        return;
+    content.responseTime = QuilTime::getCurrentMilliseconds();
+    content.code = code;
+    content.result = data ? data : "";
+    appendUsageRecord(content);
 }
 
 std::string TarsicCoreAsync::devLang()

@@ -2,9 +2,11 @@
 
 #include "exportframe/exportframe.h"
 #include "exportframe/exportmacros.h"
+#include "records/ossusage/ossusagerecords.h"
 #include "tarsiccore_global.h"
 #include "tarsiccorecommon/tarsiccoretypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -92,7 +94,19 @@ public:
     static std::string diskSN();
     static std::string terminalInfo();
 
+    // The usage-record file of the day of `ms` (local time): root + "/apicalled/" + disk serial
+    // + "_" + "yyyy-MM-dd" + ".json".
+    static std::string usageRecordPath(std::int64_t ms);
+    // Appends the record as one compact JSON line to the file of its response time's day
+    // (folder created when missing); a file that cannot be opened leaves it unwritten.
+    static void appendUsageRecord(const ns::APIContent& content);
+
 private:
+    // Answers the host, then completes and appends the usage record of the call (no exported
+    // call writes one).
+    static void doSomething(
+        ResultCallback callback, ns::APIContent& content, unsigned short code, const char* data);
+
     static std::string m_devLang;
     static std::string m_credentials;
     static std::string m_sdkRootDir;

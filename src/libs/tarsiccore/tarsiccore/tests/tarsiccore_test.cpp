@@ -1,0 +1,334 @@
+// Start-up of the core: folders, log, store, stored root, default templates, the start-up
+// thread's fetches, the failure codes, repeated initialisations and ping. Each case runs in a
+// child process, as the SDK starts once per process.
+
+#include "childrun.h"
+#include "httptestserver.h"
+#include "tempdir.h"
+
+#include "datamanager/datamanager.h"
+#include "exporttarsiccore.h"
+#include "exporttarsiccoreasync.h"
+#include "exporttarsiccoreasyncunicode.h"
+#include "records/template/templaterecords.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccore/tarsiccore.h"
+#include "tarsiccoreasync/tarsiccoreasync.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool isFile(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Pong {
+    int count = 0;
+    unsigned short code = 0;
+    std::string text;
+    std::thread::id thread;
+};
+Pong g_pong;
+
+void onPong(unsigned short code, const char* text)
+{
+    ++g_pong.count;
+    g_pong.code = code;
+    g_pong.text = text;
+    g_pong.thread = std::this_thread::get_id();
+}
+
+std::string storeText(TarsicFieldName field)
+{
+    return DataManager::getInstance().getString(field);
+}
+
+// Waits until the store field holds the text (the start-up fetches run on their own threads).
+bool waitForStore(TarsicFieldName field, const std::string& text)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (storeText(field) == text)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+const char* const kTimeList = R"({"en":[{"label":"test time","node":"ntp.loopback.test"}]})";
+const char* const kNodeList = R"({"en":[{"label":"test node","node":"node.loopback.test"}]})";
+const char* const kCumoraList = R"({"care":{"en":[{"key":"k","label":"c","node":"care.test"}]},)"
+                                R"("cumora":{"en":[{"key":"k","label":"n","node":"web.test"}]}})";
+
+class TarsicCoreTest : public ::testing::Test {
+protected:
+    testsupport::TempDir m_dir;
+    std::string root() const { return m_dir.path() + "/sdk"; }
+};
+
+TEST_F(TarsicCoreTest, StartUpBuildsTheRootAndFetchesTheServerListsFromTheConfiguredHost)
+{
+    testsupport::HttpTestServer server(nlohmann::json {{"responses",
+        {{{"path", "/cumora_api_host/timehost.json"}, {"status", 200}, {"body", kTimeList}},
+            {{"path", "/cumora_api_host/host.json"}, {"status", 200}, {"body", kNodeList}},
+            {{"path", "/cumora_api_host/nodes.json"}, {"status", 200}, {"body", kCumoraList}}}}});
+    ASSERT_TRUE(server.start());
+    const std::string host = server.baseUrl();
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        setenv("TARSIC_DOWNLOAD_HOST", host.c_str(), 1);
+        ASSERT_EQ(zlInit(root().c_str(), "start-up-credentials"), 0);
+        EXPECT_TRUE(isFile(root() + "/log/tarsiccore.log"));
+        EXPECT_TRUE(isFile(root() + "/db/tarsiccore.db"));
+        EXPECT_TRUE(exists(root() + "/dump"));
+        EXPECT_EQ(storeText(TarsicFieldName::SDKRootDir), root());
+        EXPECT_EQ(TarsicCoreCommon::getSource().type, 0);
+        EXPECT_EQ(TarsicCoreCommon::getSource().platform, 2);
+
+        // The six built-in layouts, with the exact thirds.
+        ns::Templates list;
+        ns::from_json(nlohmann::json::parse(storeText(TarsicFieldName::PROGRAMTEMPLATE)), list);
+        ASSERT_EQ(list.templates.size(), 6u);
+        const std::vector<std::size_t> windows = {1, 2, 2, 3, 3, 4};
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(list.templates[i].tplID, static_cast<int>(i + 1));
+            EXPECT_TRUE(list.templates[i].isSystemTpl);
+            EXPECT_EQ(list.templates[i].size.width, 400);
+            EXPECT_EQ(list.templates[i].data.size(), windows[i]);
+        }
+        // The stored text holds the exact values (the record reader narrows them).
+        const nlohmann::json stored
+            = nlohmann::json::parse(storeText(TarsicFieldName::PROGRAMTEMPLATE))["templates"];
+        for (int w = 0; w < 3; ++w) {
+            EXPECT_EQ(stored[3]["data"][w]["width"].get<double>(), 0.333333);
+            EXPECT_EQ(stored[4]["data"][w]["height"].get<double>(), 0.333333);
+        }
+        EXPECT_EQ(stored[3]["data"][2]["left"].get<double>(), 0.666666);
+        EXPECT_EQ(stored[4]["data"][1]["top"].get<double>(), 0.333333);
+        EXPECT_EQ(stored[0]["data"][0]["width"].get<double>(), 1.0);
+
+        // The start-up thread's three fetches reach the loopback server and are stored.
+        EXPECT_TRUE(waitForStore(TarsicFieldName::TIMING_SERVERS_CUMORA, kTimeList));
+        EXPECT_TRUE(waitForStore(TarsicFieldName::NODE_SERVERS_CUMORA, kNodeList));
+        EXPECT_TRUE(waitForStore(TarsicFieldName::NODE_LIST_CUMORA, kCumoraList));
+
+        const std::string log = readFile(root() + "/log/tarsiccore.log");
+        EXPECT_NE(log.find("tarsiccore db & log init ok"), std::string::npos);
+        EXPECT_NE(log.find("tarsiccore  init ok"), std::string::npos);
+        EXPECT_EQ(log.find("start-up-credentials"), std::string::npos);
+    });
+    EXPECT_TRUE(child);
+    // Nothing else than the three documents was asked for.
+    std::vector<std::string> paths;
+    for (const testsupport::HttpRequestRecord& r : server.requests()) {
+        EXPECT_EQ(r.method, "GET");
+        paths.push_back(r.path);
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths,
+        (std::vector<std::string> {"/cumora_api_host/host.json", "/cumora_api_host/nodes.json",
+            "/cumora_api_host/timehost.json"}));
+}
+
+TEST_F(TarsicCoreTest, FailuresToOpenTheLogOrTheStoreGiveTheirCodes)
+{
+    const std::string blocker = m_dir.file("plain-file");
+    std::ofstream(blocker) << "x";
+    struct Case {
+        const char* name;
+        std::string root;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"root below a plain file", blocker + "/sdk", 65286},
+        {"empty root", "", 65286},
+        {"root of a single slash", "/", 65286},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ::testing::AssertionResult child = testsupport::runInChild([&] {
+            EXPECT_EQ(zlInit(c.root.c_str(), "x"), c.code);
+            zlPing(&onPong);
+            EXPECT_EQ(g_pong.count, 0);
+            EXPECT_FALSE(TarsicCore::getInstance().isInitialised());
+        });
+        EXPECT_TRUE(child);
+    }
+    const ::testing::AssertionResult nullTexts
+        = testsupport::runInChild([&] { EXPECT_EQ(zlInit(nullptr, nullptr), 65286); });
+    EXPECT_TRUE(nullTexts);
+}
+
+TEST_F(TarsicCoreTest, AStoreThatCannotOpenGives65287AndALaterCallOpensIt)
+{
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        ASSERT_EQ(::mkdir(root().c_str(), 0700), 0);
+        std::ofstream(root() + "/db") << "not a folder";
+        EXPECT_EQ(zlInit(root().c_str(), "x"), 65287);
+        EXPECT_TRUE(isFile(root() + "/log/tarsiccore.log"));
+        zlPing(&onPong);
+        EXPECT_EQ(g_pong.count, 0);
+        // Once the obstacle is gone, the next call opens the store; the log stays as it is.
+        ASSERT_EQ(std::remove((root() + "/db").c_str()), 0);
+        EXPECT_EQ(zlInit(root().c_str(), "x"), 0);
+        EXPECT_TRUE(isFile(root() + "/db/tarsiccore.db"));
+        zlPing(&onPong);
+        EXPECT_EQ(g_pong.count, 1);
+    });
+    EXPECT_TRUE(child);
+}
+
+TEST_F(TarsicCoreTest, RootFormsOfTheInitialisationFunctions)
+{
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string kept; // the normalised root (the folders are made there)
+    };
+    const std::string base = m_dir.path();
+    const std::vector<Case> cases = {
+        {"native separators and one at the end", base + "\\sdk\\", base + "/sdk"},
+        {"two slashes at the end: one stays", base + "/sdk//", base + "/sdk/"},
+        {"plain root", base + "/sdk", base + "/sdk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ::testing::AssertionResult child = testsupport::runInChild([&] {
+            ASSERT_EQ(zlInit(c.given.c_str(), "x"), 0);
+            EXPECT_EQ(TarsicCoreAsync::sdkRootDir(), c.kept);
+            EXPECT_EQ(storeText(TarsicFieldName::SDKRootDir), c.kept);
+            EXPECT_TRUE(isFile(base + "/sdk/log/tarsiccore.log"));
+            EXPECT_TRUE(isFile(base + "/sdk/db/tarsiccore.db"));
+        });
+        EXPECT_TRUE(child);
+    }
+    // The plain init hands the root on unchanged; zlInitW answers as zlInit; a later
+    // initialisation with another root keeps the first log and store but stores the new root.
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        const std::string first = base + "/first";
+        const std::string second = base + "/second\\x\\";
+        ASSERT_EQ(init(first.c_str(), "x"), 0);
+        EXPECT_EQ(initTarsicCore(second.c_str(), "x"), 0);
+        EXPECT_EQ(storeText(TarsicFieldName::SDKRootDir), second);
+        EXPECT_EQ(zlInitW((base + "/third/").c_str(), "x"), 0);
+        EXPECT_EQ(TarsicCoreAsync::devLang(), "CSharp");
+        EXPECT_EQ(storeText(TarsicFieldName::SDKRootDir), base + "/third");
+        EXPECT_EQ(zlInitPlenta((base + "/third").c_str(), "x"), 0);
+        EXPECT_EQ(TarsicCoreAsync::devLang(), "JS");
+        EXPECT_EQ(TarsicCoreCommon::getSource().type, 0); // the first call's source stays
+        EXPECT_FALSE(exists(base + "/third/log"));
+        EXPECT_FALSE(exists(base + "/third/db"));
+        EXPECT_TRUE(exists(base + "/third/dump"));
+        EXPECT_TRUE(isFile(first + "/log/tarsiccore.log"));
+    });
+    EXPECT_TRUE(child);
+}
+
+TEST_F(TarsicCoreTest, PingAnswersOnlyAfterASuccessfulInitialisation)
+{
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        zlPing(&onPong);
+        ping(&onPong);
+        EXPECT_EQ(g_pong.count, 0);
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        zlPing(&onPong);
+        EXPECT_EQ(g_pong.count, 1);
+        EXPECT_EQ(g_pong.code, 0);
+        EXPECT_EQ(g_pong.text, "pong");
+        EXPECT_EQ(g_pong.thread, std::this_thread::get_id());
+        ping(&onPong);
+        EXPECT_EQ(g_pong.count, 2);
+        zlPing(nullptr);
+        ping(nullptr);
+        SpdLogger::getSpdLog()->flush();
+        const std::string log = readFile(root() + "/log/tarsiccore.log");
+        EXPECT_NE(log.find("ping callbakck is nullptr"), std::string::npos);
+    });
+    EXPECT_TRUE(child);
+}
+
+TEST_F(TarsicCoreTest, RepeatedInitialisationPausesOnlyForThePlatformIos)
+{
+    struct Case {
+        const char* platform;
+        bool pauses;
+    };
+    for (const Case& c :
+        {Case {"ios", true}, Case {"IOS", false}, Case {"ios ", false}, Case {"", false}}) {
+        SCOPED_TRACE(c.platform);
+        const ::testing::AssertionResult child = testsupport::runInChild([&] {
+            ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+            zlSetPlatform(c.platform);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(zlInit(root().c_str(), "x"), 0);
+            const auto took = std::chrono::steady_clock::now() - start;
+            if (c.pauses) {
+                EXPECT_GE(took, 300ms);
+            } else {
+                EXPECT_LT(took, 300ms);
+            }
+        });
+        EXPECT_TRUE(child);
+    }
+}
+
+TEST_F(TarsicCoreTest, StoredTemplatesAreKeptAndTheirThirdsAdapted)
+{
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        // A store with one customer template: not replaced by a later start-up.
+        const std::string customer = R"({"templates":[{"data":[{"height":1.0,"index":0,)"
+                                     R"("left":0.0,"top":0.0,"width":0.5,"zindex":0}],)"
+                                     R"("isSystemTpl":false,"size":{"height":300,"width":200},)"
+                                     R"("tplID":9}]})";
+        DataManager::getInstance().setString(TarsicFieldName::PROGRAMTEMPLATE, customer);
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        EXPECT_EQ(storeText(TarsicFieldName::PROGRAMTEMPLATE), customer);
+
+        // The built-in layouts as a template operation leaves them (single-precision values):
+        // the next start-up sets the thirds back to their exact values.
+        DataManager::getInstance().setString(TarsicFieldName::PROGRAMTEMPLATE, "");
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        ns::Templates list;
+        ns::from_json(nlohmann::json::parse(storeText(TarsicFieldName::PROGRAMTEMPLATE)), list);
+        ASSERT_EQ(list.templates.size(), 6u);
+        list.templates[3].data[0].width = static_cast<double>(0.3333f);
+        nlohmann::json j;
+        ns::to_json(j, list);
+        DataManager::getInstance().setString(TarsicFieldName::PROGRAMTEMPLATE, j.dump());
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        const nlohmann::json again
+            = nlohmann::json::parse(storeText(TarsicFieldName::PROGRAMTEMPLATE))["templates"];
+        EXPECT_EQ(again[3]["data"][0]["width"].get<double>(), 0.333333);
+    });
+    EXPECT_TRUE(child);
+}
+
+} // namespace
