@@ -1,5 +1,7 @@
 #include "udp/udpsocket.h"
 
+#include <cerrno>
+
 #include "logmask/logmask.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -115,6 +117,12 @@ std::vector<std::string> UdpSocket::getLocalIps()
     return ips;
 }
 
+namespace {
+
+constexpr int kRecvBufferBytes = 4 * 1024 * 1024;
+
+} // namespace
+
 void UdpSocket::initSockets(const std::vector<std::string>& ips)
 {
     for (const auto& ip : ips) {
@@ -123,6 +131,10 @@ void UdpSocket::initSockets(const std::vector<std::string>& ips)
             TLOG_ERROR("udp->CreateSocket() error");
             continue;
         }
+        // A broadcast search is answered by every terminal at once: the default buffer would
+        // drop answers of a few hundred terminals before the receive thread reads them.
+        if (udp->SetRecvBufferSize(kRecvBufferBytes) != 0)
+            TLOG_WARN("udp receive buffer not enlarged, errno {}", errno);
         if (!udp->Bind(ip, static_cast<unsigned short>(m_port))) {
             m_portInUse = true;
             TLOG_ERROR("udp->Bind error,Port {} may be occupied,check if you have another instance "

@@ -33,6 +33,11 @@ int XUdp::CreateSocket()
     return 0;
 }
 
+int XUdp::SetRecvBufferSize(int bytes)
+{
+    return ::setsockopt(m_sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 bool XUdp::Bind(std::string ip, unsigned short port)
 {
     sockaddr_in addr {};

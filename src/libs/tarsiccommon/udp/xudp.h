@@ -28,6 +28,8 @@ public:
     int Send(const char* data, int length, const char* ip, int port);
     int SetRecvTimeOut(unsigned int seconds);
     int SetSendTimeOut(int milliseconds);
+    // Room for datagrams that wait to be read (the kernel may grant less); 0 on success.
+    int SetRecvBufferSize(int bytes);
     // Dotted text (at most 15 characters) to the address in host order; missing parts are 0.
     static unsigned int IpToInt(const char* ip);
 
