@@ -40,6 +40,8 @@ public:
         SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, false);
         ASSERT_TRUE(DataManager::getInstance().init(dir.path() + "/", "tarsiccore.db"));
     }
+    // Whatever this program ran, the secret is not in its log.
+    void TearDown() override;
     testsupport::TempDir dir;
     std::string logFile;
 };
@@ -434,19 +436,45 @@ TEST(Login, CloudLogOutAnswersFromTheStore)
     EXPECT_TRUE(db.clouldGetString(TarsicFieldName::CloudToken).empty());
 }
 
-// Runs last (gtest keeps file order): the log of everything above holds no password.
-TEST(Login, ZZThePasswordNeverReachesTheLog)
+std::string logText()
 {
     SpdLogger::getSpdLog()->flush();
     std::ifstream in(g_env->logFile, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string log = text.str();
-    // The log-in and password-change frames were logged, masked.
-    EXPECT_NE(log.find("\"password\":\"******\""), std::string::npos);
+    return text.str();
+}
+
+void expectNoSecretIn(const std::string& log)
+{
     EXPECT_EQ(log.find("wörd"), std::string::npos);
     EXPECT_EQ(log.find("ss\\\\w"), std::string::npos);
     EXPECT_EQ(log.find("秘密"), std::string::npos);
+}
+
+// A log-in and a password change are logged with their passwords masked.
+TEST(Login, ThePasswordNeverReachesTheLog)
+{
+    Terminal terminal;
+    Rig rig(terminal.sim.port());
+    const std::string sn = uniqueSn("MASK");
+    CallbackRecorder rec;
+    rig.login->loginTerminal(rig.loginRequest(sn), rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 5s));
+    CallbackRecorder change;
+    const nlohmann::json request {{"sn", sn},
+        {"reSetInfo", {{"username", "admin"}, {"password", kSecret}, {"newPassword", kSecret}}}};
+    rig.login->changePassWord(request.dump(), change.callback());
+    ASSERT_TRUE(change.waitFor(1, 5s));
+
+    const std::string log = logText();
+    EXPECT_NE(log.find("\"password\":\"******\""), std::string::npos);
+    expectNoSecretIn(log);
+}
+
+void Environment::TearDown()
+{
+    expectNoSecretIn(logText());
 }
 
 } // namespace
