@@ -35,8 +35,10 @@ struct TaskQueue::State {
                 continue;
             }
             auto first = tasks.begin();
-            if (first->first > Clock::now()) {
-                wake.wait_until(lock, first->first);
+            // A copy: the task (and its key) may be dropped while this thread waits.
+            const Clock::time_point due = first->first;
+            if (due > Clock::now()) {
+                wake.wait_until(lock, due);
                 continue;
             }
             Task task = std::move(first->second);
