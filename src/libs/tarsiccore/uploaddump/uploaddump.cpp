@@ -58,8 +58,8 @@ bool installDumpHandler(const std::string& rootDir, const std::string& credentia
     PlayerPath::createDir(folder);
     static std::once_flag once;
     std::call_once(once, [&folder] {
-        // Never destroyed: the handler may run during the process's last moments.
-        static ZQExceptionHandler* handler = new ZQExceptionHandler(QString::fromStdString(folder),
+        // Kept to the end of the process; going away at exit leaves the handler installed.
+        static const ZQExceptionHandler handler(QString::fromStdString(folder),
             QString::fromStdString(SdkSettings::instance().version()),
             ZQExceptionHandler::companyName);
         (void)handler;

@@ -49,6 +49,12 @@ struct Line {
     char text[kTextSize];
     std::size_t size = 0;
 
+    Line& clear()
+    {
+        size = 0;
+        text[0] = '\0';
+        return *this;
+    }
     Line& add(const char* s)
     {
         while (*s && size + 1 < sizeof(text))
@@ -77,6 +83,15 @@ struct Line {
     }
     Line& hex(std::uint64_t value) { return add("0x").number(value, 16); }
 };
+
+// The handler's working memory. Only one thread ever runs the handler, and a signal stack (ours
+// or one the host or a sanitizer set up) may be small: nothing large lives on it.
+Line g_identifier;
+Line g_dumpPath;
+Line g_sidePath;
+Line g_scratch;
+void* g_frames[kMaxFrames];
+char g_copyBuffer[4096];
 
 void writeAll(int fd, const char* data, std::size_t size)
 {
@@ -175,37 +190,32 @@ void writeDump(const char* path, int sig, const siginfo_t* info)
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    Line head;
-    head.add("tarsic crash dump 1\nsignal: ").number(static_cast<unsigned>(sig));
-    head.add(" (").add(signalName(sig)).add(")\ncode: ");
-    head.number(static_cast<std::uint64_t>(static_cast<std::uint32_t>(info ? info->si_code : 0)));
-    head.add("\naddress: ").hex(info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
-    head.add("\npid: ").number(static_cast<std::uint64_t>(::getpid()));
-    head.add("\nthread: ").number(static_cast<std::uint64_t>(::syscall(SYS_gettid)));
-    head.add("\nbacktrace:\n");
-    writeLine(fd, head);
+    Line& line = g_scratch.clear();
+    line.add("tarsic crash dump 1\nsignal: ").number(static_cast<unsigned>(sig));
+    line.add(" (").add(signalName(sig)).add(")\ncode: ");
+    line.number(static_cast<std::uint64_t>(static_cast<std::uint32_t>(info ? info->si_code : 0)));
+    line.add("\naddress: ").hex(info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
+    line.add("\npid: ").number(static_cast<std::uint64_t>(::getpid()));
+    line.add("\nthread: ").number(static_cast<std::uint64_t>(::syscall(SYS_gettid)));
+    line.add("\nbacktrace:\n");
+    writeLine(fd, line);
 
-    void* frames[kMaxFrames];
-    const int count = ::backtrace(frames, kMaxFrames);
+    const int count = ::backtrace(g_frames, kMaxFrames);
     for (int i = 0; i < count; ++i) {
-        Line frame;
-        frame.hex(reinterpret_cast<std::uintptr_t>(frames[i])).add('\n');
-        writeLine(fd, frame);
+        g_scratch.clear().hex(reinterpret_cast<std::uintptr_t>(g_frames[i])).add('\n');
+        writeLine(fd, g_scratch);
     }
 
-    Line maps;
-    maps.add("maps:\n");
-    writeLine(fd, maps);
+    writeLine(fd, g_scratch.clear().add("maps:\n"));
     const int in = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (in >= 0) {
-        char buffer[4096];
         for (;;) {
-            const ssize_t n = ::read(in, buffer, sizeof(buffer));
+            const ssize_t n = ::read(in, g_copyBuffer, sizeof(g_copyBuffer));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
-            writeAll(fd, buffer, static_cast<std::size_t>(n));
+            writeAll(fd, g_copyBuffer, static_cast<std::size_t>(n));
         }
         ::close(in);
     }
@@ -217,20 +227,17 @@ void writeSideFile(const char* path, const char* dumpPath)
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    Line lines[7];
-    lines[0].add(dumpPath).add('\n');
-    lines[1].add(g_company).add('\n');
-    lines[2].add(g_appName).add('\n');
-    lines[3].add(g_version).add('\n');
-    lines[4].add(g_exePath).add('\n');
-    lines[5].add("StartTime:").add(g_startTime).add('\n');
+    writeLine(fd, g_scratch.clear().add(dumpPath).add('\n'));
+    writeLine(fd, g_scratch.clear().add(g_company).add('\n'));
+    writeLine(fd, g_scratch.clear().add(g_appName).add('\n'));
+    writeLine(fd, g_scratch.clear().add(g_version).add('\n'));
+    writeLine(fd, g_scratch.clear().add(g_exePath).add('\n'));
+    writeLine(fd, g_scratch.clear().add("StartTime:").add(g_startTime).add('\n'));
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    lines[6].add("CurrentTime:");
-    formatTime(lines[6], static_cast<std::int64_t>(now.tv_sec) + g_utcOffset);
-    lines[6].add('\n');
-    for (const Line& line : lines)
-        writeLine(fd, line);
+    g_scratch.clear().add("CurrentTime:");
+    formatTime(g_scratch, static_cast<std::int64_t>(now.tv_sec) + g_utcOffset);
+    writeLine(fd, g_scratch.add('\n'));
     ::close(fd);
 }
 
@@ -242,14 +249,11 @@ void onCrash(int sig, siginfo_t* info, void* /*context*/)
         for (;;)
             ::pause();
     }
-    Line id;
-    makeIdentifier(id);
-    Line dumpPath;
-    dumpPath.add(g_dumpFolder).add('/').add(id.text).add(".dmp");
-    Line sidePath;
-    sidePath.add(g_dumpFolder).add('/').add(id.text).add(".txt");
-    writeDump(dumpPath.text, sig, info);
-    writeSideFile(sidePath.text, dumpPath.text);
+    makeIdentifier(g_identifier.clear());
+    g_dumpPath.clear().add(g_dumpFolder).add('/').add(g_identifier.text).add(".dmp");
+    g_sidePath.clear().add(g_dumpFolder).add('/').add(g_identifier.text).add(".txt");
+    writeDump(g_dumpPath.text, sig, info);
+    writeSideFile(g_sidePath.text, g_dumpPath.text);
 
     // Hand the signal on: to the handler installed before this one, or to the default action.
     for (int i = 0; i < kSignalCount; ++i) {

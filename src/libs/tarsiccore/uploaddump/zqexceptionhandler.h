@@ -15,7 +15,8 @@
 // the process ends as it would have without this handler. Nothing is sent from the handler:
 // the dumps are posted at the next start (dumpcallback).
 //
-// One instance per process, created once and never destroyed; every text the handler writes is
+// One instance per process, created once; the handler stays installed to the end of the process
+// (also after the object goes at exit). Every text the handler writes is
 // prepared here, so the handler itself neither allocates nor takes a lock.
 class TARSIC_EXPORT ZQExceptionHandler {
 public:

@@ -238,7 +238,7 @@ TEST_F(CrashReportTest, ACrashLeavesADumpAndItsSideFile)
         EXPECT_FALSE(r.exited && (r.exitCode == 0 || r.exitCode == 3 || r.exitCode == 4));
 
         const std::vector<std::string> names = filesIn(folder);
-        ASSERT_EQ(names.size(), 2u);
+        ASSERT_EQ(names.size(), 2u) << "child signal " << r.signal << ", exit code " << r.exitCode;
         const std::string id = names[0].substr(0, names[0].size() - 4);
         EXPECT_TRUE(std::regex_match(
             id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
