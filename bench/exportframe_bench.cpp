@@ -12,6 +12,7 @@
 #include "exporttarsiccoreasync.h"
 #include "imodule/imodule.h"
 #include "records/search/searchrecords.h"
+#include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 
@@ -88,6 +89,23 @@ void BM_AsynchronousExport(benchmark::State& state)
 }
 BENCHMARK(BM_AsynchronousExport)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same pair with the logger at warn level: what the frame costs besides its two info lines.
+void BM_ModuleOperationDirectAtWarn(benchmark::State& state)
+{
+    SpdLogger::setLogLevel(LogLevel::Warn);
+    BM_ModuleOperationDirect(state);
+    SpdLogger::setLogLevel(LogLevel::Debug);
+}
+BENCHMARK(BM_ModuleOperationDirectAtWarn)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_AsynchronousExportAtWarn(benchmark::State& state)
+{
+    SpdLogger::setLogLevel(LogLevel::Warn);
+    BM_AsynchronousExport(state);
+    SpdLogger::setLogLevel(LogLevel::Debug);
+}
+BENCHMARK(BM_AsynchronousExportAtWarn)->Repetitions(5)->ReportAggregatesOnly(true);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -125,13 +143,21 @@ int main(int argc, char** argv)
     g_module.reset();
     std::system((std::string("rm -rf ") + root).c_str());
 
+    const auto directWarn = reporter.m_median.find("BM_ModuleOperationDirectAtWarn");
+    const auto exportedWarn = reporter.m_median.find("BM_AsynchronousExportAtWarn");
+    if (directWarn != reporter.m_median.end() && exportedWarn != reporter.m_median.end())
+        std::fprintf(stderr,
+            "logger at warn level: direct %.2f us, through the export %.2f us; ratio %.2f\n",
+            directWarn->second / 1000.0, exportedWarn->second / 1000.0,
+            exportedWarn->second / directWarn->second);
     const auto direct = reporter.m_median.find("BM_ModuleOperationDirect");
     const auto exported = reporter.m_median.find("BM_AsynchronousExport");
     if (direct == reporter.m_median.end() || exported == reporter.m_median.end())
         return EXIT_SUCCESS; // filtered run: nothing to compare
     const double ratio = exported->second / direct->second;
     std::fprintf(stderr,
-        "per call: direct %.2f us, through the export %.2f us; ratio %.2f (limit 1.50)\n",
+        "logger at its default level: direct %.2f us, through the export %.2f us; ratio %.2f "
+        "(limit 1.50)\n",
         direct->second / 1000.0, exported->second / 1000.0, ratio);
     return ratio <= 1.5 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
