@@ -44,6 +44,22 @@ std::string masked(const char* data)
     return LogMask::maskSecrets(data ? data : "");
 }
 
+// Hands the stored answer, or the time-out, to the host's callback.
+void deliver(const BlockingCallState& state, const ResultCallback& callback, bool timedOut)
+{
+    if (!callback) {
+        TLOG_ERROR("exportFuncAPI error");
+        return;
+    }
+    if (timedOut) {
+        TLOG_DEBUG("exportFuncAPI callback time out");
+        callback(kTimeout, timeoutText().c_str());
+    } else {
+        TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(state.dataTmp));
+        callback(state.codeTmp, state.dataTmp.c_str());
+    }
+}
+
 } // namespace
 
 void BlockingRunner::exportFuncAPI(
@@ -73,17 +89,7 @@ void BlockingRunner::exportFuncAPI(
         std::unique_lock<std::mutex> lock(state->m_mutex);
         waitForResult(*state, lock, deadlineAfter(timeoutMs));
         state->finished = true;
-        if (!callback) {
-            TLOG_ERROR("exportFuncAPI error");
-            return;
-        }
-        if (state->codeTmp == kTimeout) {
-            TLOG_DEBUG("exportFuncAPI callback time out");
-            callback(kTimeout, timeoutText().c_str());
-        } else {
-            TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(state->dataTmp));
-            callback(state->codeTmp, state->dataTmp.c_str());
-        }
+        deliver(*state, callback, state->codeTmp == kTimeout);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }
@@ -112,17 +118,8 @@ void BlockingRunner::exportFuncFeedBackAPI(
         state->finished = true;
         if (state->codeTmp == kFeedbackStopped)
             return;
-        if (!callback) {
-            TLOG_ERROR("exportFuncAPI error");
-            return;
-        }
-        if (state->codeTmp == kTimeout || state->codeTmp == kFeedbackTimedOut) {
-            TLOG_DEBUG("exportFuncAPI callback time out");
-            callback(kTimeout, timeoutText().c_str());
-        } else {
-            TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(state->dataTmp));
-            callback(state->codeTmp, state->dataTmp.c_str());
-        }
+        deliver(*state, callback,
+            state->codeTmp == kTimeout || state->codeTmp == kFeedbackTimedOut);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }
