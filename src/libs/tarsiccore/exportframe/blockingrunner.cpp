@@ -118,8 +118,8 @@ void BlockingRunner::exportFuncFeedBackAPI(
         state->finished = true;
         if (state->codeTmp == kFeedbackStopped)
             return;
-        deliver(*state, callback,
-            state->codeTmp == kTimeout || state->codeTmp == kFeedbackTimedOut);
+        deliver(
+            *state, callback, state->codeTmp == kTimeout || state->codeTmp == kFeedbackTimedOut);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }
