@@ -20,12 +20,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,55 +73,77 @@ void onAnswer(unsigned short code, const char*)
     g_lastCode = code;
 }
 
-void BM_ModuleOperationDirect(benchmark::State& state)
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds per call over n calls.
+template <typename Call> double timeCalls(int n, Call&& call)
 {
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i)
+        call();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / n;
+}
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+struct PairFigures {
+    double directNs = 0;
+    double exportNs = 0;
+};
+
+// Direct call and export, interleaved in short rounds (the order alternating), so that the
+// machine's drift and the log file's growth and rotations fall on both alike; the medians of the
+// rounds are compared.
+PairFigures comparePair(benchmark::State& state, LogLevel level)
+{
+    SpdLogger::setLogLevel(level);
     ResultCallback callback = [](unsigned short code, const char* text) { onAnswer(code, text); };
-    for (auto _ : state)
-        g_module->getVolume(kRequest, callback);
+    auto direct = [&] { g_module->getVolume(kRequest, callback); };
+    auto exported = [] { zlBenchGetVolumeAsync(kRequest, &onAnswer); };
+    constexpr int kCallsPerRound = 2000;
+    constexpr int kRounds = 41;
+    std::vector<double> directNs, exportNs;
+    for (auto _ : state) {
+        timeCalls(kCallsPerRound, direct); // warm-up
+        timeCalls(kCallsPerRound, exported);
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 0) {
+                directNs.push_back(timeCalls(kCallsPerRound, direct));
+                exportNs.push_back(timeCalls(kCallsPerRound, exported));
+            } else {
+                exportNs.push_back(timeCalls(kCallsPerRound, exported));
+                directNs.push_back(timeCalls(kCallsPerRound, direct));
+            }
+        }
+    }
+    SpdLogger::setLogLevel(LogLevel::Debug);
     if (g_lastCode != 65350)
         state.SkipWithError("the operation did not answer 65350");
+    PairFigures figures {median(directNs), median(exportNs)};
+    state.counters["direct_ns"] = figures.directNs;
+    state.counters["export_ns"] = figures.exportNs;
+    state.counters["ratio"] = figures.exportNs / figures.directNs;
+    return figures;
 }
-BENCHMARK(BM_ModuleOperationDirect)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_AsynchronousExport(benchmark::State& state)
+std::map<std::string, PairFigures> g_figures;
+
+void BM_ExportAgainstDirectCall(benchmark::State& state)
 {
-    for (auto _ : state)
-        zlBenchGetVolumeAsync(kRequest, &onAnswer);
-    if (g_lastCode != 65350)
-        state.SkipWithError("the export did not answer 65350");
+    g_figures["default"] = comparePair(state, LogLevel::Debug);
 }
-BENCHMARK(BM_AsynchronousExport)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExportAgainstDirectCall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same pair with the logger at warn level: what the frame costs besides its two info lines.
-void BM_ModuleOperationDirectAtWarn(benchmark::State& state)
+void BM_ExportAgainstDirectCallAtWarn(benchmark::State& state)
 {
-    SpdLogger::setLogLevel(LogLevel::Warn);
-    BM_ModuleOperationDirect(state);
-    SpdLogger::setLogLevel(LogLevel::Debug);
+    g_figures["warn"] = comparePair(state, LogLevel::Warn);
 }
-BENCHMARK(BM_ModuleOperationDirectAtWarn)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_AsynchronousExportAtWarn(benchmark::State& state)
-{
-    SpdLogger::setLogLevel(LogLevel::Warn);
-    BM_AsynchronousExport(state);
-    SpdLogger::setLogLevel(LogLevel::Debug);
-}
-BENCHMARK(BM_AsynchronousExportAtWarn)->Repetitions(5)->ReportAggregatesOnly(true);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
-                && !run.error_occurred)
-                m_median[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_median;
-};
+BENCHMARK(BM_ExportAgainstDirectCallAtWarn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -136,28 +161,26 @@ int main(int argc, char** argv)
     TarsicCore& core = TarsicCore::getInstance();
     g_module = std::make_shared<BenchModule>(core.requester(), core.dataManager());
 
-    RatioReporter reporter;
+    benchmark::ConsoleReporter reporter;
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_module.reset();
     std::system((std::string("rm -rf ") + root).c_str());
 
-    const auto directWarn = reporter.m_median.find("BM_ModuleOperationDirectAtWarn");
-    const auto exportedWarn = reporter.m_median.find("BM_AsynchronousExportAtWarn");
-    if (directWarn != reporter.m_median.end() && exportedWarn != reporter.m_median.end())
+    const auto warn = g_figures.find("warn");
+    if (warn != g_figures.end())
         std::fprintf(stderr,
             "logger at warn level: direct %.2f us, through the export %.2f us; ratio %.2f\n",
-            directWarn->second / 1000.0, exportedWarn->second / 1000.0,
-            exportedWarn->second / directWarn->second);
-    const auto direct = reporter.m_median.find("BM_ModuleOperationDirect");
-    const auto exported = reporter.m_median.find("BM_AsynchronousExport");
-    if (direct == reporter.m_median.end() || exported == reporter.m_median.end())
+            warn->second.directNs / 1000.0, warn->second.exportNs / 1000.0,
+            warn->second.exportNs / warn->second.directNs);
+    const auto atDefault = g_figures.find("default");
+    if (atDefault == g_figures.end())
         return EXIT_SUCCESS; // filtered run: nothing to compare
-    const double ratio = exported->second / direct->second;
+    const double ratio = atDefault->second.exportNs / atDefault->second.directNs;
     std::fprintf(stderr,
         "logger at its default level: direct %.2f us, through the export %.2f us; ratio %.2f "
         "(limit 1.50)\n",
-        direct->second / 1000.0, exported->second / 1000.0, ratio);
+        atDefault->second.directNs / 1000.0, atDefault->second.exportNs / 1000.0, ratio);
     return ratio <= 1.5 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -81,8 +81,12 @@ void rotating_file_sink::open(bool truncate)
     int lastErrno = 0;
     for (int tries = 0; tries < m_openTries; ++tries) {
         m_file = std::fopen(m_baseFileName.c_str(), mode);
-        if (m_file)
+        if (m_file) {
+            // Lines below warn collect here until the next flush; a larger buffer than the
+            // stream's 4 KiB default means fewer, larger writes.
+            std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
             return;
+        }
         lastErrno = errno;
         std::this_thread::sleep_for(std::chrono::milliseconds(m_openInterval));
     }

@@ -44,6 +44,7 @@ private:
     std::uint64_t m_maxFiles = 0;
     std::uint64_t m_currentSize = 0;
 
+    static constexpr std::size_t kBufferSize = 64 * 1024;
     int m_openTries = 5;
     int m_openInterval = 10; // ms
     std::FILE* m_file = nullptr;

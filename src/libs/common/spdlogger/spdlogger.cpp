@@ -1,8 +1,9 @@
 #include "spdlogger.h"
 
+#include "consolesink.h"
+#include "lineformatter.h"
+
 #include <spdlog/details/registry.h>
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,7 +24,7 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
     try {
         std::vector<spdlog::sink_ptr> sinks;
         if (console)
-            sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+            sinks.push_back(std::make_shared<console_sink>());
         // Widened before multiplying: 2048 MiB and more would overflow an int.
         const std::uint64_t maxSize
             = maxSizeMiB > 0 ? static_cast<std::uint64_t>(maxSizeMiB) * 1048576u : 0;
@@ -32,8 +33,7 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
             fileName, maxSize, fileCount, std::move(rotateCallback)));
         auto logger = std::make_shared<spdlog::logger>(loggerName, sinks.begin(), sinks.end());
         std::atomic_store(&s_logger, logger);
-        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-            pattern, spdlog::pattern_time_type::local, lineEnd));
+        logger->set_formatter(std::make_unique<LineFormatter>(lineEnd));
         logger->flush_on(spdlog::level::warn);
         spdlog::details::registry::instance().register_logger(logger);
         setLogLevel(level);

@@ -55,7 +55,7 @@ void TarsicCoreAsync::exportFuncAPIAsync(
                   callback(code, answer);
           };
     if (op)
-        RequestGuard::run([&] { op(text, forward); }, forward, text);
+        RequestGuard::guard([&] { op(text, forward); }, forward, text);
     TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
 }
 

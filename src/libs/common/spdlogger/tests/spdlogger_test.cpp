@@ -3,8 +3,8 @@
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/spdlog.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <filesystem>
@@ -268,6 +268,28 @@ TEST_F(SpdLoggerTest, ConsoleCopyComesFirst)
     EXPECT_NE(out.find("] error ["), std::string::npos) << out;
     EXPECT_NE(out.find("] to both 7\r\n"), std::string::npos) << out;
     EXPECT_NE(readAll(m_dir.file("c.log")).find("] to both 7\r\n"), std::string::npos);
+}
+
+// Lines below warn wait in standard output's buffer; a flush (the logger's own at warn, or an
+// explicit one) hands them over in order, none lost.
+TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnGoOutWithTheNextFlush)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("q.log"), 1, 1, LogLevel::Debug, {}, true));
+    TLOG_INFO("first {}", 1);
+    TLOG_DEBUG("second {}", 2);
+    TLOG_WARN("third {}", 3);
+    TLOG_INFO("fourth {}", 4);
+    SpdLogger::getSpdLog()->flush();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto first = out.find("] first 1\r\n");
+    const auto second = out.find("] second 2\r\n");
+    const auto third = out.find("] third 3\r\n");
+    const auto fourth = out.find("] fourth 4\r\n");
+    ASSERT_NE(fourth, std::string::npos) << out;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_LT(third, fourth);
 }
 
 TEST_F(SpdLoggerTest, SecondInitFailsWithTheRegistryText)

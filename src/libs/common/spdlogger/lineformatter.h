@@ -1,0 +1,26 @@
+#pragma once
+
+#include "zlcommon_global.h"
+
+#include <spdlog/formatter.h>
+
+#include <ctime>
+#include <memory>
+
+// Lays a message out as "[%Y-%m-%d %H:%M:%S.%f] %l %v" in local time followed by the line end,
+// byte for byte what spdlog's pattern formatter makes of SpdLogger::pattern, in one pass: the
+// date and time up to the second are kept between lines, so a line costs little more than
+// copying its text. Each sink owns its copy and calls it under its own lock.
+class ZLCOMMON_EXPORT LineFormatter final : public spdlog::formatter {
+public:
+    explicit LineFormatter(const char* lineEnd = "\r\n");
+
+    void format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) override;
+    std::unique_ptr<spdlog::formatter> clone() const override;
+
+private:
+    const char* m_lineEnd;
+    std::time_t m_cachedSecond = -1;
+    char m_prefix[32] {}; // "[YYYY-MM-DD HH:MM:SS."
+    std::size_t m_prefixSize = 0;
+};
