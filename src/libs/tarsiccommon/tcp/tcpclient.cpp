@@ -36,9 +36,13 @@ constexpr std::size_t kMaxPending = 64 * 1024 * 1024;
 
 std::atomic<std::uint64_t> g_connectionIds {0};
 
-// The callback thread's look-ahead before it sleeps, and what counts as a lively exchange.
-constexpr auto kSpin = std::chrono::microseconds(50);
+// The callback thread's look-ahead before it sleeps, what counts as a lively exchange, and how
+// many callback threads of the process may look ahead at once (with hundreds of busy channels
+// the rest sleep at once instead of spinning side by side).
+constexpr auto kSpin = std::chrono::microseconds(300);
 constexpr auto kLivelyWait = std::chrono::microseconds(500);
+constexpr int kMaxSpinning = 2;
+std::atomic<int> g_spinning {0};
 
 const std::shared_ptr<const std::string>& heartbeatFrame()
 {
@@ -173,11 +177,15 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             // In a lively exchange (the last wait was short) the next item usually comes
             // within microseconds: look for it a little while before sleeping, which saves a
             // wake-up per reply. Quiet channels go to sleep at once.
-            if (lastWait < kLivelyWait) {
+            if (lastWait < kLivelyWait
+                && g_spinning.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinning) {
                 const auto until = std::chrono::steady_clock::now() + kSpin;
                 while (queued.load(std::memory_order_acquire) == 0 && !stopFlag
                     && std::chrono::steady_clock::now() < until)
                     std::this_thread::yield();
+                g_spinning.fetch_sub(1, std::memory_order_acq_rel);
+            } else if (lastWait < kLivelyWait) {
+                g_spinning.fetch_sub(1, std::memory_order_acq_rel);
             }
             std::deque<UserData> batch;
             {
