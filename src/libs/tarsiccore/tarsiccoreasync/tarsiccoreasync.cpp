@@ -32,12 +32,6 @@ constexpr unsigned short kCallbackTimeout = 65535;
 constexpr unsigned short kLoginTimeout = 65304;
 constexpr unsigned short kMediaUploading = 65362;
 
-bool shouldLog(spdlog::level::level_enum level)
-{
-    auto logger = SpdLogger::getSpdLog();
-    return logger && logger->should_log(level);
-}
-
 } // namespace
 
 void TarsicCoreAsync::exportFuncAPIAsync(
@@ -46,16 +40,17 @@ void TarsicCoreAsync::exportFuncAPIAsync(
     const char* name = funcName ? funcName : "";
     const char* text = data ? data : "";
     // Masking parses the request: only when the line is written.
-    if (shouldLog(spdlog::level::info))
+    if (auto logger = SpdLogger::getSpdLog(); logger && logger->should_log(spdlog::level::info))
         TLOG_INFO(
             "exportFuncAPIAsync  begin funcName:{},data:{}", name, LogMask::maskSecrets(text));
-    ResultCallback forward
-        = [callback = std::move(callback)](unsigned short code, const char* answer) {
-              if (callback)
-                  callback(code, answer);
-          };
+    // The operation gets the forwarding callback itself; an exception that escapes it is answered
+    // through the host's callback, which the forwarding one only passes on to.
+    ResultCallback forward = [callback](unsigned short code, const char* answer) {
+        if (callback)
+            callback(code, answer);
+    };
     if (op)
-        RequestGuard::guard([&] { op(text, forward); }, forward, text);
+        RequestGuard::guard([&] { op(text, std::move(forward)); }, callback, text);
     TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
 }
 
