@@ -60,8 +60,10 @@ void IoService::serve()
             lastActive = Clock::now();
             continue;
         }
-        if (Clock::now() - lastActive < kPollAfterActivity)
+        if (Clock::now() - lastActive < kPollAfterActivity) {
+            std::this_thread::yield(); // a busy machine's other threads go first
             continue;
+        }
         if (m_context.run_one() > 0)
             lastActive = Clock::now();
     }
