@@ -1,6 +1,9 @@
 #include "settings.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 
@@ -26,6 +29,26 @@ const char* overrideOf(const std::string& key)
 
 } // namespace
 
+std::string Settings::applicationFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    const std::string executable(path, static_cast<std::size_t>(n));
+    const auto slash = executable.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string(slash == 0 ? "/" : ".")
+                                                    : executable.substr(0, slash);
+}
+
+std::string Settings::filePath()
+{
+    if (const char* path = std::getenv(fileVariable); path && *path)
+        return path;
+    const std::string folder = applicationFolder();
+    return (folder == "/" ? std::string() : folder) + "/" + defaultPath;
+}
+
 std::string Settings::environmentName(const std::string& key)
 {
     std::string name = "TARSIC_";
@@ -50,7 +73,7 @@ const nlohmann::json& Settings::fileDocument()
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     if (!s_loaded) {
-        s_document = readDocument(defaultPath);
+        s_document = readDocument(filePath());
         s_loaded = true;
     }
     return s_document;

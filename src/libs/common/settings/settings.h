@@ -7,8 +7,9 @@
 #include <mutex>
 #include <string>
 
-// The SDK's settings: the JSON file "./config/conf.ini" (read once per process, on first
-// use) with environment overrides. The variable for key "ftpPasswordSuffix" is
+// The SDK's settings: the JSON file "./config/conf.ini" in the folder of the running program's
+// executable (read once per process, on first use; TARSIC_SETTINGS_FILE names another file)
+// with environment overrides. The variable for key "ftpPasswordSuffix" is
 // TARSIC_FTP_PASSWORD_SUFFIX: "TARSIC_" and the key in upper case, a "_" before each
 // capital. An override always wins over the file.
 class ZLCOMMON_EXPORT Settings {
@@ -32,7 +33,13 @@ public:
     // settings elsewhere.
     static void load(const std::string& path);
 
-    static constexpr const char* defaultPath = "./config/conf.ini";
+    // The file that the first use reads: TARSIC_SETTINGS_FILE when set, otherwise defaultPath
+    // in the application folder (the folder of the executable).
+    static std::string filePath();
+    static std::string applicationFolder();
+
+    static constexpr const char* defaultPath = "config/conf.ini";
+    static constexpr const char* fileVariable = "TARSIC_SETTINGS_FILE";
 
 private:
     static const nlohmann::json& fileDocument();

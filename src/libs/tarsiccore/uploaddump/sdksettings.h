@@ -5,8 +5,9 @@
 #include <string>
 
 // The three values of the settings file that start-up and the crash reports read, taken once
-// per process from Settings ("./config/conf.ini" and its environment overrides) on first use
-// and never read again. A value of another JSON type than its own leaves the default.
+// per process from Settings ("./config/conf.ini" beside the executable, and its environment
+// overrides) on first use and never read again. A value of another JSON type than its own leaves
+// the default.
 class TARSIC_EXPORT SdkSettings {
 public:
     static const SdkSettings& instance();

@@ -74,3 +74,20 @@ TEST_F(SettingsTest, ExactReadersIgnoreValuesOfAnotherType)
 }
 
 } // namespace
+
+namespace {
+
+// The file sits beside the running program, not in the working folder; the variable names
+// another one.
+TEST(SettingsFileLocation, BesideTheExecutableUnlessNamed)
+{
+    unsetenv(Settings::fileVariable);
+    const std::string folder = Settings::applicationFolder();
+    EXPECT_TRUE(std::ifstream(folder + "/zlcommon_settings_test").good()) << folder;
+    EXPECT_EQ(Settings::filePath(), folder + "/config/conf.ini");
+    setenv(Settings::fileVariable, "/elsewhere/my.ini", 1);
+    EXPECT_EQ(Settings::filePath(), "/elsewhere/my.ini");
+    unsetenv(Settings::fileVariable);
+}
+
+} // namespace

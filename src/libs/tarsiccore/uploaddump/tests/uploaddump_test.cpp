@@ -111,11 +111,11 @@ TEST_F(SettingsFileTest, ValuesAndDefaults)
         SCOPED_TRACE(c.name);
         const ::testing::AssertionResult child = testsupport::runInChild([&] {
             clearSettingsEnvironment();
-            ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
-            ::mkdir("config", 0700);
-            std::remove("config/conf.ini");
+            ::mkdir(m_dir.file("config").c_str(), 0700);
+            ::setenv(Settings::fileVariable, m_dir.file("config/conf.ini").c_str(), 1);
+            std::remove(m_dir.file("config/conf.ini").c_str());
             if (c.file)
-                std::ofstream("config/conf.ini") << c.file;
+                std::ofstream(m_dir.file("config/conf.ini")) << c.file;
             const SdkSettings& s = SdkSettings::instance();
             EXPECT_EQ(s.version(), c.version);
             EXPECT_EQ(s.uploadDumpFile(), c.uploadDumpFile);
@@ -129,11 +129,12 @@ TEST_F(SettingsFileTest, TheFileIsReadOncePerProcess)
 {
     const ::testing::AssertionResult child = testsupport::runInChild([&] {
         clearSettingsEnvironment();
-        ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
-        ::mkdir("config", 0700);
-        std::ofstream("config/conf.ini") << R"({"version":"1.0","buryPoint":false})";
+        ::mkdir(m_dir.file("config").c_str(), 0700);
+        ::setenv(Settings::fileVariable, m_dir.file("config/conf.ini").c_str(), 1);
+        std::ofstream(m_dir.file("config/conf.ini")) << R"({"version":"1.0","buryPoint":false})";
         EXPECT_EQ(SdkSettings::instance().version(), "1.0");
-        std::ofstream("config/conf.ini") << R"({"version":"2.0","buryPoint":true,"x":"y"})";
+        std::ofstream(m_dir.file("config/conf.ini"))
+            << R"({"version":"2.0","buryPoint":true,"x":"y"})";
         EXPECT_EQ(SdkSettings::instance().version(), "1.0");
         EXPECT_FALSE(SdkSettings::instance().buryPoint());
         EXPECT_EQ(Settings::text("x", "unread"), "unread");
