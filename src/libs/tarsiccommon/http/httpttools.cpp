@@ -283,8 +283,10 @@ struct HttpTransfer {
 
     static bool upload(const std::string& url, const std::list<std::string>& headers,
         const std::map<std::string, uploadContent>& fields, std::string& reply,
-        const std::atomic<bool>* abort)
+        const std::atomic<bool>* abort, long* httpStatus = nullptr)
     {
+        if (httpStatus)
+            *httpStatus = 0;
         curlGlobalInitOnce();
         EasyHandle easy;
         if (!easy.handle) {
@@ -328,6 +330,8 @@ struct HttpTransfer {
             TLOG_ERROR("http upload failed,curlcode = {}", static_cast<int>(res));
             return false;
         }
+        if (httpStatus)
+            curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, httpStatus);
         return true;
     }
 };
@@ -550,6 +554,12 @@ bool httptTools::httpUpload(const std::string& url, const std::list<std::string>
     const std::map<std::string, uploadContent>& form, std::string& reply)
 {
     return HttpTransfer::upload(url, headers, form, reply, &m_shared->closing);
+}
+
+bool httptTools::httpUpload(const std::string& url, const std::list<std::string>& headers,
+    const std::map<std::string, uploadContent>& form, std::string& reply, long& httpStatus)
+{
+    return HttpTransfer::upload(url, headers, form, reply, &m_shared->closing, &httpStatus);
 }
 
 std::string httptTools::checkNetworkUrl()

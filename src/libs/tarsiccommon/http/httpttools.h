@@ -68,6 +68,9 @@ public:
     // last file entry in key order). False on a transfer error.
     bool httpUpload(const std::string& url, const std::list<std::string>& headers,
         const std::map<std::string, uploadContent>& form, std::string& reply);
+    // The same, also giving the reply's HTTP status (0 when the transfer did not complete).
+    bool httpUpload(const std::string& url, const std::list<std::string>& headers,
+        const std::map<std::string, uploadContent>& form, std::string& reply, long& httpStatus);
     // True when a GET of the feedback service's "/app/getToken" completes (any status).
     bool httpCheckNetwork();
 

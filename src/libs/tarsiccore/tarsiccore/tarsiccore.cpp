@@ -46,6 +46,7 @@ TarsicCore::TarsicCore() = default;
 TarsicCore::~TarsicCore()
 {
     m_stopping = true;
+    m_buryPoint.stop(); // a running pass ends before its next file
     std::list<StartupThread> threads;
     {
         std::lock_guard<std::mutex> lock(m_startupMutex);
@@ -234,6 +235,7 @@ void TarsicCore::runStartup(std::shared_ptr<HttpHelper> http)
     if (SdkSettings::instance().buryPoint()) {
         TLOG_DEBUG("getBuryPoint() return true");
         qDebug() << "getBuryPoint() return true";
+        m_buryPoint.uploadInit();
     } else {
         TLOG_DEBUG("getBuryPoint() return false");
         qDebug() << "getBuryPoint() return false";

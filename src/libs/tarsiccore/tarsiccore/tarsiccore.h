@@ -1,5 +1,6 @@
 #pragma once
 
+#include "burypoint/burypoint.h"
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
 #include "http/httphelper.h"
@@ -29,7 +30,8 @@
 // (coremodules.def). init brings the SDK up; every exported function reaches its module here.
 //
 // Threads: each initialisation starts one start-up thread (server-list fetches, the posting of
-// earlier crash dumps). The destructor stops and joins them; modules and clients join their own.
+// earlier crash dumps, the usage-record upload). The destructor stops and joins them; modules
+// and clients join their own.
 class TARSIC_EXPORT TarsicCore {
 public:
     static TarsicCore& getInstance();
@@ -108,6 +110,8 @@ private:
     std::unique_ptr<FtpClient> m_ftpOwned;
     TarsicRequester m_requester;
     DataManager m_dataManager;
+    // The usage-record uploader; its passes run on the start-up threads.
+    BuryPoint m_buryPoint {m_dataManager};
     HttpHelper m_httpHelper;
     FtpClient m_ftpClient;
     std::string m_platform;

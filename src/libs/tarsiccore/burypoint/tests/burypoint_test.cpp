@@ -1,0 +1,496 @@
+// The usage-record uploader against a scripted HTTP server on loopback and a real store: which
+// files a pass sends and deletes, the authorisation request and the forms, the failures that
+// keep files, overlapping passes, stopping, and the name and date helpers.
+
+#include "httptestserver.h"
+#include "multipartform.h"
+#include "tempdir.h"
+
+#include "burypoint/burypoint.h"
+#include "datamanager/datamanager.h"
+#include "quiltime/quiltime.h"
+#include "spdlogger/spdlogger.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::FormPart;
+using testsupport::HttpRequestRecord;
+using testsupport::HttpTestServer;
+
+const std::string kToken = "Tk7q2Lw9Xz4Rb8Nc1Vm6Hs3Jd5Pf0Ga"; // 32 letters and digits
+const char* const kAuthPath = "/oss/ossAuthorization";
+const char* const kUploadPath = "/usage-upload";
+const char* const kDir = "usage/records/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string dateOffset(int days)
+{
+    return QuilTime::getDateString(
+        QuilTime::getCurrentMilliseconds() + static_cast<std::int64_t>(days) * 86400000);
+}
+
+std::string today()
+{
+    return dateOffset(0);
+}
+
+// One log file and one store for the whole program.
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        logFile = dir.file("burypoint.log");
+        SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, false);
+        ASSERT_TRUE(DataManager::getInstance().init(dir.path() + "/", "tarsiccore.db"));
+    }
+    void TearDown() override;
+    testsupport::TempDir dir;
+    std::string logFile;
+};
+Environment* g_env = nullptr;
+
+// Whatever this program ran, the token it sent is not in its log.
+void Environment::TearDown()
+{
+    SpdLogger::getSpdLog()->flush();
+    const std::string log = readFile(logFile);
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.find(kToken), std::string::npos);
+}
+
+const ::testing::Environment* const g_registered = [] {
+    g_env = new Environment();
+    return ::testing::AddGlobalTestEnvironment(g_env);
+}();
+
+// The log written since the object was made.
+class LogWindow {
+public:
+    LogWindow()
+    {
+        SpdLogger::getSpdLog()->flush();
+        m_start = readFile(g_env->logFile).size();
+    }
+    std::string text() const
+    {
+        SpdLogger::getSpdLog()->flush();
+        const std::string all = readFile(g_env->logFile);
+        return all.size() > m_start ? all.substr(m_start) : std::string();
+    }
+
+private:
+    std::size_t m_start = 0;
+};
+
+std::string authReply(const std::string& host)
+{
+    return nlohmann::json {{"status", {0}},
+        {"data",
+            {{"accessId", "access-id-1"}, {"signature", "sig-1"}, {"expire", "1700000000"},
+                {"host", host}, {"dir", kDir}, {"policy", "policy-1"}}}}
+        .dump();
+}
+
+class BuryPointTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("TARSIC_USAGE_RECORD_TOKEN", kToken.c_str(), 1);
+        ::unsetenv("TARSIC_STORAGE_AUTH_HOST");
+        DataManager::getInstance().setString(TarsicFieldName::SDKRootDir, m_root.path());
+        ::mkdir(folder().c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("TARSIC_USAGE_RECORD_TOKEN");
+        ::unsetenv("TARSIC_STORAGE_AUTH_HOST");
+    }
+    std::string folder() const { return m_root.path() + "/apicalled/"; }
+    // A file whose content names it, so a form's file part shows which file it carries.
+    void addFile(const std::string& name) const
+    {
+        std::ofstream(folder() + name, std::ios::binary) << "{\"record\":\"" << name << "\"}\n";
+    }
+    void useServer(HttpTestServer& server) const
+    {
+        ::setenv("TARSIC_STORAGE_AUTH_HOST", server.baseUrl().c_str(), 1);
+    }
+    static nlohmann::json script(
+        const std::string& authBody, int uploadStatus, double authDelay = 0, double uploadDelay = 0)
+    {
+        nlohmann::json auth {
+            {"path", kAuthPath}, {"method", "GET"}, {"status", 200}, {"body", authBody}};
+        nlohmann::json upload {{"path", kUploadPath}, {"method", "POST"}, {"status", uploadStatus},
+            {"body", "{\"Status\":\"OK\"}"}};
+        if (authDelay > 0)
+            auth["delay"] = authDelay;
+        if (uploadDelay > 0)
+            upload["delay"] = uploadDelay;
+        return nlohmann::json {{"responses", {auth, upload}}};
+    }
+    static std::vector<HttpRequestRecord> only(
+        const std::vector<HttpRequestRecord>& all, const std::string& method)
+    {
+        std::vector<HttpRequestRecord> picked;
+        for (const HttpRequestRecord& r : all)
+            if (r.method == method)
+                picked.push_back(r);
+        return picked;
+    }
+    static std::vector<FormPart> formOf(const HttpRequestRecord& r)
+    {
+        return testsupport::parseMultipart(r.header("Content-Type"), r.body);
+    }
+    // The file name carried by an upload's file part.
+    static std::string uploadedName(const HttpRequestRecord& r)
+    {
+        const std::vector<FormPart> parts = formOf(r);
+        return parts.empty() ? std::string() : parts.back().fileName;
+    }
+
+    testsupport::TempDir m_root;
+};
+
+// How the authorisation service answers in a case.
+enum class Auth { Valid, Unreachable, EmptyReply, NotJson, WrongTypes };
+
+TEST_F(BuryPointTest, APassSendsAndDeletesOnlyFinishedFilesOfThisMachine)
+{
+    const std::string old1 = "SN1_2024-05-29.json";
+    const std::string old2 = "SN1_2024-05-30.json";
+    const std::string todays = "SN1_" + today() + ".json";
+    const std::string other = "SN2_2024-05-30.json";
+    const std::string noUnderscore = "notes.json";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string serial;
+        Auth auth;
+        int uploadStatus;
+        bool storeRoot; // false: the store holds an empty root
+        std::vector<std::string> uploaded; // file names of the posts, in order
+        std::vector<std::string> remaining;
+        std::size_t emptyLines; // "get ossAuthorization empty!"
+        std::size_t failedLines; // "uploadFile failed"
+    };
+    const std::vector<Case> cases = {
+        {"only the finished file of this machine", {old2, todays, other, noUnderscore}, "SN1",
+            Auth::Valid, 200, true, {old2}, {noUnderscore, todays, other}, 0, 0},
+        {"two eligible files in name order", {old2, old1}, "SN1", Auth::Valid, 200, true,
+            {old1, old2}, {}, 0, 0},
+        {"an unreadable serial takes every finished file", {old2, todays, other}, "", Auth::Valid,
+            200, true, {old2, other}, {todays}, 0, 0},
+        {"a storage refusal keeps the files", {old1, old2}, "SN1", Auth::Valid, 500, true,
+            {old1, old2}, {old1, old2}, 0, 2},
+        {"a 3xx answer is no success either", {old1}, "SN1", Auth::Valid, 302, true, {old1}, {old1},
+            0, 1},
+        {"authorisation unreachable", {old1, old2}, "SN1", Auth::Unreachable, 200, true, {},
+            {old1, old2}, 1, 0},
+        {"authorisation answers nothing", {old1}, "SN1", Auth::EmptyReply, 200, true, {}, {old1}, 1,
+            0},
+        {"authorisation not JSON", {old1, old2}, "SN1", Auth::NotJson, 200, true, {}, {old1, old2},
+            0, 2},
+        {"authorisation of the wrong types", {old1}, "SN1", Auth::WrongTypes, 200, true, {}, {old1},
+            0, 1},
+        {"an empty root in the store", {old1}, "SN1", Auth::Valid, 200, false, {}, {old1}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir root;
+        DataManager::getInstance().setString(
+            TarsicFieldName::SDKRootDir, c.storeRoot ? root.path() : std::string());
+        const std::string dir = root.path() + "/apicalled/";
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        for (const std::string& name : c.files)
+            std::ofstream(dir + name, std::ios::binary) << "{\"record\":\"" << name << "\"}\n";
+
+        HttpTestServer server;
+        ASSERT_TRUE(server.start());
+        std::string authBody = authReply(server.baseUrl() + kUploadPath);
+        if (c.auth == Auth::EmptyReply)
+            authBody = "";
+        else if (c.auth == Auth::NotJson)
+            authBody = "<html>busy</html>";
+        else if (c.auth == Auth::WrongTypes)
+            authBody = R"({"status":[0],"data":{"accessId":1,"signature":2,"expire":3,)"
+                       R"("host":4,"dir":5,"policy":6}})";
+        server.setScript(script(authBody, c.uploadStatus));
+        const std::string base = server.baseUrl();
+        if (c.auth == Auth::Unreachable)
+            server.stop(); // the port is closed: the connection is refused
+        ::setenv("TARSIC_STORAGE_AUTH_HOST", base.c_str(), 1);
+
+        LogWindow log;
+        {
+            BuryPoint bury(DataManager::getInstance(), [&c] { return c.serial; });
+            bury.uploadInit();
+        }
+        const std::string text = log.text();
+        std::vector<std::string> remaining = c.remaining;
+        std::sort(remaining.begin(), remaining.end());
+        EXPECT_EQ(filesIn(dir), remaining);
+        EXPECT_EQ(occurrences(text, "BuryPoint::uploadInit begin"), 1u);
+        EXPECT_EQ(occurrences(text, "get ossAuthorization empty!"), c.emptyLines);
+        EXPECT_EQ(
+            occurrences(text, "BuryPoint::searchBuryPointFile() uploadFile failed"), c.failedLines);
+        EXPECT_EQ(occurrences(text, "delete File failed"), 0u);
+        EXPECT_EQ(occurrences(text, kToken), 0u);
+        if (c.auth == Auth::Unreachable)
+            continue;
+
+        const std::vector<HttpRequestRecord> all = server.requests();
+        const std::vector<HttpRequestRecord> gets = only(all, "GET");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].path, kAuthPath);
+        EXPECT_EQ(gets[0].header("token"), kToken);
+        // The authorisation comes first; no other request is made.
+        EXPECT_EQ(all.front().method, "GET");
+        const std::vector<HttpRequestRecord> posts = only(all, "POST");
+        EXPECT_EQ(all.size(), 1 + posts.size());
+        std::vector<std::string> names;
+        for (const HttpRequestRecord& post : posts)
+            names.push_back(uploadedName(post));
+        EXPECT_EQ(names, c.uploaded);
+        if (!c.storeRoot) {
+            EXPECT_NE(text.find("BuryPoint::searchBuryPointFile() begin!"), std::string::npos);
+            EXPECT_EQ(text.find("BuryPoint::searchBuryPointFile() filename:"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(BuryPointTest, EachUploadIsTheStorageFormOfOneFile)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    server.setScript(script(authReply(server.baseUrl() + kUploadPath), 200));
+    useServer(server);
+    const std::vector<std::string> names = {"SN1_2024-01-02.json", "SN1_2024-01-03.json"};
+    for (const std::string& name : names)
+        addFile(name);
+
+    BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
+    bury.uploadInit();
+
+    const std::vector<HttpRequestRecord> posts = only(server.requests(), "POST");
+    ASSERT_EQ(posts.size(), names.size());
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const HttpRequestRecord& post = posts[i];
+        EXPECT_EQ(post.path, kUploadPath);
+        EXPECT_EQ(post.header("Accept"), "application/json");
+        EXPECT_EQ(post.header("Content-Type").rfind("multipart/form-data", 0), 0u);
+        EXPECT_EQ(post.header("charsets"), "utf-8");
+        EXPECT_FALSE(post.hasHeader("Expect"));
+        const std::vector<FormPart> parts = formOf(post);
+        struct Field {
+            const char* name;
+            std::string value;
+        };
+        const std::vector<Field> fields = {{"OSSAccessKeyId", "access-id-1"}, {"callback", ""},
+            {"key", std::string(kDir) + names[i]}, {"policy", "policy-1"}, {"signature", "sig-1"}};
+        ASSERT_EQ(parts.size(), fields.size() + 1);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            EXPECT_EQ(parts[f].name, fields[f].name);
+            EXPECT_FALSE(parts[f].hasFileName) << fields[f].name;
+            EXPECT_EQ(parts[f].content, fields[f].value) << fields[f].name;
+        }
+        const FormPart& file = parts.back();
+        EXPECT_EQ(file.name, "file");
+        EXPECT_EQ(file.fileName, names[i]);
+        EXPECT_EQ(file.content, "{\"record\":\"" + names[i] + "\"}\n");
+    }
+    EXPECT_TRUE(filesIn(folder()).empty());
+}
+
+TEST_F(BuryPointTest, OverlappingPassesRunOneAfterTheOther)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    // A slow authorisation keeps the first pass busy while the second one is started.
+    server.setScript(script(authReply(server.baseUrl() + kUploadPath), 200, 0.3));
+    useServer(server);
+    addFile("SN1_2024-01-02.json");
+    addFile("SN1_2024-01-03.json");
+
+    LogWindow log;
+    BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
+    std::thread first([&bury] { bury.uploadInit(); });
+    std::thread second([&bury] { bury.uploadInit(); });
+    first.join();
+    second.join();
+
+    std::vector<std::string> sequence;
+    for (const HttpRequestRecord& r : server.requests())
+        sequence.push_back(r.method);
+    // The second pass finds the folder already sent: each file went once.
+    EXPECT_EQ(sequence, (std::vector<std::string> {"GET", "POST", "POST", "GET"}));
+    EXPECT_TRUE(filesIn(folder()).empty());
+    const std::string text = log.text();
+    EXPECT_EQ(occurrences(text, "uploadFile failed"), 0u);
+    EXPECT_EQ(occurrences(text, "delete File failed"), 0u);
+}
+
+TEST_F(BuryPointTest, StopEndsAPassBeforeItsNextFile)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    // Each upload is answered late, so the stop comes while the first one is in flight.
+    server.setScript(script(authReply(server.baseUrl() + kUploadPath), 200, 0, 2.0));
+    useServer(server);
+    const std::vector<std::string> names
+        = {"SN1_2024-01-01.json", "SN1_2024-01-02.json", "SN1_2024-01-03.json"};
+    for (const std::string& name : names)
+        addFile(name);
+
+    BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
+    std::thread pass([&bury] { bury.uploadInit(); });
+    bool posted = false;
+    for (int i = 0; i < 1000 && !posted; ++i) {
+        posted = !only(server.requests(), "POST").empty();
+        if (!posted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bury.stop();
+    pass.join();
+    ASSERT_TRUE(posted);
+
+    // The file in flight was taken and deleted; the others wait for a later pass.
+    EXPECT_EQ(only(server.requests(), "POST").size(), 1u);
+    EXPECT_EQ(filesIn(folder()), (std::vector<std::string> {names[1], names[2]}));
+
+    // A stopped uploader starts no pass at all.
+    server.clearRequests();
+    bury.uploadInit();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(filesIn(folder()).size(), 2u);
+}
+
+TEST_F(BuryPointTest, StorageAuthorisationAddressFollowsTheHostSetting)
+{
+    struct Case {
+        const char* value; // nullptr: not set
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "https://storage-auth.tarsic.invalid/oss/ossAuthorization"},
+        {"auth.example.test", "https://auth.example.test/oss/ossAuthorization"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/oss/ossAuthorization"},
+        {"https://auth.example.test:8443", "https://auth.example.test:8443/oss/ossAuthorization"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        if (c.value)
+            ::setenv("TARSIC_STORAGE_AUTH_HOST", c.value, 1);
+        else
+            ::unsetenv("TARSIC_STORAGE_AUTH_HOST");
+        EXPECT_EQ(BuryPoint::storageAuthUrl(), c.url);
+    }
+}
+
+TEST_F(BuryPointTest, DateOfAFileName)
+{
+    BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
+    struct Case {
+        std::string name;
+        std::string date;
+    };
+    const std::vector<Case> cases = {
+        {"SN1_2024-05-31.json", "2024-05-31"},
+        {"A_B_2024-05-31.json", "2024-05-31"},
+        {"SN1_2024-05-31.tar.json", "2024-05-31.tar"},
+        {"_.json", ""},
+        {"notes.json", ""},
+        {"SN1_2024-05-31", ""},
+        {"a.b_c", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bury.getDateTimeFromPath(c.name), c.date) << c.name;
+}
+
+TEST_F(BuryPointTest, TodayIsTheLocalCalendarDay)
+{
+    BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
+    struct Case {
+        std::string date;
+        bool today;
+    };
+    const std::vector<Case> cases = {
+        {today(), true},
+        {dateOffset(-1), false},
+        {dateOffset(1), false},
+        {dateOffset(-365), false},
+        {"2024-05-31", false},
+        {"not a date", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bury.isCurrentDate(c.date), c.today) << c.date;
+}
+
+TEST_F(BuryPointTest, AFileBelongsToThisMachineWhenItsNameHoldsTheSerialOfThePass)
+{
+    // The default authorisation host is never looked up: the passes only read the serial.
+    struct Case {
+        std::string serial;
+        std::string name;
+        bool mine;
+    };
+    const std::vector<Case> cases = {
+        {"SN1", "SN1_2024-05-31.json", true},
+        {"SN1", "XSN1Y_2024-05-31.json", true},
+        {"SN1", "SN2_2024-05-31.json", false},
+        {"SN1", "sn1_2024-05-31.json", false},
+        {"", "SN2_2024-05-31.json", true},
+        {"", "anything", true},
+    };
+    for (const Case& c : cases) {
+        BuryPoint bury(DataManager::getInstance(), [&c] { return c.serial; });
+        bury.uploadInit();
+        EXPECT_EQ(bury.isSimpleDiskSn(c.name), c.mine) << c.serial << " " << c.name;
+    }
+}
+
+} // namespace
