@@ -1,6 +1,7 @@
 #include "datamanager/sqloperation.h"
 
 #include "datamanager/storeschema.h"
+#include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
 #include <SQLiteCpp/Database.h>
@@ -79,8 +80,12 @@ bool sqloperation::open(const QString& path, const QString&)
     m_indexedTables.clear();
     try {
         m_db.reset();
-        m_db = std::make_unique<SQLite::Database>(
-            file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        // Another program (or the host) reading the file holds it for a moment: a write waits
+        // that long for it instead of failing at once and losing its value.
+        const long long busyMs = Settings::number(busyTimeoutKey, busyTimeoutDefaultMs);
+        m_db = std::make_unique<SQLite::Database>(file,
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+            static_cast<int>(std::clamp<long long>(busyMs, 0, 600000)));
         return true;
     } catch (const std::exception& e) {
         TLOG_ERROR("open :{},path = {}", e.what(), file);

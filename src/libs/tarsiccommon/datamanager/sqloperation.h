@@ -33,8 +33,13 @@ public:
     sqloperation& operator=(const sqloperation&) = delete;
 
     // Opens (creating when missing) the file read-write in serialized mode; the new connection
-    // replaces the one held. The second text is not used: the file is not encrypted.
+    // replaces the one held. The second text is not used: the file is not encrypted. A statement
+    // that finds the file locked by another connection waits up to the setting
+    // "storeBusyTimeoutMs" (read at opening) before it fails.
     bool open(const QString& path, const QString& ignored = QString());
+
+    static constexpr const char* busyTimeoutKey = "storeBusyTimeoutMs";
+    static constexpr long long busyTimeoutDefaultMs = 2000;
     void close();
     bool isOpen() const;
 

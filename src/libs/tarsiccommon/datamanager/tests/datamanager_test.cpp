@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -531,6 +532,11 @@ void tryToOverwrite()
 
 TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
 {
+    // No waiting for the lock: every write meets it at once.
+    store().close();
+    setenv("TARSIC_STORE_BUSY_TIMEOUT_MS", "0", 1);
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    unsetenv("TARSIC_STORE_BUSY_TIMEOUT_MS");
     storeSample();
     SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE"); // holds the write lock; readers still read
@@ -542,6 +548,24 @@ TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
     expectSample();
     store().setStringWithSN("S1", F::ip, "10.0.0.2"); // writable again
     EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.2");
+}
+
+// Another program that holds the file for a moment (a reader, a tool) delays a write instead of
+// making it fail and lose its value.
+TEST_F(DataManagerTest, AWriteWaitsForALockHeldBriefly)
+{
+    storeSample();
+    SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("ROLLBACK");
+    });
+    logLines().take();
+    store().setStringWithSN("S1", F::ip, "10.0.0.3");
+    release.join();
+    EXPECT_EQ(countContaining(logLines().take(), "database is locked"), 0u);
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.3");
 }
 
 // Makes the store's folder read-only for this process: a read-only bind mount in a mount
