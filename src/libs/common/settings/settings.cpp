@@ -49,6 +49,11 @@ std::string Settings::filePath()
     return (folder == "/" ? std::string() : folder) + "/" + defaultPath;
 }
 
+std::string Settings::withScheme(const std::string& host, const char* scheme)
+{
+    return host.compare(0, 4, "http") == 0 ? host : scheme + host;
+}
+
 std::string Settings::environmentName(const std::string& key)
 {
     std::string name = "TARSIC_";

@@ -26,6 +26,10 @@ public:
     // The whole file as read (an empty object when it is missing or not JSON).
     static nlohmann::json document();
 
+    // A host value as the start of an address: as it is when it names its scheme (begins with
+    // "http", as a test server on loopback does), otherwise scheme + host.
+    static std::string withScheme(const std::string& host, const char* scheme = "https://");
+
     // Name of the environment variable that overrides a key.
     static std::string environmentName(const std::string& key);
 

@@ -2,6 +2,7 @@
 
 #include "datamanager/datamanager.h"
 #include "http/serverlists.h"
+#include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
 namespace {
@@ -43,7 +44,7 @@ HttpHelper::~HttpHelper() = default;
 
 std::string HttpHelper::vaildUrl(const std::string& text)
 {
-    return text.compare(0, 4, "http") == 0 ? text : "https://" + text;
+    return Settings::withScheme(text);
 }
 
 void HttpHelper::cloudPost(const std::string& url, const std::list<std::string>& headers,

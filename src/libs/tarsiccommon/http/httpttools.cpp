@@ -566,8 +566,7 @@ std::string httptTools::checkNetworkUrl()
 {
     // A configured value that names its scheme is used as it is (a test server on loopback).
     const std::string host = Settings::text(feedbackHostKey, feedbackHostDefault);
-    const std::string base = host.compare(0, 4, "http") == 0 ? host : "https://" + host;
-    return base + "/app/getToken";
+    return Settings::withScheme(host) + "/app/getToken";
 }
 
 bool httptTools::httpCheckNetwork()

@@ -47,7 +47,7 @@ void BuryPoint::stop()
 std::string BuryPoint::storageAuthUrl()
 {
     const std::string host = Settings::text(storageAuthHostKey, storageAuthHostDefault);
-    return (host.compare(0, 4, "http") == 0 ? host : "https://" + host) + storageAuthPath;
+    return Settings::withScheme(host) + storageAuthPath;
 }
 
 void BuryPoint::uploadInit()

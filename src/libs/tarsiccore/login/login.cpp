@@ -106,7 +106,7 @@ bool rowExists(IDataManager& store, const std::string& sn)
 
 std::string cloudUrl(const std::string& node, const char* path)
 {
-    return (node.compare(0, 4, "http") == 0 ? node : "https://" + node) + path;
+    return Settings::withScheme(node) + path;
 }
 
 } // namespace

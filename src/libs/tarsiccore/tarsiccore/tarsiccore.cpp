@@ -74,7 +74,7 @@ TarsicCore::~TarsicCore()
 std::string TarsicCore::serverListUrl(const char* path)
 {
     const std::string host = Settings::text(downloadHostKey, downloadHostDefault);
-    return (host.compare(0, 4, "http") == 0 ? host : "http://" + host) + path;
+    return Settings::withScheme(host, "http://") + path;
 }
 
 TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)

@@ -32,11 +32,6 @@ CrashReportState& state()
     return *s;
 }
 
-std::string withScheme(const std::string& host)
-{
-    return host.compare(0, 4, "http") == 0 ? host : "https://" + host;
-}
-
 } // namespace
 
 std::string crashCollectorUrl(bool backup)
@@ -44,7 +39,7 @@ std::string crashCollectorUrl(bool backup)
     const std::string host = backup
         ? Settings::text(crashCollectorBackupKey, crashCollectorBackupDefault)
         : Settings::text(crashCollectorHostKey, crashCollectorHostDefault);
-    return withScheme(host) + "/crashreports";
+    return Settings::withScheme(host) + "/crashreports";
 }
 
 bool installDumpHandler(const std::string& rootDir, const std::string& credentials)

@@ -91,3 +91,15 @@ TEST(SettingsFileLocation, BesideTheExecutableUnlessNamed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsHostValues, SchemeAddedUnlessNamed)
+{
+    EXPECT_EQ(Settings::withScheme("api.tarsic.invalid"), "https://api.tarsic.invalid");
+    EXPECT_EQ(Settings::withScheme("dl.tarsic.invalid", "http://"), "http://dl.tarsic.invalid");
+    EXPECT_EQ(Settings::withScheme("http://127.0.0.1:8080"), "http://127.0.0.1:8080");
+    EXPECT_EQ(Settings::withScheme("https://x.invalid", "http://"), "https://x.invalid");
+}
+
+} // namespace
