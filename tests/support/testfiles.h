@@ -1,11 +1,13 @@
 #pragma once
 
-// Files for transfer tests: random content of a given size and its MD5 digest. Header only
-// (the digest uses Qt, which the test programs of the SDK's libraries link).
+// Files for tests: random content of a given size and its MD5 digest, whole-file reads, folder
+// listings. Header only (the digest uses Qt, which the test programs of the SDK's libraries link).
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +49,31 @@ inline std::string readWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// How often what occurs in text (occurrences may overlap).
+inline std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The names in a folder ("." and ".." left out), sorted; empty when it cannot be read.
+inline std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include "httptestserver.h"
 #include "multipartform.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include "burypoint/burypoint.h"
 #include "datamanager/datamanager.h"
@@ -36,35 +37,6 @@ const char* const kAuthPath = "/oss/ossAuthorization";
 const char* const kUploadPath = "/usage-upload";
 const char* const kDir = "usage/records/";
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string dateOffset(int days)
 {
     return QuilTime::getDateString(
@@ -95,7 +67,7 @@ Environment* g_env = nullptr;
 void Environment::TearDown()
 {
     SpdLogger::getSpdLog()->flush();
-    const std::string log = readFile(logFile);
+    const std::string log = testsupport::readWholeFile(logFile);
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log.find(kToken), std::string::npos);
 }
@@ -111,12 +83,12 @@ public:
     LogWindow()
     {
         SpdLogger::getSpdLog()->flush();
-        m_start = readFile(g_env->logFile).size();
+        m_start = testsupport::readWholeFile(g_env->logFile).size();
     }
     std::string text() const
     {
         SpdLogger::getSpdLog()->flush();
-        const std::string all = readFile(g_env->logFile);
+        const std::string all = testsupport::readWholeFile(g_env->logFile);
         return all.size() > m_start ? all.substr(m_start) : std::string();
     }
 
@@ -270,13 +242,14 @@ TEST_F(BuryPointTest, APassSendsAndDeletesOnlyFinishedFilesOfThisMachine)
         const std::string text = log.text();
         std::vector<std::string> remaining = c.remaining;
         std::sort(remaining.begin(), remaining.end());
-        EXPECT_EQ(filesIn(dir), remaining);
-        EXPECT_EQ(occurrences(text, "BuryPoint::uploadInit begin"), 1u);
-        EXPECT_EQ(occurrences(text, "get ossAuthorization empty!"), c.emptyLines);
+        EXPECT_EQ(testsupport::filesIn(dir), remaining);
+        EXPECT_EQ(testsupport::occurrences(text, "BuryPoint::uploadInit begin"), 1u);
+        EXPECT_EQ(testsupport::occurrences(text, "get ossAuthorization empty!"), c.emptyLines);
         EXPECT_EQ(
-            occurrences(text, "BuryPoint::searchBuryPointFile() uploadFile failed"), c.failedLines);
-        EXPECT_EQ(occurrences(text, "delete File failed"), 0u);
-        EXPECT_EQ(occurrences(text, kToken), 0u);
+            testsupport::occurrences(text, "BuryPoint::searchBuryPointFile() uploadFile failed"),
+            c.failedLines);
+        EXPECT_EQ(testsupport::occurrences(text, "delete File failed"), 0u);
+        EXPECT_EQ(testsupport::occurrences(text, kToken), 0u);
         if (c.auth == Auth::Unreachable)
             continue;
 
@@ -341,7 +314,7 @@ TEST_F(BuryPointTest, EachUploadIsTheStorageFormOfOneFile)
         EXPECT_EQ(file.fileName, names[i]);
         EXPECT_EQ(file.content, "{\"record\":\"" + names[i] + "\"}\n");
     }
-    EXPECT_TRUE(filesIn(folder()).empty());
+    EXPECT_TRUE(testsupport::filesIn(folder()).empty());
 }
 
 TEST_F(BuryPointTest, OverlappingPassesRunOneAfterTheOther)
@@ -366,10 +339,10 @@ TEST_F(BuryPointTest, OverlappingPassesRunOneAfterTheOther)
         sequence.push_back(r.method);
     // The second pass finds the folder already sent: each file went once.
     EXPECT_EQ(sequence, (std::vector<std::string> {"GET", "POST", "POST", "GET"}));
-    EXPECT_TRUE(filesIn(folder()).empty());
+    EXPECT_TRUE(testsupport::filesIn(folder()).empty());
     const std::string text = log.text();
-    EXPECT_EQ(occurrences(text, "uploadFile failed"), 0u);
-    EXPECT_EQ(occurrences(text, "delete File failed"), 0u);
+    EXPECT_EQ(testsupport::occurrences(text, "uploadFile failed"), 0u);
+    EXPECT_EQ(testsupport::occurrences(text, "delete File failed"), 0u);
 }
 
 TEST_F(BuryPointTest, StopEndsAPassBeforeItsNextFile)
@@ -398,13 +371,13 @@ TEST_F(BuryPointTest, StopEndsAPassBeforeItsNextFile)
 
     // The file in flight was taken and deleted; the others wait for a later pass.
     EXPECT_EQ(only(server.requests(), "POST").size(), 1u);
-    EXPECT_EQ(filesIn(folder()), (std::vector<std::string> {names[1], names[2]}));
+    EXPECT_EQ(testsupport::filesIn(folder()), (std::vector<std::string> {names[1], names[2]}));
 
     // A stopped uploader starts no pass at all.
     server.clearRequests();
     bury.uploadInit();
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(filesIn(folder()).size(), 2u);
+    EXPECT_EQ(testsupport::filesIn(folder()).size(), 2u);
 }
 
 TEST_F(BuryPointTest, StorageAuthorisationAddressFollowsTheHostSetting)

@@ -6,6 +6,7 @@
 #include "httptestserver.h"
 #include "multipartform.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include "exporttarsiccoreasync.h"
 #include "spdlogger/spdlogger.h"
@@ -26,12 +27,6 @@
 namespace {
 
 const std::string kToken = "Qp3Rs8Tu1Vw6Xy0Za4Bc9De2Fg7Hi5Jk"; // 32 letters and digits
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool exists(const std::string& path)
 {
@@ -97,10 +92,10 @@ TEST(BuryPointStartupTest, TheStartUpThreadUploadsOnlyWhenTheSettingAllowsIt)
                                                : "getBuryPoint() return false";
             EXPECT_TRUE(eventually([&] {
                 SpdLogger::getSpdLog()->flush();
-                return readFile(logFile).find(done) != std::string::npos;
+                return testsupport::readWholeFile(logFile).find(done) != std::string::npos;
             }));
             SpdLogger::getSpdLog()->flush();
-            const std::string log = readFile(logFile);
+            const std::string log = testsupport::readWholeFile(logFile);
             EXPECT_EQ(log.find(kToken), std::string::npos);
             EXPECT_EQ(log.find("BuryPoint::uploadInit begin") != std::string::npos, c.uploads);
         });

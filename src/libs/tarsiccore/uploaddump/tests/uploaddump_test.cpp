@@ -6,6 +6,7 @@
 #include "httptestserver.h"
 #include "multipartform.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include "exporttarsiccoreasync.h"
 #include "settings/settings.h"
@@ -32,37 +33,6 @@
 #include <vector>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t count(const std::string& path, const std::string& text)
-{
-    const std::string content = readFile(path);
-    std::size_t n = 0;
-    for (std::size_t at = content.find(text); at != std::string::npos;
-         at = content.find(text, at + 1))
-        ++n;
-    return n;
-}
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -202,15 +172,19 @@ protected:
             clearSettingsEnvironment();
             for (const auto& s : settings)
                 setenv(s.first.c_str(), s.second.c_str(), 1);
-            const std::size_t earlier
-                = count(root() + "/log/tarsiccore.log", "getBuryPoint() return");
+            const std::size_t earlier = testsupport::occurrences(
+                testsupport::readWholeFile(root() + "/log/tarsiccore.log"),
+                "getBuryPoint() return");
             EXPECT_EQ(zlInit(root().c_str(), "crash-credentials"), 0);
             // The start-up thread posts the dumps, then reports the usage-record setting: wait
             // for that line (a process that ends earlier stops the posting between two files).
             bool ended = false;
             for (int i = 0; i < 200 && !ended; ++i) {
                 SpdLogger::getSpdLog()->flush();
-                ended = count(root() + "/log/tarsiccore.log", "getBuryPoint() return") > earlier;
+                ended = testsupport::occurrences(
+                            testsupport::readWholeFile(root() + "/log/tarsiccore.log"),
+                            "getBuryPoint() return")
+                    > earlier;
                 if (!ended)
                     ::usleep(50000);
             }
@@ -238,7 +212,7 @@ TEST_F(CrashReportTest, ACrashLeavesADumpAndItsSideFile)
         });
         EXPECT_FALSE(r.exited && (r.exitCode == 0 || r.exitCode == 3 || r.exitCode == 4));
 
-        const std::vector<std::string> names = filesIn(folder);
+        const std::vector<std::string> names = testsupport::filesIn(folder);
         ASSERT_EQ(names.size(), 2u) << "child signal " << r.signal << ", exit code " << r.exitCode;
         const std::string id = names[0].substr(0, names[0].size() - 4);
         EXPECT_TRUE(std::regex_match(
@@ -247,13 +221,14 @@ TEST_F(CrashReportTest, ACrashLeavesADumpAndItsSideFile)
         EXPECT_EQ(names[0], id + ".dmp");
         EXPECT_EQ(names[1], id + ".txt");
 
-        const std::string dump = readFile(folder + "/" + id + ".dmp");
+        const std::string dump = testsupport::readWholeFile(folder + "/" + id + ".dmp");
         EXPECT_NE(dump.find("signal: " + std::to_string(crash.signal) + " ("), std::string::npos);
         EXPECT_NE(dump.find("\nbacktrace:\n0x"), std::string::npos);
         EXPECT_NE(dump.find("\nmaps:\n"), std::string::npos);
         EXPECT_NE(dump.find("libtarsiccore.so"), std::string::npos);
 
-        const std::vector<std::string> side = lines(readFile(folder + "/" + id + ".txt"));
+        const std::vector<std::string> side
+            = lines(testsupport::readWholeFile(folder + "/" + id + ".txt"));
         ASSERT_EQ(side.size(), 7u);
         EXPECT_EQ(side[0], folder + "/" + id + ".dmp");
         EXPECT_EQ(side[1], "Zelvoran");
@@ -277,14 +252,14 @@ TEST_F(CrashReportTest, TheNextStartPostsTheDumpsAndDeletesThem)
     ASSERT_TRUE(collector.start());
     crashChild(crashes()[0]);
     crashChild(crashes()[1]);
-    std::vector<std::string> before = filesIn(dumpFolder());
+    std::vector<std::string> before = testsupport::filesIn(dumpFolder());
     ASSERT_EQ(before.size(), 4u);
     std::vector<std::string> dumps;
     std::map<std::string, std::string> contents;
     for (const std::string& name : before) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dmp") == 0) {
             dumps.push_back(name);
-            contents[name] = readFile(dumpFolder() + "/" + name);
+            contents[name] = testsupport::readWholeFile(dumpFolder() + "/" + name);
         }
     }
     ASSERT_EQ(dumps.size(), 2u);
@@ -316,9 +291,9 @@ TEST_F(CrashReportTest, TheNextStartPostsTheDumpsAndDeletesThem)
         EXPECT_EQ(parts[4].content, contents[dumps[i]]);
     }
     // Posted dumps are deleted; the side files stay.
-    for (const std::string& name : filesIn(dumpFolder()))
+    for (const std::string& name : testsupport::filesIn(dumpFolder()))
         EXPECT_EQ(name.substr(name.size() - 4), ".txt");
-    EXPECT_EQ(filesIn(dumpFolder()).size(), 2u);
+    EXPECT_EQ(testsupport::filesIn(dumpFolder()).size(), 2u);
 }
 
 TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedOff)
@@ -326,12 +301,12 @@ TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedO
     testsupport::HttpTestServer backup(testsupport::HttpTestServer::answer(200, "ok"));
     ASSERT_TRUE(backup.start());
     crashChild(crashes()[1]);
-    ASSERT_EQ(filesIn(dumpFolder()).size(), 2u);
+    ASSERT_EQ(testsupport::filesIn(dumpFolder()).size(), 2u);
 
     // Switched off (the default): the dump waits.
     nextStart({{"TARSIC_CRASH_COLLECTOR_HOST_BACKUP", backup.baseUrl()}});
     EXPECT_TRUE(backup.requests().empty());
-    ASSERT_EQ(filesIn(dumpFolder()).size(), 2u);
+    ASSERT_EQ(testsupport::filesIn(dumpFolder()).size(), 2u);
 
     // The first collector cannot be reached: the second gets the dump.
     const int closed = testsupport::freeLoopbackPort();
@@ -340,7 +315,7 @@ TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedO
         {"TARSIC_CRASH_COLLECTOR_HOST_BACKUP", backup.baseUrl()}});
     ASSERT_EQ(backup.requests().size(), 1u);
     EXPECT_EQ(backup.requests()[0].path, "/crashreports");
-    EXPECT_EQ(filesIn(dumpFolder()).size(), 1u);
+    EXPECT_EQ(testsupport::filesIn(dumpFolder()).size(), 1u);
 }
 
 TEST(CrashCollectorUrlTest, DefaultsAreUnconfiguredHosts)
