@@ -10,21 +10,13 @@ namespace {
 constexpr std::array<const char*, 6> kSecretKeys
     = {"password", "newPassword", "token", "sharedSecretKey", "accessKeySecret", "credentials"};
 
-bool mayHoldSecret(const std::string& text)
-{
-    for (const char* key : kSecretKeys)
-        if (text.find(key) != std::string::npos)
-            return true;
-    return false;
-}
-
 void maskTree(nlohmann::json& value);
 
 // A string value may itself be a JSON text (a request's "data", for example).
 void maskString(nlohmann::json& value)
 {
     const std::string& text = value.get_ref<const std::string&>();
-    if (mayHoldSecret(text))
+    if (LogMask::mayHoldSecret(text))
         value = LogMask::maskSecrets(text);
 }
 
@@ -164,6 +156,14 @@ bool LogMask::isSecretKey(const std::string& key)
 {
     for (const char* secret : kSecretKeys)
         if (key == secret)
+            return true;
+    return false;
+}
+
+bool LogMask::mayHoldSecret(std::string_view text)
+{
+    for (const char* key : kSecretKeys)
+        if (text.find(key) != std::string_view::npos)
             return true;
     return false;
 }

@@ -3,6 +3,7 @@
 #include "zlcommon_global.h"
 
 #include <string>
+#include <string_view>
 
 // Hides secrets before a request, reply or frame text reaches a log.
 class ZLCOMMON_EXPORT LogMask {
@@ -12,6 +13,10 @@ public:
     // JSON texts carried as string values. A valid JSON text comes back compact; any other
     // text (cut short, with a binary prefix, ...) is masked in place, key by key.
     static std::string maskSecrets(const std::string& text);
+
+    // False when the text cannot hold a secret (no masked key name occurs in it): it may then be
+    // logged as it is, without the copy that maskSecrets returns.
+    static bool mayHoldSecret(std::string_view text);
 
     static constexpr const char* mask = "******";
 

@@ -69,12 +69,22 @@ public:
         };
     }
 
+    // The same for a dispatch that runs the operation before it returns: the caller's copy of
+    // the module's pointer keeps the module for the call, so the binding holds a plain pointer
+    // (and fits in the function object without an allocation of its own).
+    template <auto Op, class M> static BoundOperation bindForCall(M* module)
+    {
+        return [module](const char* json, ResultCallback callback) {
+            (module->*Op)(text(json), std::move(callback));
+        };
+    }
+
     // The body of an asynchronous static: empty callback rejected; begin lines of the logging
     // form (logName not empty); before initialisation the answer above; otherwise the module's
     // operation through TarsicCoreAsync::exportFuncAPIAsync, on the caller's thread.
-    template <class M, class Op>
+    template <auto Op, class M>
     static void runStatic(const char* funcName, const char* logName, std::shared_ptr<M> (*getter)(),
-        Op op, const char* data, ResultCallback callback)
+        const char* data, ResultCallback callback)
     {
         if (!callback) {
             rejectEmptyCallback(funcName);
@@ -87,7 +97,7 @@ public:
             answerNotInitialised(funcName, callback);
             return;
         }
-        dispatch(bind(std::move(module), op), data, std::move(callback), funcName);
+        dispatch(bindForCall<Op>(module.get()), data, std::move(callback), funcName);
     }
 
     // The body of a blocking single-result export: the module operation through one of the

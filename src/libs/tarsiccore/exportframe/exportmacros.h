@@ -44,8 +44,8 @@
     void Holder::Static(const char* data, ResultCallback callback)                                 \
     {                                                                                              \
         using Module = ExportFrame::ModuleOf<decltype(&Getter)>;                                   \
-        ExportFrame::runStatic(                                                                    \
-            #Static, LogName, &Getter, &Module::Operation, data, std::move(callback));             \
+        ExportFrame::runStatic<&Module::Operation>(                                                \
+            #Static, LogName, &Getter, data, std::move(callback));                                 \
     }
 
 // The C function and the wide twin of one static.

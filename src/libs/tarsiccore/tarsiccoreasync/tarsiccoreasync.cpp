@@ -40,17 +40,20 @@ void TarsicCoreAsync::exportFuncAPIAsync(
     const char* name = funcName ? funcName : "";
     const char* text = data ? data : "";
     // Masking parses the request: only when the line is written.
-    if (auto logger = SpdLogger::getSpdLog(); logger && logger->should_log(spdlog::level::info))
-        TLOG_INFO(
-            "exportFuncAPIAsync  begin funcName:{},data:{}", name, LogMask::maskSecrets(text));
-    // The operation gets the forwarding callback itself; an exception that escapes it is answered
-    // through the host's callback, which the forwarding one only passes on to.
-    ResultCallback forward = [callback](unsigned short code, const char* answer) {
-        if (callback)
-            callback(code, answer);
-    };
+    if (auto logger = SpdLogger::getSpdLog(); logger && logger->should_log(spdlog::level::info)) {
+        std::string masked;
+        std::string_view shown(text);
+        if (LogMask::mayHoldSecret(shown)) {
+            masked = LogMask::maskSecrets(text);
+            shown = masked;
+        }
+        TLOG_INFO("exportFuncAPIAsync  begin funcName:{},data:{}", name, shown);
+    }
+    // The operation gets its own copy of the host's callback: a forwarding wrapper around it
+    // would add nothing but an allocation. An exception that escapes the operation is answered
+    // through the host's callback.
     if (op)
-        RequestGuard::guard([&] { op(text, std::move(forward)); }, callback, text);
+        RequestGuard::guard([&] { op(text, callback); }, callback, text);
     TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
 }
 
