@@ -11,6 +11,9 @@
 #include "uploaddump/uploaddump.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+#include <spdlog/details/console_globals.h>
+#include <spdlog/details/registry.h>
 
 #include <chrono>
 
@@ -34,6 +37,13 @@ TarsicCore& TarsicCore::getInstance()
         DataManager::getInstance();
         TarsicCoreCommon::copyTerminalStates();
         TarsicCoreCommon::getSource();
+        // The log's registry and console lock, and Qt's debug output (its category and message
+        // pattern are made on first use): a start-up thread still writing its lines while the
+        // process exits must not meet them destroyed.
+        spdlog::details::registry::instance();
+        spdlog::details::console_mutex::mutex();
+        QLoggingCategory::defaultCategory();
+        qFormatLogMessage(QtDebugMsg, QMessageLogContext(), QString());
         return true;
     }();
     (void)dependencies;
