@@ -713,16 +713,20 @@ void Login::registerCumora(const std::string& json, ResultCallback callback)
 namespace {
 
 // The result code of a cloud reply: 0 when it succeeded, else its first status or the
-// "http_code" when that is not 200.
+// "http_code" when that is not 200 (their low 16 bits). A reply that did not succeed never
+// reads as success: without "http_code" (or not an object at all) it would give 0, and so
+// would a number whose low bits are 0; those report ERR_COMMON.
 template <class Reply> unsigned short cloudResult(const Reply& reply, std::int32_t success)
 {
-    if (reply.http_code != 200)
-        return static_cast<unsigned short>(static_cast<std::uint32_t>(reply.http_code) & 0xFFFFu);
-    if (reply.status.empty())
-        return ERR_COMMON;
-    if (reply.status.front() == success)
+    if (reply.http_code == 200 && !reply.status.empty() && reply.status.front() == success)
         return 0;
-    return static_cast<unsigned short>(static_cast<std::uint32_t>(reply.status.front()) & 0xFFFFu);
+    std::uint32_t code = ERR_COMMON;
+    if (reply.http_code != 200)
+        code = static_cast<std::uint32_t>(reply.http_code);
+    else if (!reply.status.empty())
+        code = static_cast<std::uint32_t>(reply.status.front());
+    const auto result = static_cast<unsigned short>(code & 0xFFFFu);
+    return result != 0 ? result : static_cast<unsigned short>(ERR_COMMON);
 }
 
 constexpr std::int32_t kCodeSent = 10102001;
