@@ -168,6 +168,15 @@ bool LogMask::mayHoldSecret(std::string_view text)
     return false;
 }
 
+std::string LogMask::maskErrorText(const std::string& what, std::string_view source)
+{
+    static constexpr std::string_view kLastRead = "; last read: ";
+    const std::size_t at = what.find(kLastRead);
+    if (at == std::string::npos || !mayHoldSecret(source))
+        return what;
+    return what.substr(0, at) + std::string(kLastRead) + mask;
+}
+
 std::string LogMask::maskSecrets(const std::string& text)
 {
     if (!mayHoldSecret(text))

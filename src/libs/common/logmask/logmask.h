@@ -18,6 +18,11 @@ public:
     // logged as it is, without the copy that maskSecrets returns.
     static bool mayHoldSecret(std::string_view text);
 
+    // A JSON library error text about source, fit for the log: its "; last read: '...'" quotes
+    // the text the parser stopped in, which can be a secret's value (a request cut short inside
+    // its password), so that part is left out when source may hold a secret.
+    static std::string maskErrorText(const std::string& what, std::string_view source);
+
     static constexpr const char* mask = "******";
 
     // True for a key whose value is masked.

@@ -43,7 +43,8 @@ void RequestGuard::answerCurrentException(const ResultCallback& answer, const ch
     try {
         throw;
     } catch (const nlohmann::json::exception& e) {
-        TLOG_ERROR("json::exception {}, data: {}", e.what(), LogMask::maskSecrets(data));
+        TLOG_ERROR("json::exception {}, data: {}", LogMask::maskErrorText(e.what(), data),
+            LogMask::maskSecrets(data));
         answerSafely(answer, 16, e.what());
     } catch (const std::bad_alloc&) {
         // The text hosts know for a failed allocation, whatever this run-time calls it.

@@ -70,4 +70,18 @@ TEST(LogMask, SecretNeverSurvivesOddInput)
     EXPECT_TRUE(nlohmann::json::accept(deepMasked));
 }
 
+// A library error about a text that may hold a secret loses its last-read quote; other errors
+// keep it for the reader of the log.
+TEST(LogMask, ErrorTextsHideWhatTheyLastReadOfASecretText)
+{
+    const std::string what = "[json.exception.parse_error.101] parse error at line 1, column 34: "
+                             "syntax error while parsing value - invalid string: missing closing "
+                             "quote; last read: '\"s3cret'";
+    EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","password":"s3cret)"),
+        what.substr(0, what.find("; last read: ")) + "; last read: ******");
+    EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","name":"s3cret)"), what);
+    const std::string noQuote = "[json.exception.type_error.302] type must be string, but is null";
+    EXPECT_EQ(LogMask::maskErrorText(noQuote, R"({"password":1})"), noQuote);
+}
+
 } // namespace

@@ -90,6 +90,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardedRunner,
         GuardCase {"integer", [] { throw 42; }, false, 0, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A request cut short inside its password: the library's error quotes what it read last. The
+// host gets the library's text whole; the log keeps the password out.
+TEST(TarsicCoreCommon, AParseErrorInsideASecretKeepsTheSecretOutOfTheLog)
+{
+    logFile();
+    const std::string request = R"({"sn":"A","password":"s3cretPROBE)";
+    CallbackRecorder rec;
+    TarsicCoreCommon::request(
+        [](const std::string& data, ResultCallback) { (void)nlohmann::json::parse(data); }, request,
+        rec.callback());
+    ASSERT_EQ(rec.count(), 1u);
+    EXPECT_EQ(rec.at(0).code, 16);
+    EXPECT_NE(rec.at(0).text.find("last read: '\"s3cretPROBE'"), std::string::npos)
+        << rec.at(0).text;
+    const std::string log = logText();
+    EXPECT_NE(log.find("json::exception [json.exception.parse_error.101]"), std::string::npos);
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+}
+
 TEST(TarsicCoreCommon, EmptyCallbackRunsNothingAndThrowsTheTextOf65285)
 {
     logFile();
