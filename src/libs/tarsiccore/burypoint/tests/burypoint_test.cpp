@@ -4,6 +4,7 @@
 
 #include "httptestserver.h"
 #include "multipartform.h"
+#include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
 
@@ -48,47 +49,21 @@ std::string today()
     return dateOffset(0);
 }
 
-// One log file and one store for the whole program.
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        logFile = dir.file("burypoint.log");
-        SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, false);
-        ASSERT_TRUE(DataManager::getInstance().init(dir.path() + "/", "tarsiccore.db"));
-    }
-    void TearDown() override;
-    testsupport::TempDir dir;
-    std::string logFile;
-};
-Environment* g_env = nullptr;
-
-// Whatever this program ran, the token it sent is not in its log.
-void Environment::TearDown()
-{
-    SpdLogger::getSpdLog()->flush();
-    const std::string log = testsupport::readWholeFile(logFile);
-    EXPECT_FALSE(log.empty());
-    EXPECT_EQ(log.find(kToken), std::string::npos);
-}
-
-const ::testing::Environment* const g_registered = [] {
-    g_env = new Environment();
-    return ::testing::AddGlobalTestEnvironment(g_env);
-}();
+// One log file and one store for the whole program; whatever it ran, the token it sent is not
+// in its log.
+testsupport::SdkTestEnvironment& g_env
+    = testsupport::SdkTestEnvironment::install("burypoint.log", [](const std::string& log) {
+          EXPECT_FALSE(log.empty());
+          EXPECT_EQ(log.find(kToken), std::string::npos);
+      });
 
 // The log written since the object was made.
 class LogWindow {
 public:
-    LogWindow()
-    {
-        SpdLogger::getSpdLog()->flush();
-        m_start = testsupport::readWholeFile(g_env->logFile).size();
-    }
+    LogWindow() { m_start = g_env.logText().size(); }
     std::string text() const
     {
-        SpdLogger::getSpdLog()->flush();
-        const std::string all = testsupport::readWholeFile(g_env->logFile);
+        const std::string all = g_env.logText();
         return all.size() > m_start ? all.substr(m_start) : std::string();
     }
 

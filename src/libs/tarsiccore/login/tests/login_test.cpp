@@ -11,6 +11,7 @@
 #include "tcp/tcphelper.h"
 
 #include "callbackrecorder.h"
+#include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 
@@ -30,22 +31,14 @@ namespace {
 
 const std::string kSecret = "p\"a'ss\\wörd-秘密";
 
-// One log file and one store for the whole program.
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::setenv("TARSIC_LOGIN_REPLY_TIMEOUT_MS", "700", 1);
-        logFile = dir.file("login.log");
-        SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, false);
-        ASSERT_TRUE(DataManager::getInstance().init(dir.path() + "/", "tarsiccore.db"));
-    }
-    // Whatever this program ran, the secret is not in its log.
-    void TearDown() override;
-    testsupport::TempDir dir;
-    std::string logFile;
-};
-Environment* g_env = nullptr;
+// Log-in replies are awaited briefly here.
+const bool g_shortReplyTimeout = ::setenv("TARSIC_LOGIN_REPLY_TIMEOUT_MS", "700", 1) == 0;
+
+void expectNoSecretIn(const std::string& log);
+
+// One log file and one store for the whole program; whatever it ran, no secret is in its log.
+testsupport::SdkTestEnvironment& g_env = testsupport::SdkTestEnvironment::install(
+    "login.log", [](const std::string& log) { expectNoSecretIn(log); });
 
 std::string uniqueSn(const std::string& base)
 {
@@ -438,11 +431,7 @@ TEST(Login, CloudLogOutAnswersFromTheStore)
 
 std::string logText()
 {
-    SpdLogger::getSpdLog()->flush();
-    std::ifstream in(g_env->logFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return g_env.logText();
 }
 
 void expectNoSecretIn(const std::string& log)
@@ -472,17 +461,4 @@ TEST(Login, ThePasswordNeverReachesTheLog)
     expectNoSecretIn(log);
 }
 
-void Environment::TearDown()
-{
-    expectNoSecretIn(logText());
-}
-
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    g_env = new Environment;
-    ::testing::AddGlobalTestEnvironment(g_env);
-    return RUN_ALL_TESTS();
-}

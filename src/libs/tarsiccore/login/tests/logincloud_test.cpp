@@ -9,6 +9,7 @@
 #include "callbackrecorder.h"
 #include "childprocess.h"
 #include "httptestserver.h"
+#include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
 
@@ -48,23 +49,12 @@ unsigned short low16(std::int64_t value)
 }
 
 std::string logText();
+
 void expectNoSecretIn(const std::string& log);
 
-// One log file and one store for the whole program.
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        logFile = dir.file("logincloud.log");
-        SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, false);
-        ASSERT_TRUE(DataManager::getInstance().init(dir.path() + "/", "tarsiccore.db"));
-    }
-    // Whatever this program ran, no password or token is in its log.
-    void TearDown() override;
-    testsupport::TempDir dir;
-    std::string logFile;
-};
-Environment* g_env = nullptr;
+// One log file and one store for the whole program; whatever it ran, no secret is in its log.
+testsupport::SdkTestEnvironment& g_env = testsupport::SdkTestEnvironment::install(
+    "logincloud.log", [](const std::string& log) { expectNoSecretIn(log); });
 
 // The terminal side: the cloud calls must never reach it.
 class CountingRequester : public ITarsicRequester {
@@ -484,8 +474,7 @@ TEST(LoginCloud, FailedExchangesAndUnreadableRequestsGiveTheirCodes)
 
 std::string logText()
 {
-    SpdLogger::getSpdLog()->flush();
-    return testsupport::readWholeFile(g_env->logFile);
+    return g_env.logText();
 }
 
 void expectNoSecretIn(const std::string& log)
@@ -496,17 +485,4 @@ void expectNoSecretIn(const std::string& log)
         EXPECT_EQ(log.find(piece), std::string::npos) << "found in the log: " << piece;
 }
 
-void Environment::TearDown()
-{
-    expectNoSecretIn(logText());
-}
-
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    g_env = new Environment;
-    ::testing::AddGlobalTestEnvironment(g_env);
-    return RUN_ALL_TESTS();
-}
