@@ -60,6 +60,30 @@ void deliver(const BlockingCallState& state, const ResultCallback& callback, boo
     }
 }
 
+// The result callback handed to the operation: it stores an answer and wakes the waiting call,
+// unless the call has stopped waiting for good. With a deadline, an answer after the call's
+// time-out is dropped too (without a time-out the call does not wait: only an answer given
+// before the operation returns can be taken).
+ResultCallback storingInto(
+    std::shared_ptr<BlockingCallState> state, std::string arrivedLine, bool withDeadline = false)
+{
+    return [state = std::move(state), arrivedLine = std::move(arrivedLine), withDeadline](
+               unsigned short code, const char* text) {
+        TLOG_DEBUG("{}", arrivedLine);
+        std::lock_guard<std::mutex> lock(state->m_mutex);
+        const bool late = withDeadline && state->timeout > 0
+            && QuilTime::getCurrentMilliseconds() - state->startTime >= state->timeout;
+        if (state->finished || late) {
+            if (withDeadline)
+                TLOG_ERROR("exportFuncAPI time out,but callback coming");
+            return;
+        }
+        state->dataTmp = text ? text : "";
+        state->codeTmp = code;
+        state->m_cv.notify_one();
+    };
+}
+
 } // namespace
 
 void BlockingRunner::exportFuncAPI(
@@ -70,22 +94,7 @@ void BlockingRunner::exportFuncAPI(
         state->startTime = QuilTime::getCurrentMilliseconds();
         state->timeout = timeoutMs;
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
-        ResultCallback result = [state](unsigned short code, const char* text) {
-            TLOG_DEBUG("exportFuncAPI callback ok1");
-            std::lock_guard<std::mutex> lock(state->m_mutex);
-            const std::int64_t elapsed = QuilTime::getCurrentMilliseconds() - state->startTime;
-            // Without a time-out the caller does not wait: only an answer given before the
-            // operation returns can be taken.
-            const bool inTime = state->timeout <= 0 || elapsed < state->timeout;
-            if (!state->finished && inTime) {
-                state->dataTmp = text ? text : "";
-                state->codeTmp = code;
-                state->m_cv.notify_one();
-            } else {
-                TLOG_ERROR("exportFuncAPI time out,but callback coming");
-            }
-        };
-        op(data ? data : "", result);
+        op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", true));
         std::unique_lock<std::mutex> lock(state->m_mutex);
         waitForResult(*state, lock, deadlineAfter(timeoutMs));
         state->finished = true;
@@ -103,16 +112,7 @@ void BlockingRunner::exportFuncFeedBackAPI(
         state->startTime = QuilTime::getCurrentMilliseconds();
         state->timeout = timeoutMs;
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
-        ResultCallback result = [state](unsigned short code, const char* text) {
-            TLOG_DEBUG("exportFuncAPI callback ok1");
-            std::lock_guard<std::mutex> lock(state->m_mutex);
-            if (state->finished)
-                return;
-            state->dataTmp = text ? text : "";
-            state->codeTmp = code;
-            state->m_cv.notify_one();
-        };
-        op(data ? data : "", result);
+        op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1"));
         std::unique_lock<std::mutex> lock(state->m_mutex);
         waitForResult(*state, lock, deadlineAfter(timeoutMs));
         state->finished = true;
@@ -141,16 +141,7 @@ void BlockingRunner::exportCollectorCallBack(
 
         auto state = std::make_shared<BlockingCallState>();
         state->dataTmp = timeoutText();
-        ResultCallback result = [state](unsigned short code, const char* text) {
-            TLOG_DEBUG("exportAlwaysCallBackAPI func callback ok");
-            std::lock_guard<std::mutex> lock(state->m_mutex);
-            if (state->finished)
-                return;
-            state->dataTmp = text ? text : "";
-            state->codeTmp = code;
-            state->m_cv.notify_one();
-        };
-        op(data ? data : "", result);
+        op(data ? data : "", storingInto(state, "exportAlwaysCallBackAPI func callback ok"));
         std::unique_lock<std::mutex> lock(state->m_mutex);
         for (;;) {
             waitForResult(*state, lock, deadlineAfter(waitMs));
@@ -195,16 +186,7 @@ void BlockingRunner::runMulti(const char* funcName, BoundOperation op, const cha
     try {
         auto state = std::make_shared<BlockingCallState>();
         state->dataTmp = timeoutText();
-        ResultCallback result = [state, name](unsigned short code, const char* text) {
-            TLOG_DEBUG("exportFuncAPI {} callback recdata", name);
-            std::lock_guard<std::mutex> lock(state->m_mutex);
-            if (state->finished)
-                return;
-            state->dataTmp = text ? text : "";
-            state->codeTmp = code;
-            state->m_cv.notify_one();
-        };
-        op(data ? data : "", result);
+        op(data ? data : "", storingInto(state, "exportFuncAPI " + name + " callback recdata"));
         std::unique_lock<std::mutex> lock(state->m_mutex);
         for (;;) {
             // Every wait, not only the first, ends at the latest after the first wait's length:
