@@ -732,6 +732,32 @@ template <class Reply> unsigned short cloudResult(const Reply& reply, std::int32
 constexpr std::int32_t kCodeSent = 10102001;
 constexpr std::int32_t kLoggedOn = 10106001;
 
+// The answer of a cloud call: a failed transfer passes on as it came; otherwise the reply is read
+// as Reply and answers its result code with the reply text or, when it succeeded, whatever
+// onSuccess(parsed reply, reply text) answers.
+template <class Reply, class OnSuccess>
+ResultCallback cloudAnswer(ResultCallback cb, std::int32_t success, OnSuccess onSuccess)
+{
+    return [cb = std::move(cb), success, onSuccess](unsigned short code, const char* text) {
+        const std::string reply = text ? text : "";
+        if (code != 0) {
+            cb(code, reply.c_str());
+            return;
+        }
+        RequestGuard::guard(
+            [&] {
+                const auto parsed = readRequest<Reply>(reply);
+                const unsigned short result = cloudResult(parsed, success);
+                if (result != 0) {
+                    cb(result, reply.c_str());
+                    return;
+                }
+                onSuccess(parsed, reply);
+            },
+            cb, "");
+    };
+}
+
 } // namespace
 
 void Login::cloudCall(const std::string& json, ResultCallback callback, int kind)
@@ -749,19 +775,11 @@ void Login::cloudCall(const std::string& json, ResultCallback callback, int kind
                 body.language = request.lang == "cn" ? 1 : 2;
                 body.sendTempType = 1;
                 cloud->httpGetVerifyCode(cloudUrl(request.node, "/Rest/Code"), headers,
-                    written(body), [cb](unsigned short code, const char* text) {
-                        const std::string reply = text ? text : "";
-                        if (code != 0) {
-                            cb(code, reply.c_str());
-                            return;
-                        }
-                        RequestGuard::guard(
-                            [&] {
-                                const auto parsed = readRequest<ns::LoginCumoraResponse>(reply);
-                                cb(cloudResult(parsed, kCodeSent), reply.c_str());
-                            },
-                            cb, "");
-                    });
+                    written(body),
+                    cloudAnswer<ns::LoginCumoraResponse>(cb, kCodeSent,
+                        [cb](const ns::LoginCumoraResponse&, const std::string& reply) {
+                            cb(0, reply.c_str());
+                        }));
                 return;
             }
             if (kind == kCloudLogin) {
@@ -782,27 +800,14 @@ void Login::cloudCall(const std::string& json, ResultCallback callback, int kind
                 }
                 const std::string username = request.username;
                 cloud->httpLoginCumora(cloudUrl(request.node, "/Rest/Logon"), headers, body,
-                    [cb, &store, username](unsigned short code, const char* text) {
-                        const std::string reply = text ? text : "";
-                        if (code != 0) {
-                            cb(code, reply.c_str());
-                            return;
-                        }
-                        RequestGuard::guard(
-                            [&] {
-                                const auto parsed = readRequest<ns::LoginCumoraResponse>(reply);
-                                const unsigned short result = cloudResult(parsed, kLoggedOn);
-                                if (result != 0) {
-                                    cb(result, reply.c_str());
-                                    return;
-                                }
-                                // The sign-in that logOut ends; the password is not kept.
-                                store.clouldSetString(Field::CloudUserName, username);
-                                store.clouldSetString(Field::CloudToken, parsed.data.token);
-                                cb(0, parsed.data.token.c_str());
-                            },
-                            cb, "");
-                    });
+                    cloudAnswer<ns::LoginCumoraResponse>(cb, kLoggedOn,
+                        [cb, &store, username](
+                            const ns::LoginCumoraResponse& parsed, const std::string&) {
+                            // The sign-in that logOut ends; the password is not kept.
+                            store.clouldSetString(Field::CloudUserName, username);
+                            store.clouldSetString(Field::CloudToken, parsed.data.token);
+                            cb(0, parsed.data.token.c_str());
+                        }));
                 return;
             }
             const auto request = readRequest<ns::RegisterCumora>(data);
@@ -818,24 +823,10 @@ void Login::cloudCall(const std::string& json, ResultCallback callback, int kind
             body.password = request.password;
             body.language = request.lang == "cn" ? "1" : "2";
             cloud->httpRegisterCumora(cloudUrl(request.node, "/Rest/Code"), headers, written(body),
-                [cb](unsigned short code, const char* text) {
-                    const std::string reply = text ? text : "";
-                    if (code != 0) {
-                        cb(code, reply.c_str());
-                        return;
-                    }
-                    RequestGuard::guard(
-                        [&] {
-                            const auto parsed = readRequest<ns::RegisterCumoraResponse>(reply);
-                            const unsigned short result = cloudResult(parsed, kCodeSent);
-                            if (result != 0) {
-                                cb(result, reply.c_str());
-                                return;
-                            }
-                            cb(0, written(parsed.data).c_str());
-                        },
-                        cb, "");
-                });
+                cloudAnswer<ns::RegisterCumoraResponse>(cb, kCodeSent,
+                    [cb](const ns::RegisterCumoraResponse& parsed, const std::string&) {
+                        cb(0, written(parsed.data).c_str());
+                    }));
         },
         json, std::move(callback));
 }
