@@ -9,6 +9,7 @@
 
 LineFormatter::LineFormatter(const char* lineEnd)
     : m_lineEnd(lineEnd)
+    , m_lineEndSize(std::strlen(lineEnd))
 {
 }
 
@@ -33,9 +34,8 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
         digits[i] = static_cast<char>('0' + value % 10);
 
     const spdlog::string_view_t level = spdlog::level::to_string_view(msg.level);
-    const std::size_t lineEndSize = std::strlen(m_lineEnd);
     dest.reserve(
-        dest.size() + m_prefixSize + 6 + 2 + level.size() + 1 + msg.payload.size() + lineEndSize);
+        dest.size() + m_prefixSize + 6 + 2 + level.size() + 1 + msg.payload.size() + m_lineEndSize);
     dest.append(m_prefix, m_prefix + m_prefixSize);
     dest.append(digits, digits + 6);
     static constexpr char kAfterTime[] = "] ";
@@ -43,7 +43,7 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
     dest.append(level.data(), level.data() + level.size());
     dest.push_back(' ');
     dest.append(msg.payload.data(), msg.payload.data() + msg.payload.size());
-    dest.append(m_lineEnd, m_lineEnd + lineEndSize);
+    dest.append(m_lineEnd, m_lineEnd + m_lineEndSize);
 }
 
 std::unique_ptr<spdlog::formatter> LineFormatter::clone() const

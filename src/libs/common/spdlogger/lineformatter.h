@@ -20,6 +20,7 @@ public:
 
 private:
     const char* m_lineEnd;
+    std::size_t m_lineEndSize;
     std::time_t m_cachedSecond = -1;
     char m_prefix[32] {}; // "[YYYY-MM-DD HH:MM:SS."
     std::size_t m_prefixSize = 0;

@@ -177,14 +177,13 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             // In a lively exchange (the last wait was short) the next item usually comes
             // within microseconds: look for it a little while before sleeping, which saves a
             // wake-up per reply. Quiet channels go to sleep at once.
-            if (lastWait < kLivelyWait
-                && g_spinning.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinning) {
-                const auto until = std::chrono::steady_clock::now() + kSpin;
-                while (queued.load(std::memory_order_acquire) == 0 && !stopFlag
-                    && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-                g_spinning.fetch_sub(1, std::memory_order_acq_rel);
-            } else if (lastWait < kLivelyWait) {
+            if (lastWait < kLivelyWait) {
+                if (g_spinning.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinning) {
+                    const auto until = std::chrono::steady_clock::now() + kSpin;
+                    while (queued.load(std::memory_order_acquire) == 0 && !stopFlag
+                        && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                }
                 g_spinning.fetch_sub(1, std::memory_order_acq_rel);
             }
             std::deque<UserData> batch;
