@@ -50,10 +50,12 @@ void TarsicCoreAsync::exportFuncAPIAsync(
         TLOG_INFO("exportFuncAPIAsync  begin funcName:{},data:{}", name, shown);
     }
     // The operation gets its own copy of the host's callback: a forwarding wrapper around it
-    // would add nothing but an allocation. An exception that escapes the operation is answered
-    // through the host's callback.
+    // would add nothing but an allocation. Only an empty host callback is replaced, by one that
+    // drops the answers. An exception that escapes the operation is answered the same way.
+    const ResultCallback forward
+        = callback ? std::move(callback) : ResultCallback([](unsigned short, const char*) {});
     if (op)
-        RequestGuard::guard([&] { op(text, callback); }, callback, text);
+        RequestGuard::guard([&] { op(text, forward); }, forward, text);
     TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
 }
 

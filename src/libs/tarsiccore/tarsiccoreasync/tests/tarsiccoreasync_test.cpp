@@ -67,14 +67,18 @@ TEST(TarsicCoreAsyncTest, DispatcherForwardsEveryAnswerAndRunsEvenWithoutCallbac
     ASSERT_EQ(host.answers.size(), 2u);
     EXPECT_EQ(host.answers[1].code, 65362);
 
+    // Without a host callback the operation still runs, with a callback that drops its answers.
     int runs = 0;
+    bool callable = false;
     TarsicCoreAsync::exportFuncAPIAsync(
-        [&runs](const char*, ResultCallback cb) {
+        [&runs, &callable](const char*, ResultCallback cb) {
             ++runs;
+            callable = static_cast<bool>(cb);
             cb(0, "dropped");
         },
         nullptr, ResultCallback(), nullptr);
     EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(callable);
 }
 
 TEST(TarsicCoreAsyncTest, DispatcherAnswersAnEscapingExceptionLikeTheRequestGuard)
