@@ -6,22 +6,21 @@
 #include <map>
 #include <string>
 
-// Result code of every SDK callback. 0 is success; 2020 + n is a failed libcurl transfer with
-// result code n; 65284 and up are SDK and connection states; 65535 a timed-out wait. Only the
-// codes below have names, every other code is used by its number.
+// Result code of every SDK callback, one enumerator per line of errorcodes.def.
 enum TarsicError : std::uint16_t {
-    ERR_COMMON = 1,
-    ERR_UDP_ADDRINUSE = 65302,
-    ERR_PATH_NOT_EXIST = 65314,
-    ERR_FILE_TUPAK_FAILED = 65315,
-    ERR_DESCRIPTION_JSON_NULL = 65316,
-    ERR_UPDATEPACKAGE_TRANSPORT = 65344,
-    ERR_TCP_UNCONNECTED = 65349,
-    ERR_ALREADY_LOGIN = 65353,
-    ERR_UNGETFIRMWARE_VERSIONISNULL = 65361,
-    ERR_FTP_SEND_ERROR = 65363,
-    ERR_GET_ONLINE_PACKAGE_FAILED = 65370,
+#define TARSIC_CODE(name, value, text) name = value,
+#define TARSIC_CODE_UNTEXTED(name, value) name = value,
+#include "errortext/errorcodes.def"
+#undef TARSIC_CODE
+#undef TARSIC_CODE_UNTEXTED
 };
+
+// A libcurl transfer that ended with libcurl code n (not 0) is reported as kCurlCodeBase + n.
+constexpr std::uint16_t kCurlCodeBase = 2020;
+constexpr TarsicError curlResultCode(int curlCode)
+{
+    return static_cast<TarsicError>(kCurlCodeBase + curlCode);
+}
 
 // The one table of texts, complete once the library is loaded and never changed.
 TARSICCOMMON_EXPORT extern const std::map<TarsicError, std::string>& g_mapErrs;
