@@ -1,6 +1,6 @@
 #include "ftp/ftpclient.h"
 
-#include "ftp/curlglobal.h"
+#include "curlglobal/curlglobal.h"
 #include "spdlogger/spdlogger.h"
 
 #include <curl/curl.h>
@@ -178,7 +178,7 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     FilePtr file(std::fopen(partPath.c_str(), "wb"));
     if (!file) {
         TLOG_ERROR("FtpClient::FtpDownload cannot open local file, path = {}", localPath);
-        return static_cast<TarsicError>(2105);
+        return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
     CURL* curl = static_cast<CURL*>(m_curl);
     if (!curl) {
@@ -214,9 +214,9 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     if (std::rename(partPath.c_str(), localPath.c_str()) != 0) {
         std::remove(partPath.c_str());
         TLOG_ERROR("FtpClient::FtpDownload cannot replace local file, path = {}", localPath);
-        return static_cast<TarsicError>(2105);
+        return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string& localPath)
@@ -227,11 +227,11 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     FilePtr file(std::fopen(localPath.c_str(), "rb"));
     if (!file) {
         TLOG_ERROR("FtpClient::FtpUpload cannot open local file, path = {}", localPath);
-        return static_cast<TarsicError>(2105);
+        return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
     CURL* curl = static_cast<CURL*>(m_curl);
     if (!curl)
-        return static_cast<TarsicError>(2072);
+        return ERR_CURL_GOT_NOTHING;
     auto attempt = [&](bool active) {
         restrictToFtp(curl);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -267,7 +267,7 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
             "FtpClient::FtpUpload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
         return curlError(res);
     }
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 void FtpClient::terminatePut()

@@ -57,7 +57,7 @@ void HttpHelper::cloudPost(const std::string& url, const std::list<std::string>&
         if (code == 0)
             callback(0, text);
         else
-            callback(65301, "request error");
+            callback(ERR_HOST_NOT_FOUND, "request error");
     });
 }
 
@@ -70,7 +70,7 @@ void HttpHelper::feedbackPost(const std::string& url, const std::list<std::strin
             if (!callback)
                 return;
             if (code == 1)
-                callback(65366, "request error");
+                callback(ERR_FEEDBACK, "request error");
             else
                 callback(code, text);
         });

@@ -1,7 +1,7 @@
 #include "http/httpttools.h"
 
+#include "curlglobal/curlglobal.h"
 #include "filehelper/filehelper.h"
-#include "ftp/curlglobal.h"
 #include "http/reservedhost.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -394,11 +394,11 @@ void httptTools::startWorker(
         try {
             body(*shared, guarded);
         } catch (const nlohmann::json::exception& e) {
-            guarded(16, e.what());
+            guarded(ERR_JSON_EXCEPTION, e.what());
         } catch (const std::bad_alloc&) {
-            guarded(16, "bad allocation");
+            guarded(ERR_JSON_EXCEPTION, "bad allocation");
         } catch (const std::exception& e) {
-            guarded(1, e.what());
+            guarded(ERR_COMMON, e.what());
         } catch (...) {
             TLOG_ERROR("httptTools worker ended with an unknown exception");
         }
@@ -423,7 +423,7 @@ void httptTools::startWorker(
         }
     }
     if (!started)
-        guarded(1, "request error");
+        guarded(ERR_COMMON, "request error");
 }
 
 CURLcode httptTools::HttpPost(const std::string& url, const std::list<std::string>& headers,
@@ -459,12 +459,12 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
     const std::string parent = FileHelper::getFileParentPath(localPath);
     if (!FileHelper::mkPath(parent) || !FileHelper::dirExist(parent)) {
         TLOG_ERROR("httptTools::HttpGet mkpath error, path = {}", localPath);
-        return static_cast<TarsicError>(65328);
+        return ERR_DIR_NOT_EXIST;
     }
     curlGlobalInitOnce();
     EasyHandle easy;
     if (!easy.handle)
-        return static_cast<TarsicError>(65374);
+        return ERR_HTTP_HANDLE_FAILED;
     std::int64_t offset = 0;
     {
         std::lock_guard<std::mutex> lock(g_progressMutex);
@@ -478,7 +478,7 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
     FILE* file = std::fopen(localPath.c_str(), "ab+");
     if (!file) {
         TLOG_ERROR("out file open failed, file path = {}", localPath);
-        return static_cast<TarsicError>(65373);
+        return ERR_LOCAL_FILE_OPEN_FAILED;
     }
     CURL* h = easy.handle;
     HttpTransfer::common(h, url, nullptr);
@@ -533,9 +533,9 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
         // A file this call created and that received nothing is not left behind.
         if (!existed && FileHelper::getFileSize(localPath) == 0)
             std::remove(localPath.c_str());
-        return static_cast<TarsicError>(2020 + res);
+        return curlResultCode(res);
     }
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 CURLcode httptTools::HttpFilePost(const std::string& url, const std::list<std::string>& headers,
@@ -586,7 +586,7 @@ void httptTools::AsynHttpPost(const std::string& url, const std::list<std::strin
     startWorker(
         std::move(callback), [url, headers, body](Shared& shared, const ResultCallback& cb) {
             if (!shared.m_stop) {
-                cb(2106, "stop upload");
+                cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
                 return;
             }
             std::string reply;
@@ -594,9 +594,10 @@ void httptTools::AsynHttpPost(const std::string& url, const std::list<std::strin
             if (res == CURLE_OK)
                 cb(0, reply.c_str());
             else if (res == CURLE_COULDNT_RESOLVE_HOST)
-                cb(65376, descriptionWithError(static_cast<unsigned short>(65376)).c_str());
+                cb(ERR_NETWORK_CONNECT_FAILED,
+                    descriptionWithError(ERR_NETWORK_CONNECT_FAILED).c_str());
             else
-                cb(1, "request error");
+                cb(ERR_COMMON, "request error");
         });
 }
 
@@ -606,7 +607,7 @@ void httptTools::AsynHttpFeedBackPost(const std::string& url, const std::list<st
     startWorker(
         std::move(callback), [url, headers, body](Shared& shared, const ResultCallback& cb) {
             if (!shared.m_stop) {
-                cb(2106, "stop upload");
+                cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
                 return;
             }
             std::string reply;
@@ -614,11 +615,13 @@ void httptTools::AsynHttpFeedBackPost(const std::string& url, const std::list<st
             if (res == CURLE_OK)
                 cb(0, reply.c_str());
             else if (res == CURLE_COULDNT_RESOLVE_HOST || res == CURLE_COULDNT_CONNECT)
-                cb(65376, descriptionWithError(static_cast<unsigned short>(65376)).c_str());
+                cb(ERR_NETWORK_CONNECT_FAILED,
+                    descriptionWithError(ERR_NETWORK_CONNECT_FAILED).c_str());
             else if (res == CURLE_OPERATION_TIMEDOUT)
-                cb(2107, descriptionWithError(static_cast<unsigned short>(2107)).c_str());
+                cb(ERR_FEEDBACK_POST_TIMEOUT,
+                    descriptionWithError(ERR_FEEDBACK_POST_TIMEOUT).c_str());
             else
-                cb(1, "request error");
+                cb(ERR_COMMON, "request error");
         });
 }
 
@@ -651,7 +654,7 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
         [url, headers, attacheds = feedback.attacheds, data = auth.data, keyPrefix](
             Shared& shared, const ResultCallback& cb) {
             if (!shared.m_stop) {
-                cb(2106, "stop upload");
+                cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
                 return;
             }
             std::string reply;
@@ -672,16 +675,18 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
                     failure += attached.dir;
                     break;
                 }
-                cb(65362, reply.c_str());
+                cb(ERR_MEDIA_UPLOADING, reply.c_str());
             }
             if (!shared.m_stop)
-                cb(2106, "stop upload");
+                cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
             else if (res == CURLE_OK)
                 cb(0, reply.c_str());
             else if (res == CURLE_COULDNT_RESOLVE_HOST)
-                cb(65376, descriptionWithError(static_cast<unsigned short>(65376)).c_str());
+                cb(ERR_NETWORK_CONNECT_FAILED,
+                    descriptionWithError(ERR_NETWORK_CONNECT_FAILED).c_str());
             else if (res == CURLE_OPERATION_TIMEDOUT)
-                cb(2107, descriptionWithError(static_cast<unsigned short>(2107)).c_str());
+                cb(ERR_FEEDBACK_POST_TIMEOUT,
+                    descriptionWithError(ERR_FEEDBACK_POST_TIMEOUT).c_str());
             else
                 cb(static_cast<unsigned short>(res), failure.c_str());
         });

@@ -30,8 +30,9 @@ struct uploadContent {
 // Every request: a fresh handle, http and https only, redirects not followed, https with the
 // server's certificate and host name verified against the system's certificate store. An HTTP
 // error status is a completed transfer whose body is the reply; only the download to a file
-// refuses an error status (2042), so that an error page never becomes part of the file.
-// Host names under the reserved domain ".invalid" fail as unresolvable without any look-up.
+// refuses an error status (ERR_CURL_HTTP_RETURNED_ERROR), so that an error page never becomes part
+// of the file. Host names under the reserved domain ".invalid" fail as unresolvable without any
+// look-up.
 //
 // Progress of file transfers is kept process-wide (one upload and one download record), and
 // stopHttpOperate() aborts the file transfers running in the process. Destroying an object
@@ -54,8 +55,9 @@ public:
     bool HttpGet(const std::string& url, const std::list<std::string>& headers,
         const std::string& unused, std::string& reply);
     // Download into a local file, resuming at the size the file already has (Range request).
-    // 0 on success; 65328 the parent folder cannot be made; 65373 the file cannot be opened;
-    // 65374 no transfer handle; 2020 + libcurl's code otherwise (2062 stopped, 2048 time-out).
+    // 0 on success; ERR_DIR_NOT_EXIST the parent folder cannot be made; ERR_LOCAL_FILE_OPEN_FAILED
+    // the file cannot be opened; ERR_HTTP_HANDLE_FAILED no transfer handle; 2020 + libcurl's code
+    // otherwise (ERR_CURL_ABORTED_BY_CALLBACK stopped, ERR_CURL_OPERATION_TIMEDOUT time-out).
     static TarsicError HttpGet(const std::string& url, const std::string& localPath);
 
     // The object-storage form: OSSAccessKeyId, policy, signature, callback, key, then the file.
@@ -81,7 +83,7 @@ public:
         const std::string& body, ResultCallback callback);
     // Up to three attempts of 5 s, 500 ms apart.
     void AsynHttpGet(const std::string& url, ResultCallback callback);
-    // One object-storage form post per attachment; 65362 after each file sent.
+    // One object-storage form post per attachment; ERR_MEDIA_UPLOADING after each file sent.
     void AsynHttpFilePost(const std::string& url, const std::list<std::string>& headers,
         const ns::FeedBackInfo& feedback, const ns::GetOssUploadAuthInfoResponse& auth,
         const std::string& keyPrefix, ResultCallback callback);

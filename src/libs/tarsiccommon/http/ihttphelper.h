@@ -22,7 +22,7 @@ public:
     virtual ~IHttpHelper();
 
     // base: a cloud address without path; "https://" is put in front unless it begins with
-    // "http". Failures: (65301, "request error").
+    // "http". Failures: (ERR_HOST_NOT_FOUND, "request error").
     virtual void httpGetPlayerList(
         const std::string& base, const std::string& body, ResultCallback callback)
         = 0;
@@ -41,8 +41,9 @@ public:
     virtual void httpGetToken(
         const std::string& base, const std::string& body, ResultCallback callback)
         = 0;
-    // Feedback service (complete addresses). Failures: (65366, "request error"), (65376, its
-    // text), (2107, ""), (2106, "stop upload").
+    // Feedback service (complete addresses). Failures: (ERR_FEEDBACK, "request error"),
+    // (ERR_NETWORK_CONNECT_FAILED, its text), (ERR_FEEDBACK_POST_TIMEOUT, ""),
+    // (ERR_FEEDBACK_STOP_UPLOAD, "stop upload").
     virtual void httpFeedBackGetToken(const std::string& url, const ns::GetTokenHeader& header,
         const std::string& body, ResultCallback callback)
         = 0;
@@ -52,8 +53,8 @@ public:
     virtual void httpFeedBackInfoUpload(const std::string& url, const ns::FeedBackInfo& feedback,
         const ns::GetOssUploadAuthInfo& auth, const std::string& body, ResultCallback callback)
         = 0;
-    // One object-storage form per attachment: (65362, "request error") after each file sent,
-    // then (0, the replies) or (code, "request error").
+    // One object-storage form per attachment: (ERR_MEDIA_UPLOADING, "request error") after each
+    // file sent, then (0, the replies) or (code, "request error").
     virtual void httpUploadFile(const std::string& url, const ns::FeedBackInfo& feedback,
         const ns::GetOssUploadAuthInfoResponse& auth, const std::string& keyPrefix,
         ResultCallback callback)
@@ -74,7 +75,8 @@ public:
     virtual void httpLogsFileUpload(const std::string& url, const std::list<std::string>& headers,
         const std::string& unused, const ns::UploadInfoOSS& info, ResultCallback callback)
         = 0;
-    // POSTs of the caller's headers to complete addresses. Failures: (65301, "request error").
+    // POSTs of the caller's headers to complete addresses. Failures: (ERR_HOST_NOT_FOUND, "request
+    // error").
     virtual void httpGetOssLinkUrl(const std::string& url, const std::list<std::string>& headers,
         const std::string& body, ResultCallback callback)
         = 0;

@@ -1,5 +1,6 @@
 #include "requester/requestguard.h"
 
+#include "errortext/errortext.h"
 #include "logmask/logmask.h"
 #include "spdlogger/spdlogger.h"
 
@@ -27,10 +28,10 @@ void answerStd(const ResultCallback& answer, const std::string& text, const std:
 {
     TLOG_ERROR("std::exception {}, data: {}", text, LogMask::maskSecrets(logData));
     if (text == RequestGuard::badAllocation) {
-        answerSafely(answer, 16, text);
+        answerSafely(answer, ERR_JSON_EXCEPTION, text);
         TLOG_DEBUG("bad allocation {}", text);
     } else {
-        answerSafely(answer, 1, text);
+        answerSafely(answer, ERR_COMMON, text);
         TLOG_DEBUG("TarsicError::ERR_COMMON {}", text);
     }
 }
@@ -45,7 +46,7 @@ void RequestGuard::answerCurrentException(const ResultCallback& answer, const ch
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("json::exception {}, data: {}", LogMask::maskErrorText(e.what(), data),
             LogMask::maskSecrets(data));
-        answerSafely(answer, 16, e.what());
+        answerSafely(answer, ERR_JSON_EXCEPTION, e.what());
     } catch (const std::bad_alloc&) {
         // The text hosts know for a failed allocation, whatever this run-time calls it.
         answerStd(answer, badAllocation, data);

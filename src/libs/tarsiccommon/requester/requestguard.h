@@ -12,9 +12,9 @@
 class TARSICCOMMON_EXPORT RequestGuard {
 public:
     // Runs body. A JSON library exception, a failed allocation (text "bad allocation") or a
-    // standard exception with that text answers 16 with the text; any other standard exception
-    // answers 1 (ERR_COMMON) with its text ("Unknown exception" when it has none); anything
-    // else is only logged. logData (the request text) is masked before it is logged. An
+    // standard exception with that text answers ERR_JSON_EXCEPTION with the text; any other
+    // standard exception answers ERR_COMMON with its text ("Unknown exception" when it has none);
+    // anything else is only logged. logData (the request text) is masked before it is logged. An
     // exception thrown by answer itself is logged and swallowed; an empty answer is skipped.
     template <typename Body>
     static void guard(Body&& body, const ResultCallback& answer, const char* logData)

@@ -27,10 +27,6 @@
 
 namespace {
 
-constexpr unsigned short kConnected = 65297;
-constexpr unsigned short kRemoteClosed = 65300;
-constexpr unsigned short kConnectFailed = 65304;
-constexpr unsigned short kDisconnected = 65346;
 // Bytes that may wait for a terminal that does not read; beyond this the connection is dropped.
 constexpr std::size_t kMaxPending = 64 * 1024 * 1024;
 
@@ -255,7 +251,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         closeSocket();
         connected = false;
         TLOG_INFO("TcpClient::connectToHost:failedCallback {}", reason);
-        pushEvent(kConnectFailed, descriptionWithError(kConnectFailed), connectionId, true);
+        pushEvent(ERR_SOCKET_TIMEOUT, descriptionWithError(ERR_SOCKET_TIMEOUT), connectionId, true);
     }
 
     void startConnect(const std::string& host, int toPort)
@@ -305,7 +301,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         TLOG_INFO("TcpClient connected, connection {}", id);
         armIdle();
         read();
-        pushEvent(kConnected, descriptionWithError(static_cast<unsigned short>(0)), id);
+        pushEvent(ERR_CONNECTION_SUCCESS, descriptionWithError((0)), id);
     }
 
     void armIdle()
@@ -391,7 +387,8 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         closeSocket();
         if (connected.exchange(false)) {
             TLOG_INFO("TcpClient connection {} closed", connectionId.load());
-            pushEvent(kRemoteClosed, descriptionWithError(kRemoteClosed), connectionId);
+            pushEvent(
+                ERR_REMOTE_HOST_CLOSED, descriptionWithError(ERR_REMOTE_HOST_CLOSED), connectionId);
         } else {
             TLOG_DEBUG("TcpClient disconnected return");
         }
@@ -561,7 +558,8 @@ void TcpClient::disconnectFromHost()
                 state->closeSocket();
         });
     }
-    m_state->pushEvent(kDisconnected, descriptionWithError(kDisconnected), m_state->connectionId);
+    m_state->pushEvent(ERR_DISCONNECT_SUCCESS, descriptionWithError(ERR_DISCONNECT_SUCCESS),
+        m_state->connectionId);
 }
 
 void TcpClient::sendData(const QByteArray& frame)

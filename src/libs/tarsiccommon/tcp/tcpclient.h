@@ -44,11 +44,13 @@ public:
     TcpClient& operator=(const TcpClient&) = delete;
 
     // Starts a connect to the address set by setIpAndPort; every later connection event goes
-    // to callback (replacing an earlier one): 65297 connected, 65304 failed or timed out,
-    // 65300 closed by the terminal, the idle check or an error, 65346 local disconnect.
+    // to callback (replacing an earlier one): ERR_CONNECTION_SUCCESS connected, ERR_SOCKET_TIMEOUT
+    // failed or timed out, ERR_REMOTE_HOST_CLOSED closed by the terminal, the idle check or an
+    // error, ERR_DISCONNECT_SUCCESS local disconnect.
     void connectToHost(ResultCallback callback);
     void connectToHostWithEvents(TcpEventCallback callback);
-    // Closes the connection; the connect callback hears 65346 (and no 65300).
+    // Closes the connection; the connect callback hears ERR_DISCONNECT_SUCCESS (and no
+    // ERR_REMOTE_HOST_CLOSED).
     void disconnectFromHost();
     // Writes the bytes to the current connection (what the socket does not take at once is sent
     // by the network thread, in order); dropped (and logged) without a connection.

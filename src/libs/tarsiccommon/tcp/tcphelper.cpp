@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr unsigned short kAlreadyConnected = 65298;
-constexpr unsigned short kRemoteClosed = 65300;
-constexpr unsigned short kDisconnected = 65346;
 constexpr unsigned short kNotConnected = ERR_TCP_UNCONNECTED;
 
 SequenceCounter g_sequence; // one counter for the whole process
@@ -159,7 +156,7 @@ void TcpHelper::connect(const TarsicRequestData& record, ResultCallback callback
     auto& client = terminal->m_tcpSockets[record.tcpMode];
     if (client && client->isConnected()) {
         lock.unlock();
-        answerNow(callback, kAlreadyConnected, descriptionWithError(kAlreadyConnected));
+        answerNow(callback, ERR_ALREADY_CONNECTION, descriptionWithError(ERR_ALREADY_CONNECTION));
         return;
     }
     if (!client) {
@@ -223,7 +220,7 @@ void TcpHelper::onConnectionEvent(TerminalTcp& terminalRef, EnTerminalTcpMode mo
         auto cb = terminal->m_connectCallbacks.find(mode);
         if (cb != terminal->m_connectCallbacks.end())
             connectCallback = cb->second;
-        if (code == kRemoteClosed || code == kDisconnected) {
+        if (code == ERR_REMOTE_HOST_CLOSED || code == ERR_DISCONNECT_SUCCESS) {
             std::map<int, ResultCallback> bySequence; // answered in the order they were sent
             for (auto w = terminal->m_callbacks.begin(); w != terminal->m_callbacks.end();) {
                 if (w->second.mode == mode && w->second.connection == connection) {
@@ -246,10 +243,11 @@ void TcpHelper::onConnectionEvent(TerminalTcp& terminalRef, EnTerminalTcpMode mo
     else
         TLOG_WARN("TcpHelper no connect callback for sn={} channel={}", sn, static_cast<int>(mode));
     if (!orphans.empty())
-        TLOG_WARN(
-            "TcpHelper answering {} waiting requests of sn={} with 65300", orphans.size(), sn);
+        TLOG_WARN("TcpHelper answering {} waiting requests of sn={} with ERR_REMOTE_HOST_CLOSED",
+            orphans.size(), sn);
     for (const auto& orphan : orphans)
-        RequestGuard::call(orphan, kRemoteClosed, descriptionWithError(kRemoteClosed).c_str());
+        RequestGuard::call(
+            orphan, ERR_REMOTE_HOST_CLOSED, descriptionWithError(ERR_REMOTE_HOST_CLOSED).c_str());
 }
 
 void TcpHelper::disconnectFromHost(
@@ -271,7 +269,7 @@ void TcpHelper::disconnectFromHost(
         answerNow(callback, kNotConnected, descriptionWithError(kNotConnected));
         return;
     }
-    answerNow(callback, 0, descriptionWithError(kDisconnected));
+    answerNow(callback, 0, descriptionWithError(ERR_DISCONNECT_SUCCESS));
     TLOG_DEBUG(" TcpHelper::disconnectFromHost end");
 }
 

@@ -40,12 +40,13 @@ struct TcpHelperOptions {
 // channel and the callbacks waiting for replies, matched by the frame's sequence number; and a
 // heartbeat thread that keeps every connection alive.
 //
-// request() by command: 119 connects (65297 / 65304 later on the channel's callback thread,
-// 65298 at once when already connected; later events 65300 and 65346 go to the channel's latest
-// connect callback); 120 disconnects (0 "DisConnectSuccess" at once, 65349 without a client);
-// anything else is sent as a frame (65349 at once when the channel is not connected, else the
+// request() by command: 119 connects (ERR_CONNECTION_SUCCESS / ERR_SOCKET_TIMEOUT later on the
+// channel's callback thread, ERR_ALREADY_CONNECTION at once when already connected; later events
+// ERR_REMOTE_HOST_CLOSED and ERR_DISCONNECT_SUCCESS go to the channel's latest connect callback);
+// 120 disconnects (0 "DisConnectSuccess" at once, ERR_TCP_UNCONNECTED without a client); anything
+// else is sent as a frame (ERR_TCP_UNCONNECTED at once when the channel is not connected, else the
 // reply later on the channel's callback thread). When a connection closes, every request still
-// waiting on it is answered 65300 and removed.
+// waiting on it is answered ERR_REMOTE_HOST_CLOSED and removed.
 class TARSICCOMMON_EXPORT TcpHelper : public ITcpHelper {
 public:
     TcpHelper();

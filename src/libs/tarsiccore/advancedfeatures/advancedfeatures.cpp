@@ -18,15 +18,6 @@ std::string syncPlaySwitch(const ns::AdvancedOption& request, const std::string&
 
 } // namespace
 
-AdvancedFeatures::AdvancedFeatures(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-AdvancedFeatures::~AdvancedFeatures() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(AdvancedFeatures, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(AdvancedFeatures, __VA_ARGS__)
-#include "advancedfeatures/advancedfeaturesoperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE AdvancedFeatures
+#define TARSIC_OPERATIONS "advancedfeatures/advancedfeaturesoperations.def"
+#include "operationtable/defineoperations.inc"

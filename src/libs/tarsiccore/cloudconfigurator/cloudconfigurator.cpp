@@ -1,20 +1,18 @@
 #include "cloudconfigurator/cloudconfigurator.h"
 
+#include "errortext/errortext.h"
 #include "records/cloudbinding/cloudbindingrecords.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tcp/encswhat.h"
 
 namespace {
 
-constexpr unsigned short kUserNameEmpty = 65377;
-constexpr unsigned short kPasswordEmpty = 65378;
-
 unsigned short checkAccount(const ns::SetBindPlayer& request)
 {
     if (request.playerInfo.username.empty())
-        return kUserNameEmpty;
+        return ERR_BINDING_USERNAME_EMPTY;
     if (request.playerInfo.password.empty())
-        return kPasswordEmpty;
+        return ERR_BINDING_PASSWORD_EMPTY;
     return 0;
 }
 
@@ -30,17 +28,6 @@ std::string bindingWithPlayerName(const ns::SetBindPlayer& request, const std::s
 
 } // namespace
 
-CloudConfigurator::CloudConfigurator(
-    ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& httpHelper)
-    : IModule(requester, dataManager)
-    , m_httpHelper(httpHelper)
-{
-}
-
-CloudConfigurator::~CloudConfigurator() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(CloudConfigurator, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(CloudConfigurator, __VA_ARGS__)
-#include "cloudconfigurator/cloudconfiguratoroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE CloudConfigurator
+#define TARSIC_OPERATIONS "cloudconfigurator/cloudconfiguratoroperations.def"
+#include "operationtable/defineoperations.inc"

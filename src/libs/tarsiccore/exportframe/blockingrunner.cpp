@@ -17,8 +17,6 @@
 namespace {
 
 constexpr unsigned short kTimeout = BlockingCallState::noResult;
-constexpr unsigned short kFeedbackStopped = 2106;
-constexpr unsigned short kFeedbackTimedOut = 2107;
 
 const std::string& timeoutText()
 {
@@ -116,10 +114,10 @@ void BlockingRunner::exportFuncFeedBackAPI(
         std::unique_lock<std::mutex> lock(state->m_mutex);
         waitForResult(*state, lock, deadlineAfter(timeoutMs));
         state->finished = true;
-        if (state->codeTmp == kFeedbackStopped)
+        if (state->codeTmp == ERR_FEEDBACK_STOP_UPLOAD)
             return;
-        deliver(
-            *state, callback, state->codeTmp == kTimeout || state->codeTmp == kFeedbackTimedOut);
+        deliver(*state, callback,
+            state->codeTmp == kTimeout || state->codeTmp == ERR_FEEDBACK_POST_TIMEOUT);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }

@@ -20,8 +20,9 @@ public:
         BoundOperation op, const char* data, ResultCallback callback, std::int64_t timeoutMs);
 
     // The feedback upload's runner: like exportFuncAPI, but results are stored without the time
-    // test; 2106 (upload switched off) ends the call without calling the host, 2107 (the upload
-    // timed out) reaches the host as 0xFFFF "CALLBACK TIMEOUT".
+    // test; ERR_FEEDBACK_STOP_UPLOAD (upload switched off) ends the call without calling the host,
+    // ERR_FEEDBACK_POST_TIMEOUT (the upload timed out) reaches the host as 0xFFFF "CALLBACK
+    // TIMEOUT".
     static void exportFuncFeedBackAPI(
         BoundOperation op, const char* data, ResultCallback callback, std::int64_t timeoutMs);
 

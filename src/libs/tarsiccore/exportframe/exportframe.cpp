@@ -4,7 +4,6 @@
 #include "exportframe/blockingrunner.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
-#include "tarsiccoreasync/tarsiccoreasync.h"
 
 #include <QDebug>
 #include <QString>
@@ -13,9 +12,8 @@
 
 namespace {
 
-constexpr unsigned short kCallbackIsNull = 65285;
-
 std::atomic<std::int64_t> g_timeoutOverride {0};
+std::atomic<ExportFrame::Dispatcher> g_dispatcher {nullptr};
 
 } // namespace
 
@@ -49,7 +47,7 @@ bool ExportFrame::isInitialised()
 
 void ExportFrame::rejectEmptyCallback(const char* funcName)
 {
-    TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(kCallbackIsNull));
+    TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
     (void)funcName;
 }
 
@@ -91,7 +89,17 @@ void ExportFrame::setTimeoutOverride(std::int64_t overrideMs)
 void ExportFrame::dispatch(
     BoundOperation op, const char* data, ResultCallback callback, const char* funcName)
 {
-    TarsicCoreAsync::exportFuncAPIAsync(std::move(op), data, std::move(callback), funcName);
+    const Dispatcher dispatcher = g_dispatcher.load();
+    if (!dispatcher) {
+        answerNotInitialised(funcName, callback);
+        return;
+    }
+    dispatcher(std::move(op), data, std::move(callback), funcName);
+}
+
+void ExportFrame::setDispatcher(Dispatcher dispatcher)
+{
+    g_dispatcher = dispatcher;
 }
 
 void ExportFrame::runMulti(const char* funcName, BoundOperation op, const char* data,

@@ -51,7 +51,7 @@ public:
     // null"); the export then runs nothing.
     static void rejectEmptyCallback(const char* funcName);
     // The answer of an export called before initialisation (or whose module is not built): one
-    // callback with 1 and "sdk not initialised", on the caller's thread.
+    // callback with ERR_COMMON and "sdk not initialised", on the caller's thread.
     static void answerNotInitialised(const char* funcName, const ResultCallback& callback);
     // The begin lines of the logging form: the Qt debug text "<name> begin" and the debug line
     // "[file:<exported name>:line] <name> begin".
@@ -60,6 +60,13 @@ public:
     static void logEscaped(const char* funcName);
 
     static constexpr const char* notInitialisedText = "sdk not initialised";
+
+    // What runs an asynchronous export's operation: the dispatcher above the frame installs
+    // itself (TarsicCoreAsync::exportFuncAPIAsync) while the library loads, so that the frame
+    // never includes it.
+    using Dispatcher = void (*)(
+        BoundOperation op, const char* data, ResultCallback callback, const char* funcName);
+    static void setDispatcher(Dispatcher dispatcher);
 
     // Binds a module operation `void M::op(const std::string&, ResultCallback)` to the module.
     template <class M, class Op> static BoundOperation bind(std::shared_ptr<M> module, Op op)

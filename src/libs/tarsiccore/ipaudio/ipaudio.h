@@ -1,15 +1,12 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // IP audio: real-time play and the audio play policy.
-class TARSIC_EXPORT IPAudio : public IModule {
+class TARSIC_EXPORT IPAudio : public FeatureModule {
 public:
-    IPAudio(ITarsicRequester& requester, IDataManager& dataManager);
-    ~IPAudio() override;
-    IPAudio(const IPAudio&) = delete;
-    IPAudio& operator=(const IPAudio&) = delete;
+    using FeatureModule::FeatureModule;
 };

@@ -21,17 +21,6 @@ struct StoreMosaicBeforeSend {
 
 } // namespace
 
-LEDSplicer::LEDSplicer(
-    ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient)
-    : IModule(requester, dataManager)
-    , m_ftpClient(ftpClient)
-{
-}
-
-LEDSplicer::~LEDSplicer() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(LEDSplicer, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(LEDSplicer, __VA_ARGS__)
-#include "ledsplicer/ledspliceroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE LEDSplicer
+#define TARSIC_OPERATIONS "ledsplicer/ledspliceroperations.def"
+#include "operationtable/defineoperations.inc"

@@ -1,5 +1,6 @@
 #include "lightcontroller/lightcontroller.h"
 
+#include "errortext/errortext.h"
 #include "records/brightness/brightnessrecords.h"
 #include "records/screenbrightness/screenbrightnessrecords.h"
 #include "spdlogger/spdlogger.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr unsigned short kValueRangeError = 65288;
-
 // The brightness counts by its whole part: 100.9 is taken, 101 is not; NaN never is.
 unsigned short checkBrightness(const ns::ScreenBrightness& request)
 {
@@ -19,7 +18,7 @@ unsigned short checkBrightness(const ns::ScreenBrightness& request)
     if (ratio >= 0.0f && ratio <= 100.0f)
         return 0;
     TLOG_ERROR("LightController::setScreenBrightness value range error!");
-    return kValueRangeError;
+    return ERR_VALUE_RANGE;
 }
 
 std::string adjustModeOfThisSdk(const ns::BrightnessAdjustMode& request, const std::string&)
@@ -70,15 +69,6 @@ void buildBrightnessPolicy(const std::string& json, PreparedRequest& out, IDataM
 
 } // namespace
 
-LightController::LightController(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-LightController::~LightController() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(LightController, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(LightController, __VA_ARGS__)
-#include "lightcontroller/lightcontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE LightController
+#define TARSIC_OPERATIONS "lightcontroller/lightcontrolleroperations.def"
+#include "operationtable/defineoperations.inc"

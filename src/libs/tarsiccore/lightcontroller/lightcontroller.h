@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
@@ -8,17 +8,10 @@
 
 // Screen brightness: the manual ratio, the adjust mode, the brightness policy and the
 // environment brightness.
-class TARSIC_EXPORT LightController : public IModule {
+class TARSIC_EXPORT LightController : public FeatureModule {
 public:
-    LightController(ITarsicRequester& requester, IDataManager& dataManager);
-    ~LightController() override;
-    LightController(const LightController&) = delete;
-    LightController& operator=(const LightController&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of lightcontroller/lightcontrolleroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "lightcontroller/lightcontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "lightcontroller/lightcontrolleroperations.def"
+#include "operationtable/declareoperations.inc"
 };

@@ -27,20 +27,6 @@ namespace {
 
 using Field = TarsicFieldName;
 
-constexpr unsigned short kInvalidKey = 12;
-constexpr unsigned short kLogoutNoAccount = 500;
-constexpr unsigned short kConnected = 65297;
-constexpr unsigned short kAlreadyConnected = 65298;
-constexpr unsigned short kRemoteClosed = 65300;
-constexpr unsigned short kSnIllegal = 65313;
-constexpr unsigned short kDisconnected = 65346;
-constexpr unsigned short kDeleteFailed = 65348;
-constexpr unsigned short kNotConnected = 65349;
-constexpr unsigned short kPasswordCleared = 65351;
-constexpr unsigned short kAlreadyLogin = 65353;
-constexpr unsigned short kCallbackTimeout = 65535;
-constexpr unsigned short kJsonFailure = 16;
-
 constexpr int kCloudVerifyCode = 0;
 constexpr int kCloudLogin = 1;
 constexpr int kCloudRegister = 2;
@@ -214,8 +200,8 @@ void sendLogin(const SharedPtr& shared, const std::shared_ptr<Attempt>& attempt)
             return;
         TLOG_ERROR("Login sn={} channel={}: no log-in reply", attempt->sn,
             static_cast<int>(attempt->mode));
-        shared->deliver(
-            *attempt, kCallbackTimeout, descriptionWithError(kCallbackTimeout).c_str(), false);
+        shared->deliver(*attempt, ERR_CALLBACK_TIMEOUT,
+            descriptionWithError(ERR_CALLBACK_TIMEOUT).c_str(), false);
     });
     shared->requester.request(
         record, [shared, attempt, answered](unsigned short code, const char* data) {
@@ -232,7 +218,7 @@ void onConnectionEvent(const SharedPtr& shared, const std::shared_ptr<Attempt>& 
 {
     TLOG_INFO("Login connection event sn={} channel={} code={}", attempt->sn,
         static_cast<int>(attempt->mode), code);
-    if (code == kConnected || code == kAlreadyConnected) {
+    if (code == ERR_CONNECTION_SUCCESS || code == ERR_ALREADY_CONNECTION) {
         if (!shared->current(*attempt) || attempt->loginSent.exchange(true))
             return;
         const bool queued
@@ -243,12 +229,12 @@ void onConnectionEvent(const SharedPtr& shared, const std::shared_ptr<Attempt>& 
         return;
     }
     TarsicCoreCommon::setTerminalStates(attempt->sn, attempt->mode, NotConnected);
-    if (code == kDisconnected) {
+    if (code == ERR_DISCONNECT_SUCCESS) {
         setLoggedOutFlag(shared->store, attempt->sn, attempt->mode);
         shared->deliver(*attempt, code, text, true);
         return;
     }
-    if (code == kRemoteClosed) {
+    if (code == ERR_REMOTE_HOST_CLOSED) {
         shared->deliver(*attempt, code, text, false);
         return;
     }
@@ -271,12 +257,12 @@ void onLoginReply(
     const SharedPtr& shared, const Attempt& attempt, unsigned short code, const char* data)
 {
     const std::string text = data ? data : "";
-    if (code == kRemoteClosed) {
+    if (code == ERR_REMOTE_HOST_CLOSED) {
         // The connection went while the reply was awaited: its close event tells the host.
         TarsicCoreCommon::setTerminalStates(attempt.sn, attempt.mode, NotConnected);
         return;
     }
-    if (code == kNotConnected) {
+    if (code == ERR_TCP_UNCONNECTED) {
         TarsicCoreCommon::setTerminalStates(attempt.sn, attempt.mode, NotConnected);
         shared->deliver(attempt, code, text.c_str(), false);
         return;
@@ -292,7 +278,7 @@ void onLoginReply(
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("Login sn={}: log-in reply is no log-in record: {}", attempt.sn, e.what());
         TarsicCoreCommon::setTerminalStates(attempt.sn, attempt.mode, IsConnectedButUnLogined);
-        shared->deliver(attempt, kJsonFailure, e.what(), false);
+        shared->deliver(attempt, ERR_JSON_EXCEPTION, e.what(), false);
         return;
     }
     const ns::LoginOutcome outcome = ns::loginOutcome(reply);
@@ -313,7 +299,7 @@ void onLoginReply(
         // The host's remembered password is wrong: it is to forget it, and so does the store.
         fields[Field::rememberPwd] = "0";
         fields[Field::password] = "";
-        result = kPasswordCleared;
+        result = ERR_PASSWORD_CLEARED;
     }
     shared->store.setMapValueFromSN(attempt.sn, fields);
     TLOG_INFO("Login sn={} channel={} state={}", attempt.sn, static_cast<int>(attempt.mode),
@@ -353,7 +339,7 @@ void Login::loginTerminal(const std::string& json, ResultCallback callback)
             ns::LoginData request = readRequest<ns::LoginData>(data);
             if (request.sn.empty()) {
                 TLOG_ERROR("Login::loginTerminal sn is empty");
-                answer(cb, kSnIllegal);
+                answer(cb, ERR_SN_IS_ILLEGAL);
                 return;
             }
             if (request.loginType != TCP_MODE_COMMAND && request.loginType != TCP_MODE_SYSSET) {
@@ -366,7 +352,7 @@ void Login::loginTerminal(const std::string& json, ResultCallback callback)
             if (previous == LoginedBySelf) {
                 TLOG_WARN("Login::loginTerminal sn={} channel={} already logged in", request.sn,
                     request.loginType);
-                answer(cb, kAlreadyLogin);
+                answer(cb, ERR_ALREADY_LOGIN);
                 return;
             }
             const nlohmann::json document = nlohmann::json::parse(data);
@@ -437,8 +423,8 @@ void Login::logOut(ResultCallback callback)
                 respond.code = 0;
                 respond.data = "Success";
             } else {
-                respond.code = kLogoutNoAccount;
-                respond.data = descriptionWithError(kLogoutNoAccount);
+                respond.code = ERR_EXIT_PARAMETER_ABNORMAL;
+                respond.data = descriptionWithError(ERR_EXIT_PARAMETER_ABNORMAL);
             }
             callback(static_cast<unsigned short>(respond.code), written(respond).c_str());
         },
@@ -499,8 +485,8 @@ void Login::terminalRead(
             } else {
                 sn = readSn(data);
             }
-            // One answer: the reply, or 65535 when a terminal leaves the read unanswered (the
-            // log-in chain waits for this answer).
+            // One answer: the reply, or ERR_CALLBACK_TIMEOUT when a terminal leaves the read
+            // unanswered (the log-in chain waits for this answer).
             auto answered = std::make_shared<std::atomic<bool>>(false);
             IDataManager& store = shared->store;
             ResultCallback onReply
@@ -537,8 +523,8 @@ void Login::terminalRead(
                     if (answered->exchange(true))
                         return;
                     TLOG_ERROR("Login sn={}: no reply to command {}", sn, what);
-                    RequestGuard::call(
-                        cb, kCallbackTimeout, descriptionWithError(kCallbackTimeout).c_str());
+                    RequestGuard::call(cb, ERR_CALLBACK_TIMEOUT,
+                        descriptionWithError(ERR_CALLBACK_TIMEOUT).c_str());
                 });
             }
         },
@@ -591,7 +577,7 @@ void Login::getTerminalInfo(const std::string& json, ResultCallback callback)
         [&store](const std::string& data, ResultCallback cb) {
             const auto request = readRequest<ns::GetValueWithSN>(data);
             if (request.type != "getSystemInfo") {
-                answer(cb, kInvalidKey);
+                answer(cb, ERR_UNKNOWN_TYPE);
                 return;
             }
             cb(0, written(storedSystemInfo(store)).c_str());
@@ -606,12 +592,12 @@ void Login::setTerminalInfo(const std::string& json, ResultCallback callback)
         [&store](const std::string& data, ResultCallback cb) {
             const auto request = readRequest<ns::InsertValueWithSN>(data);
             if (request.sn.empty()) {
-                answer(cb, kSnIllegal);
+                answer(cb, ERR_SN_IS_ILLEGAL);
                 return;
             }
             auto field = settableTerminalFields().find(request.type);
             if (field == settableTerminalFields().end()) {
-                answer(cb, kInvalidKey);
+                answer(cb, ERR_UNKNOWN_TYPE);
                 return;
             }
             store.setStringWithSN(request.sn, field->second, request.value);
@@ -627,12 +613,12 @@ void Login::delTerminalInfo(const std::string& json, ResultCallback callback)
         [&store](const std::string& data, ResultCallback cb) {
             const auto request = readRequest<ns::DelValueWithSN>(data);
             if (request.type != "clearPassWord" && request.type != "deleteTerminal") {
-                answer(cb, kInvalidKey);
+                answer(cb, ERR_UNKNOWN_TYPE);
                 return;
             }
             // An empty serial number would name every terminal row at once.
             if (request.sn.empty()) {
-                answer(cb, kSnIllegal);
+                answer(cb, ERR_SN_IS_ILLEGAL);
                 return;
             }
             try {
@@ -644,13 +630,13 @@ void Login::delTerminalInfo(const std::string& json, ResultCallback callback)
                 } else {
                     store.deleteDataFromSN(request.sn);
                     if (rowExists(store, request.sn)) {
-                        answer(cb, kDeleteFailed);
+                        answer(cb, ERR_DELETE_DATA_FAIL);
                         return;
                     }
                 }
             } catch (const std::exception& e) {
                 TLOG_ERROR("Login::delTerminalInfo failed: {}", e.what());
-                answer(cb, kDeleteFailed);
+                answer(cb, ERR_DELETE_DATA_FAIL);
                 return;
             }
             cb(0, "Success");

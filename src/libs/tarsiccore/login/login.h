@@ -13,16 +13,16 @@
 // records of the local store and the cloud account calls.
 //
 // The log-in keeps the host's callback registered per serial number and channel: the log-in
-// reply goes there, and so does every later connection event of that channel (65300 when the
-// terminal closes the connection), until the disconnect (65346, the last call) or a failed
-// connect. A later log-in to the same channel replaces the registration. Only this module
-// writes the terminal-state table: 0 while connecting and after a close, 1 when the log-in
-// command answers an error, 3 / 2 / 4 from the log-in reply, 6 on channel 0 after a password
-// change.
+// reply goes there, and so does every later connection event of that channel
+// (ERR_REMOTE_HOST_CLOSED when the terminal closes the connection), until the disconnect
+// (ERR_DISCONNECT_SUCCESS, the last call) or a failed connect. A later log-in to the same channel
+// replaces the registration. Only this module writes the terminal-state table: 0 while connecting
+// and after a close, 1 when the log-in command answers an error, 3 / 2 / 4 from the log-in reply, 6
+// on channel 0 after a password change.
 //
 // The SDK keeps no terminal password: "rememberPwd" is stored for the host, which remembers
-// the password itself; a remembered password that proves wrong on channel 0 answers 65351 and
-// the stored flag is cleared.
+// the password itself; a remembered password that proves wrong on channel 0 answers
+// ERR_PASSWORD_CLEARED and the stored flag is cleared.
 class TARSIC_EXPORT Login : public IModule {
 public:
     Login(ITarsicRequester& requester, IDataManager& dataManager);
@@ -33,10 +33,11 @@ public:
     Login(const Login&) = delete;
     Login& operator=(const Login&) = delete;
 
-    // Request: ns::LoginData. At once: 65313 for an empty "sn", 65353 when the channel is
-    // logged in already, 1 for a channel other than 0 and 1. Otherwise connects (command 119),
-    // waits 500 ms after the connection stands and sends the log-in command (0); its reply goes
-    // to the registered callback, 65535 when none comes within the reply time-out.
+    // Request: ns::LoginData. At once: ERR_SN_IS_ILLEGAL for an empty "sn", ERR_ALREADY_LOGIN when
+    // the channel is logged in already, 1 for a channel other than 0 and 1. Otherwise connects
+    // (command 119), waits 500 ms after the connection stands and sends the log-in command (0); its
+    // reply goes to the registered callback, ERR_CALLBACK_TIMEOUT when none comes within the reply
+    // time-out.
     void loginTerminal(const std::string& json, ResultCallback callback);
     // Request: ns::DissConnectData. The transport's answer (0, "DisConnectSuccess"), or 65349.
     void disconnectFromTerminal(const std::string& json, ResultCallback callback);
@@ -46,10 +47,9 @@ public:
     // Request: ns::ChangePasswordWithSN; command 18, operation 1; the terminal's reply.
     void changePassWord(const std::string& json, ResultCallback callback);
 
-    // Reads of a logged-in terminal ({"sn"}); the reply passes unchanged (65535 when none comes
-    // within the reply time-out) and, when it reads as
-    // its record, is stored in the terminal's row (firmwareInfo, productInfo, configInfo and
-    // version, installedPackageVersions).
+    // Reads of a logged-in terminal ({"sn"}); the reply passes unchanged (ERR_CALLBACK_TIMEOUT when
+    // none comes within the reply time-out) and, when it reads as its record, is stored in the
+    // terminal's row (firmwareInfo, productInfo, configInfo and version, installedPackageVersions).
     void getFirmwareInfos(const std::string& json, ResultCallback callback);
     void getProductInfo(const std::string& json, ResultCallback callback);
     void getconfiguration(const std::string& json, ResultCallback callback);
@@ -58,15 +58,15 @@ public:
 
     // The local records, answered on the calling thread.
     // ns::GetValueWithSN with "type" "getSystemInfo": (0, the stored system settings as
-    // ns::mosaicInfo JSON); any other type 12.
+    // ns::mosaicInfo JSON); any other type ERR_UNKNOWN_TYPE.
     void getTerminalInfo(const std::string& json, ResultCallback callback);
     // ns::InsertValueWithSN: stores "value" in the terminal's column named "type" (a terminal
-    // column other than sn and password); (0, "Success"), 65313 without "sn", 12 for another
-    // type.
+    // column other than sn and password); (0, "Success"), ERR_SN_IS_ILLEGAL without "sn",
+    // ERR_UNKNOWN_TYPE for another type.
     void setTerminalInfo(const std::string& json, ResultCallback callback);
     // ns::DelValueWithSN: "clearPassWord" clears the remembered flag (and any password text),
-    // "deleteTerminal" deletes the terminal's row; (0, "Success"), 65313 without "sn", 12 for
-    // another type, 65348 when the row could not be deleted.
+    // "deleteTerminal" deletes the terminal's row; (0, "Success"), ERR_SN_IS_ILLEGAL without "sn",
+    // ERR_UNKNOWN_TYPE for another type, ERR_DELETE_DATA_FAIL when the row could not be deleted.
     void delTerminalInfo(const std::string& json, ResultCallback callback);
     // A JSON array of terminal descriptions: stores each one's "screenMosaicInfo".
     void setScreenInfo(const std::string& json, ResultCallback callback);

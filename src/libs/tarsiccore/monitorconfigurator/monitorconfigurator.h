@@ -1,23 +1,16 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // Monitoring of a terminal: CPU, memory, storage, sending and receiving cards.
-class TARSIC_EXPORT MonitorConfigurator : public IModule {
+class TARSIC_EXPORT MonitorConfigurator : public FeatureModule {
 public:
-    MonitorConfigurator(ITarsicRequester& requester, IDataManager& dataManager);
-    ~MonitorConfigurator() override;
-    MonitorConfigurator(const MonitorConfigurator&) = delete;
-    MonitorConfigurator& operator=(const MonitorConfigurator&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of monitorconfigurator/monitorconfiguratoroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "monitorconfigurator/monitorconfiguratoroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "monitorconfigurator/monitorconfiguratoroperations.def"
+#include "operationtable/declareoperations.inc"
 };

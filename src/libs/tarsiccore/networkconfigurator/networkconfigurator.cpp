@@ -66,16 +66,6 @@ struct TraceFlightModeRequest {
 
 } // namespace
 
-NetworkConfigurator::NetworkConfigurator(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-NetworkConfigurator::~NetworkConfigurator() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(NetworkConfigurator, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...)                                                              \
-    TARSIC_DEFINE_BUILT_OPERATION(NetworkConfigurator, __VA_ARGS__)
-#include "networkconfigurator/networkconfiguratoroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE NetworkConfigurator
+#define TARSIC_OPERATIONS "networkconfigurator/networkconfiguratoroperations.def"
+#include "operationtable/defineoperations.inc"

@@ -1,20 +1,9 @@
 #pragma once
 
 // The declaring and defining expansions of a module's operation list (see
-// operationtable/terminaloperation.h for the columns).
-//
-// Header of module M:
-//   class TARSIC_EXPORT M : public IModule {
-//   public:
-//       M(ITarsicRequester& requester, IDataManager& dataManager);
-//       TARSIC_DECLARE_TERMINAL_OPERATIONS("m/moperations.def")   -- see below
-//   };
-// Source of module M:
-//   #define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(M, __VA_ARGS__)
-//   #define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(M, __VA_ARGS__)
-//   #include "m/moperations.def"
-//   #undef TERMINAL_OPERATION
-//   #undef TERMINAL_OPERATION_BUILT
+// operationtable/terminaloperation.h for the columns). Modules use them through
+// operationtable/declareoperations.inc (in the class) and operationtable/defineoperations.inc
+// (in the source), which name every kind of row once.
 
 #include "operationtable/operationrunner.h"
 #include "operationtable/terminaloperation.h"

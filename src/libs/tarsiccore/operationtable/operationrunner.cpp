@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr unsigned short kCallbackIsNull = 65285;
-
 // What the guarded handler needs; one pointer to it keeps the handler in the std::function's
 // own storage.
 struct Call {
@@ -54,7 +52,7 @@ void OperationRunner::run(const TerminalOperation& row, ITarsicRequester& reques
 {
     if (!callback) {
         TLOG_ERROR(
-            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(kCallbackIsNull), row.name);
+            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), row.name);
         return;
     }
     const Call call {row, requester, store};

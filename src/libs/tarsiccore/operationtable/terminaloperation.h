@@ -9,7 +9,7 @@
 //   TERMINAL_OPERATION(name, command, subType, action, Request, Payload, Check, Effect)
 //     Request  the record the host's request is read into; std::string reads only the
 //              required "sn" (a request that is not JSON, lacks "sn" or has a non-text "sn"
-//              is a JSON error, answered 16 by the guard)
+//              is a JSON error, answered ERR_JSON_EXCEPTION by the guard)
 //     Payload  &Request::member   that member written as compact JSON
 //              NoPayload          the empty text
 //              a function         std::string (const Request&, const std::string& json)

@@ -18,17 +18,6 @@ std::string zoneWithCurrentTime(const ns::TimeAndZone& request, const std::strin
 
 } // namespace
 
-ScreenManager::ScreenManager(
-    ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient)
-    : IModule(requester, dataManager)
-    , m_ftpClient(ftpClient)
-{
-}
-
-ScreenManager::~ScreenManager() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(ScreenManager, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(ScreenManager, __VA_ARGS__)
-#include "screenmanager/screenmanageroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE ScreenManager
+#define TARSIC_OPERATIONS "screenmanager/screenmanageroperations.def"
+#include "operationtable/defineoperations.inc"

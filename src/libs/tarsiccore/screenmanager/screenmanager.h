@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ftp/iftpclient.h"
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
@@ -9,20 +8,10 @@
 
 // A terminal's clock and time zone, daylight saving, rotation, display information and
 // screenshots.
-class TARSIC_EXPORT ScreenManager : public IModule {
+class TARSIC_EXPORT ScreenManager : public FtpFeatureModule {
 public:
-    ScreenManager(ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient);
-    ~ScreenManager() override;
-    ScreenManager(const ScreenManager&) = delete;
-    ScreenManager& operator=(const ScreenManager&) = delete;
+    using FtpFeatureModule::FtpFeatureModule;
 
-    // The terminal operations of screenmanager/screenmanageroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "screenmanager/screenmanageroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
-
-private:
-    IFtpClient& m_ftpClient;
+#define TARSIC_OPERATIONS "screenmanager/screenmanageroperations.def"
+#include "operationtable/declareoperations.inc"
 };

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // The sensors a terminal supports and their settings.
-class TARSIC_EXPORT Sensor : public IModule {
+class TARSIC_EXPORT Sensor : public FeatureModule {
 public:
-    Sensor(ITarsicRequester& requester, IDataManager& dataManager);
-    ~Sensor() override;
-    Sensor(const Sensor&) = delete;
-    Sensor& operator=(const Sensor&) = delete;
+    using FeatureModule::FeatureModule;
 };

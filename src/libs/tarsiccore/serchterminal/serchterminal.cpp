@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr unsigned short kNoSourceAddress = 65311;
-constexpr unsigned short kNoSerialNumber = 65313;
-constexpr unsigned short kJsonFailure = 16;
-
 // A dotted IPv4 text as its four numbers; nothing for any other text.
 std::optional<std::array<unsigned, 4>> dottedAddress(const char* text)
 {
@@ -150,7 +146,7 @@ void SerchTerminal::handleAnswer(
     if (ip.empty()) {
         TLOG_WARN("SerchTerminal answer without a source address");
         RequestGuard::call(
-            callback, kNoSourceAddress, descriptionWithError(kNoSourceAddress).c_str());
+            callback, ERR_NO_SOURCE_ADDRESS, descriptionWithError(ERR_NO_SOURCE_ADDRESS).c_str());
         return;
     }
     ns::SearchResponseData record;
@@ -161,13 +157,13 @@ void SerchTerminal::handleAnswer(
     } catch (const nlohmann::json::exception& e) {
         // Nothing is stored from an answer that is no terminal description.
         TLOG_WARN("SerchTerminal answer from {} is no terminal description: {}", ip, e.what());
-        RequestGuard::call(callback, kJsonFailure, e.what());
+        RequestGuard::call(callback, ERR_JSON_EXCEPTION, e.what());
         return;
     }
     if (record.sn.empty()) {
         TLOG_WARN("SerchTerminal answer from {} has no serial number", ip);
         RequestGuard::call(
-            callback, kNoSerialNumber, descriptionWithError(kNoSerialNumber).c_str());
+            callback, ERR_SN_IS_ILLEGAL, descriptionWithError(ERR_SN_IS_ILLEGAL).c_str());
         return;
     }
     // The address the answer came from is the one the SDK reaches the terminal at.

@@ -37,10 +37,11 @@ public:
     SerchTerminal& operator=(const SerchTerminal&) = delete;
 
     // Sends the discovery datagram to ip (a broadcast when "255.255.255.255") from every adapter
-    // of both channels. Answers: (0, terminal JSON) each; (16, the reader's text) for an answer
-    // that is no terminal description; (65313, its text) for one without a serial number;
-    // (65311) for one without a sender address; at once (65302, its text) for each channel whose
-    // port is in use; (1, text) when sending threw. The bool and the port are not used.
+    // of both channels. Answers: (0, terminal JSON) each; (ERR_JSON_EXCEPTION, the reader's text)
+    // for an answer that is no terminal description; (ERR_SN_IS_ILLEGAL, its text) for one without
+    // a serial number; (ERR_NO_SOURCE_ADDRESS) for one without a sender address; at once
+    // (ERR_UDP_ADDRINUSE, its text) for each channel whose port is in use; (ERR_COMMON, text) when
+    // sending threw. The bool and the port are not used.
     void serchTerminal(ResultCallback callback, bool unused, const char* ip, unsigned int port);
     void serchAppointIp(ResultCallback callback, bool unused, const char* ip, unsigned int port);
     // Every address from start to end, when both are dotted IPv4 addresses of one /24 network

@@ -14,15 +14,6 @@ std::string pickerKinds(const ns::FinishPickRawRequest& request, const std::stri
 
 } // namespace
 
-StatusCollector::StatusCollector(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-StatusCollector::~StatusCollector() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(StatusCollector, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(StatusCollector, __VA_ARGS__)
-#include "statuscollector/statuscollectoroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE StatusCollector
+#define TARSIC_OPERATIONS "statuscollector/statuscollectoroperations.def"
+#include "operationtable/defineoperations.inc"

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // One-off status reads and the end of a collection.
-class TARSIC_EXPORT StatusCollector : public IModule {
+class TARSIC_EXPORT StatusCollector : public FeatureModule {
 public:
-    StatusCollector(ITarsicRequester& requester, IDataManager& dataManager);
-    ~StatusCollector() override;
-    StatusCollector(const StatusCollector&) = delete;
-    StatusCollector& operator=(const StatusCollector&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of statuscollector/statuscollectoroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "statuscollector/statuscollectoroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "statuscollector/statuscollectoroperations.def"
+#include "operationtable/declareoperations.inc"
 };

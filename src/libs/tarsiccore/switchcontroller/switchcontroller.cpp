@@ -18,15 +18,6 @@ template <class Request> std::string screenPowerTask(const Request& request, con
 
 } // namespace
 
-SwitchController::SwitchController(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-SwitchController::~SwitchController() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(SwitchController, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(SwitchController, __VA_ARGS__)
-#include "switchcontroller/switchcontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE SwitchController
+#define TARSIC_OPERATIONS "switchcontroller/switchcontrolleroperations.def"
+#include "operationtable/defineoperations.inc"

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // Screen power: its state, timed policy and mode.
-class TARSIC_EXPORT SwitchController : public IModule {
+class TARSIC_EXPORT SwitchController : public FeatureModule {
 public:
-    SwitchController(ITarsicRequester& requester, IDataManager& dataManager);
-    ~SwitchController() override;
-    SwitchController(const SwitchController&) = delete;
-    SwitchController& operator=(const SwitchController&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of switchcontroller/switchcontrolleroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "switchcontroller/switchcontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "switchcontroller/switchcontrolleroperations.def"
+#include "operationtable/declareoperations.inc"
 };

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr TarsicError kLogFailed = static_cast<TarsicError>(65286);
-constexpr TarsicError kStoreFailed = static_cast<TarsicError>(65287);
-
 // What the first successful initialisation opened; never closed again.
 std::atomic<bool> g_coreOpen {false};
 std::atomic<bool> g_sourceSet {false};
@@ -97,7 +94,7 @@ TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
         }
         if (platform == "ios")
             replaceSearchObjects(true);
-        return static_cast<TarsicError>(0);
+        return ERR_SUCCESS;
     }
     if (!g_sourceSet.exchange(true))
         TarsicCoreCommon::setSource(source, PLATFORM_TYPE_SDK);
@@ -107,17 +104,17 @@ TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
         PlayerPath::createDir(rootDir + "/log/");
         const std::string file = PlayerPath::toLocal8Bit(rootDir + "/log/" + "tarsiccore.log");
         if (!SpdLogger::init(file, 10, 20, LogLevel::Debug, nullptr, true))
-            return kLogFailed;
+            return ERR_LOG_START_FAILED;
     }
     PlayerPath::createDir(rootDir + "/db/");
     if (!DataManager::getInstance().init(rootDir + "/db/", databaseFileName)) {
         TLOG_ERROR("tarsiccore db open failed");
-        return kStoreFailed;
+        return ERR_DATABASE_OPEN_FAILED;
     }
     g_coreOpen = true;
     TLOG_DEBUG("tarsiccore db & log init ok");
     qDebug() << "qdebug init ok ";
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 TarsicError TarsicCore::init(
@@ -126,7 +123,7 @@ TarsicError TarsicCore::init(
     // An empty root would put the SDK's folders at the top of the file system.
     if (rootDir.empty()) {
         TLOG_ERROR("tarsiccore init refused: the root folder is empty");
-        return kLogFailed;
+        return ERR_LOG_START_FAILED;
     }
     std::lock_guard<std::mutex> lock(m_initMutex);
     const TarsicError code = initCore(rootDir, source);
@@ -141,7 +138,7 @@ TarsicError TarsicCore::init(
     startStartupThread();
     TLOG_DEBUG("tarsiccore init success, version = {}, rootDir = {}", version, rootDir);
     TLOG_DEBUG("tarsiccore  init ok");
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 void TarsicCore::initTarsiccore()

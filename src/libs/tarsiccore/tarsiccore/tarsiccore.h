@@ -39,11 +39,12 @@ public:
     TarsicCore(const TarsicCore&) = delete;
     TarsicCore& operator=(const TarsicCore&) = delete;
 
-    // Brings the SDK up under rootDir: the first successful call opens the log (65286 when it
-    // cannot) and the store (65287); every call then installs the crash handler, rebuilds the
-    // modules, stores the root folder, installs the default layout templates into an empty
-    // store and starts a start-up thread. An empty root is refused with 65286 before anything
-    // is created. The credentials are never logged.
+    // Brings the SDK up under rootDir: the first successful call opens the log
+    // (ERR_LOG_START_FAILED when it cannot) and the store (ERR_DATABASE_OPEN_FAILED); every call
+    // then installs the crash handler, rebuilds the modules, stores the root folder, installs the
+    // default layout templates into an empty store and starts a start-up thread. An empty root is
+    // refused with ERR_LOG_START_FAILED before anything is created. The credentials are never
+    // logged.
     TarsicError init(const std::string& rootDir, const std::string& credentials, EnumType source);
     // The once-per-process part: log and store (see init). Opens again what a failed earlier
     // call could not open; once both are open it only does the "ios" replacement of the

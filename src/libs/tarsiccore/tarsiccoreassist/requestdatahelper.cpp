@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr unsigned short kRemoteClosed = 65300;
-constexpr unsigned short kNotConnected = 65349;
-constexpr unsigned short kNotLogined = 65350;
-
 unsigned short low16(int value)
 {
     return static_cast<unsigned short>(static_cast<unsigned int>(value) & 0xFFFFu);
@@ -24,7 +20,7 @@ void answerReply(const ResultCallback& callback, unsigned short code, const char
     bool wholeText, const char* emptyLog)
 {
     const std::string text = data ? data : "";
-    if (code == kRemoteClosed || code == kNotConnected || code == kNotLogined) {
+    if (code == ERR_REMOTE_HOST_CLOSED || code == ERR_TCP_UNCONNECTED || code == ERR_NOT_LOGINED) {
         // Refused or lost before any reply: the host hears why, not a parse failure.
         callback(code, text.c_str());
         return;
@@ -37,15 +33,15 @@ void answerReply(const ResultCallback& callback, unsigned short code, const char
             callback(code, text.c_str());
         } else {
             TLOG_ERROR("keyed reply is no task-array document: {}", e.what());
-            callback(16, e.what());
+            callback(ERR_JSON_EXCEPTION, e.what());
         }
         return;
     }
     if (reply.taskArray.empty()) {
         if (emptyLog)
             TLOG_ERROR("{}", emptyLog);
-        callback(RequestDataHelper::kEmptyReply,
-            descriptionWithError(RequestDataHelper::kEmptyReply).c_str());
+        callback(ERR_CALLBACK_DATA_ERROR,
+            descriptionWithError(ERR_CALLBACK_DATA_ERROR).c_str());
         return;
     }
     callback(low16(reply.taskArray.front().errorCode), wholeText ? text.c_str() : "");
@@ -100,7 +96,7 @@ void RequestDataHelper::sendWrite(const std::string& sn, std::string text, Resul
 void RequestDataHelper::answerEmpty(const ResultCallback& callback, const char* logLine)
 {
     if (callback)
-        callback(kEmptyReply, descriptionWithError(kEmptyReply).c_str());
+        callback(ERR_CALLBACK_DATA_ERROR, descriptionWithError(ERR_CALLBACK_DATA_ERROR).c_str());
     TLOG_ERROR("{}", logLine);
 }
 

@@ -13,13 +13,14 @@
 //
 // Answers (each call answers its callback once, provided the requester answers):
 // - a reply document: the low 16 bits of the FIRST task's errorCode, with the whole reply text
-//   (getFor0x99) or an empty text (setFor0x99); 65379 "callback data is error" when the task
-//   array is empty;
-// - a refusal or loss before any reply (65300, 65349, 65350), or a non-zero code whose text is
+//   (getFor0x99) or an empty text (setFor0x99); ERR_CALLBACK_DATA_ERROR "callback data is error"
+//   when the task array is empty;
+// - a refusal or loss before any reply (ERR_REMOTE_HOST_CLOSED, ERR_TCP_UNCONNECTED,
+// ERR_NOT_LOGINED), or a non-zero code whose text is
 //   no reply document: that code and text unchanged;
-// - code 0 with a text that is no reply document: 16 with the JSON library's message.
-// A module's own handler of getFor0x99 should likewise pass a non-zero code that comes with a
-// text it cannot read straight on, before it parses anything.
+// - code 0 with a text that is no reply document: ERR_JSON_EXCEPTION with the JSON library's
+// message. A module's own handler of getFor0x99 should likewise pass a non-zero code that comes
+// with a text it cannot read straight on, before it parses anything.
 class TARSIC_EXPORT RequestDataHelper : public IModule {
 public:
     RequestDataHelper(ITarsicRequester& requester, IDataManager& dataManager);
@@ -46,8 +47,6 @@ public:
         const nlohmann::json j = response.taskArray.front().data;
         answerData(callback, response.taskArray.front().errorCode, j.dump());
     }
-
-    static constexpr unsigned short kEmptyReply = 65379;
 
 private:
     void sendWrite(const std::string& sn, std::string text, ResultCallback callback);

@@ -27,10 +27,9 @@ std::mutex TarsicCoreAsync::m_mutex;
 
 namespace {
 
-constexpr unsigned short kDisconnected = 65346;
-constexpr unsigned short kCallbackTimeout = 65535;
-constexpr unsigned short kLoginTimeout = 65304;
-constexpr unsigned short kMediaUploading = 65362;
+// The export frame runs every asynchronous export through this dispatcher.
+[[maybe_unused]] const bool g_dispatcherInstalled
+    = (ExportFrame::setDispatcher(&TarsicCoreAsync::exportFuncAPIAsync), true);
 
 } // namespace
 
@@ -111,14 +110,14 @@ ResultCallback TarsicCoreAsync::loginWrapper(
                firmwareRequest = std::move(firmwareRequest)](
                unsigned short code, const char* text) {
         const char* answer = text ? text : "";
-        if (code == kDisconnected) {
+        if (code == ERR_DISCONNECT_SUCCESS) {
             TLOG_ERROR("exportFuncAPIAsync loginTerminal callback DisConnectSuccess return");
             return;
         }
-        if (code == kCallbackTimeout) {
+        if (code == ERR_CALLBACK_TIMEOUT) {
             TLOG_ERROR("exportFuncAPIAsync loginTerminal callback_TIMEOUT callback code:{}", code);
             if (host)
-                host(kLoginTimeout, descriptionWithError(kLoginTimeout).c_str());
+                host(ERR_SOCKET_TIMEOUT, descriptionWithError(ERR_SOCKET_TIMEOUT).c_str());
             return;
         }
         TLOG_DEBUG("zlLoginAsync data callback begin");
@@ -192,7 +191,7 @@ void TarsicCoreAsync::doSomething(
             return;
         }
     }
-    if (content.sn.empty() || code == kMediaUploading)
+    if (content.sn.empty() || code == ERR_MEDIA_UPLOADING)
         return;
     content.responseTime = QuilTime::getCurrentMilliseconds();
     content.code = code;

@@ -19,7 +19,7 @@ public:
     // Runs one asynchronous call on the caller's thread: logs begin and end (the request text
     // with its secrets masked), hands the operation a callback that forwards every answer to
     // `callback` (an empty one drops them; the operation still runs). An exception of the
-    // operation is answered as the request guard answers it (16 or 1).
+    // operation is answered as the request guard answers it (ERR_JSON_EXCEPTION or ERR_COMMON).
     static void exportFuncAPIAsync(
         BoundOperation op, const char* data, ResultCallback callback, const char* funcName);
 
@@ -49,10 +49,11 @@ public:
     // once; the log-in exports pass zlGetFirmwareInfosAsync.
     using FirmwareRequest = std::function<void(const char* json, ResultCallback callback)>;
 
-    // The log-in wrapper around the host's callback: 65346 (disconnected on request) is only
-    // logged; 65535 reaches the host as 65304; another failure goes to the host unchanged; 0
-    // first asks for the terminal's firmware information and then answers the host (0, log-in
-    // text) whatever that answer is, keeping a successful answer as the terminal information.
+    // The log-in wrapper around the host's callback: ERR_DISCONNECT_SUCCESS (disconnected on
+    // request) is only logged; ERR_CALLBACK_TIMEOUT reaches the host as ERR_SOCKET_TIMEOUT; another
+    // failure goes to the host unchanged; 0 first asks for the terminal's firmware information and
+    // then answers the host (0, log-in text) whatever that answer is, keeping a successful answer
+    // as the terminal information.
     static ResultCallback loginWrapper(
         ResultCallback host, std::string sn, FirmwareRequest firmwareRequest);
     // The wrapper of a terminal search (exportName "zlSearchTerminalAsync", ...): logs begin and
@@ -61,7 +62,8 @@ public:
 
     // The log-in and terminal-search statics of their own shape (tarsiccoreasyncterminal.cpp).
     // Log-in chain: the log-in reply reaches the host after the firmware read; later connection
-    // events follow; 65535 becomes 65304 and 65346 (the disconnect) is not passed on.
+    // events follow; ERR_CALLBACK_TIMEOUT becomes ERR_SOCKET_TIMEOUT and ERR_DISCONNECT_SUCCESS
+    // (the disconnect) is not passed on.
     static void zlLoginAsync(const char* data, ResultCallback callback);
     // The cloud-account log-out (no request text), answered at once.
     static void zlLogOutAsync(ResultCallback callback);

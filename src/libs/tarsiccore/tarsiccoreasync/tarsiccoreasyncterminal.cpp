@@ -26,9 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned short kDisconnected = 65346;
-constexpr unsigned short kCallbackTimeout = 65535;
-constexpr unsigned short kLoginTimeout = 65304;
 constexpr const char* kBroadcast = "255.255.255.255";
 constexpr unsigned int kDiscoveryPort = 16601;
 
@@ -213,7 +210,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {
         const unsigned short waiting
-            = state->results.empty() ? kCallbackTimeout : state->results.front().first;
+            = state->results.empty() ? ERR_CALLBACK_TIMEOUT : state->results.front().first;
         qtLine("exportFuncAPI loginTerminal callback 2 codeTmp " + std::to_string(waiting));
         const bool got
             = state->wake.wait_for(lock, waitFor, [&] { return !state->results.empty(); });
@@ -224,23 +221,23 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
         }
         first = false;
         std::pair<unsigned short, std::string> result {
-            kCallbackTimeout, descriptionWithError(kCallbackTimeout)};
+            ERR_CALLBACK_TIMEOUT, descriptionWithError(ERR_CALLBACK_TIMEOUT)};
         if (got) {
             result = std::move(state->results.front());
             state->results.pop_front();
         }
-        if (result.first == kDisconnected) {
+        if (result.first == ERR_DISCONNECT_SUCCESS) {
             qtLine("exportFuncAPI loginTerminal callback DisConnectSuccess break");
             TLOG_DEBUG("exportFuncAPI callback DisConnectSuccess break");
             return;
         }
-        if (result.first == kCallbackTimeout) {
+        if (result.first == ERR_CALLBACK_TIMEOUT) {
             qtLine("exportFuncAPI loginTerminal CALLBACK_TIMEOUT callback code:"
                 + std::to_string(result.first));
             TLOG_DEBUG(
                 "exportFuncAPI loginTerminal CALLBACK_TIMEOUT callback code:{}", result.first);
             RequestGuard::call(
-                callback, kLoginTimeout, descriptionWithError(kLoginTimeout).c_str());
+                callback, ERR_SOCKET_TIMEOUT, descriptionWithError(ERR_SOCKET_TIMEOUT).c_str());
         } else {
             qtLine("exportFuncAPI loginTerminal callback code :" + std::to_string(result.first));
             TLOG_DEBUG("exportFuncAPI loginTerminal callback  code :{}", result.first);
@@ -322,7 +319,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
     }
     if (!passedAny)
         RequestGuard::call(
-            callback, kCallbackTimeout, descriptionWithError(kCallbackTimeout).c_str());
+            callback, ERR_CALLBACK_TIMEOUT, descriptionWithError(ERR_CALLBACK_TIMEOUT).c_str());
 }
 
 void TarsicCoreAsync::serchAppointIpDirect(const char* ip, ResultCallback callback)

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned short kCallbackIsNull = 65285;
-
 std::mutex& statesMutex()
 {
     static std::mutex mutex;
@@ -34,7 +32,7 @@ void TarsicCoreCommon::request(
     RequestHandler handler, const std::string& data, ResultCallback callback)
 {
     if (!callback) {
-        const std::string& text = descriptionWithError(kCallbackIsNull);
+        const std::string& text = descriptionWithError(ERR_CALLBACK_IS_NULL);
         TLOG_ERROR("CALLBACK_IS_NULL, err: {}", text);
         throw std::invalid_argument(text);
     }

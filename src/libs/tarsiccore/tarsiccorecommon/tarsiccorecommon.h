@@ -18,9 +18,10 @@ public:
     using TerminalStates = std::map<std::string, std::map<EnTerminalTcpMode, TerminalState>>;
 
     // Runs handler(data, copy of callback) on the calling thread under the exception guard: a
-    // JSON exception or "bad allocation" answers 16 with the text, another standard exception 1
-    // with its text, anything else is only logged. An empty callback runs nothing and throws a
-    // standard exception carrying the text of 65285 ("callback is null").
+    // JSON exception or "bad allocation" answers ERR_JSON_EXCEPTION with the text, another standard
+    // exception ERR_COMMON with its text, anything else is only logged. An empty callback runs
+    // nothing and throws a standard exception carrying the text of ERR_CALLBACK_IS_NULL ("callback
+    // is null").
     static void request(RequestHandler handler, const std::string& data, ResultCallback callback);
 
     // The table itself; use it only while holding terminalStatesMutex().

@@ -7,7 +7,6 @@
 #include "tcp/tcphelper.h"
 
 namespace {
-constexpr unsigned short kNotLogined = 65350;
 }
 
 TarsicRequester::TarsicRequester()
@@ -32,7 +31,7 @@ void TarsicRequester::request(const TarsicRequestData& record, ResultCallback ca
         // On the caller's thread: an exception of the callback goes to the caller (the request
         // runner answers it).
         if (callback)
-            callback(kNotLogined, descriptionWithError(kNotLogined).c_str());
+            callback(ERR_NOT_LOGINED, descriptionWithError(ERR_NOT_LOGINED).c_str());
         return;
     }
     // An empty callback drops the answer; the request is still sent.

@@ -8,8 +8,8 @@
 class ITcpHelper;
 
 // The core's requester: sends a command other than log-in (0), connect (119) and disconnect
-// (120) only while this SDK is logged in on that terminal channel; otherwise answers 65350
-// "not logined" at once on the calling thread and sends nothing.
+// (120) only while this SDK is logged in on that terminal channel; otherwise answers
+// ERR_NOT_LOGINED "not logined" at once on the calling thread and sends nothing.
 class TARSIC_EXPORT TarsicRequester : public ITarsicRequester {
 public:
     // Owns a TcpHelper (whose heartbeat thread starts with it).

@@ -22,15 +22,6 @@ struct StoreAliasOnSuccess {
 
 } // namespace
 
-UserManager::UserManager(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-UserManager::~UserManager() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(UserManager, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...) TARSIC_DEFINE_BUILT_OPERATION(UserManager, __VA_ARGS__)
-#include "usermanager/usermanageroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE UserManager
+#define TARSIC_OPERATIONS "usermanager/usermanageroperations.def"
+#include "operationtable/defineoperations.inc"

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // A terminal's user information: its alias name and registered address.
-class TARSIC_EXPORT UserManager : public IModule {
+class TARSIC_EXPORT UserManager : public FeatureModule {
 public:
-    UserManager(ITarsicRequester& requester, IDataManager& dataManager);
-    ~UserManager() override;
-    UserManager(const UserManager&) = delete;
-    UserManager& operator=(const UserManager&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of usermanager/usermanageroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "usermanager/usermanageroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "usermanager/usermanageroperations.def"
+#include "operationtable/declareoperations.inc"
 };

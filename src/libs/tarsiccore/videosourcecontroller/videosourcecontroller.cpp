@@ -6,15 +6,10 @@
 
 VideoSourceController::VideoSourceController(ITarsicRequester& requester, IDataManager& dataManager)
     : QObject()
-    , IModule(requester, dataManager)
+    , FeatureModule(requester, dataManager)
 {
 }
 
-VideoSourceController::~VideoSourceController() = default;
-
-#define TERMINAL_OPERATION(...) TARSIC_DEFINE_TERMINAL_OPERATION(VideoSourceController, __VA_ARGS__)
-#define TERMINAL_OPERATION_BUILT(...)                                                              \
-    TARSIC_DEFINE_BUILT_OPERATION(VideoSourceController, __VA_ARGS__)
-#include "videosourcecontroller/videosourcecontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS_MODULE VideoSourceController
+#define TARSIC_OPERATIONS "videosourcecontroller/videosourcecontrolleroperations.def"
+#include "operationtable/defineoperations.inc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
@@ -9,17 +9,10 @@
 #include <string>
 
 // The video source: control settings, EDID and source switching.
-class TARSIC_EXPORT VideoSourceController : public QObject, public IModule {
+class TARSIC_EXPORT VideoSourceController : public QObject, public FeatureModule {
 public:
     VideoSourceController(ITarsicRequester& requester, IDataManager& dataManager);
-    ~VideoSourceController() override;
-    VideoSourceController(const VideoSourceController&) = delete;
-    VideoSourceController& operator=(const VideoSourceController&) = delete;
 
-    // The terminal operations of videosourcecontroller/videosourcecontrolleroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "videosourcecontroller/videosourcecontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "videosourcecontroller/videosourcecontrolleroperations.def"
+#include "operationtable/declareoperations.inc"
 };

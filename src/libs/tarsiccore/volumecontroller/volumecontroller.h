@@ -1,23 +1,16 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // The terminal's volume, set by hand or by a timed policy.
-class TARSIC_EXPORT VolumeController : public IModule {
+class TARSIC_EXPORT VolumeController : public FeatureModule {
 public:
-    VolumeController(ITarsicRequester& requester, IDataManager& dataManager);
-    ~VolumeController() override;
-    VolumeController(const VolumeController&) = delete;
-    VolumeController& operator=(const VolumeController&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of volumecontroller/volumecontrolleroperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "volumecontroller/volumecontrolleroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "volumecontroller/volumecontrolleroperations.def"
+#include "operationtable/declareoperations.inc"
 };

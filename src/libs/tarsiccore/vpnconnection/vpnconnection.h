@@ -1,23 +1,16 @@
 #pragma once
 
-#include "imodule/imodule.h"
+#include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
 
 // A terminal's VPN connection settings.
-class TARSIC_EXPORT VPNConnection : public IModule {
+class TARSIC_EXPORT VPNConnection : public FeatureModule {
 public:
-    VPNConnection(ITarsicRequester& requester, IDataManager& dataManager);
-    ~VPNConnection() override;
-    VPNConnection(const VPNConnection&) = delete;
-    VPNConnection& operator=(const VPNConnection&) = delete;
+    using FeatureModule::FeatureModule;
 
-    // The terminal operations of vpnconnection/vpnconnectionoperations.def.
-#define TERMINAL_OPERATION TARSIC_DECLARE_TERMINAL_OPERATION
-#define TERMINAL_OPERATION_BUILT TARSIC_DECLARE_TERMINAL_OPERATION
-#include "vpnconnection/vpnconnectionoperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
+#define TARSIC_OPERATIONS "vpnconnection/vpnconnectionoperations.def"
+#include "operationtable/declareoperations.inc"
 };

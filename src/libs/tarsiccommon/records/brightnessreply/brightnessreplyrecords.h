@@ -12,7 +12,7 @@
 
 namespace ns {
 
-// One task of the reply; "errorCode" is a 16-bit result code (65535 reads as -1).
+// One task of the reply; "errorCode" is a 16-bit result code (ERR_CALLBACK_TIMEOUT reads as -1).
 struct PolicyBrightnessResponseTaskArray {
     std::string type;
     std::int32_t orderId = 0;

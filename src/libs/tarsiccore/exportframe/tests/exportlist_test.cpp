@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -76,8 +77,12 @@ std::vector<Declared> fromList()
     return all;
 }
 
+// The library's source folder: from the project folder ctest names, else from this file's path
+// (which a compiler cache may have made relative).
 std::string libraryFolder()
 {
+    if (const char* source = std::getenv("TARSIC_SOURCE_DIR"); source && *source)
+        return std::string(source) + "/src/libs/tarsiccore";
     std::string file = __FILE__;
     return file.substr(0, file.rfind("/exportframe/tests/"));
 }

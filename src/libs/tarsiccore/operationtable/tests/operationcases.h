@@ -6,75 +6,73 @@
 // request stands for the test's serial number; a payload "@REQUEST@" means the request text
 // itself.
 
-#include "acquisitionreceiver/acquisitionreceiver.h"
-#include "advancedfeatures/advancedfeatures.h"
-#include "cloudconfigurator/cloudconfigurator.h"
-#include "ledsplicer/ledsplicer.h"
-#include "lightcontroller/lightcontroller.h"
-#include "monitorconfigurator/monitorconfigurator.h"
-#include "networkconfigurator/networkconfigurator.h"
-#include "powermanager/powermanager.h"
-#include "radiofrequency/radiofrequency.h"
-#include "screenconfiguration/screenconfiguration.h"
-#include "screenmanager/screenmanager.h"
-#include "statuscollector/statuscollector.h"
-#include "switchcontroller/switchcontroller.h"
-#include "temperaturecontroller/temperaturecontroller.h"
-#include "tendraconfigurator/tendraconfigurator.h"
-#include "usermanager/usermanager.h"
-#include "videosourcecontroller/videosourcecontroller.h"
-#include "volumecontroller/volumecontroller.h"
-#include "vpnconnection/vpnconnection.h"
+#include "tarsiccore/coremoduleincludes.h"
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace opcases {
 
-// One object of each module, over the given clients.
+// One object of each feature module of the core's module table, over the given clients.
 struct Modules {
-    template <class M>
-    static std::unique_ptr<M> make(
-        ITarsicRequester& r, IDataManager& d, IHttpHelper& h, IFtpClient& f)
-    {
-        if constexpr (std::is_constructible_v<M, ITarsicRequester&, IDataManager&, IHttpHelper&>)
-            return std::make_unique<M>(r, d, h);
-        else if constexpr (std::is_constructible_v<M, ITarsicRequester&, IDataManager&,
-                               IFtpClient&>)
-            return std::make_unique<M>(r, d, f);
-        else
-            return std::make_unique<M>(r, d);
-    }
+    struct First {
+    };
 
-    Modules(ITarsicRequester& r, IDataManager& d, IHttpHelper& h, IFtpClient& f)
-        : all(make<UserManager>(r, d, h, f), make<NetworkConfigurator>(r, d, h, f),
-            make<VPNConnection>(r, d, h, f), make<CloudConfigurator>(r, d, h, f),
-            make<TendraConfigurator>(r, d, h, f), make<ScreenManager>(r, d, h, f),
-            make<AdvancedFeatures>(r, d, h, f), make<LightController>(r, d, h, f),
-            make<VideoSourceController>(r, d, h, f), make<VolumeController>(r, d, h, f),
-            make<ScreenConfiguration>(r, d, h, f), make<PowerManager>(r, d, h, f),
-            make<SwitchController>(r, d, h, f), make<TemperatureController>(r, d, h, f),
-            make<AcquisitionReceiver>(r, d, h, f), make<MonitorConfigurator>(r, d, h, f),
-            make<LEDSplicer>(r, d, h, f), make<RadioFrequency>(r, d, h, f),
-            make<StatusCollector>(r, d, h, f))
+    // The table's argument letters: R the requester, D the store, H the cloud client, F the
+    // file-transfer client.
+    Modules(ITarsicRequester& R, IDataManager& D, IHttpHelper& H, IFtpClient& F)
+        : all(First {}
+#define TARSIC_CORE_SEARCH(...)
+#define TARSIC_CORE_UNBUILT(...)
+#define TARSIC_CORE_MODULE(Class, getter, header, arguments) , std::make_unique<Class> arguments
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_MODULE
+        )
     {
+        (void)H;
+        (void)F;
     }
     template <class M> M& get() { return *std::get<std::unique_ptr<M>>(all); }
 
-    std::tuple<std::unique_ptr<UserManager>, std::unique_ptr<NetworkConfigurator>,
-        std::unique_ptr<VPNConnection>, std::unique_ptr<CloudConfigurator>,
-        std::unique_ptr<TendraConfigurator>, std::unique_ptr<ScreenManager>,
-        std::unique_ptr<AdvancedFeatures>, std::unique_ptr<LightController>,
-        std::unique_ptr<VideoSourceController>, std::unique_ptr<VolumeController>,
-        std::unique_ptr<ScreenConfiguration>, std::unique_ptr<PowerManager>,
-        std::unique_ptr<SwitchController>, std::unique_ptr<TemperatureController>,
-        std::unique_ptr<AcquisitionReceiver>, std::unique_ptr<MonitorConfigurator>,
-        std::unique_ptr<LEDSplicer>, std::unique_ptr<RadioFrequency>,
-        std::unique_ptr<StatusCollector>>
+    std::tuple<First
+#define TARSIC_CORE_MODULE(Class, ...) , std::unique_ptr<Class>
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_UNBUILT
+        >
         all;
+
+    // Every row of the modules' operation lists, as "Module::operation".
+    template <class M> static void addOperations(std::set<std::string>& names, const char* module)
+    {
+        if constexpr (HasOperationList<M>::value)
+            for (const char* name : M::operationNames)
+                names.insert(std::string(module) + "::" + name);
+    }
+    static std::set<std::string> listedOperations()
+    {
+        std::set<std::string> names;
+#define TARSIC_CORE_SEARCH(...)
+#define TARSIC_CORE_UNBUILT(...)
+#define TARSIC_CORE_MODULE(Class, ...) addOperations<Class>(names, #Class);
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_UNBUILT
+        return names;
+    }
+
+private:
+    template <class M, class = void> struct HasOperationList : std::false_type {
+    };
+    template <class M>
+    struct HasOperationList<M, std::void_t<decltype(M::operationNames)>> : std::true_type {
+    };
 };
 
 using ModuleCall = std::function<void(Modules&, const std::string&, ResultCallback)>;

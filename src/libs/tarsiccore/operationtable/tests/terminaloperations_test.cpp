@@ -48,56 +48,6 @@ std::string uniqueSn(const std::string& base)
     return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
 }
 
-// Every row of the modules' operation lists, as "Module::operation".
-std::set<std::string> listedOperations()
-{
-    std::set<std::string> names;
-    const char* module = "";
-#define TERMINAL_OPERATION(name, ...) names.insert(std::string(module) + "::" #name);
-#define TERMINAL_OPERATION_BUILT TERMINAL_OPERATION
-    module = "UserManager";
-#include "usermanager/usermanageroperations.def"
-    module = "NetworkConfigurator";
-#include "networkconfigurator/networkconfiguratoroperations.def"
-    module = "VPNConnection";
-#include "vpnconnection/vpnconnectionoperations.def"
-    module = "CloudConfigurator";
-#include "cloudconfigurator/cloudconfiguratoroperations.def"
-    module = "TendraConfigurator";
-#include "tendraconfigurator/tendraconfiguratoroperations.def"
-    module = "ScreenManager";
-#include "screenmanager/screenmanageroperations.def"
-    module = "AdvancedFeatures";
-#include "advancedfeatures/advancedfeaturesoperations.def"
-    module = "LightController";
-#include "lightcontroller/lightcontrolleroperations.def"
-    module = "VideoSourceController";
-#include "videosourcecontroller/videosourcecontrolleroperations.def"
-    module = "VolumeController";
-#include "volumecontroller/volumecontrolleroperations.def"
-    module = "ScreenConfiguration";
-#include "screenconfiguration/screenconfigurationoperations.def"
-    module = "PowerManager";
-#include "powermanager/powermanageroperations.def"
-    module = "SwitchController";
-#include "switchcontroller/switchcontrolleroperations.def"
-    module = "TemperatureController";
-#include "temperaturecontroller/temperaturecontrolleroperations.def"
-    module = "AcquisitionReceiver";
-#include "acquisitionreceiver/acquisitionreceiveroperations.def"
-    module = "MonitorConfigurator";
-#include "monitorconfigurator/monitorconfiguratoroperations.def"
-    module = "LEDSplicer";
-#include "ledsplicer/ledspliceroperations.def"
-    module = "RadioFrequency";
-#include "radiofrequency/radiofrequencyoperations.def"
-    module = "StatusCollector";
-#include "statuscollector/statuscollectoroperations.def"
-#undef TERMINAL_OPERATION
-#undef TERMINAL_OPERATION_BUILT
-    return names;
-}
-
 const Case& findCase(const std::vector<Case>& cases, const std::string& operation)
 {
     for (const Case& c : cases)
@@ -162,7 +112,7 @@ TEST_F(TerminalOperations, TheCaseTableCoversEveryListedOperation)
     std::set<std::string> inTable;
     for (const Case& c : m_cases)
         EXPECT_TRUE(inTable.insert(c.operation).second) << "twice: " << c.operation;
-    EXPECT_EQ(inTable, listedOperations());
+    EXPECT_EQ(inTable, opcases::Modules::listedOperations());
     EXPECT_EQ(inTable.size(), 93u);
 }
 

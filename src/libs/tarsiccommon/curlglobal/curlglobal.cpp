@@ -1,4 +1,4 @@
-#include "ftp/curlglobal.h"
+#include "curlglobal/curlglobal.h"
 
 #include <curl/curl.h>
 

@@ -1,8 +1,0 @@
-#include "batchsetapi/batchsetapi.h"
-
-BatchSetAPI::BatchSetAPI(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-BatchSetAPI::~BatchSetAPI() = default;

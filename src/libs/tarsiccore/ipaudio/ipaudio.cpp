@@ -1,8 +1,0 @@
-#include "ipaudio/ipaudio.h"
-
-IPAudio::IPAudio(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-IPAudio::~IPAudio() = default;

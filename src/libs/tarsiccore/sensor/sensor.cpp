@@ -1,8 +1,0 @@
-#include "sensor/sensor.h"
-
-Sensor::Sensor(ITarsicRequester& requester, IDataManager& dataManager)
-    : IModule(requester, dataManager)
-{
-}
-
-Sensor::~Sensor() = default;
