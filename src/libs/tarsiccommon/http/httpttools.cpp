@@ -5,6 +5,7 @@
 #include "http/reservedhost.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
+#include "utf8text/utf8text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -394,11 +395,11 @@ void httptTools::startWorker(
         try {
             body(*shared, guarded);
         } catch (const nlohmann::json::exception& e) {
-            guarded(ERR_JSON_EXCEPTION, e.what());
+            guarded(ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         } catch (const std::bad_alloc&) {
             guarded(ERR_JSON_EXCEPTION, "bad allocation");
         } catch (const std::exception& e) {
-            guarded(ERR_COMMON, e.what());
+            guarded(ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
         } catch (...) {
             TLOG_ERROR("httptTools worker ended with an unknown exception");
         }

@@ -3,6 +3,7 @@
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"
 #include "spdlogger/spdlogger.h"
+#include "utf8text/utf8text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,8 @@ void answerSafely(const ResultCallback& answer, unsigned short code, const std::
     if (!answer)
         return;
     try {
-        answer(code, text.c_str());
+        // The text quotes what a parser read, which need not be UTF-8.
+        answer(code, Utf8Text::wellFormed(text).c_str());
     } catch (const std::exception& e) {
         TLOG_ERROR("answer after an exception threw again: {}", e.what());
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "taskqueue/taskqueue.h"
 #include "tcp/encswhat.h"
+#include "utf8text/utf8text.h"
 
 #include <atomic>
 #include <map>
@@ -278,7 +279,7 @@ void onLoginReply(
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("Login sn={}: log-in reply is no log-in record: {}", attempt.sn, e.what());
         TarsicCoreCommon::setTerminalStates(attempt.sn, attempt.mode, IsConnectedButUnLogined);
-        shared->deliver(attempt, ERR_JSON_EXCEPTION, e.what(), false);
+        shared->deliver(attempt, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str(), false);
         return;
     }
     const ns::LoginOutcome outcome = ns::loginOutcome(reply);

@@ -6,6 +6,7 @@
 #include "serchterminal/terminalrecordstore.h"
 #include "spdlogger/spdlogger.h"
 #include "udp/udphelper.h"
+#include "utf8text/utf8text.h"
 
 #include <QDebug>
 
@@ -84,7 +85,7 @@ void SerchTerminal::serchTerminal(
         }
     } catch (const std::exception& e) {
         TLOG_ERROR("serchTerminal exception:{}, ", e.what());
-        RequestGuard::call(callback, ERR_COMMON, e.what());
+        RequestGuard::call(callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
     }
 }
 
@@ -157,7 +158,7 @@ void SerchTerminal::handleAnswer(
     } catch (const nlohmann::json::exception& e) {
         // Nothing is stored from an answer that is no terminal description.
         TLOG_WARN("SerchTerminal answer from {} is no terminal description: {}", ip, e.what());
-        RequestGuard::call(callback, ERR_JSON_EXCEPTION, e.what());
+        RequestGuard::call(callback, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         return;
     }
     if (record.sn.empty()) {

@@ -6,6 +6,7 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
+#include "utf8text/utf8text.h"
 
 namespace {
 
@@ -33,15 +34,14 @@ void answerReply(const ResultCallback& callback, unsigned short code, const char
             callback(code, text.c_str());
         } else {
             TLOG_ERROR("keyed reply is no task-array document: {}", e.what());
-            callback(ERR_JSON_EXCEPTION, e.what());
+            callback(ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         }
         return;
     }
     if (reply.taskArray.empty()) {
         if (emptyLog)
             TLOG_ERROR("{}", emptyLog);
-        callback(ERR_CALLBACK_DATA_ERROR,
-            descriptionWithError(ERR_CALLBACK_DATA_ERROR).c_str());
+        callback(ERR_CALLBACK_DATA_ERROR, descriptionWithError(ERR_CALLBACK_DATA_ERROR).c_str());
         return;
     }
     callback(low16(reply.taskArray.front().errorCode), wholeText ? text.c_str() : "");

@@ -1,0 +1,58 @@
+#include "utf8text/utf8text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+// The replacements follow the Unicode standard's maximal-subpart practice (its table 3-8).
+const Case kCases[] = {
+    {"ascii", "abc", "abc"},
+    {"two-, three- and four-byte forms", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",
+        "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"lone continuation bytes",
+        "a\x80\xBF"
+        "b",
+        "a" + kFffd + kFffd + "b"},
+    {"bytes that never start a sequence", "\xC0\xC1\xF5\xFF", kFffd + kFffd + kFffd + kFffd},
+    {"overlong slash", "\xC0\xAF", kFffd + kFffd},
+    {"overlong three-byte form", "\xE0\x80\xAF", kFffd + kFffd + kFffd},
+    {"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+    {"truncated three-byte form is one subpart",
+        "\xE2\x82"
+        "x",
+        kFffd + "x"},
+    {"truncated four-byte form at the end", "\xF0\x9F\x98", kFffd},
+    {"the request of a hostile host", "{\"sn\":\"\xff\xfe\xc0\xaf\"}",
+        "{\"sn\":\"" + kFffd + kFffd + kFffd + kFffd + "\"}"},
+    {"empty", "", ""},
+};
+
+TEST(Utf8Text, ReplacesEachMaximalIllFormedSubpart)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = Utf8Text::wellFormed(c.input);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_TRUE(Utf8Text::isWellFormed(out));
+        EXPECT_EQ(Utf8Text::isWellFormed(c.input), c.input == c.expected);
+    }
+}
+
+TEST(Utf8Text, KeepsEmbeddedNulBytes)
+{
+    const std::string text("a\0b", 3);
+    EXPECT_EQ(Utf8Text::wellFormed(text), text);
+}
+
+} // namespace
