@@ -109,6 +109,15 @@ TARSIC_EXPORT void GetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void SetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void finishData(const char* data, ExportCallback callback);
 TARSIC_EXPORT void startGetAvailableMemoryData(const char* data, ExportCallback callback);
+TARSIC_EXPORT void addTpl(const char* data, ExportCallback callback);
+TARSIC_EXPORT void createProgram(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deleteProgram(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deleteTpl(const char* data, ExportCallback callback);
+TARSIC_EXPORT void editTpl(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getProgram(const char* data, ExportCallback callback);
+TARSIC_EXPORT void makeProgram(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setPageParam(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setSystemTplInfo(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

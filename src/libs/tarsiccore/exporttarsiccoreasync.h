@@ -127,6 +127,20 @@ TARSIC_EXPORT void zlSetSpliceInfoAsync(const char* data, ExportCallback callbac
 TARSIC_EXPORT void zlGetLoraInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlFinishDataAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlAddTplAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlCreateProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDeleteProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDeleteTplAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlEditTplAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetCustomerTplAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetFileMD5Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlMakeProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetAudioMedioProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetPageProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetPageProgramsAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetSystemTplInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDataBaseMigrationAsync(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

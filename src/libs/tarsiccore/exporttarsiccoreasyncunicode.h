@@ -122,6 +122,18 @@ TARSIC_EXPORT void zlSetSpliceInfoAsyncW(const char* data, ExportCallbackW callb
 TARSIC_EXPORT void zlGetLoraInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlFinishDataAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlAddTplAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlCreateProgramAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDeleteProgramAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDeleteTplAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlEditTplAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetCustomerTplAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetFileMD5AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetProgramAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlMakeProgramAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetPageProgramAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetSystemTplInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDataBaseMigrationAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

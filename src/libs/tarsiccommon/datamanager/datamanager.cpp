@@ -472,3 +472,46 @@ void DataManager::clouldSetString(TarsicFieldName field, const std::string& valu
     }
     TLOG_INFO("DataManager::clouldSetString end");
 }
+
+// ---- batches ----
+
+bool DataManager::writeBatch(const std::vector<StoreWrite>& writes)
+{
+    TLOG_INFO("DataManager::writeBatch begin");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!sql().isOpen()) {
+        TLOG_ERROR("DataManager::writeBatch database is not open");
+        return false;
+    }
+    for (const StoreWrite& w : writes) {
+        if (nameOf(w.field).empty()) {
+            TLOG_ERROR("DataManager::writeBatch strFieldname is empty");
+            return false;
+        }
+    }
+    if (!sql().beginTransaction())
+        return false;
+    // The table steps log their failures without reporting them, so every cell is read back
+    // inside the transaction before it is committed.
+    bool stored = true;
+    for (const StoreWrite& w : writes) {
+        const std::string name = nameOf(w.field);
+        const bool common = w.programId == StoreWrite::commonSetting;
+        const std::string key = std::to_string(w.programId);
+        stored = common ? writeSingleRow(storeschema::commonconfig, name, w.value)
+                        : writeKeyed(storeschema::programinfo, name, w.value, key);
+        if (stored)
+            stored = (common ? readSingleRow(storeschema::commonconfig, name)
+                             : readKeyed(storeschema::programinfo, name, key))
+                == w.value;
+        if (!stored)
+            break;
+    }
+    if (!stored || !sql().commitTransaction()) {
+        sql().rollbackTransaction();
+        TLOG_ERROR("DataManager::writeBatch not stored, rolled back");
+        return false;
+    }
+    TLOG_INFO("DataManager::writeBatch end");
+    return true;
+}

@@ -54,6 +54,7 @@ public:
     void deleteRegistrationLoginForm() override;
     const std::string clouldGetString(TarsicFieldName field) override;
     void clouldSetString(TarsicFieldName field, const std::string& value) override;
+    bool writeBatch(const std::vector<StoreWrite>& writes) override;
 
     // Decimal text as the store reads it: base 10, signed 64-bit, 0 when empty or not a number.
     static std::int64_t parseInteger(const std::string& text);

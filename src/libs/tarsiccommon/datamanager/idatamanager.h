@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 // The local store as the feature modules see it. Values are UTF-8 text; booleans are stored as
 // "1"/"0" (only "1" reads as true), integers as decimal text (unparsable text reads as 0).
@@ -58,4 +59,17 @@ public:
     virtual void deleteRegistrationLoginForm() = 0;
     virtual const std::string clouldGetString(TarsicFieldName field) = 0;
     virtual void clouldSetString(TarsicFieldName field, const std::string& value) = 0;
+
+    // One cell of a batch: a field of the program row programId, or a common setting when
+    // programId is commonSetting.
+    struct StoreWrite {
+        static constexpr std::int64_t commonSetting = -1;
+        std::int64_t programId = commonSetting;
+        TarsicFieldName field = TarsicFieldName::PLAYLIST;
+        std::string value;
+    };
+    // Writes every cell or none: true when all were stored. The store's own version runs them in
+    // one transaction and reads each cell back before it commits, so a locked or damaged file
+    // leaves the rows as they were. This default writes them one by one and cannot tell.
+    virtual bool writeBatch(const std::vector<StoreWrite>& writes);
 };

@@ -516,3 +516,39 @@ void sqloperation::ensureKeyIndex(const std::string& table)
     // Tried once per connection: a read-only file would refuse it on every write.
     m_indexedTables.insert(table);
 }
+
+namespace {
+
+bool runStep(SQLite::Database* db, const char* statement)
+{
+    if (!db)
+        return false;
+    try {
+        if (db->tryExec(statement) == SQLITE_OK)
+            return true;
+        TLOG_ERROR("transaction step :{},strSql={}", db->getErrorMsg(), statement);
+    } catch (const std::exception& e) {
+        TLOG_ERROR("transaction step :{},strSql={}", e.what(), statement);
+    } catch (...) {
+        TLOG_ERROR("transaction step : unknown failure,strSql={}", statement);
+    }
+    return false;
+}
+
+} // namespace
+
+bool sqloperation::beginTransaction()
+{
+    // IMMEDIATE takes the write lock at once, so a held file fails here and not half-way.
+    return runStep(m_db.get(), "BEGIN IMMEDIATE");
+}
+
+bool sqloperation::commitTransaction()
+{
+    return runStep(m_db.get(), "COMMIT");
+}
+
+void sqloperation::rollbackTransaction()
+{
+    runStep(m_db.get(), "ROLLBACK");
+}

@@ -91,6 +91,11 @@ public:
     // Gives a keyed table an index on "sn" once per connection, so that finding a key's row
     // does not read the whole table. Does nothing while the table or its "sn" column is missing.
     void ensureKeyIndex(const std::string& table);
+    // Transaction steps of a batch of writes; false (logged) when SQLite refuses the step, for
+    // example BEGIN IMMEDIATE on a file another connection holds locked past the busy time-out.
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
 
 private:
     SQLite::Database& database();

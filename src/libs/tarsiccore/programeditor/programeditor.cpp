@@ -1,0 +1,254 @@
+#include "programeditor/programeditor.h"
+
+#include "ftp/ftpclient.h"
+#include "programeditor/programtexts.h"
+#include "recordtext/recordtext.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// The leading decimal integer of a stored size; 0 (logged) when there is none.
+std::int32_t leadingInteger(const std::string& text)
+{
+    try {
+        return std::stoi(text);
+    } catch (const std::exception&) {
+        TLOG_WARN("EditProgram::getProgram size {} is not a number", text);
+        return 0;
+    }
+}
+
+// The containers of a new program's first page: the windows of its template, or with tplID 0
+// the one window of the request.
+std::optional<std::vector<ns::WidgetContainers>> firstPageContainers(
+    const ns::CreateProgram& request, TemplateStore& templates, IDataManager& store)
+{
+    if (request.tplID != 0) {
+        std::optional<std::vector<ns::TemplateData>> windows = templates.windowsOf(request.tplID);
+        if (!windows)
+            return std::nullopt;
+        return PageEditor::containersOf(*windows, false);
+    }
+    // Even without a template the store must exist (and be readable).
+    if (!TemplateStore::parseStore(store.getString(TarsicFieldName::PROGRAMTEMPLATE)))
+        return std::nullopt;
+    ns::TemplateData window;
+    window.left = request.winInfo.left;
+    window.top = request.winInfo.top;
+    window.width = request.winInfo.width;
+    window.height = request.winInfo.height;
+    window.zindex = request.winInfo.zindex;
+    return PageEditor::containersOf({window}, false);
+}
+
+} // namespace
+
+ProgramEditor::ProgramEditor(ITarsicRequester& requester, IDataManager& dataManager, IFtpClient&)
+    : IModule(requester, dataManager)
+    , m_programs(dataManager)
+    , m_templates(dataManager)
+    , m_pages(m_programs, m_templates)
+    , m_files(m_programs)
+{
+}
+
+ProgramEditor::~ProgramEditor() = default;
+
+void ProgramEditor::run(const std::string& json, ResultCallback callback,
+    std::function<OperationReply(const std::string&)> step)
+{
+    if (!callback) {
+        TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
+        return;
+    }
+    TarsicCoreCommon::request(
+        [&step](const std::string& data, ResultCallback answer) {
+            // The reply is made before the host is called, so an exception from the step
+            // reaches the guard and the host hears of it once.
+            const OperationReply reply = step(data);
+            answer(reply.code, reply.text.c_str());
+        },
+        json, std::move(callback));
+}
+
+// ---- program store ----
+
+OperationReply ProgramEditor::createProgramStep(const std::string& json)
+{
+    TLOG_INFO("EditProgram::createProgram start createProgram");
+    TLOG_INFO("ProgramEditor::createProgram data {}", json);
+    ns::CreateProgram request;
+    jsonToStruct(json, request);
+    // The first page is made before anything is stored: a program whose page cannot be made is
+    // refused whole.
+    std::optional<std::vector<ns::WidgetContainers>> containers
+        = firstPageContainers(request, m_templates, m_dataManager);
+    if (!containers)
+        return OperationReply::of(ERR_CALLBACK_IS_NULL);
+    ns::Playlist playlist = ProgramStore::emptyPlayList(request.name);
+    ns::SceneItems item = ProgramStore::newSceneItem();
+    item.page.widgetContainers = std::move(*containers);
+    playlist.sceneItems.push_back(std::move(item));
+
+    std::lock_guard<std::mutex> lock(ProgramStore::idMutex());
+    const std::int64_t greatest = m_dataManager.getMaxProgramID();
+    if (greatest < 0 || greatest >= INT32_MAX)
+        return OperationReply::of(ERR_CREATE_PROGRAM);
+    const std::int64_t id = greatest + 1;
+    if (!m_dataManager.writeBatch(
+            m_programs.newProgramCells(id, playlist, request.width, request.height)))
+        return OperationReply::of(ERR_INSERT_DATA_FAIL);
+    ns::CreateProgramOnSuccess reply;
+    reply.onSuccess.programID = id;
+    return OperationReply::data(structToJson(reply));
+}
+
+OperationReply ProgramEditor::deleteProgramStep(const std::string& json)
+{
+    ns::ProgramID request;
+    jsonToStruct(json, request);
+    const std::string outPutPath = m_dataManager.getString(TarsicFieldName::FILEPATH);
+    for (std::int64_t id : request.programID) {
+        ns::AudioList audio;
+        try {
+            const std::string text
+                = m_dataManager.getStringFromProgramID(id, TarsicFieldName::AUDIOLIST);
+            if (!text.empty())
+                jsonToStruct(text, audio);
+        } catch (const std::exception& e) {
+            TLOG_WARN("EditProgram::deleteProgram audio list of {} unreadable: {}", id, e.what());
+        }
+        m_dataManager.deleteDataFromProgramID(id);
+        // Without an output folder no program folder was ever written.
+        if (outPutPath.empty())
+            continue;
+        const std::string folder = ProgramFolderWriter::programFolder(outPutPath, id);
+        for (const std::string& file : ProgramFolderWriter::programFiles(id, audio))
+            std::remove((folder + programtext::separator + file).c_str());
+    }
+    return OperationReply::success();
+}
+
+OperationReply ProgramEditor::getProgramStep()
+{
+    TLOG_INFO("EditProgram::getProgram start getProgram");
+    ns::ProgramList list;
+    {
+        std::lock_guard<std::mutex> lock(m_programMutex);
+        const std::int64_t greatest = m_dataManager.getMaxProgramID();
+        for (std::int64_t id = 1; id <= greatest; ++id) {
+            const std::string text
+                = m_dataManager.getStringFromProgramID(id, TarsicFieldName::PLAYLIST);
+            TLOG_INFO("EditProgram::getProgram get playlist data from database");
+            if (text.empty())
+                continue;
+            ns::Playlist playlist;
+            try {
+                TLOG_INFO("EditProgram::getProgram get playlist start from_string");
+                jsonToStruct(text, playlist);
+                TLOG_INFO("EditProgram::getProgram get playlist end from_string");
+            } catch (const std::exception& e) {
+                TLOG_ERROR("EditProgram::getProgram play list of {} unreadable: {}", id, e.what());
+                continue;
+            }
+            if (playlist.sceneItems.empty())
+                continue;
+            ns::LocalProgram program;
+            program.name = playlist.name;
+            program.programID = id;
+            program.height
+                = leadingInteger(m_dataManager.getStringFromProgramID(id, TarsicFieldName::height));
+            program.width
+                = leadingInteger(m_dataManager.getStringFromProgramID(id, TarsicFieldName::width));
+            for (ns::SceneItems& item : playlist.sceneItems)
+                program.page.push_back(std::move(item.page));
+            list.programList.push_back(std::move(program));
+        }
+    }
+    TLOG_INFO("EditProgram::getProgram end getProgram");
+    return OperationReply::data(structToJson(list));
+}
+
+void ProgramEditor::createProgram(const std::string& json, ResultCallback callback)
+{
+    run(json, std::move(callback), [this](const std::string& d) { return createProgramStep(d); });
+}
+
+void ProgramEditor::deleteProgram(const std::string& json, ResultCallback callback)
+{
+    run(json, std::move(callback), [this](const std::string& d) { return deleteProgramStep(d); });
+}
+
+void ProgramEditor::getProgram(const std::string& json, ResultCallback callback)
+{
+    run(json, std::move(callback), [this](const std::string&) { return getProgramStep(); });
+}
+
+// ---- pages and widgets ----
+
+#define PROGRAM_EDITOR_STEP(operation, part)                                                       \
+    void ProgramEditor::operation(const std::string& json, ResultCallback callback)                \
+    {                                                                                              \
+        run(json, std::move(callback),                                                             \
+            [this](const std::string& data) { return part.operation(data); });                     \
+    }
+
+PROGRAM_EDITOR_STEP(addPage, m_pages)
+PROGRAM_EDITOR_STEP(deletePage, m_pages)
+PROGRAM_EDITOR_STEP(getPageParam, m_pages)
+PROGRAM_EDITOR_STEP(setPageParam, m_pages)
+PROGRAM_EDITOR_STEP(setPageParams, m_pages)
+PROGRAM_EDITOR_STEP(addWidget, m_pages)
+PROGRAM_EDITOR_STEP(getWidgetParam, m_pages)
+PROGRAM_EDITOR_STEP(setWidgetParam, m_pages)
+PROGRAM_EDITOR_STEP(deleteWidget, m_pages)
+PROGRAM_EDITOR_STEP(moveMedia, m_pages)
+
+// ---- program files ----
+
+PROGRAM_EDITOR_STEP(makeProgram, m_files)
+PROGRAM_EDITOR_STEP(setAudioMedioProgram, m_files)
+PROGRAM_EDITOR_STEP(getFileMD5, m_files)
+
+// ---- layout templates ----
+
+PROGRAM_EDITOR_STEP(addTpl, m_templates)
+PROGRAM_EDITOR_STEP(editTpl, m_templates)
+PROGRAM_EDITOR_STEP(deleteTpl, m_templates)
+PROGRAM_EDITOR_STEP(setSystemTplInfo, m_templates)
+
+#undef PROGRAM_EDITOR_STEP
+
+void ProgramEditor::getCustomerTpl(const std::string& json, ResultCallback callback)
+{
+    run(json, std::move(callback),
+        [this](const std::string&) { return m_templates.getCustomerTpl(); });
+}
+
+void ProgramEditor::adaptSystemTpl()
+{
+    m_templates.adaptSystemTpl();
+}
+
+// ---- transfer state ----
+
+std::shared_ptr<ProgramEditorPrivate> ProgramEditor::transferState(const std::string& sn)
+{
+    std::lock_guard<std::mutex> lock(m_transferMutex);
+    auto it = m_transferRecords.find(sn);
+    if (it != m_transferRecords.end())
+        return it->second;
+    std::shared_ptr<IFtpClient> client = m_ftphelper.getClient(sn);
+    if (!client) {
+        m_ftphelper.insertClient(sn, std::make_shared<FtpClient>());
+        client = m_ftphelper.getClient(sn);
+    }
+    auto state = std::make_shared<ProgramEditorPrivate>(m_requester, m_dataManager, *client);
+    state->m_sn = sn;
+    m_transferRecords.emplace(sn, state);
+    return state;
+}

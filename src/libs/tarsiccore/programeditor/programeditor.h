@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ftp/ftphelper.h"
+#include "ftp/iftpclient.h"
+#include "imodule/imodule.h"
+#include "programeditor/operationreply.h"
+#include "programeditor/pageeditor.h"
+#include "programeditor/programeditorprivate.h"
+#include "programeditor/programfolderwriter.h"
+#include "programeditor/programstore.h"
+#include "programeditor/templatestore.h"
+#include "tarsiccore_global.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The display programs built on the PC: the program store (create, list, delete), pages and
+// widgets of a program's play list, the program folder a terminal plays, and the layout
+// templates. Every operation works on the local store and the PC's files, runs on the calling
+// thread inside the request guard and calls back exactly once before it returns: a request that
+// is not JSON or misses a required key answers 16 with the JSON library's text.
+class TARSIC_EXPORT ProgramEditor : public IModule {
+public:
+    // The FTP client is not kept: transfers take their clients from the editor's own pool.
+    ProgramEditor(ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient);
+    ~ProgramEditor() override;
+    ProgramEditor(const ProgramEditor&) = delete;
+    ProgramEditor& operator=(const ProgramEditor&) = delete;
+
+    // Program store.
+    void createProgram(const std::string& json, ResultCallback callback);
+    void deleteProgram(const std::string& json, ResultCallback callback);
+    void getProgram(const std::string& json, ResultCallback callback);
+
+    // Pages and widgets.
+    void addPage(const std::string& json, ResultCallback callback);
+    void deletePage(const std::string& json, ResultCallback callback);
+    void getPageParam(const std::string& json, ResultCallback callback);
+    void setPageParam(const std::string& json, ResultCallback callback);
+    void setPageParams(const std::string& json, ResultCallback callback);
+    void addWidget(const std::string& json, ResultCallback callback);
+    void getWidgetParam(const std::string& json, ResultCallback callback);
+    void setWidgetParam(const std::string& json, ResultCallback callback);
+    void deleteWidget(const std::string& json, ResultCallback callback);
+    void moveMedia(const std::string& json, ResultCallback callback);
+
+    // Program files.
+    void makeProgram(const std::string& json, ResultCallback callback);
+    void setAudioMedioProgram(const std::string& json, ResultCallback callback);
+    void getFileMD5(const std::string& json, ResultCallback callback);
+
+    // Layout templates.
+    void addTpl(const std::string& json, ResultCallback callback);
+    void editTpl(const std::string& json, ResultCallback callback);
+    void deleteTpl(const std::string& json, ResultCallback callback);
+    void getCustomerTpl(const std::string& json, ResultCallback callback);
+    void setSystemTplInfo(const std::string& json, ResultCallback callback);
+    // The start-up repair of templates 4 and 5; never throws.
+    void adaptSystemTpl();
+
+    // The transfer state of a terminal, made on first use with the terminal's pooled FTP client
+    // (a new client is pooled when it has none).
+    std::shared_ptr<ProgramEditorPrivate> transferState(const std::string& sn);
+
+private:
+    // Runs step inside the request guard and answers its reply once.
+    void run(const std::string& json, ResultCallback callback,
+        std::function<OperationReply(const std::string&)> step);
+    OperationReply createProgramStep(const std::string& json);
+    OperationReply deleteProgramStep(const std::string& json);
+    OperationReply getProgramStep();
+
+    FtpHelper m_ftphelper;
+    // Held while getProgram reads the stored programs (not while it answers).
+    std::mutex m_programMutex;
+    std::map<std::string, std::shared_ptr<ProgramEditorPrivate>> m_transferRecords;
+    std::mutex m_transferMutex;
+
+    ProgramStore m_programs;
+    TemplateStore m_templates;
+    PageEditor m_pages;
+    ProgramFolderWriter m_files;
+};

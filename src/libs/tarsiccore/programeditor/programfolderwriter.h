@@ -1,0 +1,47 @@
+#pragma once
+
+#include "programeditor/medianamer.h"
+#include "programeditor/operationreply.h"
+#include "programeditor/programstore.h"
+#include "records/audiolist/audiolistrecords.h"
+#include "tarsiccore_global.h"
+
+#include <string>
+#include <vector>
+
+// Writes a stored program as the folder a terminal plays ("program" + ID under the host's
+// output folder): play solution, play list, relation, schedule constraint, plan and one file
+// per background-audio task, with media named by their MD5. Also the two operations that feed
+// it: the background-audio list and the MD5 of one file.
+class TARSIC_EXPORT ProgramFolderWriter {
+public:
+    explicit ProgramFolderWriter(ProgramStore& programs);
+
+    // 0 when every file was written; 65314 for an empty output folder (nothing stored or
+    // written), 65328 when the folder cannot be made, 65338 when a file failed (the others
+    // are still written). A stored text that is not JSON throws the JSON library's exception.
+    OperationReply makeProgram(const std::string& json);
+    // Normalises and stores the audio list of a program: 65285 without a stored play list or
+    // with an entry without "originalDataSource", 65284 for a task without "audioFileName",
+    // 65314 for one whose name would leave the program folder. Nothing is stored then.
+    OperationReply setAudioMedioProgram(const std::string& json);
+    // 0 with the MD5 of "filePath" ("" when it cannot be read).
+    OperationReply getFileMD5(const std::string& json);
+
+    // The program folder under outPutPath.
+    static std::string programFolder(const std::string& outPutPath, std::int64_t id);
+    // The files makeProgram writes for the program, in writing order, audio files last.
+    static std::vector<std::string> programFiles(std::int64_t id, const ns::AudioList& audio);
+    // A file name that stays inside its folder: not empty, no separator, not "." or "..".
+    static bool isPlainFileName(const std::string& name);
+
+private:
+    // The play list with media paths changed as mediasPath says, stored back; false when the
+    // store did not keep it.
+    bool updateMedia(std::int64_t id, const std::vector<ns::MediasPath>& mediasPath,
+        MediaNamer& names, std::string& fileText);
+    std::string planText(std::int64_t id, const ns::AudioList& audio, MediaNamer& names);
+    bool writeAudioFiles(const std::string& folder, const ns::AudioList& audio);
+
+    ProgramStore& m_programs;
+};

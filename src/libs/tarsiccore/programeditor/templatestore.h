@@ -1,0 +1,52 @@
+#pragma once
+
+#include "datamanager/idatamanager.h"
+#include "programeditor/operationreply.h"
+#include "records/template/templaterecords.h"
+#include "tarsiccore_global.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The host's operations on the layout-template store (field PROGRAMTEMPLATE, one compact
+// ns::Templates text). Each read-modify-write of the store runs under
+// LayoutTemplates::storeMutex(), the lock start-up and the migration take too; the answer is
+// made after the lock is released. A request or stored text that is not JSON throws the JSON
+// library's exception (code 16 through the request guard) before anything is written.
+class TARSIC_EXPORT TemplateStore {
+public:
+    explicit TemplateStore(IDataManager& store);
+
+    // Appends the first layout of an ns::TemplateInfo as a customer template numbered after the
+    // last stored one: 0 with {"tplID":N}; 65342 without a store; 1 "invalid vector<T>
+    // subscript" without a layout.
+    OperationReply addTpl(const std::string& json);
+    // Replaces windows and size of the first template with the request's tplID: 65342, 65345.
+    OperationReply editTpl(const std::string& json);
+    // Removes every template with each requested ID; unknown IDs are skipped: 65342.
+    OperationReply deleteTpl(const std::string& json);
+    // The templates that are not system templates, as compact ns::Templates: 65342.
+    OperationReply getCustomerTpl();
+    // Replaces the whole store with system templates 1, 2, ... of the request's layouts.
+    OperationReply setSystemTplInfo(const std::string& json);
+    // The start-up repair of the thirds of templates 4 and 5 (see LayoutTemplates).
+    void adaptSystemTpl();
+
+    // The windows of every template with tplID, in store order, or nothing when the store is
+    // empty or no template has that ID (or its templates have no windows).
+    std::optional<std::vector<ns::TemplateData>> windowsOf(std::int32_t tplID);
+
+    // The template appended for info (shared with the migration): the first layout's windows,
+    // info's size, isSystemTpl false. Throws std::out_of_range "invalid vector<T> subscript"
+    // when info has no layout.
+    static ns::Template customerTemplate(std::int32_t tplID, const ns::TemplateInfo& info);
+    // The ID after the last stored template, 1 when there is none.
+    static std::int32_t nextTemplateID(const ns::Templates& list);
+    // Store text to list; an empty text gives nothing.
+    static std::optional<ns::Templates> parseStore(const std::string& text);
+    static void writeStore(IDataManager& store, const ns::Templates& list);
+
+private:
+    IDataManager& m_store;
+};
