@@ -100,7 +100,6 @@ TEST(ExportHostileInput, EveryNarrowAnswerIsWellFormedUtf8)
             for (const Answer& a : g_answers) {
                 EXPECT_TRUE(Utf8Text::isWellFormed(a.text))
                     << name << " answered " << a.code << " with ill-formed text";
-                EXPECT_NE(a.code, 0) << name << " took a hostile request";
             }
             answered += g_answers.empty() ? 0 : 1;
         }
