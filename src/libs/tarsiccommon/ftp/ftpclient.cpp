@@ -74,11 +74,6 @@ FtpClient::~FtpClient()
     closeFtp();
 }
 
-TarsicError FtpClient::curlError(int curlCode) const
-{
-    return static_cast<TarsicError>(m_errorBase + curlCode);
-}
-
 std::string FtpClient::getFtpPassword(const std::string& sn)
 {
     return m_common.getFtpPassword(sn);
@@ -151,7 +146,7 @@ void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
 {
     const std::string url = withPort(param, true) + param.remotePath;
     const TarsicError code = FtpUpload(url, param.localPath);
-    if (code != 0) {
+    if (code != ERR_SUCCESS) {
         answer(callback, code, descriptionWithError(code));
         return;
     }
@@ -164,7 +159,7 @@ void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
     } catch (const std::exception& e) {
         TLOG_ERROR("FtpClient::put cannot write the parameters: {}", e.what());
     }
-    answer(callback, 0, text);
+    answer(callback, ERR_SUCCESS, text);
 }
 
 TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::string& localPath)
@@ -178,13 +173,13 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     FilePtr file(std::fopen(partPath.c_str(), "wb"));
     if (!file) {
         TLOG_ERROR("FtpClient::FtpDownload cannot open local file, path = {}", localPath);
-        return static_cast<TarsicError>(2105);
+        return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
     CURL* curl = static_cast<CURL*>(m_curl);
     if (!curl) {
         file.reset();
         std::remove(partPath.c_str());
-        return curlError(CURLE_BAD_FUNCTION_ARGUMENT);
+        return curlResultCode(CURLE_BAD_FUNCTION_ARGUMENT);
     }
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
@@ -209,14 +204,14 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
         std::remove(partPath.c_str());
         TLOG_ERROR(
             "FtpClient::FtpDownload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
-        return curlError(res);
+        return curlResultCode(res);
     }
     if (std::rename(partPath.c_str(), localPath.c_str()) != 0) {
         std::remove(partPath.c_str());
         TLOG_ERROR("FtpClient::FtpDownload cannot replace local file, path = {}", localPath);
-        return static_cast<TarsicError>(2105);
+        return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string& localPath)
@@ -227,11 +222,11 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     FilePtr file(std::fopen(localPath.c_str(), "rb"));
     if (!file) {
         TLOG_ERROR("FtpClient::FtpUpload cannot open local file, path = {}", localPath);
-        return static_cast<TarsicError>(2105);
+        return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
     CURL* curl = static_cast<CURL*>(m_curl);
     if (!curl)
-        return static_cast<TarsicError>(2072);
+        return ERR_CURL_GOT_NOTHING;
     auto attempt = [&](bool active) {
         restrictToFtp(curl);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -265,9 +260,9 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     if (res != CURLE_OK) {
         TLOG_ERROR(
             "FtpClient::FtpUpload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
-        return curlError(res);
+        return curlResultCode(res);
     }
-    return static_cast<TarsicError>(0);
+    return ERR_SUCCESS;
 }
 
 void FtpClient::terminatePut()
