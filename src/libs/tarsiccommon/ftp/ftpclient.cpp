@@ -20,12 +20,40 @@ using FtpCallback = std::function<void(unsigned short, const char*)>;
 // progress calls per byte.
 constexpr long receiveBufferSize = 256 * 1024;
 
-std::string withPort(const ns::FtpParam& param, bool alwaysPort)
+// A remote path as it goes into an address: every byte but the unreserved URL characters is
+// percent-encoded (non-ASCII UTF-8 bytes too) and each "/" stays as the folder separator.
+// libcurl decodes the path again before it sends the folder and file names to the server, so
+// names holding "#", "?", "%", ";" or blanks arrive as they are; a control character decodes
+// to a malformed address instead of reaching the control connection.
+std::string encodedPath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
+            || byte == '~';
+        if (unreserved || byte == '/') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+// The one place where the client's addresses are made: "ftp://" host, the port (always, or
+// only when it is not 0) and the encoded remote path.
+std::string ftpUrl(const ns::FtpParam& param, bool alwaysPort, const std::string& remotePath)
 {
     std::string url = "ftp://" + param.hostIp;
     if (alwaysPort || param.port != 0)
         url += ":" + std::to_string(param.port);
-    return url;
+    return url + encodedPath(remotePath);
 }
 
 // Every outcome reaches the caller exactly once; an exception thrown by the caller's callback
@@ -106,7 +134,7 @@ int FtpClient::connect(const ns::FtpParam& param)
     if (!curl)
         return -1;
     const std::string login = param.username + ":" + getFtpPassword(param.sn);
-    const std::string url = withPort(param, false);
+    const std::string url = ftpUrl(param, false, {});
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -137,14 +165,14 @@ void FtpClient::closeFtp()
 
 void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
 {
-    const std::string url = withPort(param, true) + param.remotePath;
+    const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpDownload(url, param.localPath);
     answer(callback, code, descriptionWithError(code));
 }
 
 void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
 {
-    const std::string url = withPort(param, true) + param.remotePath;
+    const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpUpload(url, param.localPath);
     if (code != ERR_SUCCESS) {
         answer(callback, code, descriptionWithError(code));
@@ -318,7 +346,7 @@ ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
         TLOG_ERROR("FtpClient::getFileLists curl init error");
         return {};
     }
-    const std::string url = withPort(param, false) + "/" + param.remotePath + "/";
+    const std::string url = ftpUrl(param, false, "/" + param.remotePath + "/");
     const std::string login = "admin:" + getFtpPassword(param.sn);
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

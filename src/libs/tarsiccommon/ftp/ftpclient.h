@@ -21,6 +21,10 @@
 // never logged. A failed transfer reports curlResultCode(libcurl's code); a local file that
 // cannot be opened ERR_FTP_LOCAL_FILE_NOT_EXIST; a transfer stopped by terminatePut
 // ERR_CURL_ABORTED_BY_CALLBACK.
+//
+// Remote paths are UTF-8 names as they stand on the terminal; the client percent-encodes them
+// for its addresses, so a name may hold any character but "/" (the folder separator) and
+// control characters, which are refused as ERR_CURL_URL_MALFORMAT.
 class TARSICCOMMON_EXPORT FtpClient : public QObject, public IFtpClient {
 public:
     FtpClient();
