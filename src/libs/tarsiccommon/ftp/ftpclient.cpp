@@ -20,12 +20,40 @@ using FtpCallback = std::function<void(unsigned short, const char*)>;
 // progress calls per byte.
 constexpr long receiveBufferSize = 256 * 1024;
 
-std::string withPort(const ns::FtpParam& param, bool alwaysPort)
+// A remote path as it goes into an address: every byte but the unreserved URL characters is
+// percent-encoded (non-ASCII UTF-8 bytes too) and each "/" stays as the folder separator.
+// libcurl decodes the path again before it sends the folder and file names to the server, so
+// names holding "#", "?", "%", ";" or blanks arrive as they are; a control character decodes
+// to a malformed address instead of reaching the control connection.
+std::string encodedPath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
+            || byte == '~';
+        if (unreserved || byte == '/') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+// The one place where the client's addresses are made: "ftp://" host, the port (always, or
+// only when it is not 0) and the encoded remote path.
+std::string ftpUrl(const ns::FtpParam& param, bool alwaysPort, const std::string& remotePath)
 {
     std::string url = "ftp://" + param.hostIp;
     if (alwaysPort || param.port != 0)
         url += ":" + std::to_string(param.port);
-    return url;
+    return url + encodedPath(remotePath);
 }
 
 // Every outcome reaches the caller exactly once; an exception thrown by the caller's callback
@@ -74,11 +102,6 @@ FtpClient::~FtpClient()
     closeFtp();
 }
 
-TarsicError FtpClient::curlError(int curlCode) const
-{
-    return static_cast<TarsicError>(m_errorBase + curlCode);
-}
-
 std::string FtpClient::getFtpPassword(const std::string& sn)
 {
     return m_common.getFtpPassword(sn);
@@ -111,7 +134,7 @@ int FtpClient::connect(const ns::FtpParam& param)
     if (!curl)
         return -1;
     const std::string login = param.username + ":" + getFtpPassword(param.sn);
-    const std::string url = withPort(param, false);
+    const std::string url = ftpUrl(param, false, {});
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -142,16 +165,16 @@ void FtpClient::closeFtp()
 
 void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
 {
-    const std::string url = withPort(param, true) + param.remotePath;
+    const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpDownload(url, param.localPath);
     answer(callback, code, descriptionWithError(code));
 }
 
 void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
 {
-    const std::string url = withPort(param, true) + param.remotePath;
+    const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpUpload(url, param.localPath);
-    if (code != 0) {
+    if (code != ERR_SUCCESS) {
         answer(callback, code, descriptionWithError(code));
         return;
     }
@@ -164,7 +187,7 @@ void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
     } catch (const std::exception& e) {
         TLOG_ERROR("FtpClient::put cannot write the parameters: {}", e.what());
     }
-    answer(callback, 0, text);
+    answer(callback, ERR_SUCCESS, text);
 }
 
 TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::string& localPath)
@@ -184,7 +207,7 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     if (!curl) {
         file.reset();
         std::remove(partPath.c_str());
-        return curlError(CURLE_BAD_FUNCTION_ARGUMENT);
+        return curlResultCode(CURLE_BAD_FUNCTION_ARGUMENT);
     }
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
@@ -209,7 +232,7 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
         std::remove(partPath.c_str());
         TLOG_ERROR(
             "FtpClient::FtpDownload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
-        return curlError(res);
+        return curlResultCode(res);
     }
     if (std::rename(partPath.c_str(), localPath.c_str()) != 0) {
         std::remove(partPath.c_str());
@@ -265,7 +288,7 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     if (res != CURLE_OK) {
         TLOG_ERROR(
             "FtpClient::FtpUpload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
-        return curlError(res);
+        return curlResultCode(res);
     }
     return ERR_SUCCESS;
 }
@@ -323,7 +346,7 @@ ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
         TLOG_ERROR("FtpClient::getFileLists curl init error");
         return {};
     }
-    const std::string url = withPort(param, false) + "/" + param.remotePath + "/";
+    const std::string url = ftpUrl(param, false, "/" + param.remotePath + "/");
     const std::string login = "admin:" + getFtpPassword(param.sn);
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

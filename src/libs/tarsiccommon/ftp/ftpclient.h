@@ -18,8 +18,13 @@
 // One transfer at a time per client; use one client per terminal for parallel transfers.
 //
 // The log-in password is derived from the serial number (TarsicCommon::getFtpPassword) and
-// never logged. A failed transfer reports 2020 + libcurl's code; a local file that cannot be
-// opened 2105; a transfer stopped by terminatePut 2062.
+// never logged. A failed transfer reports curlResultCode(libcurl's code); a local file that
+// cannot be opened ERR_FTP_LOCAL_FILE_NOT_EXIST; a transfer stopped by terminatePut
+// ERR_CURL_ABORTED_BY_CALLBACK.
+//
+// Remote paths are UTF-8 names as they stand on the terminal; the client percent-encodes them
+// for its addresses, so a name may hold any character but "/" (the folder separator) and
+// control characters, which are refused as ERR_CURL_URL_MALFORMAT.
 class TARSICCOMMON_EXPORT FtpClient : public QObject, public IFtpClient {
 public:
     FtpClient();
@@ -42,7 +47,6 @@ private:
     TarsicError FtpDownload(const std::string& remoteUrl, const std::string& localPath);
     TarsicError FtpUpload(const std::string& remoteUrl, const std::string& localPath);
     std::string getFtpPassword(const std::string& sn);
-    TarsicError curlError(int curlCode) const;
     void resetProgress(bool upload);
 
     // libcurl callbacks; the last argument is the client data given with the option.
@@ -65,5 +69,4 @@ private:
     std::mutex m_progressMutex;
     std::mutex m_transferMutex;
     std::mutex m_connectMutex;
-    const int m_errorBase = 2020;
 };

@@ -26,7 +26,8 @@ public:
     virtual void put(
         const ns::FtpParam& param, std::function<void(unsigned short, const char*)> callback)
         = 0;
-    // Ends the running transfer of this client (upload or download) with 2062.
+    // Ends the running transfer of this client (upload or download) with
+    // ERR_CURL_ABORTED_BY_CALLBACK.
     virtual void terminatePut() = 0;
     virtual ns::Progress getUploadProgress() = 0;
     virtual ns::Progress getDownloadProgress() = 0;

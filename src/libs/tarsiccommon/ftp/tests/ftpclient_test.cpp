@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -163,6 +164,69 @@ TEST_F(FtpClientTest, PutIntoNewNestedFolderGetBackAndList)
     client.closeFtp();
 }
 
+// Names with characters that mean something in an address ("#" fragment, "?" query, "%"
+// escape, ";type=" transfer mode, blanks, non-ASCII) are stored, fetched and listed under
+// exactly their own names, folders included.
+TEST_F(FtpClientTest, NamesWithAddressCharactersKeepTheirNames)
+{
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    const std::string folder = "dir with space";
+    const std::string created = "#new?/%41 b"; // made by the upload, "%41" is no "A"
+    const std::string remotes[] = {
+        "/a b.txt",
+        "/" + folder + "/50%.log",
+        "/" + folder + "/x#1.ttf",
+        "/" + folder + "/what?.mp4",
+        "/" + folder + "/ü.png",
+        "/" + folder + "/100%25;type=a.bin",
+        "/" + created + "/c+d&e=f@g,h[1].txt",
+    };
+    std::map<std::string, std::map<std::string, int>> listed; // folder -> name -> size
+    std::set<std::string> expected;
+    for (std::size_t i = 0; i < std::size(remotes); ++i) {
+        const std::string& remote = remotes[i];
+        SCOPED_TRACE(remote);
+        const std::string source = local() + "/source" + std::to_string(i) + ".bin";
+        const int size = 1000 + static_cast<int>(i) * 37;
+        writeRandomFile(source, static_cast<std::size_t>(size), 10 + static_cast<unsigned>(i));
+
+        Answer put;
+        client.put(param(remote, source), into(put));
+        ASSERT_EQ(put.code, 0) << put.text;
+        const fs::path onDisk = fs::u8path(root() + remote);
+        ASSERT_TRUE(fs::exists(onDisk)) << "not stored under its own name";
+        EXPECT_EQ(md5Of(onDisk.string()), md5Of(source));
+
+        Answer get;
+        const std::string back = local() + "/back" + std::to_string(i) + ".bin";
+        client.get(param(remote, back), into(get));
+        ASSERT_EQ(get.code, 0) << get.text;
+        EXPECT_EQ(md5Of(back), md5Of(source));
+
+        const std::string parent = fs::path(remote).parent_path().string().substr(1);
+        listed[parent][fs::path(remote).filename().string()] = size;
+        expected.insert(remote.substr(1));
+    }
+    // Exactly the uploaded files, nothing under an encoded or cut name.
+    std::set<std::string> stored;
+    for (const auto& entry : fs::recursive_directory_iterator(root()))
+        if (entry.is_regular_file())
+            stored.insert(fs::relative(entry.path(), root()).u8string());
+    EXPECT_EQ(stored, expected);
+
+    // Listings name the files as the server holds them, decoded. ("a b.txt" is left out: the
+    // listing reader keeps only the last word of a name with a blank.)
+    for (const std::string& dir : {folder, created}) {
+        SCOPED_TRACE(dir);
+        std::map<std::string, int> sizes;
+        for (const auto& f : client.getFileLists(param(dir, local())).fileInfos)
+            sizes[f.name] = f.size;
+        EXPECT_EQ(sizes, listed[dir]);
+    }
+    client.closeFtp();
+}
+
 TEST_F(FtpClientTest, ProgressIsReportedWhileTransfersRun)
 {
     FtpClient client;
@@ -304,6 +368,7 @@ TEST_F(FtpClientTest, FailuresReportTheirCodes)
 
     FtpClient client;
     ASSERT_EQ(client.connect(param("", "")), 0);
+    writeRandomFile(root() + "/keep.bin", 100, 7);
     const struct {
         const char* name;
         bool upload;
@@ -318,6 +383,11 @@ TEST_F(FtpClientTest, FailuresReportTheirCodes)
             "FTP_LOCAL_FILE_NOT_EXIST"},
         {"remote file missing", false, "/not-there.bin", local() + "/fetched.bin", 2098,
             "FTP_REMOTE_FILE_NOT_FOUND"},
+        // A line break in a name must not reach the control connection as a command.
+        {"line break in an upload name", true, "/x\r\nDELE keep.bin", existing, 2023,
+            "FTP_URL_MALFORMAT"},
+        {"line break in a download name", false, "/x\r\nDELE keep.bin", local() + "/fetched.bin",
+            2023, "FTP_URL_MALFORMAT"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -334,6 +404,7 @@ TEST_F(FtpClientTest, FailuresReportTheirCodes)
             EXPECT_FALSE(fs::exists(row.localPath + ".part"));
         }
     }
+    EXPECT_TRUE(fs::exists(root() + "/keep.bin"));
     // The client still works after the failures.
     Answer ok;
     client.put(param("/after.bin", existing), into(ok));

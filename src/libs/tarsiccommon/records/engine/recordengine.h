@@ -13,7 +13,7 @@
 // engine hands it to the library conversion that rejects it, so callers see the library's own
 // exception ids and texts. Nothing here copies a JSON value except members of JSON-value type.
 //
-// The usage guide for record authors lives beside the team notes (record-engine.md).
+// The usage guide for record authors is docs/record-engine.md.
 
 #include "records/engine/recorddecl.h"
 #include "records/keys/recordkeys.h"
