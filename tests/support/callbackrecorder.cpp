@@ -90,4 +90,20 @@ std::size_t countThreadsNamed(const std::string& name)
     return n;
 }
 
+namespace {
+
+CallbackRecorder g_hostRecorders[16];
+
+} // namespace
+
+CallbackRecorder& hostRecorder(int slot)
+{
+    return g_hostRecorders[slot];
+}
+
+void resetHostRecorder(int slot)
+{
+    g_hostRecorders[slot] = CallbackRecorder();
+}
+
 } // namespace testsupport

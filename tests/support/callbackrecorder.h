@@ -55,6 +55,15 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// The recorder of slot 0..15 and a C callback (the exported functions' shape, which carries no
+// state) that records into it; a test gives a slot a fresh recorder with resetHostRecorder.
+CallbackRecorder& hostRecorder(int slot);
+void resetHostRecorder(int slot);
+template <int Slot> void hostCallback(unsigned short code, const char* data)
+{
+    hostRecorder(Slot).callback()(code, data);
+}
+
 // Names of the threads of this process (from /proc/self/task), for thread-count checks.
 std::vector<std::string> processThreadNames();
 std::size_t countThreadsNamed(const std::string& name);

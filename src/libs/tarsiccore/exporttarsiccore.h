@@ -57,6 +57,17 @@ TARSIC_EXPORT void zlGetVPNConnectInfo(const char* data, ExportCallback callback
 TARSIC_EXPORT void zlSetVPNConnectInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getUserInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void setUserInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void addNetTimingInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void addNetTimingInfoList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deleteNetTimingInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getNetTimingListInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void updateNetTimingInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void addNodeServerInfoList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void addNodeServerList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void changeNodeServerList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deleteNodeServerList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getNodeServerList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getTimeZone(const char* data, ExportCallback callback);
 TARSIC_EXPORT void calibrateTime(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getCurrentTimeAndZone(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getIsUseDayLightTime(const char* data, ExportCallback callback);

@@ -64,6 +64,17 @@ TARSIC_EXPORT void zlGetVPNConnectInfoAsync(const char* data, ExportCallback cal
 TARSIC_EXPORT void zlSetVPNConnectInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetUserInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetUserInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlAddNetTimingInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlAddNetTimingInfoListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDeleteNetTimingInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetNetTimingListInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUpdateNetTimingInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlAddNodeServerInfoListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlAddNodeServerListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlChangeNodeServerListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDeleteNodeServerListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetNodeServerListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetTimeZoneAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlCalibrateTimeAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetCurrentTimeAndZoneAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetIsUseDayLightTimeAsync(const char* data, ExportCallback callback);

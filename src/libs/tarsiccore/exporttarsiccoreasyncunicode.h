@@ -59,6 +59,17 @@ TARSIC_EXPORT void zlGetVPNConnectInfoAsyncW(const char* data, ExportCallbackW c
 TARSIC_EXPORT void zlSetVPNConnectInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetUserInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetUserInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlAddNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlAddNetTimingInfoListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDeleteNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetNetTimingListInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUpdateNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlAddNodeServerInfoListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlAddNodeServerListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlChangeNodeServerListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDeleteNodeServerListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetNodeServerListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetTimeZoneAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlCalibrateTimeAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetCurrentTimeAndZoneAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetIsUseDayLightTimeAsyncW(const char* data, ExportCallbackW callback);

@@ -5,9 +5,17 @@
 
 #include <string>
 
-// The stored list of cloud node servers: the lists kept in the local store, merged with the
-// cloud's list by language. Its operations ask no terminal.
+// The cloud node servers: the cloud's list by language and the host's own entries, kept in the
+// local store (ModuleAssist). Its operations ask no terminal.
 class TARSIC_EXPORT NodeServerList : public HttpFeatureModule {
 public:
     using HttpFeatureModule::HttpFeatureModule;
+
+    void addNodeServerList(const std::string& json, ResultCallback callback);
+    void addNodeServerInfoList(const std::string& json, ResultCallback callback);
+    void deleteNodeServerList(const std::string& json, ResultCallback callback);
+    void changeNodeServerList(const std::string& json, ResultCallback callback);
+    void getNodeServerList(const std::string& json, ResultCallback callback);
+    // Kept for hosts that hold the module: it releases the callback without calling it.
+    void getcumoraNodeList(const std::string& json, ResultCallback callback);
 };

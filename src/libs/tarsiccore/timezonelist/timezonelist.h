@@ -9,4 +9,7 @@
 class TARSIC_EXPORT TimeZoneList : public FtpFeatureModule {
 public:
     using FtpFeatureModule::FtpFeatureModule;
+
+    // Ignores the request; answers (0, the list's JSON text) before it returns.
+    void getTimeZone(const std::string& json, ResultCallback callback);
 };

@@ -1,0 +1,141 @@
+#include "moduleassist/moduleassist.h"
+
+#include "errortext/errortext.h"
+#include "records/server/serverrecords.h"
+#include "recordtext/recordtext.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The custom list as stored; a field that is empty or holds no readable list counts as an
+// empty list (logged), so that the host can still build a new one.
+ns::ServerAddressContent storedList(IDataManager& store, TarsicFieldName field)
+{
+    ns::ServerAddressContent list;
+    const std::string text = store.getString(field);
+    if (text.empty())
+        return list;
+    try {
+        jsonToStruct(text, list);
+    } catch (const nlohmann::json::exception& e) {
+        TLOG_ERROR("ModuleAssist: stored server list of field {} is unreadable: {}",
+            static_cast<int>(field), e.what());
+        list = {};
+    }
+    return list;
+}
+
+bool sameServer(const ns::ServerInfo& a, const ns::ServerInfo& b)
+{
+    return a.label == b.label && a.node == b.node;
+}
+
+// Runs a change of the custom list inside the request guard: the request is read first, the
+// list is stored only when the change ran to its end.
+template <class Request, class Change>
+void changeList(IDataManager& store, TarsicFieldName field, const std::string& json,
+    ResultCallback callback, Change change)
+{
+    TarsicCoreCommon::request(
+        [&store, field, change](const std::string& data, ResultCallback cb) {
+            Request request;
+            jsonToStruct(data, request);
+            ns::ServerAddressContent list = storedList(store, field);
+            change(request, list);
+            store.setString(field, structToJson(list));
+            cb(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
+        },
+        json, std::move(callback));
+}
+
+} // namespace
+
+void ModuleAssist::addServerInfo(IDataManager& store, TarsicFieldName customList,
+    const std::string& json, ResultCallback callback)
+{
+    changeList<ns::ServerInfo>(store, customList, json, std::move(callback),
+        [](const ns::ServerInfo& server, ns::ServerAddressContent& list) {
+            list.serverInfo.push_back(server);
+        });
+}
+
+void ModuleAssist::addNetTimingInfoList(IDataManager& store, TarsicFieldName customList,
+    const std::string& json, ResultCallback callback)
+{
+    changeList<ns::ServerAddressContent>(store, customList, json, std::move(callback),
+        [](const ns::ServerAddressContent& added, ns::ServerAddressContent& list) {
+            if (added.serverInfo.empty())
+                TLOG_WARN("ModuleAssist::addNetTimingInfoList: the request lists no server");
+            list.serverInfo.insert(
+                list.serverInfo.end(), added.serverInfo.begin(), added.serverInfo.end());
+        });
+}
+
+void ModuleAssist::deleteServerInfo(IDataManager& store, TarsicFieldName customList,
+    const std::string& json, ResultCallback callback)
+{
+    changeList<ns::ServerInfo>(store, customList, json, std::move(callback),
+        [](const ns::ServerInfo& server, ns::ServerAddressContent& list) {
+            auto& entries = list.serverInfo;
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                              [&](const ns::ServerInfo& e) { return sameServer(e, server); }),
+                entries.end());
+        });
+}
+
+void ModuleAssist::updateServerInfo(IDataManager& store, TarsicFieldName customList,
+    const std::string& json, ResultCallback callback)
+{
+    changeList<ns::serverAddressInfo>(store, customList, json, std::move(callback),
+        [](const ns::serverAddressInfo& change, ns::ServerAddressContent& list) {
+            for (ns::ServerInfo& entry : list.serverInfo) {
+                if (sameServer(entry, change.oldServer)) {
+                    entry = change.newServer;
+                    return;
+                }
+            }
+            TLOG_WARN("ModuleAssist::updateServerInfo: no stored server {} {}",
+                change.oldServer.label, change.oldServer.node);
+        });
+}
+
+void ModuleAssist::getServerListInfo(IDataManager& store, TarsicFieldName cloudLists,
+    TarsicFieldName customList, const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [&store, cloudLists, customList](const std::string& data, ResultCallback cb) {
+            ns::ServerLang request;
+            jsonToStruct(data, request);
+            const std::string lang = request.lang.empty() ? "en" : request.lang;
+            ns::ServerAddressContent joined;
+            const std::string cloudText = store.getString(cloudLists);
+            const nlohmann::json cloud = nlohmann::json::parse(cloudText, nullptr, false);
+            if (cloud.is_object() && cloud.contains(lang) && cloud[lang].is_array()) {
+                for (const nlohmann::json& element : cloud[lang]) {
+                    ns::CumoraServerInfo server;
+                    try {
+                        ns::from_json(element, server);
+                    } catch (const nlohmann::json::exception& e) {
+                        TLOG_WARN(
+                            "ModuleAssist: a stored cloud server is unreadable: {}", e.what());
+                        continue;
+                    }
+                    joined.serverInfo.push_back({server.label, server.node, false});
+                }
+            } else if (!cloudText.empty() && !cloud.is_object()) {
+                TLOG_ERROR("ModuleAssist: stored cloud lists of field {} are unreadable",
+                    static_cast<int>(cloudLists));
+            }
+            const ns::ServerAddressContent custom = storedList(store, customList);
+            joined.serverInfo.insert(
+                joined.serverInfo.end(), custom.serverInfo.begin(), custom.serverInfo.end());
+            cb(ERR_SUCCESS, structToJson(joined).c_str());
+        },
+        json, std::move(callback));
+}
