@@ -1,6 +1,8 @@
 // Cost of one terminal-field write as the terminal table grows. The store finds a terminal's
 // row by its serial number; with 10,000 stored terminals a write must cost no more than twice
-// what it costs with 100 (the program fails when it does).
+// what it costs with 100. A write must not wait for the disk's flush either (a commit that
+// syncs the file costs a millisecond or more): at most 100 us at either size. The program
+// fails when either limit is passed.
 
 #include "datamanager/datamanager.h"
 
@@ -29,7 +31,7 @@ std::string serial(long i)
 
 // A store file holding `terminals` terminal rows in the layout the store itself writes: the
 // first terminal goes through the store, the rest are added in one transaction (filling
-// 10,000 rows one commit at a time would take minutes and measure nothing of interest).
+// 10,000 rows one write at a time would only make the run longer).
 std::string prepareStore(const std::filesystem::path& dir, long terminals)
 {
     auto& store = DataManager::getInstance();
@@ -89,8 +91,8 @@ BENCHMARK(BM_TerminalFieldWrite)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median per-write time of each table size for the ratio check (the median of five
-// runs, since a write's cost is mostly the disk's flush and the disk is shared).
+// Keeps the median per-write time of each table size for the checks (the median of five runs,
+// since the disk and the processors are shared with other programs).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -117,8 +119,10 @@ int main(int argc, char** argv)
     if (small == reporter.m_perWrite.end() || large == reporter.m_perWrite.end())
         return 0; // filtered run: nothing to compare
     const double ratio = large->second / small->second;
-    std::printf("per-write time: %.1f us at 100 terminals, %.1f us at 10000; ratio %.2f "
-                "(limit 2.00)\n",
-        small->second, large->second, ratio);
-    return ratio <= 2.0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    constexpr double perWriteLimitUs = 100.0;
+    std::printf("per-write time: %.1f us at 100 terminals, %.1f us at 10000 (limit %.0f us); "
+                "ratio %.2f (limit 2.00)\n",
+        small->second, large->second, perWriteLimitUs, ratio);
+    const bool fast = small->second <= perWriteLimitUs && large->second <= perWriteLimitUs;
+    return fast && ratio <= 2.0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

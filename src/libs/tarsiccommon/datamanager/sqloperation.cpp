@@ -65,7 +65,11 @@ sqloperation& sqloperation::getInstance()
 }
 
 sqloperation::sqloperation() = default;
-sqloperation::~sqloperation() = default;
+
+sqloperation::~sqloperation()
+{
+    release(false);
+}
 
 SQLite::Database& sqloperation::database()
 {
@@ -77,15 +81,15 @@ SQLite::Database& sqloperation::database()
 bool sqloperation::open(const QString& path, const QString&)
 {
     const std::string file = path.toUtf8().toStdString();
-    m_indexedTables.clear();
+    release(true);
     try {
-        m_db.reset();
         // Another program (or the host) reading the file holds it for a moment: a write waits
         // that long for it instead of failing at once and losing its value.
         const long long busyMs = Settings::number(busyTimeoutKey, busyTimeoutDefaultMs);
         m_db = std::make_unique<SQLite::Database>(file,
             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
             static_cast<int>(std::clamp<long long>(busyMs, 0, 600000)));
+        useWriteAheadLog();
         return true;
     } catch (const std::exception& e) {
         TLOG_ERROR("open :{},path = {}", e.what(), file);
@@ -96,11 +100,39 @@ bool sqloperation::open(const QString& path, const QString&)
     return false;
 }
 
-void sqloperation::close()
+void sqloperation::useWriteAheadLog()
 {
+    // A commit then costs a write into the log, not a wait for the disk; the log is synced when
+    // it is copied back into the file. A file that cannot take the log (a read-only medium, or
+    // not a database at all: the statements report that) keeps its journal and its full syncs.
+    try {
+        const std::string mode = m_db->execAndGet("PRAGMA journal_mode=WAL").getString();
+        if (mode == "wal") {
+            m_db->exec("PRAGMA synchronous=NORMAL");
+            return;
+        }
+        TLOG_WARN("open : the file keeps its journal mode {}", mode);
+    } catch (const std::exception& e) {
+        TLOG_WARN("open : the file keeps its journal mode: {}", e.what());
+    }
+}
+
+void sqloperation::release(bool logFailure)
+{
+    // Back to the plain journal: the log is copied into the file and removed, and the file
+    // reads alone again (a copy of it, a read-only medium). Refused while another connection
+    // has the file open (its last close copies the log back) or when the file cannot be
+    // written; the log then stays beside the file and the next opening reads it.
+    if (m_db && m_db->tryExec("PRAGMA journal_mode=DELETE") != SQLITE_OK && logFailure)
+        TLOG_WARN("close : the write-ahead log stays beside the file: {}", m_db->getErrorMsg());
     // Every statement is finalized inside its operation, so closing cannot be refused.
     m_db.reset();
     m_indexedTables.clear();
+}
+
+void sqloperation::close()
+{
+    release(true);
 }
 
 bool sqloperation::isOpen() const

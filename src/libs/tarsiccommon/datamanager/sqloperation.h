@@ -35,11 +35,16 @@ public:
     // Opens (creating when missing) the file read-write in serialized mode; the new connection
     // replaces the one held. The second text is not used: the file is not encrypted. A statement
     // that finds the file locked by another connection waits up to the setting
-    // "storeBusyTimeoutMs" (read at opening) before it fails.
+    // "storeBusyTimeoutMs" (read at opening) before it fails. While open, commits go to the
+    // write-ahead log beside the file ("-wal", with its index "-shm"), synced only when the log
+    // is copied back: a killed process loses no committed write, a power cut leaves the file
+    // consistent, and other programs keep reading the committed values meanwhile.
     bool open(const QString& path, const QString& ignored = QString());
 
     static constexpr const char* busyTimeoutKey = "storeBusyTimeoutMs";
     static constexpr long long busyTimeoutDefaultMs = 2000;
+    // Copies the log back into the file and returns the file to its plain journal before the
+    // connection goes, so that the file alone holds every value once the store lets it go.
     void close();
     bool isOpen() const;
 
@@ -99,6 +104,9 @@ public:
 
 private:
     SQLite::Database& database();
+    void useWriteAheadLog();
+    // Quiet at process exit, when the logger may be gone already.
+    void release(bool logFailure);
 
     std::unique_ptr<SQLite::Database> m_db;
     std::string m_result;

@@ -1,5 +1,7 @@
 #include "datamanager/datamanager.h"
 
+#include "childprocess.h"
+#include "childrun.h"
 #include "storetesthelpers.h"
 #include "tempdir.h"
 
@@ -11,8 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -568,6 +574,79 @@ TEST_F(DataManagerTest, AWriteWaitsForALockHeldBriefly)
     EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.3");
 }
 
+// ---- the file beside the running store and after it ----
+
+// A write that has returned is committed: a process killed right after it (no close, no exit
+// handlers) loses none of its values, and the next start reads them all.
+TEST_F(DataManagerTest, AProcessKilledRightAfterItsWritesLosesNone)
+{
+    store().close(); // the child opens the file with a connection of its own
+    const std::string dir = m_dir.path() + "/";
+    const testsupport::ChildResult child = testsupport::runChild([&] {
+        if (!DataManager::getInstance().init(dir, "tarsiccore.db"))
+            std::_Exit(1);
+        storeSample();
+        std::raise(SIGKILL);
+    });
+    ASSERT_TRUE(child.signalled) << "the child exited with " << child.exitCode;
+    ASSERT_EQ(child.signal, SIGKILL);
+    // The values are still in the log beside the file: the next opening has to take them from it.
+    ASSERT_TRUE(std::filesystem::exists(m_file + "-wal"));
+    ASSERT_TRUE(store().init(dir, "tarsiccore.db"));
+    expectSample();
+}
+
+// What another program (Python's sqlite3) reads from the file: the stored root and the address
+// of terminal S1, one per line, or the program's complaint.
+std::string readByAnotherProgram(const std::string& file, const std::string& outputFile)
+{
+    std::remove(outputFile.c_str());
+    const char* script = "import sqlite3, sys\n"
+                         "db = sqlite3.connect(sys.argv[1])\n"
+                         "print(db.execute('select SDKRootDir from commonconfig').fetchone()[0])\n"
+                         "print(db.execute(\"select ip from terminalinfo where sn = 'S1'\")"
+                         ".fetchone()[0])\n";
+    testsupport::ChildProcess reader;
+    if (!reader.start({testsupport::systemPython, "-c", script, file}, outputFile))
+        return "<reader not started>";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reader.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (reader.running())
+        return "<reader still running>";
+    std::ifstream in(outputFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(DataManagerTest, AnotherProgramReadsEveryCommitWhileTheStoreIsOpen)
+{
+    const std::string output = m_dir.file("reader.txt");
+    storeSample();
+    EXPECT_EQ(readByAnotherProgram(m_file, output), "/root\n10.0.0.1\n");
+    store().setString(F::SDKRootDir, "/later");
+    store().setStringWithSN("S1", F::ip, "10.0.0.9");
+    EXPECT_EQ(readByAnotherProgram(m_file, output), "/later\n10.0.0.9\n");
+    // The reader left nothing held: the store goes on writing.
+    logLines().take();
+    store().setString(F::SDKRootDir, "/after");
+    EXPECT_EQ(store().getString(F::SDKRootDir), "/after");
+    EXPECT_EQ(countContaining(logLines().take(), "error"), 0u);
+}
+
+// Once the store lets the file go, the file alone holds every value: a copy of only the file
+// (a backup, a move to another machine) misses nothing.
+TEST_F(DataManagerTest, AClosedStoreLeavesEveryValueInTheFileAlone)
+{
+    storeSample();
+    store().close();
+    testsupport::TempDir elsewhere;
+    std::filesystem::copy_file(m_file, elsewhere.file("tarsiccore.db"));
+    ASSERT_TRUE(store().init(elsewhere.path() + "/", "tarsiccore.db"));
+    expectSample();
+}
+
 // Makes the store's folder read-only for this process: a read-only bind mount in a mount
 // namespace of this thread when running as root (who ignores file modes), file modes otherwise.
 class ReadOnlyFolder {
@@ -626,6 +705,20 @@ TEST_F(DataManagerTest, WritesIntoAReadOnlyFileLoseNothing)
     }
     ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
     expectSample();
+}
+
+// A file closed cleanly and then found on a read-only medium (no log beside it, none can be
+// made) is read as before.
+TEST_F(DataManagerTest, ACleanlyClosedFileReadsFromAReadOnlyFolder)
+{
+    storeSample();
+    store().close();
+    ReadOnlyFolder readOnly(m_dir.path(), m_file);
+    if (!readOnly.ok())
+        GTEST_SKIP() << "cannot make the folder read-only here";
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    expectSample();
+    store().close();
 }
 
 TEST_F(DataManagerTest, ABrokenFileIsNeitherTrustedNorOverwritten)
