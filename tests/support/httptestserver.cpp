@@ -1,9 +1,13 @@
 #include "httptestserver.h"
 
+#include "waituntil.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -163,6 +167,19 @@ std::vector<HttpRequestRecord> HttpTestServer::requests() const
 void HttpTestServer::clearRequests()
 {
     std::ofstream out(m_dir + "/requests.log", std::ios::trunc);
+}
+
+bool HttpTestServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    // Each request is one line, written whole; counting the line ends spares decoding bodies.
+    return waitUntil(
+        [&] {
+            std::ifstream in(m_dir + "/requests.log", std::ios::binary);
+            const auto lines = std::count(
+                std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+            return static_cast<std::size_t>(lines) >= count;
+        },
+        timeout, std::chrono::milliseconds(5));
 }
 
 bool makeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile)

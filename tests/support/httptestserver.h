@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,8 @@ public:
 
     std::vector<HttpRequestRecord> requests() const;
     void clearRequests();
+    // Waits until at least count requests have been recorded since the last clearRequests().
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:
     std::string m_dir;

@@ -164,6 +164,7 @@ TEST_F(RotationTest, RenameThatFailsOnceIsRetried)
     fs::create_directories(name(1));
     writeText(name(1) + "/blocker", "b");
     std::thread clearer([this] {
+        // Held for a moment, shorter than the sink's pause before it tries again.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         fs::remove(name(1) + "/blocker");
     });

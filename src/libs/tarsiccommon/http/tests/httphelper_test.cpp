@@ -6,6 +6,7 @@
 #include "multipartform.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 
@@ -355,17 +356,6 @@ protected:
     void TearDown() override { DataManager::getInstance().close(); }
 };
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
 TEST_F(ServerListTest, AFetchedListIsStoredAndABadOneNeverReplacesAGoodOne)
 {
     const std::string nodes
@@ -391,6 +381,11 @@ TEST_F(ServerListTest, AFetchedListIsStoredAndABadOneNeverReplacesAGoodOne)
     DataManager& store = DataManager::getInstance();
     // The three fetches run at the same time, as at start-up.
     HttpHelper helper;
+    // Their workers are the only threads this test adds: once the count is back, every fetch
+    // has ended and passed its answer on.
+    const std::size_t ownThreads = testsupport::processThreadNames().size();
+    const auto fetchesEnded
+        = [ownThreads] { return testsupport::processThreadNames().size() <= ownThreads; };
     auto fetchAll = [&](const std::string& url) {
         for (const auto& list : lists)
             (helper.*list.request)(url);
@@ -410,15 +405,15 @@ TEST_F(ServerListTest, AFetchedListIsStoredAndABadOneNeverReplacesAGoodOne)
     for (const auto& list : lists)
         store.setString(list.field, "");
     fetchAll(down);
-    ASSERT_TRUE(waitUntil(all(builtIn), 10s));
+    ASSERT_TRUE(testsupport::waitUntil(all(builtIn), 10s));
     // Fetched documents of the expected shape replace them unchanged.
     m_server.setScript(HttpTestServer::answer(200, nodes));
     helper.httpTimeServerRequest(m_server.baseUrl() + "/cumora_api_host/timehost.json");
     helper.httpNodeServerRequest(m_server.baseUrl() + "/cumora_api_host/host.json");
-    ASSERT_TRUE(waitUntil([&] { return m_server.requests().size() == 2; }, 10s));
+    ASSERT_TRUE(m_server.waitForRequests(2, 10s));
     m_server.setScript(HttpTestServer::answer(200, cumora));
     helper.httpCumoraNodeServerRequest(m_server.baseUrl() + "/cumora_api_host/nodes.json");
-    ASSERT_TRUE(waitUntil(all(good), 10s));
+    ASSERT_TRUE(testsupport::waitUntil(all(good), 10s));
     // An error page, a JSON text of another shape, an empty answer or a failed fetch keep them.
     for (const std::string& bad : {std::string("<html>404</html>"), std::string("{\"en\":\"x\"}"),
              std::string("[]"), std::string("")}) {
@@ -426,18 +421,18 @@ TEST_F(ServerListTest, AFetchedListIsStoredAndABadOneNeverReplacesAGoodOne)
         m_server.clearRequests();
         m_server.setScript(HttpTestServer::answer(bad.empty() ? 500 : 404, bad));
         fetchAll(m_server.baseUrl() + "/cumora_api_host/list.json");
-        ASSERT_TRUE(waitUntil([&] { return m_server.requests().size() == 3; }, 10s));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(m_server.waitForRequests(3, 10s));
+        ASSERT_TRUE(testsupport::waitUntil(fetchesEnded, 10s));
         EXPECT_TRUE(all(good)());
     }
     fetchAll(down);
-    std::this_thread::sleep_for(2s); // three attempts, 500 ms apart
+    ASSERT_TRUE(testsupport::waitUntil(fetchesEnded, 10s)); // three attempts, 500 ms apart
     EXPECT_TRUE(all(good)());
     // A stored text that is no list is replaced by the built-in one.
     for (const auto& list : lists)
         store.setString(list.field, "<html>stored earlier</html>");
     fetchAll(down);
-    EXPECT_TRUE(waitUntil(all(builtIn), 10s));
+    EXPECT_TRUE(testsupport::waitUntil(all(builtIn), 10s));
 }
 
 TEST(ServerLists, BuiltInListsHaveTheirShapeAndConfiguredHosts)

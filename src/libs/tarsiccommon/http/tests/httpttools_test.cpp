@@ -5,6 +5,7 @@
 #include "multipartform.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -426,7 +427,7 @@ TEST_F(HttpToolsTest, DestroyingTheObjectAbortsAndJoinsItsWorkers)
     {
         httptTools tools;
         tools.AsynHttpFeedBackPost(m_server.baseUrl() + "/slow", {}, "{}", rec.callback());
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(m_server.waitForRequests(1, 2s)); // in flight, never to be answered
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s)
         << "the destructor waited for the time-out";
@@ -437,28 +438,29 @@ TEST_F(HttpToolsTest, DestroyingTheObjectAbortsAndJoinsItsWorkers)
     m_server.setScript(HttpTestServer::answer(200, "ok"));
     {
         auto owner = std::make_shared<httptTools>();
-        std::atomic<bool> released {false};
-        owner->AsynHttpPost(
-            m_server.baseUrl() + "/p", {}, "", [&owner, &released](unsigned short, const char*) {
+        testsupport::CallbackRecorder released;
+        const std::size_t threads = testsupport::processThreadNames().size();
+        owner->AsynHttpPost(m_server.baseUrl() + "/p", {}, "",
+            [&owner, record = released.callback()](unsigned short code, const char* text) {
                 owner.reset();
-                released = true;
+                record(code, text);
             });
-        for (int i = 0; i < 500 && !released; ++i)
-            std::this_thread::sleep_for(5ms);
-        EXPECT_TRUE(released);
-        std::this_thread::sleep_for(50ms); // the detached worker ends on its own
+        EXPECT_TRUE(released.waitFor(1, 2500ms));
+        // The detached worker ends on its own; its end is awaited here, not checked.
+        testsupport::waitUntil(
+            [threads] { return testsupport::processThreadNames().size() <= threads; }, 2s);
     }
 
     // A callback that throws does not take the worker thread (or the process) down.
     {
         httptTools tools;
-        std::atomic<int> calls {0};
-        tools.AsynHttpPost("http://x.tarsic.invalid/", {}, "", [&](unsigned short, const char*) {
-            ++calls;
-            throw std::runtime_error("host bug");
-        });
-        for (int i = 0; i < 200 && calls == 0; ++i)
-            std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(calls, 1);
+        testsupport::CallbackRecorder calls;
+        tools.AsynHttpPost("http://x.tarsic.invalid/", {}, "",
+            [record = calls.callback()](unsigned short code, const char* text) {
+                record(code, text);
+                throw std::runtime_error("host bug");
+            });
+        calls.waitFor(1, 1s);
+        EXPECT_EQ(calls.count(), 1u);
     }
 }

@@ -113,7 +113,7 @@ TEST(UdpDiscovery, BroadcastLeavesOncePerAdapterOnEachChannelAndEveryReplyCallsB
 
     ASSERT_TRUE(first.waitForDatagrams(2, 3s));
     ASSERT_TRUE(second.waitForDatagrams(2, 3s));
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms); // time for a datagram too many to arrive
     for (const auto* responder : {&first, &second}) {
         const auto datagrams = responder->datagrams();
         ASSERT_EQ(datagrams.size(), 2u); // one per allowed adapter, none from tv2a
@@ -130,7 +130,7 @@ TEST(UdpDiscovery, BroadcastLeavesOncePerAdapterOnEachChannelAndEveryReplyCallsB
     }
     ASSERT_TRUE(replies0.waitFor(2, 3s));
     ASSERT_TRUE(replies1.waitFor(2, 3s));
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms); // time for a reply too many to arrive
     auto got0 = replies0.all();
     auto got1 = replies1.all();
     ASSERT_EQ(got0.size(), 2u);
@@ -167,7 +167,7 @@ TEST(UdpDiscovery, AddressSearchAnswersItsOwnCallbacksOnceThenTheBroadcastOne)
     ASSERT_TRUE(direct1.waitFor(1, 3s));
     ASSERT_TRUE(direct2.waitFor(1, 3s));
     ASSERT_TRUE(broadcast.waitFor(5, 3s));
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms); // time for a reply too many to arrive
     EXPECT_EQ(direct1.all().size(), 1u);
     EXPECT_EQ(direct2.all().size(), 1u);
     EXPECT_EQ(direct1.all()[0].second, "10.201.1.2");
@@ -225,7 +225,7 @@ TEST(UdpDiscovery, OnlyDiscoveryRepliesThatFitReachTheCallback)
     std::string out;
     ASSERT_TRUE(net.peer.run("/usr/bin/" + script, &out)) << out;
     ASSERT_TRUE(replies.waitFor(2, 3s));
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms); // time for a reply too many to arrive
     const auto got = replies.all();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].first, "");

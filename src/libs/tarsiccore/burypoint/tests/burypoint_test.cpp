@@ -7,6 +7,7 @@
 #include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "burypoint/burypoint.h"
 #include "datamanager/datamanager.h"
@@ -332,12 +333,8 @@ TEST_F(BuryPointTest, StopEndsAPassBeforeItsNextFile)
 
     BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
     std::thread pass([&bury] { bury.uploadInit(); });
-    bool posted = false;
-    for (int i = 0; i < 1000 && !posted; ++i) {
-        posted = !only(server.requests(), "POST").empty();
-        if (!posted)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool posted = testsupport::waitUntil(
+        [&] { return !only(server.requests(), "POST").empty(); }, std::chrono::seconds(10));
     bury.stop();
     pass.join();
     ASSERT_TRUE(posted);

@@ -7,6 +7,7 @@
 #include "multipartform.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "exporttarsiccoreasync.h"
 #include "spdlogger/spdlogger.h"
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,17 +32,6 @@ bool exists(const std::string& path)
 {
     struct stat st { };
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// Polls until the condition holds (the start-up thread runs on its own), at most ten seconds.
-template <typename Condition> bool eventually(Condition condition)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 TEST(BuryPointStartupTest, TheStartUpThreadUploadsOnlyWhenTheSettingAllowsIt)
@@ -90,10 +79,13 @@ TEST(BuryPointStartupTest, TheStartUpThreadUploadsOnlyWhenTheSettingAllowsIt)
             const std::string logFile = root + "/log/tarsiccore.log";
             const std::string done = c.uploads ? "BuryPoint::getOSSUploadBuryPointInfo end"
                                                : "getBuryPoint() return false";
-            EXPECT_TRUE(eventually([&] {
-                SpdLogger::getSpdLog()->flush();
-                return testsupport::readWholeFile(logFile).find(done) != std::string::npos;
-            }));
+            // The start-up thread runs on its own; its last line ends the wait.
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    SpdLogger::getSpdLog()->flush();
+                    return testsupport::readWholeFile(logFile).find(done) != std::string::npos;
+                },
+                std::chrono::seconds(10)));
             SpdLogger::getSpdLog()->flush();
             const std::string log = testsupport::readWholeFile(logFile);
             EXPECT_EQ(log.find(kToken), std::string::npos);

@@ -152,7 +152,7 @@ TEST_F(TerminalOperations, EveryOperationSendsItsFrameAndPassesTheReplyOn)
         EXPECT_EQ(answers.back().at(0).code, code);
         EXPECT_EQ(answers.back().at(0).text, R"({"answer":)" + std::to_string(i) + "}");
     }
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms); // time for a second answer to arrive
     for (std::size_t i = 0; i < answers.size(); ++i)
         EXPECT_EQ(answers[i].count(), 1u) << m_cases[i].operation;
 }

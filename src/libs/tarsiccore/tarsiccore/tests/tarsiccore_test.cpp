@@ -5,6 +5,7 @@
 #include "childrun.h"
 #include "httptestserver.h"
 #include "tempdir.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "exporttarsiccore.h"
@@ -75,12 +76,7 @@ std::string storeText(TarsicFieldName field)
 // Waits until the store field holds the text (the start-up fetches run on their own threads).
 bool waitForStore(TarsicFieldName field, const std::string& text)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (storeText(field) == text)
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return testsupport::waitUntil([&] { return storeText(field) == text; }, 10s);
 }
 
 const char* const kTimeList = R"({"en":[{"label":"test time","node":"ntp.loopback.test"}]})";

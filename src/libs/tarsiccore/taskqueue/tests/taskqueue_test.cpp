@@ -1,5 +1,7 @@
 #include "taskqueue/taskqueue.h"
 
+#include "waituntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -82,18 +84,13 @@ TEST(TaskQueue, ATaskThatThrowsDoesNotStopTheQueueAndStopFromInsideIsSafe)
     ASSERT_TRUE(log.waitFor(1, 2s));
     // The last owner goes inside a task of the queue.
     std::weak_ptr<TaskQueue> weak = queue;
-    std::atomic<bool> done {false};
-    queue->post([owner = queue, &done]() mutable {
+    queue->post([owner = queue, &log]() mutable {
         owner.reset();
-        done = true;
+        log.add(2);
     });
     queue.reset();
-    for (int i = 0; i < 200 && !done; ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(done);
-    for (int i = 0; i < 200 && !weak.expired(); ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(log.waitFor(2, 1s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return weak.expired(); }, 1s, 5ms));
 }
 
 } // namespace

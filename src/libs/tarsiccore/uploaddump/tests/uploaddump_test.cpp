@@ -7,6 +7,7 @@
 #include "multipartform.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "exporttarsiccoreasync.h"
 #include "settings/settings.h"
@@ -18,9 +19,9 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -176,17 +177,15 @@ protected:
             EXPECT_EQ(zlInit(root().c_str(), "crash-credentials"), 0);
             // The start-up thread posts the dumps, then reports the usage-record setting: wait
             // for that line (a process that ends earlier stops the posting between two files).
-            bool ended = false;
-            for (int i = 0; i < 200 && !ended; ++i) {
-                SpdLogger::getSpdLog()->flush();
-                ended = testsupport::occurrences(
-                            testsupport::readWholeFile(root() + "/log/tarsiccore.log"),
-                            "getBuryPoint() return")
-                    > earlier;
-                if (!ended)
-                    ::usleep(50000);
-            }
-            EXPECT_TRUE(ended);
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    SpdLogger::getSpdLog()->flush();
+                    return testsupport::occurrences(
+                               testsupport::readWholeFile(root() + "/log/tarsiccore.log"),
+                               "getBuryPoint() return")
+                        > earlier;
+                },
+                std::chrono::seconds(10)));
         });
         EXPECT_TRUE(child);
     }
