@@ -93,7 +93,8 @@ public:
 
     static ns::Progress getUploadProgress();
     static ns::Progress getDownloadProgress();
-    // True lets the asynchronous posts of this object run; false makes them answer 2106.
+    // True lets the asynchronous posts of this object run; false makes them answer
+    // ERR_FEEDBACK_STOP_UPLOAD.
     void stopUploadFile(bool flag);
     // Aborts the downloads to file and object-storage posts running in the process.
     static void stopHttpOperate();

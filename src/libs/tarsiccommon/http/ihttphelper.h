@@ -63,7 +63,7 @@ public:
     virtual void httpDownloadFile(
         const std::string& url, const std::string& localPath, ResultCallback callback)
         = 0;
-    // True lets this helper's uploads run; false makes them answer 2106.
+    // True lets this helper's uploads run; false makes them answer ERR_FEEDBACK_STOP_UPLOAD.
     virtual void stopUploadFile(bool flag) = 0;
     // GET, three attempts: (0, reply) or (libcurl's code, "get failed").
     virtual void httpGet(const std::string& url, ResultCallback callback) = 0;

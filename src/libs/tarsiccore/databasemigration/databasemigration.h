@@ -25,11 +25,11 @@ public:
     DatabaseMigration(const DatabaseMigration&) = delete;
     DatabaseMigration& operator=(const DatabaseMigration&) = delete;
 
-    // 0 "Success"; 65352 when both lists are empty; 16 for a request that is not JSON, a row
-    // value that is no text or a play list that cannot be read; 1 "invalid map<K, T> key" for
-    // a row without "ID" or "PLAYLIST", 1 "invalid stoi argument" / "stoi argument out of
+    // 0 "Success"; ERR_OLD_DATABASE_ISEMPTY when both lists are empty; 16 for a request that is not
+    // JSON, a row value that is no text or a play list that cannot be read; 1 "invalid map<K, T>
+    // key" for a row without "ID" or "PLAYLIST", 1 "invalid stoi argument" / "stoi argument out of
     // range" for an "ID" that is no 32-bit integer, 1 "invalid vector<T> subscript" for a
-    // template without a layout; 65347 when the store did not take the cells.
+    // template without a layout; ERR_INSERT_DATA_FAIL when the store did not take the cells.
     void dataBaseMigration(const std::string& json, ResultCallback callback);
 
     // The texts whose MD5s every migrated plan names (its play solution, relation and schedule

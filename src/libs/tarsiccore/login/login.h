@@ -39,7 +39,8 @@ public:
     // reply goes to the registered callback, ERR_CALLBACK_TIMEOUT when none comes within the reply
     // time-out.
     void loginTerminal(const std::string& json, ResultCallback callback);
-    // Request: ns::DissConnectData. The transport's answer (0, "DisConnectSuccess"), or 65349.
+    // Request: ns::DissConnectData. The transport's answer (0, "DisConnectSuccess"), or
+    // ERR_TCP_UNCONNECTED.
     void disconnectFromTerminal(const std::string& json, ResultCallback callback);
     // Ends the cloud-account sign-in: (0, {"code":0,"data":"Success"}) when one is stored,
     // else (500, its text as JSON); on the calling thread.
@@ -80,7 +81,7 @@ public:
 
     // The pause between a connection standing and the log-in command.
     static constexpr int connectSettleMs = 500;
-    // Setting: how long the log-in command's reply is awaited before 65535.
+    // Setting: how long the log-in command's reply is awaited before ERR_CALLBACK_TIMEOUT.
     static constexpr const char* replyTimeoutKey = "loginReplyTimeoutMs";
     static constexpr int replyTimeoutDefaultMs = 8000;
 

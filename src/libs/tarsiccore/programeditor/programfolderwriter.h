@@ -17,13 +17,15 @@ class TARSIC_EXPORT ProgramFolderWriter {
 public:
     explicit ProgramFolderWriter(ProgramStore& programs);
 
-    // 0 when every file was written; 65314 for an empty output folder (nothing stored or
-    // written), 65328 when the folder cannot be made, 65338 when a file failed (the others
-    // are still written). A stored text that is not JSON throws the JSON library's exception.
+    // 0 when every file was written; ERR_PATH_NOT_EXIST for an empty output folder (nothing stored
+    // or written), ERR_DIR_NOT_EXIST when the folder cannot be made, ERR_CREATE_JSONFILE_FAILED
+    // when a file failed (the others are still written). A stored text that is not JSON throws the
+    // JSON library's exception.
     OperationReply makeProgram(const std::string& json);
-    // Normalises and stores the audio list of a program: 65285 without a stored play list or
-    // with an entry without "originalDataSource", 65284 for a task without "audioFileName",
-    // 65314 for one whose name would leave the program folder. Nothing is stored then.
+    // Normalises and stores the audio list of a program: ERR_CALLBACK_IS_NULL without a stored play
+    // list or with an entry without "originalDataSource", ERR_NAME_ALREADY_EXIST for a task without
+    // "audioFileName", ERR_PATH_NOT_EXIST for one whose name would leave the program folder.
+    // Nothing is stored then.
     OperationReply setAudioMedioProgram(const std::string& json);
     // 0 with the MD5 of "filePath" ("" when it cannot be read).
     OperationReply getFileMD5(const std::string& json);

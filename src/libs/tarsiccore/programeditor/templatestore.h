@@ -19,14 +19,17 @@ public:
     explicit TemplateStore(IDataManager& store);
 
     // Appends the first layout of an ns::TemplateInfo as a customer template numbered after the
-    // last stored one: 0 with {"tplID":N}; 65342 without a store; 1 "invalid vector<T>
-    // subscript" without a layout.
+    // last stored one: 0 with {"tplID":N}; ERR_PROGRAMTEMPLATE_DATABASE_EMPTY without a store; 1
+    // "invalid vector<T> subscript" without a layout.
     OperationReply addTpl(const std::string& json);
-    // Replaces windows and size of the first template with the request's tplID: 65342, 65345.
+    // Replaces windows and size of the first template with the request's tplID:
+    // ERR_PROGRAMTEMPLATE_DATABASE_EMPTY, ERR_TEMPLATEID_IS_ERROR.
     OperationReply editTpl(const std::string& json);
-    // Removes every template with each requested ID; unknown IDs are skipped: 65342.
+    // Removes every template with each requested ID; unknown IDs are skipped:
+    // ERR_PROGRAMTEMPLATE_DATABASE_EMPTY.
     OperationReply deleteTpl(const std::string& json);
-    // The templates that are not system templates, as compact ns::Templates: 65342.
+    // The templates that are not system templates, as compact ns::Templates:
+    // ERR_PROGRAMTEMPLATE_DATABASE_EMPTY.
     OperationReply getCustomerTpl();
     // Replaces the whole store with system templates 1, 2, ... of the request's layouts.
     OperationReply setSystemTplInfo(const std::string& json);
