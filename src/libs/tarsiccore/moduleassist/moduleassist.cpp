@@ -56,19 +56,19 @@ void changeList(IDataManager& store, TarsicFieldName field, const std::string& j
 
 } // namespace
 
-void ModuleAssist::addServerInfo(IDataManager& store, TarsicFieldName customList,
-    const std::string& json, ResultCallback callback)
+void ModuleAssist::addServerInfo(
+    IDataManager& store, Lists lists, const std::string& json, ResultCallback callback)
 {
-    changeList<ns::ServerInfo>(store, customList, json, std::move(callback),
+    changeList<ns::ServerInfo>(store, lists.custom, json, std::move(callback),
         [](const ns::ServerInfo& server, ns::ServerAddressContent& list) {
             list.serverInfo.push_back(server);
         });
 }
 
-void ModuleAssist::addNetTimingInfoList(IDataManager& store, TarsicFieldName customList,
-    const std::string& json, ResultCallback callback)
+void ModuleAssist::addNetTimingInfoList(
+    IDataManager& store, Lists lists, const std::string& json, ResultCallback callback)
 {
-    changeList<ns::ServerAddressContent>(store, customList, json, std::move(callback),
+    changeList<ns::ServerAddressContent>(store, lists.custom, json, std::move(callback),
         [](const ns::ServerAddressContent& added, ns::ServerAddressContent& list) {
             if (added.serverInfo.empty())
                 TLOG_WARN("ModuleAssist::addNetTimingInfoList: the request lists no server");
@@ -77,10 +77,10 @@ void ModuleAssist::addNetTimingInfoList(IDataManager& store, TarsicFieldName cus
         });
 }
 
-void ModuleAssist::deleteServerInfo(IDataManager& store, TarsicFieldName customList,
-    const std::string& json, ResultCallback callback)
+void ModuleAssist::deleteServerInfo(
+    IDataManager& store, Lists lists, const std::string& json, ResultCallback callback)
 {
-    changeList<ns::ServerInfo>(store, customList, json, std::move(callback),
+    changeList<ns::ServerInfo>(store, lists.custom, json, std::move(callback),
         [](const ns::ServerInfo& server, ns::ServerAddressContent& list) {
             auto& entries = list.serverInfo;
             entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -89,10 +89,10 @@ void ModuleAssist::deleteServerInfo(IDataManager& store, TarsicFieldName customL
         });
 }
 
-void ModuleAssist::updateServerInfo(IDataManager& store, TarsicFieldName customList,
-    const std::string& json, ResultCallback callback)
+void ModuleAssist::updateServerInfo(
+    IDataManager& store, Lists lists, const std::string& json, ResultCallback callback)
 {
-    changeList<ns::serverAddressInfo>(store, customList, json, std::move(callback),
+    changeList<ns::serverAddressInfo>(store, lists.custom, json, std::move(callback),
         [](const ns::serverAddressInfo& change, ns::ServerAddressContent& list) {
             for (ns::ServerInfo& entry : list.serverInfo) {
                 if (sameServer(entry, change.oldServer)) {
@@ -105,16 +105,16 @@ void ModuleAssist::updateServerInfo(IDataManager& store, TarsicFieldName customL
         });
 }
 
-void ModuleAssist::getServerListInfo(IDataManager& store, TarsicFieldName cloudLists,
-    TarsicFieldName customList, const std::string& json, ResultCallback callback)
+void ModuleAssist::getServerListInfo(
+    IDataManager& store, Lists lists, const std::string& json, ResultCallback callback)
 {
     TarsicCoreCommon::request(
-        [&store, cloudLists, customList](const std::string& data, ResultCallback cb) {
+        [&store, lists](const std::string& data, ResultCallback cb) {
             ns::ServerLang request;
             jsonToStruct(data, request);
             const std::string lang = request.lang.empty() ? "en" : request.lang;
             ns::ServerAddressContent joined;
-            const std::string cloudText = store.getString(cloudLists);
+            const std::string cloudText = store.getString(lists.cloud);
             const nlohmann::json cloud = nlohmann::json::parse(cloudText, nullptr, false);
             if (cloud.is_object() && cloud.contains(lang) && cloud[lang].is_array()) {
                 for (const nlohmann::json& element : cloud[lang]) {
@@ -130,9 +130,9 @@ void ModuleAssist::getServerListInfo(IDataManager& store, TarsicFieldName cloudL
                 }
             } else if (!cloudText.empty() && !cloud.is_object()) {
                 TLOG_ERROR("ModuleAssist: stored cloud lists of field {} are unreadable",
-                    static_cast<int>(cloudLists));
+                    static_cast<int>(lists.cloud));
             }
-            const ns::ServerAddressContent custom = storedList(store, customList);
+            const ns::ServerAddressContent custom = storedList(store, lists.custom);
             joined.serverInfo.insert(
                 joined.serverInfo.end(), custom.serverInfo.begin(), custom.serverInfo.end());
             cb(ERR_SUCCESS, structToJson(joined).c_str());

@@ -4,35 +4,18 @@
 
 #include <utility>
 
-void NodeServerList::addNodeServerList(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::addServerInfo(
-        m_dataManager, TarsicFieldName::NODE_SERVERS_CUSTOM, json, std::move(callback));
-}
+namespace {
 
-void NodeServerList::addNodeServerInfoList(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::addNetTimingInfoList(
-        m_dataManager, TarsicFieldName::NODE_SERVERS_CUSTOM, json, std::move(callback));
-}
+constexpr ModuleAssist::Lists kLists {
+    TarsicFieldName::NODE_SERVERS_CUMORA, TarsicFieldName::NODE_SERVERS_CUSTOM};
 
-void NodeServerList::deleteNodeServerList(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::deleteServerInfo(
-        m_dataManager, TarsicFieldName::NODE_SERVERS_CUSTOM, json, std::move(callback));
-}
+} // namespace
 
-void NodeServerList::changeNodeServerList(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::updateServerInfo(
-        m_dataManager, TarsicFieldName::NODE_SERVERS_CUSTOM, json, std::move(callback));
-}
-
-void NodeServerList::getNodeServerList(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::getServerListInfo(m_dataManager, TarsicFieldName::NODE_SERVERS_CUMORA,
-        TarsicFieldName::NODE_SERVERS_CUSTOM, json, std::move(callback));
-}
+TARSIC_SERVER_LIST_OPERATION(NodeServerList, kLists, addNodeServerList, addServerInfo)
+TARSIC_SERVER_LIST_OPERATION(NodeServerList, kLists, addNodeServerInfoList, addNetTimingInfoList)
+TARSIC_SERVER_LIST_OPERATION(NodeServerList, kLists, deleteNodeServerList, deleteServerInfo)
+TARSIC_SERVER_LIST_OPERATION(NodeServerList, kLists, changeNodeServerList, updateServerInfo)
+TARSIC_SERVER_LIST_OPERATION(NodeServerList, kLists, getNodeServerList, getServerListInfo)
 
 void NodeServerList::getcumoraNodeList(const std::string& json, ResultCallback callback)
 {

@@ -4,32 +4,15 @@
 
 #include <utility>
 
-void VerfityTime::addNetTimingInfo(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::addServerInfo(
-        m_dataManager, TarsicFieldName::TIMING_SERVERS_CUSTOM, json, std::move(callback));
-}
+namespace {
 
-void VerfityTime::addNetTimingInfoList(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::addNetTimingInfoList(
-        m_dataManager, TarsicFieldName::TIMING_SERVERS_CUSTOM, json, std::move(callback));
-}
+constexpr ModuleAssist::Lists kLists {
+    TarsicFieldName::TIMING_SERVERS_CUMORA, TarsicFieldName::TIMING_SERVERS_CUSTOM};
 
-void VerfityTime::deleteNetTimingInfo(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::deleteServerInfo(
-        m_dataManager, TarsicFieldName::TIMING_SERVERS_CUSTOM, json, std::move(callback));
-}
+} // namespace
 
-void VerfityTime::updateNetTimingInfo(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::updateServerInfo(
-        m_dataManager, TarsicFieldName::TIMING_SERVERS_CUSTOM, json, std::move(callback));
-}
-
-void VerfityTime::getNetTimingListInfo(const std::string& json, ResultCallback callback)
-{
-    ModuleAssist::getServerListInfo(m_dataManager, TarsicFieldName::TIMING_SERVERS_CUMORA,
-        TarsicFieldName::TIMING_SERVERS_CUSTOM, json, std::move(callback));
-}
+TARSIC_SERVER_LIST_OPERATION(VerfityTime, kLists, addNetTimingInfo, addServerInfo)
+TARSIC_SERVER_LIST_OPERATION(VerfityTime, kLists, addNetTimingInfoList, addNetTimingInfoList)
+TARSIC_SERVER_LIST_OPERATION(VerfityTime, kLists, deleteNetTimingInfo, deleteServerInfo)
+TARSIC_SERVER_LIST_OPERATION(VerfityTime, kLists, updateNetTimingInfo, updateServerInfo)
+TARSIC_SERVER_LIST_OPERATION(VerfityTime, kLists, getNetTimingListInfo, getServerListInfo)

@@ -24,8 +24,9 @@ namespace {
 
 constexpr Field kCloud = Field::TIMING_SERVERS_CUMORA;
 constexpr Field kCustom = Field::TIMING_SERVERS_CUSTOM;
+constexpr ModuleAssist::Lists kLists {kCloud, kCustom};
 
-using Step = void (*)(IDataManager&, Field, const std::string&, ResultCallback);
+using Step = void (*)(IDataManager&, ModuleAssist::Lists, const std::string&, ResultCallback);
 
 // Runs one list operation and returns its one answer, which must come before the call returns.
 testsupport::RecordedAnswer runNow(const std::function<void(ResultCallback)>& call)
@@ -39,14 +40,14 @@ testsupport::RecordedAnswer runNow(const std::function<void(ResultCallback)>& ca
 testsupport::RecordedAnswer edit(Step step, const std::string& request)
 {
     IDataManager& store = DataManager::getInstance();
-    return runNow([&](ResultCallback cb) { step(store, kCustom, request, std::move(cb)); });
+    return runNow([&](ResultCallback cb) { step(store, kLists, request, std::move(cb)); });
 }
 
 nlohmann::json listed(const std::string& lang)
 {
     IDataManager& store = DataManager::getInstance();
     const auto answer = runNow([&](ResultCallback cb) {
-        ModuleAssist::getServerListInfo(store, kCloud, kCustom, lang, std::move(cb));
+        ModuleAssist::getServerListInfo(store, kLists, lang, std::move(cb));
     });
     EXPECT_EQ(answer.code, 0);
     return nlohmann::json::parse(answer.text)["serverInfo"];
@@ -155,7 +156,7 @@ TEST_F(ServerLists, RefusedRequestsAnswerTheReadersErrorAndChangeNothing)
     }
     IDataManager& store = DataManager::getInstance();
     const auto answer = runNow([&](ResultCallback cb) {
-        ModuleAssist::getServerListInfo(store, kCloud, kCustom, R"({})", std::move(cb));
+        ModuleAssist::getServerListInfo(store, kLists, R"({})", std::move(cb));
     });
     EXPECT_EQ(answer.code, 16) << "\"lang\" is required";
 }
