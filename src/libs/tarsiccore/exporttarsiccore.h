@@ -109,6 +109,16 @@ TARSIC_EXPORT void GetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void SetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void finishData(const char* data, ExportCallback callback);
 TARSIC_EXPORT void startGetAvailableMemoryData(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deletePlayList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getProgramInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void pausePlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void resumePlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startPlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void forceStopApp(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getInstalledPackageInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getRunningPackageInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startUploadApkCore(const char* data, ExportCallback callback);
+TARSIC_EXPORT void uninstallPackage(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,8 @@
 //   #include "m/moperations.def"
 //   #undef TERMINAL_OPERATION
 //   #undef TERMINAL_OPERATION_BUILT
+// A module whose commands all travel on the second channel defines its rows with
+// TARSIC_DEFINE_CHANNEL_OPERATION(M, TCP_MODE_SYSSET, __VA_ARGS__) instead.
 
 #include "operationtable/operationrunner.h"
 #include "operationtable/terminaloperation.h"
@@ -40,5 +42,15 @@
     {                                                                                              \
         static constexpr TerminalOperation row                                                     \
             = oprow::builtRow(#name, what, type, action, buildFunction);                           \
+        OperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));          \
+    }
+
+#define TARSIC_DEFINE_CHANNEL_OPERATION(                                                           \
+    Class, tcpMode, name, what, type, action, Request, Payload, Check, Effect)                     \
+    void Class::name(const std::string& json, ResultCallback callback)                             \
+    {                                                                                              \
+        using namespace oprow;                                                                     \
+        static constexpr TerminalOperation row = oprow::onChannel(                                 \
+            oprow::row<Request, Payload, Check, Effect>(#name, what, type, action), tcpMode);      \
         OperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));          \
     }
