@@ -114,6 +114,8 @@ TARSIC_EXPORT void getProgramInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void pausePlay(const char* data, ExportCallback callback);
 TARSIC_EXPORT void resumePlay(const char* data, ExportCallback callback);
 TARSIC_EXPORT void startPlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void updateVerify(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startUploadApk(const char* data, ExportCallback callback);
 TARSIC_EXPORT void forceStopApp(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getInstalledPackageInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getRunningPackageInfo(const char* data, ExportCallback callback);

@@ -133,6 +133,7 @@ TARSIC_EXPORT void zlPausePlayAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlResumePlayAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStartPlayAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStopPlayAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUpdateVerifyAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlForceStopAppAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetInstalledPackageInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetRunningPackageInfoAsync(const char* data, ExportCallback callback);

@@ -128,6 +128,7 @@ TARSIC_EXPORT void zlPausePlayAsyncW(const char* data, ExportCallbackW callback)
 TARSIC_EXPORT void zlResumePlayAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartPlayAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStopPlayAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUpdateVerifyAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlForceStopAppAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetInstalledPackageInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetRunningPackageInfoAsyncW(const char* data, ExportCallbackW callback);
