@@ -96,6 +96,8 @@ public:
             return false;
         return testsupport::waitForPort(m_port, 15000);
     }
+    // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
+    void pause(bool paused) { ::kill(m_process.pid(), paused ? SIGSTOP : SIGCONT); }
     void kill()
     {
         if (m_process.pid() > 0)
@@ -258,17 +260,13 @@ TEST_F(UpdateHelperTest, VerifyRoadReportsEachStageAndThePackageArrivesWhole)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
     // Larger than the loopback socket buffers, so that counted bytes are still growing.
-    const std::string path = package("player-2.3.4.tupak", 8 * 1024 * 1024);
+    const std::string path = package("player-2.3.4.tupak", 16 * 1024 * 1024);
     const std::int64_t size = FileHelper::getFileSize(path);
     CallbackRecorder rec;
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForEnd(rec, 30s));
     EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
     const std::vector<RecordedAnswer> all = rec.all();
-    std::string seen;
-    for (const RecordedAnswer& a : all)
-        seen += std::to_string(a.code) + " " + a.text + "\n";
-    SCOPED_TRACE(seen);
     ASSERT_GE(all.size(), 5u);
     // 65320 status 0, status 1 reports with growing counts, status 2, 65321, the reply.
     auto progress = [&](std::size_t i) { return nlohmann::json::parse(all[i].text); };
@@ -394,6 +392,53 @@ TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
         testsupport::md5OfFile(t.ftp->root() + "/after.tupak"), testsupport::md5OfFile(small));
 }
 
+// An upload whose byte count stops moving goes on while the terminal is logged in on both
+// channels; once it is not, the update ends with 65363.
+TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    const std::string path = package("stalled.tupak", 16 * 1024 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForUploading(rec, 20s));
+    t.ftp->pause(true);
+    // Past the first connection check (about 6 s without progress) the update still runs.
+    std::this_thread::sleep_for(8s);
+    for (const RecordedAnswer& a : rec.all())
+        ASSERT_TRUE(isProgress(a)) << a.code << " " << a.text;
+    TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_SYSSET, NotConnected);
+    // The ending report comes from the client within a poll; resume the server so that the
+    // removal of the half package afterwards is answered.
+    std::this_thread::sleep_for(1500ms);
+    t.ftp->pause(false);
+    ASSERT_TRUE(waitForEnd(rec, 15s));
+    EXPECT_EQ(rec.all().back().code, ERR_FTP_SEND_ERROR);
+    EXPECT_EQ(rec.all().back().text, "network connection lost, ftp send file error");
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
+// An extra app whose file is missing: the size report and the FTP client's failure, once each,
+// and the slot is free again.
+TEST_F(UpdateHelperTest, ExtraAppWithoutItsFileFailsOnce)
+{
+    Terminal& t = addTerminal();
+    const std::string request = nlohmann::json {{"sn", t.sn}, {"packageName", "x"},
+        {"apkFile", m_dir.file("absent.apk")},
+        {"startAfterInstall", true}}.dump();
+    for (int round = 0; round < 2; ++round) {
+        CallbackRecorder rec;
+        m_helper->startUploadApk(request, rec.callback());
+        ASSERT_TRUE(waitForEnd(rec, 10s));
+        EXPECT_TRUE(rec.staysAt(rec.count(), 800ms));
+        EXPECT_EQ(rec.all().back().code, ERR_FTP_LOCAL_FILE_NOT_EXIST);
+        std::size_t ends = 0;
+        for (const RecordedAnswer& a : rec.all())
+            ends += isProgress(a) ? 0 : 1;
+        EXPECT_LE(ends, 2u) << "the size report (65344) and the failure";
+    }
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
 // A second update of the same kind for the same terminal is refused and leaves the first one
 // alone; another terminal's update runs beside it with a state of its own.
 TEST_F(UpdateHelperTest, SecondUpdateOfAKindIsRefusedAndTerminalsDoNotShareState)
@@ -404,7 +449,8 @@ TEST_F(UpdateHelperTest, SecondUpdateOfAKindIsRefusedAndTerminalsDoNotShareState
     const std::string second = package("second.tupak", 2 * 1024 * 1024);
     CallbackRecorder recA;
     m_helper->updateApp(request(a, first), recA.callback());
-    ASSERT_TRUE(waitForUploading(recA, 20s)) << (recA.count() ? recA.all().back().text : "none");
+    ASSERT_TRUE(recA.waitFor(1, 20s)) << "the transfer has started";
+    ASSERT_EQ(recA.at(0).code, ERR_UPDATEPACKAGE_UPLOADING);
     CallbackRecorder again;
     m_helper->update3rdApp(nlohmann::json {{"sn", a.sn}, {"packageName", "x"}, {"apkFile", second},
                                {"startAfterInstall", false}}
