@@ -412,6 +412,11 @@ void UpdateHelper::uploadEnded(UploadSession& session, unsigned short code, cons
         install(session, text);
         return;
     }
+    // An extra app's failure, a stop included, reaches the host with the FTP client's own code.
+    if (session.extraApp) {
+        finishUpload(session, code, text);
+        return;
+    }
     if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
         const int state = session.transportState;
         if (state == UploadSession::STOPPED) {

@@ -202,6 +202,16 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
     EXPECT_EQ(present.at(0).code, 0);
     EXPECT_TRUE(m_server.requests().empty());
 
+    // The verified file cannot take its name (a folder stands there): 65372, and the verified
+    // ".temp" is kept for the next attempt.
+    const std::string blocked = m_dir.file("blocked.tupak");
+    fs::create_directories(blocked + "/inside");
+    CallbackRecorder renameFails = download(url, blocked, md5);
+    ASSERT_TRUE(waitForEnd(renameFails, 30s));
+    EXPECT_EQ(renameFails.all().back().code, ERR_PACKAGE_DOWNLOAD_FAILED);
+    EXPECT_EQ(renameFails.all().back().text, "update package download failed");
+    EXPECT_EQ(testsupport::md5OfFile(m_dir.file("blocked.temp")), md5);
+
     // An address without ".tupak" never holds the partial file under its own name.
     const std::string plain = m_dir.file("plain.bin");
     CallbackRecorder other = download(url, plain, md5);

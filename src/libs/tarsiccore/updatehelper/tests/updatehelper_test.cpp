@@ -66,9 +66,11 @@ std::string uniqueSn()
 // pyftpdlib with its uploads limited to bytesPerSecond, so a test can act during an upload.
 class SlowFtpServer {
 public:
-    SlowFtpServer(std::string root, std::string password, long bytesPerSecond)
+    SlowFtpServer(std::string root, std::string password, long bytesPerSecond,
+        std::string user = "supervisor")
         : m_root(std::move(root))
         , m_password(std::move(password))
+        , m_user(std::move(user))
         , m_rate(bytesPerSecond)
     {
         fs::create_directories(m_root);
@@ -83,7 +85,7 @@ public:
               "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
               "from pyftpdlib.servers import FTPServer\n"
               "a = DummyAuthorizer()\n"
-              "a.add_user('supervisor', sys.argv[2], sys.argv[1], perm='elradfmwMT')\n"
+              "a.add_user(sys.argv[5], sys.argv[2], sys.argv[1], perm='elradfmwMT')\n"
               "d = ThrottledDTPHandler\n"
               "d.read_limit = int(sys.argv[4])\n"
               "h = FTPHandler\n"
@@ -91,7 +93,7 @@ public:
               "h.dtp_handler = d\n"
               "FTPServer(('127.0.0.1', int(sys.argv[3])), h).serve_forever()\n";
         if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password,
-                                 std::to_string(m_port), std::to_string(m_rate)},
+                                 std::to_string(m_port), std::to_string(m_rate), m_user},
                 m_root + ".log"))
             return false;
         return testsupport::waitForPort(m_port, 15000);
@@ -110,6 +112,7 @@ public:
 private:
     std::string m_root;
     std::string m_password;
+    std::string m_user;
     long m_rate;
     int m_port = 0;
     testsupport::ChildProcess m_process;
@@ -203,13 +206,14 @@ protected:
     }
 
     // A logged-in terminal on both channels with its own FTP server; firmware "" stores none.
-    Terminal& addTerminal(
-        const std::string& firmware = R"({"mainVersion":"1.5.0"})", long rate = 4 * 1024 * 1024)
+    Terminal& addTerminal(const std::string& firmware = R"({"mainVersion":"1.5.0"})",
+        long rate = 4 * 1024 * 1024, const std::string& product = "T1")
     {
+        const bool kaplor = product == "Kaplor";
         m_terminals.push_back(std::make_unique<Terminal>());
         Terminal& t = *m_terminals.back();
-        t.ftp = std::make_unique<SlowFtpServer>(
-            m_dir.path() + "/ftp-" + t.sn, passwordFor(t.sn), rate);
+        t.ftp = std::make_unique<SlowFtpServer>(m_dir.path() + "/ftp-" + t.sn, passwordFor(t.sn),
+            rate, kaplor ? "admin" : "supervisor");
         EXPECT_TRUE(t.ftp->start());
         auto script = [](const SimFrame& req) {
             if (req.what == WHAT_UPDATE && req.requestAction() == 19)
@@ -221,8 +225,9 @@ protected:
         IDataManager& store = DataManager::getInstance();
         store.setMapValueFromSN(t.sn,
             {{TarsicFieldName::sn, t.sn}, {TarsicFieldName::ip, "127.0.0.1"},
-                {TarsicFieldName::productName, "T1"}, {TarsicFieldName::firmwareInfo, firmware},
-                {TarsicFieldName::syssetFtpPort, std::to_string(t.ftp->port())}});
+                {TarsicFieldName::productName, product}, {TarsicFieldName::firmwareInfo, firmware},
+                {kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort,
+                    std::to_string(t.ftp->port())}});
         for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
             CallbackRecorder connect;
             TarsicRequestData record(WHAT_CONNECT, t.sn, "");
@@ -315,6 +320,63 @@ TEST_F(UpdateHelperTest, VerifyRoadReportsEachStageAndThePackageArrivesWhole)
     EXPECT_EQ(task["source"], "/cache/player-2.3.4.tupak");
     EXPECT_EQ(task["packageType"], "TUPAK");
     EXPECT_EQ(task["version"], "2.3.4");
+}
+
+// A Kaplor terminal takes the package as "admin" under its cache folder and installs it from
+// there on channel 0.
+TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
+    const std::string path = package("kaplor.tupak", 64 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
+    EXPECT_EQ(
+        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
+        testsupport::md5OfFile(path));
+    const std::vector<SimFrame> frames = t.channel0.requests();
+    ASSERT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    EXPECT_EQ(
+        nlohmann::json::parse(frames[0].payload)["packages"][0].count("isUpgradeAppAfterOS"), 0u);
+    EXPECT_EQ(frames[1].requestAction(), 8);
+    EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
+        "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
+// The verification the host asks for itself: its log-in and firmware checks, nothing sent when
+// they fail.
+TEST_F(UpdateHelperTest, VerificationChecksLoginAndFirmware)
+{
+    Terminal& old = addTerminal(R"({"mainVersion":"1.3.0"})");
+    Terminal& qx = addTerminal(R"({"mainVersion":"2.0.0","productName":"QX-9"})");
+    Terminal& half = addTerminal();
+    TarsicCoreCommon::setTerminalStates(half.sn, TCP_MODE_SYSSET, NotConnected);
+    Terminal& kaplor = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
+    TarsicCoreCommon::setTerminalStates(kaplor.sn, TCP_MODE_SYSSET, NotConnected);
+    struct Case {
+        const char* name;
+        Terminal* terminal;
+        unsigned short code;
+    };
+    const std::vector<Case> table = {
+        {"firmware 1.3.0", &old, ERR_CURRENT_VERSION_ROLLBACK_UNSUPPORTED},
+        {"QX product", &qx, ERR_CURRENT_VERSION_ROLLBACK_UNSUPPORTED},
+        {"second channel not logged in", &half, ERR_NOT_LOGINED},
+        {"Kaplor needs channel 0 only", &kaplor, 0},
+    };
+    const nlohmann::json description = nlohmann::json::parse(kDescription);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder rec;
+        m_helper->updateVerify(
+            nlohmann::json {{"sn", c.terminal->sn}, {"verifyInfo", description}}.dump(),
+            rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 5s));
+        EXPECT_EQ(rec.at(0).code, c.code) << rec.at(0).text;
+        EXPECT_EQ(c.terminal->channel0.requests().size(), c.code == 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(UpdateHelperTest, OldFirmwareTakesTheDirectRoadWithoutVerification)
@@ -472,9 +534,11 @@ TEST_F(UpdateHelperTest, SecondUpdateOfAKindIsRefusedAndTerminalsDoNotShareState
     EXPECT_FALSE(fs::exists(a.ftp->root() + "/second.tupak"));
     EXPECT_TRUE(again.staysAt(1, 10ms));
     // Each terminal's reports count its own package.
-    for (const RecordedAnswer& r : recB.all())
-        if (r.code == ERR_UPDATEPACKAGE_UPLOADING)
+    for (const RecordedAnswer& r : recB.all()) {
+        if (r.code == ERR_UPDATEPACKAGE_UPLOADING) {
             EXPECT_EQ(nlohmann::json::parse(r.text)["bytesTotal"], FileHelper::getFileSize(second));
+        }
+    }
 }
 
 // Bad packages are answered with their own code before anything reaches the terminal.
