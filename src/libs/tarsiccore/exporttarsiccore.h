@@ -57,17 +57,6 @@ TARSIC_EXPORT void zlGetVPNConnectInfo(const char* data, ExportCallback callback
 TARSIC_EXPORT void zlSetVPNConnectInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getUserInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void setUserInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void addNetTimingInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void addNetTimingInfoList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void deleteNetTimingInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getNetTimingListInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void updateNetTimingInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void addNodeServerInfoList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void addNodeServerList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void changeNodeServerList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void deleteNodeServerList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getNodeServerList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getTimeZone(const char* data, ExportCallback callback);
 TARSIC_EXPORT void calibrateTime(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getCurrentTimeAndZone(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getIsUseDayLightTime(const char* data, ExportCallback callback);
@@ -120,15 +109,18 @@ TARSIC_EXPORT void GetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void SetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void finishData(const char* data, ExportCallback callback);
 TARSIC_EXPORT void startGetAvailableMemoryData(const char* data, ExportCallback callback);
-TARSIC_EXPORT void addTpl(const char* data, ExportCallback callback);
-TARSIC_EXPORT void createProgram(const char* data, ExportCallback callback);
-TARSIC_EXPORT void deleteProgram(const char* data, ExportCallback callback);
-TARSIC_EXPORT void deleteTpl(const char* data, ExportCallback callback);
-TARSIC_EXPORT void editTpl(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getProgram(const char* data, ExportCallback callback);
-TARSIC_EXPORT void makeProgram(const char* data, ExportCallback callback);
-TARSIC_EXPORT void setPageParam(const char* data, ExportCallback callback);
-TARSIC_EXPORT void setSystemTplInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deletePlayList(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getProgramInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void pausePlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void resumePlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startPlay(const char* data, ExportCallback callback);
+TARSIC_EXPORT void updateVerify(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startUploadApk(const char* data, ExportCallback callback);
+TARSIC_EXPORT void forceStopApp(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getInstalledPackageInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getRunningPackageInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startUploadApkCore(const char* data, ExportCallback callback);
+TARSIC_EXPORT void uninstallPackage(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -64,17 +64,6 @@ TARSIC_EXPORT void zlGetVPNConnectInfoAsync(const char* data, ExportCallback cal
 TARSIC_EXPORT void zlSetVPNConnectInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetUserInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetUserInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlAddNetTimingInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlAddNetTimingInfoListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlDeleteNetTimingInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetNetTimingListInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlUpdateNetTimingInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlAddNodeServerInfoListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlAddNodeServerListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlChangeNodeServerListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlDeleteNodeServerListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetNodeServerListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetTimeZoneAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlCalibrateTimeAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetCurrentTimeAndZoneAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetIsUseDayLightTimeAsync(const char* data, ExportCallback callback);
@@ -138,20 +127,18 @@ TARSIC_EXPORT void zlSetSpliceInfoAsync(const char* data, ExportCallback callbac
 TARSIC_EXPORT void zlGetLoraInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlFinishDataAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlAddTplAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlCreateProgramAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlDeleteProgramAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlDeleteTplAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlEditTplAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetCustomerTplAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetFileMD5Async(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetProgramAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlMakeProgramAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlSetAudioMedioProgramAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlSetPageProgramAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlSetPageProgramsAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlSetSystemTplInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlDataBaseMigrationAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDeletePlayListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetProgramInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlPausePlayAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlResumePlayAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlStartPlayAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlStopPlayAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUpdateVerifyAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlForceStopAppAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetInstalledPackageInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetRunningPackageInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlStartUploadApkCoreAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUninstallPackageAsync(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

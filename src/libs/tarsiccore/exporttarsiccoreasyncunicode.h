@@ -59,17 +59,6 @@ TARSIC_EXPORT void zlGetVPNConnectInfoAsyncW(const char* data, ExportCallbackW c
 TARSIC_EXPORT void zlSetVPNConnectInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetUserInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetUserInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlAddNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlAddNetTimingInfoListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlDeleteNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetNetTimingListInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlUpdateNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlAddNodeServerInfoListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlAddNodeServerListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlChangeNodeServerListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlDeleteNodeServerListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetNodeServerListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetTimeZoneAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlCalibrateTimeAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetCurrentTimeAndZoneAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetIsUseDayLightTimeAsyncW(const char* data, ExportCallbackW callback);
@@ -133,18 +122,18 @@ TARSIC_EXPORT void zlSetSpliceInfoAsyncW(const char* data, ExportCallbackW callb
 TARSIC_EXPORT void zlGetLoraInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlFinishDataAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlAddTplAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlCreateProgramAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlDeleteProgramAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlDeleteTplAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlEditTplAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetCustomerTplAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetFileMD5AsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetProgramAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlMakeProgramAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlSetPageProgramAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlSetSystemTplInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlDataBaseMigrationAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDeletePlayListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetProgramInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlPausePlayAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlResumePlayAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlStartPlayAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlStopPlayAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUpdateVerifyAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlForceStopAppAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetInstalledPackageInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetRunningPackageInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlStartUploadApkCoreAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUninstallPackageAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

@@ -39,6 +39,11 @@ enum EnCsWhat : std::uint16_t {
     WHAT_PRODUCT_INFO = 0xA1,
     WHAT_CONFIGURATION = 0xA2,
     WHAT_INSTALLED_PACKAGES = 0xA3,
+    // Updates, play lists, apps and services.
+    WHAT_APPS = 4, // installed and running apps (second channel)
+    WHAT_UPDATE = 12, // verify an update package (19), install a package or an app (8)
+    WHAT_PLAY_LIST = 30,
+    WHAT_SERVICES = 0x63, // the terminal's services (second channel)
 };
 
 // Operation codes of a request (the transport itself looks at 2 and 3 in a reply); commands

@@ -3,7 +3,8 @@
 // The declaring and defining expansions of a module's operation list (see
 // operationtable/terminaloperation.h for the columns). Modules use them through
 // operationtable/declareoperations.inc (in the class) and operationtable/defineoperations.inc
-// (in the source), which name every kind of row once.
+// (in the source), which name every kind of row once; a module whose commands all travel on
+// the second channel sets TARSIC_OPERATIONS_CHANNEL before it includes the source's list.
 
 #include "operationtable/operationrunner.h"
 #include "operationtable/terminaloperation.h"
@@ -29,5 +30,15 @@
     {                                                                                              \
         static constexpr TerminalOperation row                                                     \
             = oprow::builtRow(#name, what, type, action, buildFunction);                           \
+        OperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));          \
+    }
+
+#define TARSIC_DEFINE_CHANNEL_OPERATION(                                                           \
+    Class, tcpMode, name, what, type, action, Request, Payload, Check, Effect)                     \
+    void Class::name(const std::string& json, ResultCallback callback)                             \
+    {                                                                                              \
+        using namespace oprow;                                                                     \
+        static constexpr TerminalOperation row = oprow::onChannel(                                 \
+            oprow::row<Request, Payload, Check, Effect>(#name, what, type, action), tcpMode);      \
         OperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));          \
     }

@@ -21,6 +21,7 @@ void send(const Call& call, const std::string& json, ResultCallback callback)
 {
     TarsicRequestData record(call.row.what, call.row.action, std::string(), std::string());
     record.type = call.row.type;
+    record.tcpMode = call.row.tcpMode;
     PreparedRequest prepared(record);
     call.row.build(json, prepared, call.store);
     if (prepared.refusal != 0) {

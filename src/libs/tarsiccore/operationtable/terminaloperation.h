@@ -67,6 +67,9 @@ struct TerminalOperation {
     unsigned char action;
     BuildRequest build;
     ReplyHook onReply;
+    // The channel the command travels on; the modules of the second channel set it for all
+    // their rows (TARSIC_DEFINE_CHANNEL_OPERATION).
+    EnTerminalTcpMode tcpMode = TCP_MODE_COMMAND;
 };
 
 namespace oprow {
@@ -157,6 +160,13 @@ constexpr TerminalOperation row(
 {
     return {
         name, what, type, action, &build<Request, Payload, Check, Effect>, replyHookOf<Effect>()};
+}
+
+// The same row sent on another channel.
+constexpr TerminalOperation onChannel(TerminalOperation row, EnTerminalTcpMode tcpMode)
+{
+    row.tcpMode = tcpMode;
+    return row;
 }
 
 constexpr TerminalOperation builtRow(const char* name, unsigned short what, unsigned short type,

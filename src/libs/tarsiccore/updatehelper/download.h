@@ -1,0 +1,45 @@
+#pragma once
+
+#include "updatehelper/updatehelper.h"
+#include "updatehelper/uploadsession.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// One download of an online package into its temporary file and, once its digest matches, to
+// its address.
+struct UpdateHelper::Download {
+    std::string url;
+    std::string address;
+    std::string md5;
+    std::string temporaryPath;
+    ResultCallback callback;
+
+    std::thread downloadThread;
+    std::thread progressThread;
+    std::atomic<bool> finished {false}; // the progress thread is to end
+    std::atomic<bool> done {false}; // the download thread has nothing left to do
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::shared_ptr<OnceAnswer> stopAnswer; // under mutex
+
+    bool waitForEnd(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return wake.wait_for(lock, time, [this] { return finished.load(); });
+    }
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        wake.notify_all();
+    }
+};

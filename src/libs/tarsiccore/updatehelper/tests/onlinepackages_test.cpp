@@ -1,0 +1,248 @@
+// Online packages against a scripted HTTP server on loopback: the lookup of the newest and the
+// stable description, and the download of a package with its digest check, resume, stop and
+// the ".temp" rules.
+#include "updatehelper/updatehelper.h"
+
+#include "callbackrecorder.h"
+#include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
+#include "ftp/ftpclient.h"
+#include "http/httphelper.h"
+#include "httptestserver.h"
+#include "sdktestenvironment.h"
+#include "tarsicrequester/tarsicrequester.h"
+#include "tcp/tcphelper.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace std::chrono_literals;
+using testsupport::CallbackRecorder;
+using testsupport::HttpTestServer;
+using testsupport::RecordedAnswer;
+namespace fs = std::filesystem;
+
+namespace {
+
+auto& environment = testsupport::SdkTestEnvironment::install("onlinepackages.log");
+
+const std::string kPrefix = "/cn/cumora_system/product_upgrade/upgrade_description/";
+
+nlohmann::json response(const std::string& path, int status, const std::string& body)
+{
+    return {{"path", path}, {"status", status}, {"body", body}};
+}
+
+std::string description(const std::string& version, const std::string& url)
+{
+    return nlohmann::json {{"downloadAddress", url}, {"productVersion", version}, {"size", "1234"},
+        {"md5", "abc"}, {"productType", "T"}}
+        .dump();
+}
+
+// Waits for the answer that ends a download (the first that is no progress report).
+bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        for (const RecordedAnswer& a : rec.all())
+            if (a.code != ERR_ONLINE_PACKAGE_DOWNLOADING)
+                return true;
+        rec.waitFor(rec.count() + 1, 50ms);
+    }
+    return false;
+}
+
+class OnlinePackagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TARSIC_INTERNET_PROBE_HOST", "localhost", 1);
+        ASSERT_TRUE(m_server.start());
+        setenv("TARSIC_STATIC_FILE_HOST", m_server.baseUrl().c_str(), 1);
+        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>());
+        m_helper = std::make_unique<UpdateHelper>(
+            *m_requester, DataManager::getInstance(), m_ftp, m_http);
+    }
+    void TearDown() override
+    {
+        m_helper.reset();
+        m_requester.reset();
+    }
+
+    CallbackRecorder lookUp(const std::string& product)
+    {
+        CallbackRecorder rec;
+        m_helper->getOnlineUpgradeFile(
+            nlohmann::json {{"productName", product}}.dump(), rec.callback());
+        return rec;
+    }
+
+    CallbackRecorder download(
+        const std::string& url, const std::string& address, const std::string& md5)
+    {
+        CallbackRecorder rec;
+        m_helper->downloadUpgradeFile(
+            nlohmann::json {{"url", url}, {"address", address}, {"md5", md5}}.dump(),
+            rec.callback());
+        return rec;
+    }
+
+    testsupport::TempDir m_dir;
+    HttpTestServer m_server;
+    FtpClient m_ftp;
+    HttpHelper m_http;
+    std::unique_ptr<TarsicRequester> m_requester;
+    std::unique_ptr<UpdateHelper> m_helper;
+};
+
+TEST_F(OnlinePackagesTest, LookupListsTheDescriptionsFound)
+{
+    const std::string newest = kPrefix + "P1/ProductUpgradeDescription.json";
+    const std::string stable = kPrefix + "P1_STABLE/ProductUpgradeDescription.json";
+    const std::string missing = "<Error><Code>NoSuchKey</Code></Error>";
+    struct Case {
+        const char* name;
+        nlohmann::json responses;
+        unsigned short code;
+        std::vector<std::string> types;
+    };
+    const std::vector<Case> table = {
+        {"both",
+            {response(newest, 200, description("3.0", "u1")),
+                response(stable, 200, description("2.0", "u2"))},
+            0, {"NEWEST", "STABLE"}},
+        {"only stable",
+            {response(newest, 200, missing), response(stable, 200, description("2.0", "u2"))}, 0,
+            {"STABLE"}},
+        {"both missing", {response(newest, 200, missing), response(stable, 404, "")},
+            ERR_GET_ONLINE_PACKAGE_FAILED, {}},
+        {"no JSON and missing", {response(newest, 200, "<html>"), response(stable, 200, missing)},
+            ERR_GET_ONLINE_PACKAGE_FAILED, {}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        m_server.setScript({{"responses", c.responses}});
+        CallbackRecorder rec = lookUp("P1");
+        ASSERT_TRUE(rec.waitFor(1, 30s));
+        EXPECT_TRUE(rec.staysAt(1, 100ms));
+        EXPECT_EQ(rec.at(0).code, c.code) << rec.at(0).text;
+        if (c.code != 0) {
+            EXPECT_EQ(rec.at(0).text, "get online package info failed");
+            continue;
+        }
+        const nlohmann::json infos
+            = nlohmann::json::parse(rec.at(0).text)["onlineUpdatePackageInfos"];
+        ASSERT_EQ(infos.size(), c.types.size());
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            EXPECT_EQ(infos[i]["type"], c.types[i]);
+            EXPECT_EQ(infos[i]["size"], 1234);
+            EXPECT_EQ(infos[i]["md5"], "abc");
+        }
+    }
+}
+
+TEST_F(OnlinePackagesTest, NoInternetIsAnsweredAtOnce)
+{
+    setenv("TARSIC_INTERNET_PROBE_HOST", "probe.tarsic.invalid", 1);
+    CallbackRecorder rec = lookUp("P1");
+    ASSERT_EQ(rec.count(), 1u);
+    EXPECT_EQ(rec.at(0).code, ERR_NETWORK_CONNECT_FAILED);
+    CallbackRecorder fetch = download(m_server.baseUrl() + "/pkg", m_dir.file("a.tupak"), "abc");
+    ASSERT_EQ(fetch.count(), 1u);
+    EXPECT_EQ(fetch.at(0).code, ERR_NETWORK_CONNECT_FAILED);
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
+{
+    const std::string served = m_dir.file("served.bin");
+    testsupport::writeRandomFile(served, 3 * 1024 * 1024 + 5, 3);
+    const std::string md5 = testsupport::md5OfFile(served);
+    m_server.setScript(
+        {{"responses", {{{"path", "/pkg"}, {"status", 200}, {"body_file", served}}}}});
+    const std::string url = m_server.baseUrl() + "/pkg";
+
+    // A wrong digest: 65375, and the bad file is gone rather than kept for the next attempt.
+    const std::string bad = m_dir.file("bad.tupak");
+    CallbackRecorder mismatch = download(url, bad, std::string(32, '0'));
+    ASSERT_TRUE(waitForEnd(mismatch, 30s));
+    EXPECT_EQ(mismatch.all().back().code, ERR_UPDATE_FILE_MD5_MISMATCH);
+    EXPECT_FALSE(fs::exists(bad));
+    EXPECT_FALSE(fs::exists(m_dir.file("bad.temp")));
+
+    // No digest to check: refused, nothing fetched.
+    m_server.clearRequests();
+    CallbackRecorder noMd5 = download(url, m_dir.file("none.tupak"), "");
+    ASSERT_EQ(noMd5.count(), 1u);
+    EXPECT_NE(noMd5.at(0).code, 0);
+    EXPECT_TRUE(m_server.requests().empty());
+
+    // A partial file from an earlier attempt that the server will not resume (no Range support):
+    // fetched again from byte 0. An old file at the address is replaced.
+    const std::string good = m_dir.file("good.tupak");
+    std::ofstream(m_dir.file("good.temp")) << "stale bytes of another file";
+    std::ofstream(good) << "old version";
+    CallbackRecorder fetched = download(url, good, md5);
+    ASSERT_TRUE(waitForEnd(fetched, 30s));
+    EXPECT_EQ(fetched.all().back().code, 0);
+    EXPECT_EQ(fetched.all().back().text, "Success");
+    EXPECT_EQ(testsupport::md5OfFile(good), md5);
+    EXPECT_FALSE(fs::exists(m_dir.file("good.temp")));
+
+    // Already in place: answered at once, nothing fetched.
+    m_server.clearRequests();
+    CallbackRecorder present = download(url, good, md5);
+    ASSERT_EQ(present.count(), 1u);
+    EXPECT_EQ(present.at(0).code, 0);
+    EXPECT_TRUE(m_server.requests().empty());
+
+    // The verified file cannot take its name (a folder stands there): 65372, and the verified
+    // ".temp" is kept for the next attempt.
+    const std::string blocked = m_dir.file("blocked.tupak");
+    fs::create_directories(blocked + "/inside");
+    CallbackRecorder renameFails = download(url, blocked, md5);
+    ASSERT_TRUE(waitForEnd(renameFails, 30s));
+    EXPECT_EQ(renameFails.all().back().code, ERR_PACKAGE_DOWNLOAD_FAILED);
+    EXPECT_EQ(renameFails.all().back().text, "update package download failed");
+    EXPECT_EQ(testsupport::md5OfFile(m_dir.file("blocked.temp")), md5);
+
+    // An address without ".tupak" never holds the partial file under its own name.
+    const std::string plain = m_dir.file("plain.bin");
+    CallbackRecorder other = download(url, plain, md5);
+    ASSERT_TRUE(waitForEnd(other, 30s));
+    EXPECT_EQ(other.all().back().code, 0);
+    EXPECT_EQ(testsupport::md5OfFile(plain), md5);
+    EXPECT_FALSE(fs::exists(plain + ".temp"));
+}
+
+TEST_F(OnlinePackagesTest, StopEndsTheDownloadAndAnswersBoth)
+{
+    m_server.setScript({{"responses", {{{"path", "/slow"}, {"silent", true}}}}});
+    CallbackRecorder rec = download(m_server.baseUrl() + "/slow", m_dir.file("slow.tupak"), "abc");
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (m_server.requests().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(m_server.requests().empty());
+    CallbackRecorder stop;
+    m_helper->stopDownloadUpgradeFile("", stop.callback());
+    ASSERT_TRUE(waitForEnd(rec, 20s));
+    EXPECT_EQ(rec.all().back().code, ERR_PACKAGE_DOWNLOAD_STOPPED);
+    ASSERT_TRUE(stop.waitFor(1, 5s));
+    EXPECT_EQ(stop.at(0).code, 0);
+    EXPECT_EQ(stop.at(0).text, "Success");
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    EXPECT_FALSE(fs::exists(m_dir.file("slow.tupak")));
+
+    CallbackRecorder idle;
+    m_helper->stopDownloadUpgradeFile("", idle.callback());
+    ASSERT_EQ(idle.count(), 1u);
+    EXPECT_EQ(idle.at(0).text, "Success");
+}
+
+} // namespace

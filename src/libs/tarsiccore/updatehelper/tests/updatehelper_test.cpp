@@ -1,0 +1,656 @@
+// Updates of a terminal from a package on the PC, end to end: the terminal simulator answers
+// the verify and install commands on its two channels, a real FTP server (pyftpdlib, slowed
+// down so that an upload lasts long enough to watch) receives the package with the terminal's
+// credentials, and the archives are zip files made by the test.
+#include "updatehelper/packagecontents.h"
+#include "updatehelper/updatehelper.h"
+
+#include "callbackrecorder.h"
+#include "childprocess.h"
+#include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
+#include "filehelper/filehelper.h"
+#include "ftp/ftpclient.h"
+#include "http/httphelper.h"
+#include "sdktestenvironment.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "tarsicrequester/tarsicrequester.h"
+#include "tcp/encswhat.h"
+#include "tcp/tcphelper.h"
+#include "terminalsimulator.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using testsupport::CallbackRecorder;
+using testsupport::RecordedAnswer;
+using testsupport::SimAnswer;
+using testsupport::SimFrame;
+using testsupport::TerminalSimulator;
+namespace fs = std::filesystem;
+
+namespace {
+
+auto& environment = testsupport::SdkTestEnvironment::install("updatehelper.log");
+
+constexpr const char* kSuffix = "Up9#kQ!3z";
+constexpr const char* kDescription = R"({"version":"2.3.4","totalSize":"100","description":"d",
+    "packetType":"APP","executionType":"IMMEDIATELY","createdDate":"2026-01-01",
+    "packages":[{"type":"APP","version":"2.3.4","name":"player","identifier":"com.x",
+    "size":100,"startupAfterInstalled":true,"isUpgradeAppAfterOS":"false",
+    "supportedProducts":["T1"],"supportedPlatforms":["android"]}]})";
+
+std::string passwordFor(const std::string& sn)
+{
+    const std::string head
+        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
+    return head + kSuffix;
+}
+
+std::string uniqueSn()
+{
+    static std::atomic<int> n {0};
+    return "UPD-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+
+// pyftpdlib with its uploads limited to bytesPerSecond, so a test can act during an upload.
+class SlowFtpServer {
+public:
+    SlowFtpServer(std::string root, std::string password, long bytesPerSecond,
+        std::string user = "supervisor")
+        : m_root(std::move(root))
+        , m_password(std::move(password))
+        , m_user(std::move(user))
+        , m_rate(bytesPerSecond)
+    {
+        fs::create_directories(m_root);
+    }
+
+    bool start()
+    {
+        m_port = testsupport::freeLoopbackPort();
+        const std::string script
+            = "import sys\n"
+              "from pyftpdlib.authorizers import DummyAuthorizer\n"
+              "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
+              "from pyftpdlib.servers import FTPServer\n"
+              "a = DummyAuthorizer()\n"
+              "a.add_user(sys.argv[5], sys.argv[2], sys.argv[1], perm='elradfmwMT')\n"
+              "d = ThrottledDTPHandler\n"
+              "d.read_limit = int(sys.argv[4])\n"
+              "h = FTPHandler\n"
+              "h.authorizer = a\n"
+              "h.dtp_handler = d\n"
+              "FTPServer(('127.0.0.1', int(sys.argv[3])), h).serve_forever()\n";
+        if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password,
+                                 std::to_string(m_port), std::to_string(m_rate), m_user},
+                m_root + ".log"))
+            return false;
+        return testsupport::waitForPort(m_port, 15000);
+    }
+    // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
+    void pause(bool paused) { ::kill(m_process.pid(), paused ? SIGSTOP : SIGCONT); }
+    void kill()
+    {
+        if (m_process.pid() > 0)
+            ::kill(m_process.pid(), SIGKILL);
+        m_process.stop();
+    }
+    int port() const { return m_port; }
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+    std::string m_password;
+    std::string m_user;
+    long m_rate;
+    int m_port = 0;
+    testsupport::ChildProcess m_process;
+};
+
+// A package: the description entry (when given) and a payload of the given size.
+void makePackage(const std::string& path, const std::string* description, std::size_t payload)
+{
+    const std::string folder = path + ".content";
+    fs::create_directories(folder);
+    if (description) {
+        std::ofstream(folder + "/package_description.json") << *description;
+    }
+    testsupport::writeRandomFile(folder + "/payload.bin", payload, 11);
+    ASSERT_TRUE(FileHelper::compressFile(folder, path));
+}
+
+bool isProgress(const RecordedAnswer& a)
+{
+    return a.code == ERR_UPDATEPACKAGE_UPLOADING || a.code == ERR_UPDATEPACKAGE_UPLOAD_FINISHED;
+}
+
+// Waits for the answer that ends an update (the first that is no progress report).
+bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        for (const RecordedAnswer& a : rec.all())
+            if (!isProgress(a))
+                return true;
+        rec.waitFor(rec.count() + 1, 50ms);
+    }
+    return false;
+}
+
+// Waits for the first upload report with status 1 (bytes moving).
+bool waitForUploading(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        for (const RecordedAnswer& a : rec.all())
+            if (a.code == ERR_UPDATEPACKAGE_UPLOADING
+                && nlohmann::json::parse(a.text)["status"] == 1)
+                return true;
+        rec.waitFor(rec.count() + 1, 50ms);
+    }
+    return false;
+}
+
+struct Terminal {
+    std::string sn = uniqueSn();
+    TerminalSimulator channel0 {{"127.0.0.1", 0}};
+    TerminalSimulator channel1 {{"127.0.0.1", 0}};
+    std::unique_ptr<SlowFtpServer> ftp;
+};
+
+class UpdateHelperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("TARSIC_FTP_PASSWORD_SUFFIX", kSuffix, 1);
+        setenv("TARSIC_INTERNET_PROBE_HOST", "localhost", 1);
+    }
+
+    void SetUp() override
+    {
+        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        TcpHelperOptions options;
+        options.heartbeatInterval = 1h;
+        options.connectTimeoutMs = 2000;
+        options.lookup = [this](const std::string& sn) {
+            StoredTerminal t;
+            t.ip = "127.0.0.1";
+            for (const auto& terminal : m_terminals) {
+                if (terminal->sn == sn) {
+                    t.tcpPort = terminal->channel0.port();
+                    t.syssetTcpPort = terminal->channel1.port();
+                }
+            }
+            return t;
+        };
+        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        m_helper = std::make_unique<UpdateHelper>(
+            *m_requester, DataManager::getInstance(), m_ftp, m_http);
+    }
+
+    void TearDown() override
+    {
+        m_helper.reset();
+        m_requester.reset();
+    }
+
+    // A logged-in terminal on both channels with its own FTP server; firmware "" stores none.
+    Terminal& addTerminal(const std::string& firmware = R"({"mainVersion":"1.5.0"})",
+        long rate = 4 * 1024 * 1024, const std::string& product = "T1")
+    {
+        const bool kaplor = product == "Kaplor";
+        m_terminals.push_back(std::make_unique<Terminal>());
+        Terminal& t = *m_terminals.back();
+        t.ftp = std::make_unique<SlowFtpServer>(m_dir.path() + "/ftp-" + t.sn, passwordFor(t.sn),
+            rate, kaplor ? "admin" : "supervisor");
+        EXPECT_TRUE(t.ftp->start());
+        auto script = [](const SimFrame& req) {
+            if (req.what == WHAT_UPDATE && req.requestAction() == 19)
+                return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
+            return SimAnswer::reply(req, 0, R"({"install":"started"})");
+        };
+        t.channel0.setScript(script);
+        t.channel1.setScript(script);
+        IDataManager& store = DataManager::getInstance();
+        store.setMapValueFromSN(t.sn,
+            {{TarsicFieldName::sn, t.sn}, {TarsicFieldName::ip, "127.0.0.1"},
+                {TarsicFieldName::productName, product}, {TarsicFieldName::firmwareInfo, firmware},
+                {kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort,
+                    std::to_string(t.ftp->port())}});
+        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
+            CallbackRecorder connect;
+            TarsicRequestData record(WHAT_CONNECT, t.sn, "");
+            record.tcpMode = mode;
+            m_requester->request(record, connect.callback());
+            EXPECT_TRUE(connect.waitFor(1, 3s));
+            TarsicCoreCommon::setTerminalStates(t.sn, mode, LoginedBySelf);
+        }
+        return t;
+    }
+
+    std::string package(
+        const std::string& name, std::size_t payload, const std::string* description = nullptr)
+    {
+        static const std::string standard = kDescription;
+        const std::string path = m_dir.file(name);
+        makePackage(path, description ? description : &standard, payload);
+        return path;
+    }
+
+    std::string request(const Terminal& t, const std::string& path)
+    {
+        return nlohmann::json {{"sn", t.sn}, {"filePath", path}}.dump();
+    }
+
+    testsupport::TempDir m_dir;
+    FtpClient m_ftp;
+    HttpHelper m_http;
+    std::vector<std::unique_ptr<Terminal>> m_terminals;
+    std::unique_ptr<TarsicRequester> m_requester;
+    std::unique_ptr<UpdateHelper> m_helper;
+};
+
+TEST_F(UpdateHelperTest, VerifyRoadReportsEachStageAndThePackageArrivesWhole)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
+    // Larger than the loopback socket buffers, so that counted bytes are still growing.
+    const std::string path = package("player-2.3.4.tupak", 16 * 1024 * 1024);
+    const std::int64_t size = FileHelper::getFileSize(path);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    const std::vector<RecordedAnswer> all = rec.all();
+    ASSERT_GE(all.size(), 5u);
+    // 65320 status 0, status 1 reports with growing counts, status 2, 65321, the reply.
+    auto progress = [&](std::size_t i) { return nlohmann::json::parse(all[i].text); };
+    EXPECT_EQ(all[0].code, ERR_UPDATEPACKAGE_UPLOADING);
+    EXPECT_EQ(
+        progress(0), (nlohmann::json {{"status", 0}, {"bytesSent", 0}, {"bytesTotal", size}}));
+    std::size_t i = 1;
+    std::int64_t last = -1;
+    for (;
+         i < all.size() && all[i].code == ERR_UPDATEPACKAGE_UPLOADING && progress(i)["status"] == 1;
+         ++i) {
+        EXPECT_GT(progress(i)["bytesSent"].get<std::int64_t>(), last);
+        last = progress(i)["bytesSent"];
+        EXPECT_EQ(progress(i)["bytesTotal"], size);
+    }
+    EXPECT_GE(i, 2u) << "at least one report while uploading";
+    ASSERT_EQ(all.size(), i + 3);
+    EXPECT_EQ(all[i].code, ERR_UPDATEPACKAGE_UPLOADING);
+    EXPECT_EQ(
+        progress(i), (nlohmann::json {{"status", 2}, {"bytesSent", size}, {"bytesTotal", size}}));
+    EXPECT_EQ(all[i + 1].code, ERR_UPDATEPACKAGE_UPLOAD_FINISHED);
+    const nlohmann::json status = nlohmann::json::parse(all[i + 1].text);
+    EXPECT_EQ(status["status"], 0);
+    EXPECT_EQ(status["version"], "2.3.4");
+    EXPECT_EQ(status["packageType"], "APP");
+    EXPECT_EQ(status["packageName"], "player-2.3.4.tupak");
+    EXPECT_EQ(all[i + 2].code, 0);
+    EXPECT_EQ(all[i + 2].text, R"({"install":"started"})");
+
+    // The package on the server is the local one, byte for byte.
+    EXPECT_EQ(testsupport::md5OfFile(t.ftp->root() + "/player-2.3.4.tupak"),
+        testsupport::md5OfFile(path));
+    // Verify on channel 0 with the description, install on channel 1 with the task.
+    const std::vector<SimFrame> verify = t.channel0.requests();
+    ASSERT_EQ(verify.size(), 1u);
+    EXPECT_EQ(verify[0].what, WHAT_UPDATE);
+    EXPECT_EQ(verify[0].requestAction(), 19);
+    EXPECT_EQ(nlohmann::json::parse(verify[0].payload)["version"], "2.3.4");
+    const std::vector<SimFrame> install = t.channel1.requests();
+    ASSERT_EQ(install.size(), 1u);
+    EXPECT_EQ(install[0].what, WHAT_UPDATE);
+    EXPECT_EQ(install[0].requestAction(), 8);
+    const nlohmann::json task = nlohmann::json::parse(install[0].payload)["tasks"][0];
+    EXPECT_EQ(task["md5"], testsupport::md5OfFile(path));
+    EXPECT_EQ(task["size"], size);
+    EXPECT_EQ(task["source"], "/cache/player-2.3.4.tupak");
+    EXPECT_EQ(task["packageType"], "TUPAK");
+    EXPECT_EQ(task["version"], "2.3.4");
+}
+
+// A Kaplor terminal takes the package as "admin" under its cache folder and installs it from
+// there on channel 0.
+TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
+    const std::string path = package("kaplor.tupak", 64 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
+    EXPECT_EQ(
+        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
+        testsupport::md5OfFile(path));
+    const std::vector<SimFrame> frames = t.channel0.requests();
+    ASSERT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    EXPECT_EQ(
+        nlohmann::json::parse(frames[0].payload)["packages"][0].count("isUpgradeAppAfterOS"), 0u);
+    EXPECT_EQ(frames[1].requestAction(), 8);
+    EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
+        "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
+// The verification the host asks for itself: its log-in and firmware checks, nothing sent when
+// they fail.
+TEST_F(UpdateHelperTest, VerificationChecksLoginAndFirmware)
+{
+    Terminal& old = addTerminal(R"({"mainVersion":"1.3.0"})");
+    Terminal& qx = addTerminal(R"({"mainVersion":"2.0.0","productName":"QX-9"})");
+    Terminal& half = addTerminal();
+    TarsicCoreCommon::setTerminalStates(half.sn, TCP_MODE_SYSSET, NotConnected);
+    Terminal& kaplor = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
+    TarsicCoreCommon::setTerminalStates(kaplor.sn, TCP_MODE_SYSSET, NotConnected);
+    struct Case {
+        const char* name;
+        Terminal* terminal;
+        unsigned short code;
+    };
+    const std::vector<Case> table = {
+        {"firmware 1.3.0", &old, ERR_CURRENT_VERSION_ROLLBACK_UNSUPPORTED},
+        {"QX product", &qx, ERR_CURRENT_VERSION_ROLLBACK_UNSUPPORTED},
+        {"second channel not logged in", &half, ERR_NOT_LOGINED},
+        {"Kaplor needs channel 0 only", &kaplor, 0},
+    };
+    const nlohmann::json description = nlohmann::json::parse(kDescription);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder rec;
+        m_helper->updateVerify(
+            nlohmann::json {{"sn", c.terminal->sn}, {"verifyInfo", description}}.dump(),
+            rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 5s));
+        EXPECT_EQ(rec.at(0).code, c.code) << rec.at(0).text;
+        EXPECT_EQ(c.terminal->channel0.requests().size(), c.code == 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(UpdateHelperTest, OldFirmwareTakesTheDirectRoadWithoutVerification)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.3.9"})");
+    const std::string path = package("direct.tupak", 64 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateOS(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_EQ(rec.all().back().code, 0);
+    EXPECT_TRUE(t.channel0.requests().empty()) << "no verification";
+    ASSERT_EQ(t.channel1.requests().size(), 1u);
+    const nlohmann::json task = nlohmann::json::parse(t.channel1.requests()[0].payload)["tasks"][0];
+    EXPECT_EQ(task["version"], "");
+    const std::vector<RecordedAnswer> all = rec.all();
+    EXPECT_EQ(nlohmann::json::parse(all[all.size() - 2].text)["packageType"], "OS");
+}
+
+TEST_F(UpdateHelperTest, StopMidUploadAnswersBothCallbacksAndLeavesNoHalfPackage)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    const std::string path = package("stopped.tupak", 8 * 1024 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForUploading(rec, 20s));
+    CallbackRecorder stop;
+    m_helper->stopCurrentUpdateTask("", stop.callback());
+    ASSERT_TRUE(stop.waitFor(1, 10s));
+    EXPECT_EQ(stop.at(0).code, 0);
+    EXPECT_EQ(stop.at(0).text, "Success");
+    ASSERT_TRUE(waitForEnd(rec, 15s));
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    EXPECT_TRUE(stop.staysAt(1, 10ms));
+    EXPECT_EQ(rec.all().back().code, 0);
+    EXPECT_EQ(rec.all().back().text, "stop update");
+    EXPECT_FALSE(fs::exists(t.ftp->root() + "/stopped.tupak"));
+    EXPECT_EQ(t.channel1.requests().size(), 0u) << "no install command";
+
+    // Nothing runs any more: a stop now answers at once, and the next update goes through.
+    CallbackRecorder idle;
+    m_helper->stopCurrentUpdateTask("", idle.callback());
+    ASSERT_EQ(idle.count(), 1u);
+    EXPECT_EQ(idle.at(0).text, "Success");
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-progress"), 0u);
+}
+
+TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    const std::string path = package("killed.tupak", 8 * 1024 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForUploading(rec, 20s));
+    t.ftp->kill();
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_TRUE(rec.staysAt(rec.count(), 1500ms)) << "no report after the failure";
+    std::size_t failures = 0;
+    for (const RecordedAnswer& a : rec.all())
+        failures += isProgress(a) ? 0 : 1;
+    EXPECT_EQ(failures, 1u);
+    EXPECT_NE(rec.all().back().code, 0);
+    EXPECT_FALSE(rec.all().back().text.empty());
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-progress"), 0u);
+
+    ASSERT_TRUE(t.ftp->start());
+    DataManager::getInstance().setIntWithSN(t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
+    const std::string small = package("after.tupak", 256 * 1024);
+    CallbackRecorder next;
+    m_helper->updateApp(request(t, small), next.callback());
+    ASSERT_TRUE(waitForEnd(next, 30s));
+    EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
+    EXPECT_EQ(
+        testsupport::md5OfFile(t.ftp->root() + "/after.tupak"), testsupport::md5OfFile(small));
+}
+
+// An upload whose byte count stops moving goes on while the terminal is logged in on both
+// channels; once it is not, the update ends with 65363.
+TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    const std::string path = package("stalled.tupak", 16 * 1024 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForUploading(rec, 20s));
+    t.ftp->pause(true);
+    // Past the first connection check (about 6 s without progress) the update still runs.
+    std::this_thread::sleep_for(8s);
+    for (const RecordedAnswer& a : rec.all())
+        ASSERT_TRUE(isProgress(a)) << a.code << " " << a.text;
+    TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_SYSSET, NotConnected);
+    // The ending report comes from the client within a poll; resume the server so that the
+    // removal of the half package afterwards is answered.
+    std::this_thread::sleep_for(1500ms);
+    t.ftp->pause(false);
+    ASSERT_TRUE(waitForEnd(rec, 15s));
+    EXPECT_EQ(rec.all().back().code, ERR_FTP_SEND_ERROR);
+    EXPECT_EQ(rec.all().back().text, "network connection lost, ftp send file error");
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
+// An extra app whose file is missing: the size report and the FTP client's failure, once each,
+// and the slot is free again.
+TEST_F(UpdateHelperTest, ExtraAppWithoutItsFileFailsOnce)
+{
+    Terminal& t = addTerminal();
+    const std::string request = nlohmann::json {{"sn", t.sn}, {"packageName", "x"},
+        {"apkFile", m_dir.file("absent.apk")},
+        {"startAfterInstall", true}}.dump();
+    for (int round = 0; round < 2; ++round) {
+        CallbackRecorder rec;
+        m_helper->startUploadApk(request, rec.callback());
+        ASSERT_TRUE(waitForEnd(rec, 10s));
+        EXPECT_TRUE(rec.staysAt(rec.count(), 800ms));
+        EXPECT_EQ(rec.all().back().code, ERR_FTP_LOCAL_FILE_NOT_EXIST);
+        std::size_t ends = 0;
+        for (const RecordedAnswer& a : rec.all())
+            ends += isProgress(a) ? 0 : 1;
+        EXPECT_LE(ends, 2u) << "the size report (65344) and the failure";
+    }
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
+// A second update of the same kind for the same terminal is refused and leaves the first one
+// alone; another terminal's update runs beside it with a state of its own.
+TEST_F(UpdateHelperTest, SecondUpdateOfAKindIsRefusedAndTerminalsDoNotShareState)
+{
+    Terminal& a = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
+    Terminal& b = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
+    const std::string first = package("first.tupak", 8 * 1024 * 1024);
+    const std::string second = package("second.tupak", 2 * 1024 * 1024);
+    CallbackRecorder recA;
+    m_helper->updateApp(request(a, first), recA.callback());
+    ASSERT_TRUE(recA.waitFor(1, 20s)) << "the transfer has started";
+    ASSERT_EQ(recA.at(0).code, ERR_UPDATEPACKAGE_UPLOADING);
+    CallbackRecorder again;
+    m_helper->update3rdApp(nlohmann::json {{"sn", a.sn}, {"packageName", "x"}, {"apkFile", second},
+                               {"startAfterInstall", false}}
+                               .dump(),
+        again.callback());
+    ASSERT_EQ(again.count(), 1u) << "refused before returning";
+    EXPECT_EQ(again.at(0).code, ERR_UPDATEPACKAGE_UPLOADING);
+    EXPECT_EQ(again.at(0).text, "update package is uploading");
+    CallbackRecorder recB;
+    m_helper->updateApp(request(b, second), recB.callback());
+    ASSERT_TRUE(waitForEnd(recA, 30s));
+    ASSERT_TRUE(waitForEnd(recB, 30s));
+    EXPECT_EQ(recA.all().back().code, 0);
+    EXPECT_EQ(recB.all().back().code, 0);
+    EXPECT_EQ(
+        testsupport::md5OfFile(a.ftp->root() + "/first.tupak"), testsupport::md5OfFile(first));
+    EXPECT_EQ(
+        testsupport::md5OfFile(b.ftp->root() + "/second.tupak"), testsupport::md5OfFile(second));
+    EXPECT_FALSE(fs::exists(a.ftp->root() + "/second.tupak"));
+    EXPECT_TRUE(again.staysAt(1, 10ms));
+    // Each terminal's reports count its own package.
+    for (const RecordedAnswer& r : recB.all()) {
+        if (r.code == ERR_UPDATEPACKAGE_UPLOADING) {
+            EXPECT_EQ(nlohmann::json::parse(r.text)["bytesTotal"], FileHelper::getFileSize(second));
+        }
+    }
+}
+
+// Bad packages are answered with their own code before anything reaches the terminal.
+TEST_F(UpdateHelperTest, BadPackagesAreRefusedWithTheirCodeAndNothingIsSent)
+{
+    Terminal& t = addTerminal();
+    const std::string notZip = m_dir.file("notzip.tupak");
+    std::ofstream(notZip) << "this is no archive";
+    const std::string empty;
+    const std::string noJson = "{ not json";
+    const std::string withoutDescription = m_dir.file("nodesc.tupak");
+    makePackage(withoutDescription, nullptr, 100);
+    struct Case {
+        const char* name;
+        std::string path;
+        unsigned short code;
+    };
+    const std::vector<Case> table = {
+        {"missing", m_dir.file("absent.tupak"), ERR_PATH_NOT_EXIST},
+        {"not a zip", notZip, ERR_FILE_TUPAK_FAILED},
+        {"no description", withoutDescription, ERR_FILE_TUPAK_FAILED},
+        {"empty description", package("empty.tupak", 10, &empty), ERR_DESCRIPTION_JSON_NULL},
+        {"description not JSON", package("nojson.tupak", 10, &noJson), ERR_JSON_EXCEPTION},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder rec;
+        m_helper->updateApp(request(t, c.path), rec.callback());
+        ASSERT_EQ(rec.count(), 1u);
+        EXPECT_EQ(rec.at(0).code, c.code) << rec.at(0).text;
+        EXPECT_FALSE(rec.at(0).text.empty());
+    }
+    CallbackRecorder unreadable;
+    m_helper->updateApp("{ no json", unreadable.callback());
+    ASSERT_EQ(unreadable.count(), 1u);
+    EXPECT_EQ(unreadable.at(0).code, ERR_JSON_EXCEPTION);
+    EXPECT_TRUE(t.channel0.requests().empty());
+    EXPECT_TRUE(t.channel1.requests().empty());
+    EXPECT_TRUE(fs::is_empty(t.ftp->root()));
+}
+
+// The description of a package is unpacked and hashed once; a failed read is read again.
+TEST_F(UpdateHelperTest, PackageDescriptionAndDigestAreReadOnce)
+{
+    PackageContents& contents = m_helper->packageContents();
+    const std::string path = package("cached.tupak", 1024);
+    const std::size_t reads = contents.archiveReads();
+    const std::size_t digests = contents.digestsComputed();
+    for (int i = 0; i < 3; ++i) {
+        const PackageContents::Entry e = contents.entry(path, "package_description.json");
+        EXPECT_EQ(e.error, PackageContents::READ_OK);
+        EXPECT_EQ(contents.digest(path), testsupport::md5OfFile(path));
+    }
+    EXPECT_EQ(contents.archiveReads(), reads + 1);
+    EXPECT_EQ(contents.digestsComputed(), digests + 1);
+
+    const std::string broken = m_dir.file("broken.tupak");
+    std::ofstream(broken) << "broken";
+    EXPECT_EQ(contents.entry(broken, "package_description.json").error,
+        PackageContents::READ_BAD_ARCHIVE);
+    // The same path now holds a good package: the failure was not kept.
+    fs::remove(broken);
+    makePackage(broken, nullptr, 10);
+    fs::copy_file(path, broken, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(contents.entry(broken, "package_description.json").error, PackageContents::READ_OK);
+}
+
+TEST_F(UpdateHelperTest, ZipEntriesAndFileQueries)
+{
+    const std::string good = package("good.tupak", 10);
+    const std::string notZip = m_dir.file("bad.tupak");
+    std::ofstream(notZip) << "x";
+    struct Case {
+        const char* name;
+        nlohmann::json request;
+        unsigned short code;
+        std::size_t contents;
+    };
+    const std::vector<Case> table = {
+        {"nothing asked", nlohmann::json::object(), 0, 0},
+        {"missing then good",
+            {{"zipFilePaths", {"/no/such.tupak", good}},
+                {"dFileNames", {"package_description.json", "package_description.json"}}},
+            0, 1},
+        {"bad then missing",
+            {{"zipFilePaths", {notZip, "/no/such.tupak"}},
+                {"dFileNames", {"package_description.json", "package_description.json"}}},
+            ERR_PATH_NOT_EXIST, 0},
+        {"entry names left out", {{"zipFilePaths", {good, good}}}, 0, 2},
+        {"only bad", {{"zipFilePaths", {notZip}}, {"dFileNames", {"x"}}}, ERR_FILE_TUPAK_FAILED, 0},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder rec;
+        m_helper->readFileContentFromZipFile(c.request.dump(), rec.callback());
+        ASSERT_EQ(rec.count(), 1u);
+        EXPECT_EQ(rec.at(0).code, c.code) << rec.at(0).text;
+        if (c.code == 0) {
+            const nlohmann::json answer = nlohmann::json::parse(rec.at(0).text);
+            EXPECT_EQ(answer["zipFileContents"].size(), c.contents);
+            for (const auto& content : answer["zipFileContents"])
+                EXPECT_EQ(nlohmann::json::parse(content.get<std::string>())["version"], "2.3.4");
+        }
+    }
+    CallbackRecorder files;
+    m_helper->queryFileByType(
+        nlohmann::json {{"paths", {m_dir.path()}}, {"types", {"*.TUPAK"}}}.dump(),
+        files.callback());
+    ASSERT_EQ(files.count(), 1u);
+    const nlohmann::json found = nlohmann::json::parse(files.at(0).text)["files"];
+    EXPECT_NE(std::find(found.begin(), found.end(), good), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), notZip), found.end());
+}
+
+} // namespace

@@ -1,0 +1,603 @@
+#include "updatehelper/updatehelper.h"
+
+#include "datamanager/tarsicfieldname.h"
+#include "errortext/errortext.h"
+#include "filehelper/filehelper.h"
+#include "ftp/ftpclient.h"
+#include "operationtable/terminaloperation.h"
+#include "quiltime/quiltime.h"
+#include "records/ftp/ftprecords.h"
+#include "records/login/loginrecords.h"
+#include "records/terminalcontrol/terminalcontrolrecords.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "tcp/encswhat.h"
+#include "updatehelper/remotecleanup.h"
+#include "updatehelper/updatehelperanswers.h"
+#include "updatehelper/uploadsession.h"
+#include "versioncompute/versioncompute.h"
+
+#include <nlohmann/json.hpp>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+using namespace std::chrono_literals;
+using updateanswers::answer;
+using updateanswers::answerCode;
+
+namespace {
+
+constexpr const char* kKaplorProduct = "Kaplor";
+constexpr const char* kKaplorCache = "/sdcard/quil/tarsic_terminal/cache/";
+constexpr const char* kVerifyingFirmware = "1.4.0";
+constexpr const char* kDescriptionEntry = "package_description.json";
+constexpr unsigned char kActionVerify = 19;
+constexpr unsigned char kActionInstall = 8;
+constexpr int kPollsPerReport = 20;
+constexpr int kUnchangedPollsBeforeCheck = 60;
+
+// The six regions of the cloud's management service, each host a setting.
+const std::pair<const char*, const char*> kRegionHosts[] = {
+    {"cn", "updateHostCn"},
+    {"us", "updateHostUs"},
+    {"au", "updateHostAu"},
+    {"eu", "updateHostEu"},
+    {"jp", "updateHostJp"},
+    {"in", "updateHostIn"},
+};
+
+std::string progressText(ns::UpdatePackageStatus status, std::int64_t sent, std::int64_t total)
+{
+    ns::UpdatePackageUploadProgress progress;
+    progress.status = status;
+    progress.bytesSent = sent;
+    progress.bytesTotal = total;
+    return oprow::compactJson(progress);
+}
+
+void nameThread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
+
+} // namespace
+
+void OnceAnswer::answer(unsigned short code, const char* text)
+{
+    ResultCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        callback = std::move(m_callback);
+        m_callback = nullptr;
+    }
+    updateanswers::answer(callback, code, text);
+}
+
+UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager,
+    IFtpClient& ftpClient, IHttpHelper& httpHelper)
+    : IModule(requester, dataManager)
+    , m_ftpWrapper(ftpClient)
+    , m_httpHelper(httpHelper)
+{
+    for (const auto& [region, key] : kRegionHosts) {
+        const std::string fallback = std::string("update-") + region + ".tarsic.invalid";
+        m_hostRegions[Settings::text(key, fallback)] = region;
+    }
+}
+
+UpdateHelper::~UpdateHelper()
+{
+    std::vector<std::shared_ptr<UploadSession>> sessions;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (auto& entry : m_sessions)
+            sessions.push_back(entry.second);
+        sessions.insert(sessions.end(), m_retired.begin(), m_retired.end());
+        m_sessions.clear();
+        m_retired.clear();
+    }
+    for (const auto& session : sessions) {
+        session->transportState = UploadSession::STOPPED;
+        session->requestStop();
+        if (session->ftp)
+            session->ftp->terminatePut();
+    }
+    for (const auto& session : sessions) {
+        if (session->uploadThread.joinable())
+            session->uploadThread.join();
+        if (session->progressThread.joinable())
+            session->progressThread.join();
+    }
+    std::vector<std::shared_ptr<Download>> downloads;
+    {
+        std::lock_guard<std::mutex> lock(m_downloadMutex);
+        downloads.swap(m_oldDownloads);
+        if (m_download)
+            downloads.push_back(std::move(m_download));
+    }
+    stopDownloads(downloads);
+}
+
+void UpdateHelper::updateApp(const std::string& json, ResultCallback callback)
+{
+    startUpdate(json, std::move(callback), FTP_FILE_APP);
+}
+
+void UpdateHelper::updateOS(const std::string& json, ResultCallback callback)
+{
+    startUpdate(json, std::move(callback), FTP_FILE_SYSTEM);
+}
+
+void UpdateHelper::startUploadApk(const std::string& json, ResultCallback callback)
+{
+    update3rdApp(json, std::move(callback));
+}
+
+// Takes the terminal's slot of the kind; refuses with 65320 while an update of that kind runs
+// for the terminal. Threads of finished sessions are joined on the way.
+std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
+    const std::string& sn, FtpFileTag kind, ResultCallback& callback)
+{
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    const SessionKey key {sn, kind};
+    const auto found = m_sessions.find(key);
+    if (found != m_sessions.end()) {
+        if (found->second->active) {
+            TLOG_WARN("UpdateHelper: an update of kind {} already runs for {}",
+                static_cast<int>(kind), sn);
+            answerCode(callback, ERR_UPDATEPACKAGE_UPLOADING);
+            return nullptr;
+        }
+        m_retired.push_back(found->second);
+    }
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        UploadSession& old = **it;
+        const bool own = old.uploadThread.get_id() == std::this_thread::get_id();
+        if (!old.uploadDone || own) {
+            ++it;
+            continue;
+        }
+        if (old.uploadThread.joinable())
+            old.uploadThread.join();
+        if (old.progressThread.joinable())
+            old.progressThread.join();
+        it = m_retired.erase(it);
+    }
+    auto session = std::make_shared<UploadSession>();
+    session->sn = sn;
+    session->kind = kind;
+    session->callback = std::move(callback);
+    const auto description = m_descriptions.find(key);
+    if (description != m_descriptions.end())
+        session->description = description->second;
+    m_sessions[key] = session;
+    return session;
+}
+
+void UpdateHelper::release(UploadSession& session)
+{
+    session.active = false;
+}
+
+void UpdateHelper::startUpdate(const std::string& json, ResultCallback callback, FtpFileTag kind)
+{
+    if (!callback) {
+        TLOG_ERROR("UpdateHelper: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
+        return;
+    }
+    // Bad requests, stored firmware texts and package descriptions are answered as the request
+    // guard answers them (16 for JSON errors), and nothing is sent.
+    TarsicCoreCommon::request(
+        [this, kind](const std::string& data, ResultCallback answerTo) {
+            ns::TarsicUpdateInfo request;
+            oprow::readRequest(data, request);
+            const bool direct = takesDirectRoad(request.sn);
+            ns::VerifyInfo description;
+            if (!direct) {
+                const PackageContents::Entry read
+                    = m_contents.entry(request.filePath, kDescriptionEntry);
+                if (read.error != PackageContents::READ_OK) {
+                    answerCode(answerTo, updateanswers::codeOfReadError(read.error));
+                    return;
+                }
+                oprow::readRequest(read.text, description);
+            }
+            std::shared_ptr<UploadSession> session = claimSlot(request.sn, kind, answerTo);
+            if (!session)
+                return;
+            session->requestText = data;
+            session->localPath = request.filePath;
+            if (direct) {
+                startTransfer(session);
+                return;
+            }
+            session->description = description;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                m_descriptions[{request.sn, kind}] = description;
+            }
+            ns::UpdateVerifyData verify;
+            verify.sn = request.sn;
+            verify.verifyInfo = description;
+            std::weak_ptr<UploadSession> weak = session;
+            const std::string verifyText = oprow::compactJson(verify);
+            try {
+                updateVerify(verifyText, [this, weak](unsigned short code, const char* text) {
+                    const std::shared_ptr<UploadSession> s = weak.lock();
+                    if (!s)
+                        return;
+                    if (code != 0) {
+                        release(*s);
+                        answer(s->callback, code, text);
+                        return;
+                    }
+                    startTransfer(s);
+                });
+            } catch (...) {
+                release(*session);
+                throw;
+            }
+        },
+        json, std::move(callback));
+}
+
+void UpdateHelper::update3rdApp(const std::string& json, ResultCallback callback)
+{
+    if (!callback) {
+        TLOG_ERROR("UpdateHelper: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
+        return;
+    }
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answerTo) {
+            ns::InstalllAppInfo request;
+            oprow::readRequest(data, request);
+            std::shared_ptr<UploadSession> session = claimSlot(request.sn, FTP_FILE_APP, answerTo);
+            if (!session)
+                return;
+            session->extraApp = true;
+            session->requestText = data;
+            session->localPath = request.apkFile;
+            startTransfer(session);
+        },
+        json, std::move(callback));
+}
+
+ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
+{
+    auto& store = m_dataManager;
+    const bool kaplor = !session.extraApp
+        && store.getStringFromSN(session.sn, TarsicFieldName::productName) == kKaplorProduct;
+    const std::string fileName = FileHelper::getFileNameFromPath(session.localPath);
+    ns::FtpParam parameters;
+    parameters.hostIp = store.getStringFromSN(session.sn, TarsicFieldName::ip);
+    parameters.port = static_cast<std::int32_t>(store.getIntFromSN(
+        session.sn, kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort));
+    parameters.username = kaplor ? "admin" : "supervisor";
+    parameters.sn = session.sn;
+    parameters.localPath = session.localPath;
+    parameters.remotePath = (kaplor ? std::string(kKaplorCache) : std::string("/")) + fileName;
+    parameters.fileInfo.fileName = fileName;
+    parameters.fileInfo.tag = session.kind;
+    return parameters;
+}
+
+void UpdateHelper::startTransfer(const std::shared_ptr<UploadSession>& session)
+{
+    session->transportState = UploadSession::RUNNING;
+    session->stopProgress = false;
+    session->ftp = m_ftpClients.getClient(session->sn);
+    if (!session->ftp) {
+        m_ftpClients.insertClient(session->sn, std::make_shared<FtpClient>());
+        session->ftp = m_ftpClients.getClient(session->sn);
+    }
+    // The flag is set before either thread starts, so an upload that fails at once still
+    // finds its update running.
+    session->uploading = true;
+    session->uploadThread = std::thread([this, session] { runUpload(session); });
+}
+
+void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
+{
+    nameThread("tsc-upd-upload");
+    UploadSession& s = *session;
+    try {
+        const ns::FtpParam parameters = ftpParam(s);
+        s.parameters = parameters;
+        s.transferStarted = true;
+        s.progressThread = std::thread([this, session] { runProgress(session); });
+        s.ftp->connect(parameters);
+        unsigned short code = ERR_COMMON;
+        std::string text;
+        s.ftp->put(parameters, [&code, &text](unsigned short c, const char* t) {
+            code = c;
+            text = t ? t : "";
+        });
+        s.ftp->closeFtp();
+        uploadEnded(s, code, text);
+    } catch (const nlohmann::json::exception& e) {
+        finishUpload(s, ERR_JSON_EXCEPTION, e.what());
+    } catch (const std::exception& e) {
+        finishUpload(s, ERR_COMMON, e.what());
+    } catch (...) {
+        finishUpload(s, ERR_COMMON, "unknown exception");
+    }
+    s.uploadDone = true;
+}
+
+bool UpdateHelper::loggedInOnBothChannels(const std::string& sn) const
+{
+    const TarsicCoreCommon::TerminalStates states = TarsicCoreCommon::copyTerminalStates();
+    const auto found = states.find(sn);
+    if (found == states.end())
+        return false;
+    auto stateOf = [&found](EnTerminalTcpMode mode) {
+        const auto state = found->second.find(mode);
+        return state == found->second.end() ? NotConnected : state->second;
+    };
+    return stateOf(TCP_MODE_COMMAND) == LoginedBySelf && stateOf(TCP_MODE_SYSSET) == LoginedBySelf;
+}
+
+void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
+{
+    nameThread("tsc-upd-progress");
+    UploadSession& s = *session;
+    try {
+        if (!s.waitForStop(500ms)) {
+            const std::int64_t total = FileHelper::getFileSize(s.localPath);
+            if (total == 0) {
+                answerCode(s.callback, ERR_UPDATEPACKAGE_TRANSPORT);
+                return;
+            }
+            answer(s.callback, ERR_UPDATEPACKAGE_UPLOADING,
+                progressText(ns::UPDATE_PACKAGE_TRANSFER_STARTED, 0, total).c_str());
+            int polls = 0;
+            int unchanged = 0;
+            std::int64_t lastSeen = 0;
+            while (true) {
+                const std::int64_t sent = s.ftp->getUploadProgress().m_curBytes;
+                if (sent == total)
+                    return; // the end of the upload reports the rest
+                if (s.stopProgress)
+                    break;
+                if (lastSeen != 0) {
+                    if (lastSeen > sent) {
+                        lastSeen = sent;
+                        continue;
+                    }
+                    if (lastSeen == sent && unchanged++ > kUnchangedPollsBeforeCheck
+                        && !loggedInOnBothChannels(s.sn)) {
+                        TLOG_ERROR(
+                            "UpdateHelper: upload to {} stalled and the terminal is gone", s.sn);
+                        s.transportState = UploadSession::CONNECTION_LOST;
+                        s.ftp->terminatePut();
+                        return;
+                    }
+                }
+                if (sent != lastSeen) {
+                    lastSeen = sent;
+                    unchanged = 0;
+                }
+                if (polls++ % kPollsPerReport == 0)
+                    answer(s.callback, ERR_UPDATEPACKAGE_UPLOADING,
+                        progressText(ns::UPDATE_PACKAGE_UPLOADING, sent, total).c_str());
+                if (s.waitForStop(100ms))
+                    break;
+            }
+        }
+        if (s.transportState == UploadSession::STOPPED)
+            s.answerStop();
+    } catch (const std::exception& e) {
+        TLOG_ERROR("UpdateHelper progress of {} failed: {}", s.sn, e.what());
+    } catch (...) {
+        TLOG_ERROR("UpdateHelper progress of {} failed", s.sn);
+    }
+}
+
+// Ends the progress thread; no progress report follows.
+void UpdateHelper::endProgress(UploadSession& session)
+{
+    session.requestStop();
+    if (session.progressThread.joinable())
+        session.progressThread.join();
+}
+
+void UpdateHelper::uploadEnded(UploadSession& session, unsigned short code, const std::string& text)
+{
+    if (code == 0) {
+        install(session, text);
+        return;
+    }
+    // An extra app's failure, a stop included, reaches the host with the FTP client's own code.
+    if (session.extraApp) {
+        finishUpload(session, code, text);
+        return;
+    }
+    if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
+        const int state = session.transportState;
+        if (state == UploadSession::STOPPED) {
+            finishUpload(session, 0, "stop update");
+            return;
+        }
+        if (state == UploadSession::CONNECTION_LOST) {
+            finishUpload(session, ERR_FTP_SEND_ERROR, descriptionWithError(ERR_FTP_SEND_ERROR));
+            return;
+        }
+    } else if (code == ERR_CURL_SEND_ERROR) {
+        finishUpload(session, ERR_FTP_SEND_ERROR, descriptionWithError(ERR_FTP_SEND_ERROR));
+        return;
+    }
+    finishUpload(session, code, text);
+}
+
+// Every way an upload ends but success: the kind stops uploading, the progress thread ends,
+// the slot is free again, and the host hears the outcome once.
+void UpdateHelper::finishUpload(
+    UploadSession& session, unsigned short code, const std::string& text)
+{
+    session.uploading = false;
+    endProgress(session);
+    if (session.transferStarted && code != ERR_FTP_LOCAL_FILE_NOT_EXIST)
+        remotecleanup::removeRemoteFile(session.parameters, m_common.getFtpPassword(session.sn));
+    if (session.transportState == UploadSession::STOPPED)
+        session.answerStop();
+    release(session);
+    answer(session.callback, code, text.c_str());
+}
+
+std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
+    const ns::FtpParam& parameters, const std::string& packageType)
+{
+    ns::TarsicUpdateTask task;
+    task.packageType = packageType;
+    task.version = description.version;
+    task.executionType = "IMMEDIATELY";
+    task.size = FileHelper::getFileSize(parameters.localPath);
+    task.md5 = m_contents.digest(parameters.localPath);
+    task.updateType = "UPDATE";
+    task.startupAfterInstalled = true;
+    task.startupAfterBoot = true;
+    task.source = (isKaplor(parameters.sn) ? std::string(kKaplorCache) : std::string("/cache/"))
+        + parameters.fileInfo.fileName;
+    task.checkFeasibility = true;
+    ns::TarsicUpdateData update;
+    update.type = "UPDATE";
+    update.isLocal = false;
+    update.source = TarsicCoreCommon::getSource();
+    update.tasks.push_back(std::move(task));
+    return oprow::compactJson(update);
+}
+
+// After a finished upload: the final progress, the hand-over report and the install command,
+// whose reply ends the update.
+void UpdateHelper::install(UploadSession& session, const std::string& parameterText)
+{
+    ns::FtpParam parameters;
+    oprow::readRequest(parameterText, parameters);
+    session.transportState = UploadSession::RUNNING;
+    session.uploading = false;
+    endProgress(session);
+    const std::int64_t size = FileHelper::getFileSize(session.localPath);
+    answer(session.callback, ERR_UPDATEPACKAGE_UPLOADING,
+        progressText(ns::UPDATE_PACKAGE_UPLOADED, size, size).c_str());
+    ns::UpdateStatus status;
+    status.status = ns::UPDATE_PACKAGE_TRANSFER_STARTED;
+    status.version = session.description.version;
+    status.packageType = session.kind == FTP_FILE_APP ? "APP" : "OS";
+    status.packageName = parameters.fileInfo.fileName;
+    status.time = QuilTime::getCurrentSystemTime();
+    answer(session.callback, ERR_UPDATEPACKAGE_UPLOAD_FINISHED, oprow::compactJson(status).c_str());
+    const std::string data
+        = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
+    const EnTerminalTcpMode channel
+        = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
+    session.transportState = UploadSession::STOPPED;
+    release(session);
+    ResultCallback callback = std::move(session.callback);
+    session.callback = nullptr;
+    const std::string sn = session.sn;
+    TarsicCoreCommon::request(
+        [this, &data, &sn, channel](const std::string&, ResultCallback reply) {
+            TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
+            record.tcpMode = channel;
+            m_requester.request(record, std::move(reply));
+        },
+        session.requestText, std::move(callback));
+}
+
+bool UpdateHelper::isKaplor(const std::string& sn)
+{
+    return m_dataManager.getStringFromSN(sn, TarsicFieldName::productName) == kKaplorProduct;
+}
+
+// Terminals whose firmware predates package verification ("QX" products, versions before
+// 1.4.0) take the package without it. No stored firmware counts as new.
+bool UpdateHelper::takesDirectRoad(const std::string& sn)
+{
+    const std::string stored = m_dataManager.getStringFromSN(sn, TarsicFieldName::firmwareInfo);
+    if (stored.empty())
+        return false;
+    ns::Version4CS firmware;
+    oprow::readRequest(stored, firmware);
+    return firmware.productName.find("QX") != std::string::npos
+        || VersionCompute::versionCompare(firmware.mainVersion, kVerifyingFirmware) < 0;
+}
+
+void UpdateHelper::updateVerify(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answerTo) {
+            ns::UpdateVerifyData request;
+            oprow::readRequest(data, request);
+            const bool kaplor = isKaplor(request.sn);
+            std::string verifyText;
+            if (kaplor) {
+                ns::KaplorUpdateVerifyData kaplorRequest;
+                oprow::readRequest(data, kaplorRequest);
+                verifyText = oprow::compactJson(kaplorRequest.verifyInfo);
+            } else {
+                verifyText = oprow::compactJson(request.verifyInfo);
+            }
+            const TarsicCoreCommon::TerminalStates states = TarsicCoreCommon::copyTerminalStates();
+            const auto found = states.find(request.sn);
+            if (found != states.end()) {
+                auto stateOf = [&found](EnTerminalTcpMode mode) {
+                    const auto state = found->second.find(mode);
+                    return state == found->second.end() ? NotConnected : state->second;
+                };
+                if (stateOf(TCP_MODE_COMMAND) != LoginedBySelf
+                    || (!kaplor && stateOf(TCP_MODE_SYSSET) != LoginedBySelf)) {
+                    answerCode(answerTo, ERR_NOT_LOGINED);
+                    return;
+                }
+            }
+            if (takesDirectRoad(request.sn)) {
+                answerCode(answerTo, ERR_CURRENT_VERSION_ROLLBACK_UNSUPPORTED);
+                return;
+            }
+            TarsicRequestData record(WHAT_UPDATE, kActionVerify, request.sn, verifyText);
+            m_requester.request(record, std::move(answerTo));
+        },
+        json, std::move(callback));
+}
+
+void UpdateHelper::stopCurrentUpdateTask(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answerTo) {
+            // The request is not required; a text naming a terminal narrows the stop to it.
+            std::string sn;
+            const nlohmann::json request = nlohmann::json::parse(data, nullptr, false);
+            if (request.is_object() && request.contains("sn") && request["sn"].is_string())
+                sn = request["sn"].get<std::string>();
+            std::vector<std::shared_ptr<UploadSession>> running;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                for (const auto& [key, session] : m_sessions) {
+                    if (session->uploading && (sn.empty() || key.first == sn))
+                        running.push_back(session);
+                }
+            }
+            if (running.empty()) {
+                answer(answerTo, 0, "Success");
+                return;
+            }
+            auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
+            for (const auto& session : running) {
+                {
+                    std::lock_guard<std::mutex> lock(session->mutex);
+                    session->stopAnswer = stop;
+                }
+                session->transportState = UploadSession::STOPPED;
+                session->requestStop();
+            }
+            std::this_thread::sleep_for(500ms);
+            for (const auto& session : running)
+                session->ftp->terminatePut();
+        },
+        json, std::move(callback));
+}

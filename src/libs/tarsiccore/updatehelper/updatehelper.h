@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ftp/ftphelper.h"
+#include "ftp/iftpclient.h"
+#include "http/ihttphelper.h"
+#include "imodule/imodule.h"
+#include "records/updatepackage/updatepackagerecords.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccore_global.h"
+#include "updatehelper/packagecontents.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Updates of a terminal's software from update packages on the PC: the terminal's app
+// (updateApp), its system (updateOS) and extra apps (startUploadApk). An update reads the
+// package's description and has the terminal verify it (command 12, operation 19) unless the
+// terminal's firmware predates verification, uploads the package by FTP with progress reports
+// (65320), and then asks the terminal to install it (65321, then command 12, operation 8, whose
+// reply ends the update). The module also finds and downloads online packages, lists local
+// packages and reads entries of package archives.
+//
+// State is kept per terminal and kind (app kind: app packages and extra apps; system kind):
+// a second update of the same kind for the same terminal while one runs is refused with 65320
+// and its text. Each upload runs on an upload thread and a progress thread of its own, each
+// download on a download thread and a progress thread; the module owns and joins them all.
+class TARSIC_EXPORT UpdateHelper : public IModule {
+public:
+    UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient,
+        IHttpHelper& httpHelper);
+    ~UpdateHelper() override;
+    UpdateHelper(const UpdateHelper&) = delete;
+    UpdateHelper& operator=(const UpdateHelper&) = delete;
+
+    void updateApp(const std::string& json, ResultCallback callback);
+    void updateOS(const std::string& json, ResultCallback callback);
+    void startUploadApk(const std::string& json, ResultCallback callback);
+    void update3rdApp(const std::string& json, ResultCallback callback);
+    // Stops the running uploads: those of the request's "sn" when it names one, else all.
+    void stopCurrentUpdateTask(const std::string& json, ResultCallback callback);
+    void updateVerify(const std::string& json, ResultCallback callback);
+
+    void getOnlineUpgradeFile(const std::string& json, ResultCallback callback);
+    void downloadUpgradeFile(const std::string& json, ResultCallback callback);
+    void stopDownloadUpgradeFile(const std::string& json, ResultCallback callback);
+
+    void queryFileByType(const std::string& json, ResultCallback callback);
+    void readFileContentFromZipFile(const std::string& json, ResultCallback callback);
+
+    // The package digests and archive entries read so far.
+    PackageContents& packageContents() { return m_contents; }
+
+    struct UploadSession;
+    struct Download;
+
+private:
+    using SessionKey = std::pair<std::string, int>; // serial number, kind
+
+    void startUpdate(const std::string& json, ResultCallback callback, FtpFileTag kind);
+    std::shared_ptr<UploadSession> claimSlot(
+        const std::string& sn, FtpFileTag kind, ResultCallback& callback);
+    void startTransfer(const std::shared_ptr<UploadSession>& session);
+    void runUpload(const std::shared_ptr<UploadSession>& session);
+    void runProgress(const std::shared_ptr<UploadSession>& session);
+    void uploadEnded(UploadSession& session, unsigned short code, const std::string& text);
+    void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
+    void install(UploadSession& session, const std::string& parameters);
+    void endProgress(UploadSession& session);
+    void release(UploadSession& session);
+
+    ns::FtpParam ftpParam(const UploadSession& session) const;
+    std::string updateDataText(const ns::VerifyInfo& description, const ns::FtpParam& parameters,
+        const std::string& packageType);
+    bool isKaplor(const std::string& sn);
+    bool takesDirectRoad(const std::string& sn);
+    bool loggedInOnBothChannels(const std::string& sn) const;
+
+    std::string spliceDownloadUrl(const std::string& region, const std::string& productCode) const;
+    std::string getResponseFastestUrl();
+    void lookUp(const std::string& product, ResultCallback callback);
+    void runDownload(const std::shared_ptr<Download>& download);
+    void runDownloadProgress(const std::shared_ptr<Download>& download);
+    void downloadEnded(Download& download, unsigned short code);
+    void reapDownloads();
+    void stopDownloads(std::vector<std::shared_ptr<Download>>& downloads);
+
+    std::map<std::string, std::string> m_hostRegions; // manager host -> region key
+    IFtpClient& m_ftpWrapper; // kept for the constructor's shape; uploads use m_ftpClients
+    IHttpHelper& m_httpHelper;
+    TarsicCommon m_common;
+    PackageContents m_contents;
+    // One FTP client per terminal, so that updates of two terminals run side by side.
+    FtpHelper m_ftpClients;
+
+    std::mutex m_sessionsMutex;
+    std::map<SessionKey, std::shared_ptr<UploadSession>> m_sessions;
+    // Sessions replaced by a later update, kept until their threads are joined.
+    std::vector<std::shared_ptr<UploadSession>> m_retired;
+    // The description of the last verified package of each terminal and kind: an update on
+    // the direct road and an extra app take their "version" from it.
+    std::map<SessionKey, ns::VerifyInfo> m_descriptions;
+
+    std::mutex m_downloadMutex;
+    std::shared_ptr<Download> m_download; // the running or the last download
+    std::vector<std::shared_ptr<Download>> m_oldDownloads;
+};

@@ -1,0 +1,305 @@
+// The online half of the update module: the package descriptions offered for a product and the
+// download of a package with its digest check.
+#include "updatehelper/updatehelper.h"
+
+#include "errortext/errortext.h"
+#include "filehelper/filehelper.h"
+#include "operationtable/terminaloperation.h"
+#include "records/appupdate/appupdaterecords.h"
+#include "records/onlineupdate/onlineupdaterecords.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "updatehelper/download.h"
+#include "updatehelper/updatehelperanswers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using updateanswers::answer;
+using updateanswers::answerCode;
+
+namespace {
+
+constexpr const char* kStaticHostKey = "staticFileHost";
+constexpr const char* kStaticHostDefault = "static.tarsic.invalid";
+constexpr const char* kNotFound = "<Code>NoSuchKey</Code>";
+constexpr int kResponseCeilingMs = 10000;
+constexpr int kPollsPerReport = 20;
+
+// A description that is missing, unreadable or no JSON object counts as missing.
+bool packageInfoOf(const std::string& type, unsigned short code, const std::string& body,
+    std::vector<ns::OnlineUpdatePackageInfo>& found)
+{
+    if (code != 0 || body.find(kNotFound) != std::string::npos)
+        return false;
+    try {
+        ns::OnlineFileDescription description;
+        oprow::readRequest(body, description);
+        ns::OnlineUpdatePackageInfo info;
+        info.type = type;
+        info.url = description.downloadAddress;
+        info.version = description.productVersion;
+        info.size = description.size;
+        info.md5 = description.md5;
+        TLOG_INFO("{} address =  {}, {} version = {}", type, info.url, type, info.version);
+        found.push_back(std::move(info));
+        return true;
+    } catch (const std::exception& e) {
+        TLOG_ERROR("UpdateHelper: the {} description cannot be read: {}", type, e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+std::string UpdateHelper::spliceDownloadUrl(
+    const std::string& region, const std::string& productCode) const
+{
+    const std::string host
+        = Settings::withScheme(Settings::text(kStaticHostKey, kStaticHostDefault), "http://");
+    return host + "/" + region + "/cumora_system/product_upgrade/upgrade_description/" + productCode
+        + "/ProductUpgradeDescription.json";
+}
+
+std::string UpdateHelper::getResponseFastestUrl()
+{
+    std::string result = "cn";
+    int best = kResponseCeilingMs;
+    for (const auto& [host, region] : m_hostRegions) {
+        const int time = m_common.getWebResponseTime(host);
+        TLOG_DEBUG("getResponseFastestUrl response time = {} url = {}", time, host);
+        if (time < best) {
+            best = time;
+            result = region;
+        }
+    }
+    return result;
+}
+
+void UpdateHelper::getOnlineUpgradeFile(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answerTo) {
+            if (!m_common.hasInternet()) {
+                TLOG_ERROR("UpdateHelper::getOnlineUpgradeFile lost net work connect");
+                answerCode(answerTo, ERR_NETWORK_CONNECT_FAILED);
+                return;
+            }
+            ns::GetOnlineUpdatePackage request;
+            oprow::readRequest(data, request);
+            lookUp(request.productName, std::move(answerTo));
+        },
+        json, std::move(callback));
+}
+
+// The newest description, then the stable one, one after the other; the answer lists what was
+// found, newest first. The requests' callbacks hold only the HTTP helper, never the module.
+void UpdateHelper::lookUp(const std::string& product, ResultCallback callback)
+{
+    TLOG_INFO("getOnlineUpgradeFile getResponseFastestUrl node url = {}", getResponseFastestUrl());
+    const std::string newest = spliceDownloadUrl("cn", product);
+    const std::string stable = spliceDownloadUrl("cn", product + "_STABLE");
+    IHttpHelper* http = &m_httpHelper;
+    http->httpGet(newest,
+        [http, stable, callback = std::move(callback)](unsigned short code, const char* body) {
+            auto found = std::make_shared<std::vector<ns::OnlineUpdatePackageInfo>>();
+            if (!packageInfoOf("NEWEST", code, body ? body : "", *found))
+                TLOG_INFO("get newest update package info failed");
+            http->httpGet(stable, [found, callback](unsigned short code, const char* body) {
+                if (!packageInfoOf("STABLE", code, body ? body : "", *found))
+                    TLOG_INFO("get stable update package info failed");
+                if (found->empty()) {
+                    TLOG_ERROR("package info size = 0, callback ERR_GET_ONLINE_PACKAGE_FAILED");
+                    answerCode(callback, ERR_GET_ONLINE_PACKAGE_FAILED);
+                    return;
+                }
+                ns::OnlineUpdatePackageData result;
+                result.onlineUpdatePackageInfos = *found;
+                answer(callback, 0, oprow::compactJson(result).c_str());
+            });
+        });
+}
+
+void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answerTo) {
+            ns::DownloadOnlineFileData request;
+            oprow::readRequest(data, request);
+            // Without a digest nothing could confirm the file, so nothing is fetched.
+            if (request.md5.empty()) {
+                TLOG_ERROR(
+                    "UpdateHelper::downloadUpgradeFile no md5 to check, url = {}", request.url);
+                answerCode(answerTo, ERR_PARAM_IS_EXCEPTION);
+                return;
+            }
+            if (!m_common.hasInternet()) {
+                TLOG_ERROR("UpdateHelper::downloadUpgradeFile lost net work connect");
+                answerCode(answerTo, ERR_NETWORK_CONNECT_FAILED);
+                return;
+            }
+            std::string temporary
+                = FileHelper::getNewPathRenameSuffix(request.address, ".tupak", ".temp");
+            if (temporary == request.address)
+                temporary += ".temp"; // a partial file never stands under the final name
+            if (m_contents.digest(request.address) == request.md5) {
+                answer(answerTo, 0, "Success");
+                return;
+            }
+            auto download = std::make_shared<Download>();
+            download->url = request.url;
+            download->address = request.address;
+            download->md5 = request.md5;
+            download->temporaryPath = temporary;
+            download->callback = std::move(answerTo);
+            std::lock_guard<std::mutex> lock(m_downloadMutex);
+            reapDownloads();
+            if (m_download)
+                m_oldDownloads.push_back(std::move(m_download));
+            m_download = download;
+            download->downloadThread = std::thread([this, download] { runDownload(download); });
+        },
+        json, std::move(callback));
+}
+
+void UpdateHelper::reapDownloads()
+{
+    for (auto it = m_oldDownloads.begin(); it != m_oldDownloads.end();) {
+        Download& old = **it;
+        if (!old.done || old.downloadThread.get_id() == std::this_thread::get_id()) {
+            ++it;
+            continue;
+        }
+        if (old.downloadThread.joinable())
+            old.downloadThread.join();
+        it = m_oldDownloads.erase(it);
+    }
+}
+
+void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloads)
+{
+    bool running = false;
+    for (const auto& download : downloads) {
+        if (!download->done) {
+            download->finish();
+            running = true;
+        }
+    }
+    if (running)
+        m_httpHelper.terminateHttp();
+    for (const auto& download : downloads) {
+        if (download->downloadThread.joinable())
+            download->downloadThread.join();
+    }
+}
+
+void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
+{
+    pthread_setname_np(pthread_self(), "tsc-upd-dl");
+    Download& d = *download;
+    try {
+        d.progressThread = std::thread([this, download] { runDownloadProgress(download); });
+        unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
+        m_httpHelper.httpDownloadFile(
+            d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
+        downloadEnded(d, code);
+    } catch (const std::exception& e) {
+        TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", e.what());
+        d.finish();
+        if (d.progressThread.joinable())
+            d.progressThread.join();
+        answer(d.callback, ERR_COMMON, e.what());
+    }
+    d.done = true;
+}
+
+void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download)
+{
+    pthread_setname_np(pthread_self(), "tsc-upd-dlprog");
+    Download& d = *download;
+    int polls = 0;
+    while (!d.waitForEnd(100ms)) {
+        if (++polls % kPollsPerReport != 0)
+            continue;
+        answer(d.callback, ERR_ONLINE_PACKAGE_DOWNLOADING,
+            oprow::compactJson(m_httpHelper.getDownloadProgress()).c_str());
+    }
+}
+
+void UpdateHelper::downloadEnded(Download& d, unsigned short code)
+{
+    d.finish();
+    if (d.progressThread.joinable())
+        d.progressThread.join();
+    if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
+        TLOG_INFO("downloadUpgradeFile download file stop");
+        answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_STOPPED);
+    } else if (code == ERR_CURL_SEND_ERROR || code == ERR_CURL_RECV_ERROR) {
+        TLOG_ERROR("downloadUpgradeFile network connect error");
+        answerCode(d.callback, ERR_NETWORK_CONNECT_FAILED);
+    } else if (code != 0) {
+        TLOG_ERROR("downloadUpgradeFile download file failed, code = {}", code);
+        answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_FAILED);
+    } else {
+        const std::string md5 = FileHelper::getFileMD5Code(d.temporaryPath);
+        if (md5 != d.md5) {
+            TLOG_ERROR("downloadUpgradeFile file verify failed, original md5 = {}, cur md5 = {}",
+                d.md5, md5);
+            // A wrong file would only be appended to by the next attempt.
+            std::remove(d.temporaryPath.c_str());
+            answer(d.callback, ERR_UPDATE_FILE_MD5_MISMATCH, "");
+        } else {
+            // The verified file replaces one that stood at the address before.
+            if (FileHelper::fileExist(d.address))
+                std::remove(d.address.c_str());
+            if (std::rename(d.temporaryPath.c_str(), d.address.c_str()) != 0) {
+                TLOG_ERROR(
+                    "downloadUpgradeFile cannot rename {} to {}", d.temporaryPath, d.address);
+                answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_FAILED);
+            } else {
+                answer(d.callback, ERR_ONLINE_PACKAGE_DOWNLOADING,
+                    oprow::compactJson(m_httpHelper.getDownloadProgress()).c_str());
+                answer(d.callback, 0, "Success");
+            }
+        }
+    }
+    std::shared_ptr<OnceAnswer> stop;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        stop = d.stopAnswer;
+    }
+    if (stop)
+        stop->answer(0, "Success");
+}
+
+void UpdateHelper::stopDownloadUpgradeFile(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string&, ResultCallback answerTo) {
+            std::shared_ptr<Download> running;
+            {
+                std::lock_guard<std::mutex> lock(m_downloadMutex);
+                if (m_download && !m_download->finished)
+                    running = m_download;
+            }
+            if (!running) {
+                answer(answerTo, 0, "Success");
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(running->mutex);
+                running->stopAnswer = std::make_shared<OnceAnswer>(std::move(answerTo));
+            }
+            running->finish();
+            std::this_thread::sleep_for(500ms);
+            m_httpHelper.terminateHttp();
+        },
+        json, std::move(callback));
+}
