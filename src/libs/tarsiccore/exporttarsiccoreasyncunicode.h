@@ -122,6 +122,14 @@ TARSIC_EXPORT void zlSetSpliceInfoAsyncW(const char* data, ExportCallbackW callb
 TARSIC_EXPORT void zlGetLoraInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlFinishDataAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlCancelFunctionAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlCheckNetworkAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDownloadTerminalAllLogAsyncW(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownloadTerminalLogAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDownloadTerminalPlayLogAsyncW(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUploadTerminalLogAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUploadFeedBackFileStateAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUploadFeedbackInfoAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }
