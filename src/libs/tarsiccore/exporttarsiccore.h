@@ -109,18 +109,13 @@ TARSIC_EXPORT void GetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void SetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void finishData(const char* data, ExportCallback callback);
 TARSIC_EXPORT void startGetAvailableMemoryData(const char* data, ExportCallback callback);
-TARSIC_EXPORT void deletePlayList(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getProgramInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void pausePlay(const char* data, ExportCallback callback);
-TARSIC_EXPORT void resumePlay(const char* data, ExportCallback callback);
-TARSIC_EXPORT void startPlay(const char* data, ExportCallback callback);
-TARSIC_EXPORT void updateVerify(const char* data, ExportCallback callback);
-TARSIC_EXPORT void startUploadApk(const char* data, ExportCallback callback);
-TARSIC_EXPORT void forceStopApp(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getInstalledPackageInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void getRunningPackageInfo(const char* data, ExportCallback callback);
-TARSIC_EXPORT void startUploadApkCore(const char* data, ExportCallback callback);
-TARSIC_EXPORT void uninstallPackage(const char* data, ExportCallback callback);
+TARSIC_EXPORT void cancelFunction(const char* data, ExportCallback callback);
+TARSIC_EXPORT void checkNetwork(const char* data, ExportCallback callback);
+TARSIC_EXPORT void downloadTerminalLog(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getScreenLogInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void uploadTerminalLog(const char* data, ExportCallback callback);
+TARSIC_EXPORT void uploadFeedBackFileState(const char* data, ExportCallback callback);
+TARSIC_EXPORT void uploadFeedbackInfo(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

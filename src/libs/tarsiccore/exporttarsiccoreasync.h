@@ -127,18 +127,14 @@ TARSIC_EXPORT void zlSetSpliceInfoAsync(const char* data, ExportCallback callbac
 TARSIC_EXPORT void zlGetLoraInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlFinishDataAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlDeletePlayListAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetProgramInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlPausePlayAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlResumePlayAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlStartPlayAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlStopPlayAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlUpdateVerifyAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlForceStopAppAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetInstalledPackageInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlGetRunningPackageInfoAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlStartUploadApkCoreAsync(const char* data, ExportCallback callback);
-TARSIC_EXPORT void zlUninstallPackageAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlCancelFunctionAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlCheckNetworkAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownloadTerminalAllLog(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownloadTerminalLogAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownloadTerminalPlayLog(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUploadTerminalLogAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUploadFeedBackFileStateAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUploadFeedbackInfoAsync(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -122,18 +122,14 @@ TARSIC_EXPORT void zlSetSpliceInfoAsyncW(const char* data, ExportCallbackW callb
 TARSIC_EXPORT void zlGetLoraInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlFinishDataAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlDeletePlayListAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetProgramInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlPausePlayAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlResumePlayAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlStartPlayAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlStopPlayAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlUpdateVerifyAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlForceStopAppAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetInstalledPackageInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlGetRunningPackageInfoAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlStartUploadApkCoreAsyncW(const char* data, ExportCallbackW callback);
-TARSIC_EXPORT void zlUninstallPackageAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlCancelFunctionAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlCheckNetworkAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDownloadTerminalAllLogAsyncW(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownloadTerminalLogAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDownloadTerminalPlayLogAsyncW(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUploadTerminalLogAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUploadFeedBackFileStateAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUploadFeedbackInfoAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

@@ -565,9 +565,14 @@ bool httptTools::httpUpload(const std::string& url, const std::list<std::string>
 
 std::string httptTools::checkNetworkUrl()
 {
+    return feedbackServiceUrl("/app/getToken");
+}
+
+std::string httptTools::feedbackServiceUrl(const std::string& path)
+{
     // A configured value that names its scheme is used as it is (a test server on loopback).
     const std::string host = Settings::text(feedbackHostKey, feedbackHostDefault);
-    return Settings::withScheme(host) + "/app/getToken";
+    return Settings::withScheme(host) + path;
 }
 
 bool httptTools::httpCheckNetwork()

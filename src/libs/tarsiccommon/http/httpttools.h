@@ -101,6 +101,9 @@ public:
 
     // The address httpCheckNetwork probes: "https://" + setting "feedbackHost" + "/app/getToken".
     static std::string checkNetworkUrl();
+    // An address of the feedback service: "https://" + setting "feedbackHost" (a value that
+    // begins with "http" is used as it is) + path.
+    static std::string feedbackServiceUrl(const std::string& path);
 
 private:
     struct Shared;

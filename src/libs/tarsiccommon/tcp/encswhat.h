@@ -29,6 +29,7 @@ enum EnCsWhat : std::uint16_t {
     WHAT_POWER_SWITCH = 66,
     WHAT_LORA = 70,
     WHAT_SPLICE = 73,
+    WHAT_RUNNING_LOG = 89, // where the terminal keeps its running log
     WHAT_CONNECT = 119,
     WHAT_DISCONNECT = 120,
     WHAT_SEARCH_TERMINAL = 0x81,

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,10 +143,16 @@ TEST(ExportListTest, LibraryExportsWhatTheListMarksExported)
     ASSERT_EQ(TarsicCoreAsync::getSNFromData(R"({"sn":"x"})"), "x");
     void* library = dlopen("libtarsiccore.so.1", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
+    // A name that one entry leaves unexported may be exported by a function entry of its own
+    // (zlDownloadTerminalAllLogAsyncW beside the static zlDownloadTerminalAllLogAsync).
+    std::set<std::string> exported;
+    for (const Declared& d : fromList())
+        if (d.exported)
+            exported.insert(d.name);
     for (const Declared& d : fromList()) {
         SCOPED_TRACE(d.name);
         void* symbol = dlsym(library, d.name.c_str());
-        if (d.exported)
+        if (exported.count(d.name))
             EXPECT_NE(symbol, nullptr);
         else
             EXPECT_EQ(symbol, nullptr);

@@ -1,0 +1,308 @@
+#include "feedback/feedback.h"
+
+#include "errortext/errortext.h"
+#include "feedbackservice/feedbackservice.h"
+#include "filehelper/filehelper.h"
+#include "quiltime/quiltime.h"
+#include "records/cloud/cloudrecords.h"
+#include "records/feedbacklog/feedbacklogrecords.h"
+#include "records/ossusage/ossusagerecords.h"
+#include "records/transfer/transferrecords.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "workerthreads/runreports.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDebug>
+
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int uploadProgressStatus = 7;
+constexpr std::int32_t feedbackSentStatus = 8;
+
+// The text after the last occurrence of the mark (the whole text when there is none).
+std::string after(const std::string& text, char mark)
+{
+    const std::size_t at = text.rfind(mark);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+template <class Record> bool readReply(const std::string& text, Record& record)
+{
+    try {
+        ns::from_json(nlohmann::json::parse(text), record);
+        return true;
+    } catch (const std::exception& e) {
+        TLOG_ERROR("Feedback reply cannot be read: {}", e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+struct Feedback::Run : RunReports {
+    using RunReports::RunReports;
+
+    ns::FeedBackInfo info;
+    std::string timeStamp;
+    std::string appId;
+    ns::GetOssUploadAuthInfo headers;
+    ns::GetOssUploadAuthInfoResponse auth;
+    std::vector<std::int32_t> fileSizes;
+    std::int32_t total = 0;
+    std::atomic<std::int32_t> uploadedBytes {0};
+    std::atomic<std::int32_t> fileIndex {0};
+    std::atomic<bool> storing {false}; // the progress thread runs while it is set
+};
+
+struct Feedback::Lifeline {
+    std::mutex mutex;
+    Feedback* self = nullptr;
+};
+
+Feedback::Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http)
+    : IModule(requester, dataManager)
+    , m_http(http)
+    , m_lifeline(std::make_shared<Lifeline>())
+{
+    m_lifeline->self = this;
+}
+
+Feedback::~Feedback()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lifeline->mutex);
+        m_lifeline->self = nullptr;
+    }
+    m_threads.joinAll();
+}
+
+std::string Feedback::getCallbackData(std::int32_t current, std::int32_t total, int status)
+{
+    nlohmann::json j;
+    ns::to_json(j, ns::ProgressWithStatus {current, total, status});
+    return j.dump();
+}
+
+std::string Feedback::parseFeedBackInfo(
+    const ns::FeedBackInfo& info, const std::string& dir, const std::string& timeStamp)
+{
+    ns::FeedBackUploadInfo body;
+    body.description = info.description;
+    body.contact = info.contact;
+    for (const ns::Attacheds& attached : info.attacheds)
+        body.attacheds.push_back(ns::AttachedsInfo {
+            after(attached.dir, '.'), dir + "/" + timeStamp + "-" + after(attached.dir, '/')});
+    nlohmann::json j;
+    ns::to_json(j, body);
+    return j.dump();
+}
+
+void Feedback::withModule(
+    const std::weak_ptr<Lifeline>& lifeline, const std::function<void(Feedback&)>& step)
+{
+    const std::shared_ptr<Lifeline> line = lifeline.lock();
+    if (!line)
+        return;
+    std::lock_guard<std::mutex> lock(line->mutex);
+    if (line->self)
+        step(*line->self);
+}
+
+void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback callback)
+{
+    ns::FeedBackState state;
+    try {
+        const nlohmann::json request = nlohmann::json::parse(json);
+        // Hosts write the switch as a number (0 stops, 1 allows) as well as a boolean.
+        if (request.is_object() && request.contains("state") && request["state"].is_number())
+            state.state = request["state"] != 0;
+        else
+            ns::from_json(request, state);
+    } catch (const std::exception& e) {
+        TLOG_ERROR(
+            "Feedback::uploadFeedBackFileState unreadable request, transfers stop: {}", e.what());
+        state.state = false;
+    }
+    m_http.stopUploadFile(state.state);
+    if (callback)
+        callback(0, descriptionWithError(ERR_SUCCESS).c_str());
+}
+
+void Feedback::uploadFeedbackInfo(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback cb) { handle(data, std::move(cb)); }, json,
+        std::move(callback));
+}
+
+void Feedback::handle(const std::string& json, ResultCallback callback)
+{
+    TLOG_INFO("Feedback::uploadFeedbackInfo start");
+    if (m_running.exchange(true)) {
+        TLOG_ERROR("Feedback::uploadFeedbackInfo refused, another feedback is under way");
+        callback(ERR_FEEDBACK_BUSY, "feedback already running");
+        return;
+    }
+    auto run = std::make_shared<Run>(std::move(callback));
+    try {
+        if (!TarsicCommon().hasInternet()) {
+            end(run, ERR_NETWORK_CONNECT_FAILED, descriptionWithError(ERR_NETWORK_CONNECT_FAILED));
+            return;
+        }
+        run->timeStamp = std::to_string(QuilTime::getCurrentMilliseconds() / 1000);
+        // A request that is not JSON ends here, through the guard's answer (16).
+        ns::from_json(nlohmann::json::parse(json), run->info);
+        for (const ns::Attacheds& attached : run->info.attacheds) {
+            const auto size = static_cast<std::int32_t>(FileHelper::getFileSize(attached.dir));
+            run->fileSizes.push_back(size);
+            run->total += size;
+        }
+        const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
+        run->appId = service.appId();
+        m_http.stopUploadFile(true);
+        ns::GetTokenHeader header;
+        header.appid = run->appId;
+        header.sn = run->info.sn;
+        std::weak_ptr<Lifeline> lifeline = m_lifeline;
+        m_http.httpFeedBackGetToken(FeedbackService::url("/app/getToken"), header,
+            service.tokenBody(), [lifeline, run](unsigned short code, const char* text) {
+                const std::string reply = text ? text : "";
+                withModule(lifeline, [&](Feedback& self) {
+                    if (code != 0)
+                        self.end(run, code, reply);
+                    else
+                        self.requestAuthorisation(run, reply);
+                });
+            });
+    } catch (...) {
+        // The guard answers the exception; the feedback is over.
+        m_running = false;
+        throw;
+    }
+}
+
+void Feedback::requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply)
+{
+    ns::GetTokenResponse token;
+    if (!readReply(reply, token) || token.status != 0 || token.data.token.empty()) {
+        TLOG_ERROR("Feedback token refused, status = {}, errmsg = {}", token.status, token.errmsg);
+        end(run, ERR_GET_TOKEN, descriptionWithError(ERR_GET_TOKEN));
+        return;
+    }
+    run->headers.appid = run->appId;
+    run->headers.token = token.data.token;
+    run->headers.sn = run->info.sn;
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_http.httpGetOssUploadAuthInfo(FeedbackService::url("/app/getOssUploadAuthInfo"), run->headers,
+        "", [lifeline, run](unsigned short code, const char* text) {
+            const std::string answer = text ? text : "";
+            withModule(lifeline, [&](Feedback& self) {
+                if (code != 0)
+                    self.end(run, code, answer);
+                else
+                    self.authorised(run, answer);
+            });
+        });
+}
+
+void Feedback::authorised(const std::shared_ptr<Run>& run, const std::string& reply)
+{
+    const bool attachments = !run->info.attacheds.empty();
+    if (!readReply(reply, run->auth) || run->auth.status != 0
+        || (attachments && run->auth.data.host.empty())) {
+        TLOG_ERROR("Feedback authorisation refused, status = {}, errmsg = {}", run->auth.status,
+            run->auth.errmsg);
+        end(run, ERR_GET_OSSINFO,
+            run->auth.errmsg.empty() ? descriptionWithError(ERR_GET_OSSINFO) : run->auth.errmsg);
+        return;
+    }
+    if (!attachments) {
+        postFeedback(run, true);
+        return;
+    }
+    run->storing = true;
+    if (!m_threads.start("Feedback progress", [this, run] { watchProgress(run); })) {
+        end(run, ERR_COMMON, "cannot start the feedback upload");
+        return;
+    }
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_http.httpUploadFile(run->auth.data.host, run->info, run->auth, run->timeStamp,
+        [lifeline, run](unsigned short code, const char* text) {
+            const std::string answer = text ? text : "";
+            withModule(lifeline, [&](Feedback& self) { self.attachmentStored(run, code, answer); });
+        });
+}
+
+void Feedback::attachmentStored(
+    const std::shared_ptr<Run>& run, unsigned short code, const std::string& text)
+{
+    qDebug() << "Feedback::httpUploadFile result";
+    if (code == ERR_MEDIA_UPLOADING) {
+        const std::int32_t index = run->fileIndex++;
+        if (index >= 0 && static_cast<std::size_t>(index) < run->fileSizes.size())
+            run->uploadedBytes += run->fileSizes[static_cast<std::size_t>(index)];
+        return;
+    }
+    run->storing = false;
+    run->wake();
+    if (code != 0) {
+        qDebug() << "Feedback::httpUploadFile result error" << code;
+        end(run, code, text);
+        return;
+    }
+    qDebug() << "Feedback::httpUploadFile result ok";
+    postFeedback(run, false);
+}
+
+void Feedback::postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn)
+{
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_http.httpFeedBackInfoUpload(FeedbackService::url("/app/feedback"), run->info, run->headers,
+        parseFeedBackInfo(run->info, run->auth.data.dir, run->timeStamp),
+        [lifeline, run, passReplyOn](unsigned short code, const char* text) {
+            const std::string reply = text ? text : "";
+            withModule(lifeline, [&](Feedback& self) {
+                if (code != 0 || passReplyOn) {
+                    self.end(run, code, reply);
+                    return;
+                }
+                ns::FeedBackResult result;
+                if (!readReply(reply, result) || result.status != 0) {
+                    self.end(run, ERR_CURL_HTTP_RETURNED_ERROR, reply);
+                    return;
+                }
+                result.status = feedbackSentStatus;
+                nlohmann::json j;
+                ns::to_json(j, result);
+                self.end(run, 0, j.dump());
+            });
+        });
+}
+
+void Feedback::watchProgress(const std::shared_ptr<Run>& run)
+{
+    std::int32_t last = 0;
+    while (run->waitWhile(run->storing, 300ms)) {
+        const std::int64_t current
+            = static_cast<std::int64_t>(run->uploadedBytes) + m_http.getUploadProgress().m_curBytes;
+        if (run->total != 0 && current > last && current < run->total) {
+            last = static_cast<std::int32_t>(current);
+            run->report(0, getCallbackData(last, run->total, uploadProgressStatus), false);
+        }
+    }
+}
+
+void Feedback::end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text)
+{
+    run->storing = false;
+    run->wake();
+    m_running = false;
+    run->report(code, text, true);
+}

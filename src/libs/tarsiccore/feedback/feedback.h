@@ -1,0 +1,73 @@
+#pragma once
+
+#include "http/ihttphelper.h"
+#include "imodule/imodule.h"
+#include "records/feedback/feedbackrecords.h"
+#include "tarsiccore_global.h"
+#include "workerthreads/workerthreads.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// A user's feedback (description, contact, attachment files, the terminal's serial number) sent
+// to the cloud feedback service: a token request signed with the settings "feedbackAppId" and
+// "feedbackAppSecret" (the secret never leaves the signature, neither is logged), a storage
+// authorisation, the attachments stored one after the other as object-storage forms (with
+// progress reports), then the feedback itself with the attachments' storage keys.
+//
+// One feedback at a time: another one started meanwhile is refused (65392); the busy mark is
+// cleared with the final answer on every path. A token or authorisation reply that is not JSON,
+// lacks its members or says "status" other than 0 ends the feedback with 65382 or 65383 (the
+// latter with the service's "errmsg" when it gave one). Threads are owned and joined.
+class TARSIC_EXPORT Feedback : public IModule {
+public:
+    Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http);
+    ~Feedback() override;
+    Feedback(const Feedback&) = delete;
+    Feedback& operator=(const Feedback&) = delete;
+
+    // Request {"sn", "description", "contact", "attacheds": [{"dir": path}]}, run under the
+    // request guard. Progress (0, status 7) while attachments are stored, then one final
+    // answer: without attachments the service's reply to the feedback as it came; with them
+    // (0, the reply with "status" 8), or (2042, the reply) when the service refused it.
+    void uploadFeedbackInfo(const std::string& json, ResultCallback callback);
+    // Request {"state"}: true or 1 lets feedback transfers run, false or 0 (also an empty or
+    // unreadable request) stops them (2106). Answers (0, "Success") at once.
+    void uploadFeedBackFileState(const std::string& json, ResultCallback callback);
+
+    // The compact JSON of {"m_curBytes", "m_totalBytes", "status"}.
+    static std::string getCallbackData(std::int32_t current, std::int32_t total, int status);
+    // The feedback body: description, contact and one {"type": extension, "dir": storage key}
+    // per attachment, the key being dir + "/" + timeStamp + "-" + the file's own name.
+    static std::string parseFeedBackInfo(
+        const ns::FeedBackInfo& info, const std::string& dir, const std::string& timeStamp);
+
+    static constexpr const char* appIdKey = "feedbackAppId";
+    static constexpr const char* appIdDefault = "tarsicfbk";
+    static constexpr const char* appSecretKey = "feedbackAppSecret";
+    static constexpr const char* appSecretDefault = "changeme00000000";
+
+private:
+    struct Run;
+    struct Lifeline;
+
+    void handle(const std::string& json, ResultCallback callback);
+    static void withModule(
+        const std::weak_ptr<Lifeline>& lifeline, const std::function<void(Feedback&)>& step);
+    void requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply);
+    void authorised(const std::shared_ptr<Run>& run, const std::string& reply);
+    void attachmentStored(
+        const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
+    void postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn);
+    void watchProgress(const std::shared_ptr<Run>& run);
+    void end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
+
+    IHttpHelper& m_http;
+    std::shared_ptr<Lifeline> m_lifeline;
+    std::atomic<bool> m_running {false};
+    // Last member: its threads are joined before anything they use goes away.
+    WorkerThreads m_threads;
+};

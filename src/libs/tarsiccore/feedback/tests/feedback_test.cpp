@@ -1,0 +1,376 @@
+// Feedback against a loopback HTTP server playing the feedback service and the object storage:
+// without and with attachments (the requests with their headers, form fields, files and
+// bodies, the progress reports and the final answer), refused and unreadable replies, stopping,
+// one feedback at a time, and that the secret never reaches the log.
+#include "feedback/feedback.h"
+
+#include "callbackrecorder.h"
+#include "datamanager/datamanager.h"
+#include "http/httphelper.h"
+#include "httptestserver.h"
+#include "multipartform.h"
+#include "sdktestenvironment.h"
+#include "tempdir.h"
+#include "testfiles.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::CallbackRecorder;
+using testsupport::HttpRequestRecord;
+using testsupport::HttpTestServer;
+
+namespace {
+
+constexpr const char* kSecret = "FbSecret0123abcd";
+constexpr const char* kAppId = "fbapp0001";
+
+[[maybe_unused]] testsupport::SdkTestEnvironment& g_env
+    = testsupport::SdkTestEnvironment::install("feedback.log", [](const std::string& log) {
+          EXPECT_EQ(log.find(kSecret), std::string::npos) << "the application secret was logged";
+      });
+
+class UnusedRequester : public ITarsicRequester {
+public:
+    void request(const TarsicRequestData&, ResultCallback callback) override
+    {
+        ADD_FAILURE() << "feedback sent a terminal command";
+        if (callback)
+            callback(1, "unexpected");
+    }
+};
+
+std::string md5(const std::string& text)
+{
+    return QCryptographicHash::hash(
+        QByteArray(text.data(), static_cast<int>(text.size())), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+json parsed(const std::string& text)
+{
+    return json::parse(text, nullptr, false);
+}
+
+const std::string kTokenReply
+    = R"({"logid":"1","status":0,"errmsg":"","data":{"token":"fb-token","expire":60}})";
+const std::string kFeedbackReply = R"({"logid":"L-7","status":0,"data":"thanks"})";
+
+std::string authReply(const std::string& host, int status = 0, const std::string& errmsg = "")
+{
+    return json {{"logid", "2"}, {"status", status}, {"errmsg", errmsg},
+        {"data",
+            {{"accessid", "FB-AID"}, {"host", host}, {"policy", "FB-POL"}, {"signature", "FB-SIG"},
+                {"expire", 5}, {"callback", "FB-CB"}, {"dir", "feedback/7"}}}}
+        .dump();
+}
+
+class FeedbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start());
+        ::setenv("TARSIC_FEEDBACK_HOST", m_server.baseUrl().c_str(), 1);
+        ::setenv("TARSIC_FEEDBACK_APP_ID", kAppId, 1);
+        ::setenv("TARSIC_FEEDBACK_APP_SECRET", kSecret, 1);
+        ::setenv("TARSIC_INTERNET_PROBE_HOST", "localhost", 1);
+        m_first = m_dir.file("first.txt");
+        m_second = m_dir.file("photo.shot.png");
+        testsupport::writeRandomFile(m_first, 1000, 1);
+        testsupport::writeRandomFile(m_second, 3000, 2);
+        m_module = std::make_unique<Feedback>(m_requester, DataManager::getInstance(), m_http);
+    }
+
+    void TearDown() override { m_module.reset(); }
+
+    void script(const std::string& token, const std::string& auth, const std::string& feedback,
+        double storageDelay = 0, double tokenDelay = 0)
+    {
+        json storage = {{"path", "/oss"}, {"status", 200}, {"body", "stored"}};
+        if (storageDelay > 0)
+            storage["delay"] = storageDelay;
+        json tokenEntry = {{"path", "/app/getToken"}, {"body", token}};
+        if (tokenDelay > 0)
+            tokenEntry["delay"] = tokenDelay;
+        m_server.setScript({{"responses",
+            json::array({tokenEntry, {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth}},
+                storage, {{"path", "/app/feedback"}, {"body", feedback}}})}});
+    }
+    void scriptGood(double storageDelay = 0)
+    {
+        script(kTokenReply, authReply(m_server.baseUrl() + "/oss"), kFeedbackReply, storageDelay);
+    }
+
+    std::string request(bool attachments) const
+    {
+        json r = {{"sn", "FB-SN-1"}, {"contact", "ops@example.invalid"},
+            {"description", "screen flickers, 屏幕"}};
+        if (attachments)
+            r["attacheds"] = json::array({{{"dir", m_first}}, {{"dir", m_second}}});
+        return r.dump();
+    }
+
+    CallbackRecorder send(const std::string& text)
+    {
+        CallbackRecorder rec;
+        m_module->uploadFeedbackInfo(text, rec.callback());
+        return rec;
+    }
+
+    // Waits for the final answer: the first with a code other than 0, or one that is not a
+    // progress report.
+    static bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (std::size_t n = 1;; ++n) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !rec.waitFor(n, left))
+                return false;
+            const auto a = rec.at(n - 1);
+            if (a.code != 0 || parsed(a.text).value("status", -1) != 7)
+                return true;
+        }
+    }
+
+    void expectServiceHeaders(const HttpRequestRecord& r, bool withToken)
+    {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.header("sn"), "FB-SN-1");
+        EXPECT_EQ(r.header("appid"), kAppId);
+        if (withToken)
+            EXPECT_EQ(r.header("token"), "fb-token");
+        else
+            EXPECT_FALSE(r.hasHeader("token"));
+    }
+
+    testsupport::TempDir m_dir;
+    HttpTestServer m_server;
+    UnusedRequester m_requester;
+    HttpHelper m_http;
+    std::unique_ptr<Feedback> m_module;
+    std::string m_first;
+    std::string m_second;
+};
+
+TEST_F(FeedbackTest, WithoutAttachmentsTheServicesReplyIsTheOneAnswer)
+{
+    scriptGood();
+    CallbackRecorder rec = send(request(false));
+    ASSERT_TRUE(rec.waitFor(1, 20s));
+    EXPECT_TRUE(rec.staysAt(1, 400ms));
+    EXPECT_EQ(rec.at(0).code, 0);
+    EXPECT_EQ(rec.at(0).text, kFeedbackReply);
+
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].path, "/app/getToken");
+    expectServiceHeaders(requests[0], false);
+    const json sign = parsed(requests[0].body);
+    const std::string time = sign["time"];
+    EXPECT_NEAR(std::stoll(time), static_cast<long long>(std::time(nullptr)), 30);
+    EXPECT_EQ(sign["sign"], md5(std::string(kAppId) + time + kSecret));
+    EXPECT_EQ(requests[1].path, "/app/getOssUploadAuthInfo");
+    expectServiceHeaders(requests[1], true);
+    EXPECT_EQ(requests[1].body, "");
+    EXPECT_EQ(requests[2].path, "/app/feedback");
+    expectServiceHeaders(requests[2], true);
+    EXPECT_EQ(parsed(requests[2].body),
+        json({{"attacheds", json::array()}, {"contact", "ops@example.invalid"},
+            {"description", "screen flickers, 屏幕"}}));
+}
+
+TEST_F(FeedbackTest, TwoAttachmentsAreStoredWithProgressAndNamedInTheFeedback)
+{
+    scriptGood(0.7); // each storage answer waits, so the progress poller sees the bytes sent
+    CallbackRecorder rec = send(request(true));
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_TRUE(rec.staysAt(rec.count(), 400ms));
+    const auto answers = rec.all();
+    ASSERT_GE(answers.size(), 2u);
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i + 1 < answers.size(); ++i) {
+        const json p = parsed(answers[i].text);
+        EXPECT_EQ(answers[i].code, 0);
+        EXPECT_EQ(p["status"], 7);
+        EXPECT_EQ(p["m_totalBytes"], 4000);
+        EXPECT_GT(p["m_curBytes"].get<std::int64_t>(), last);
+        EXPECT_LT(p["m_curBytes"].get<std::int64_t>(), 4000);
+        last = p["m_curBytes"];
+    }
+    EXPECT_GT(last, 0) << "no progress report";
+    EXPECT_EQ(answers.back().code, 0);
+    EXPECT_EQ(
+        parsed(answers.back().text), json({{"data", "thanks"}, {"logid", "L-7"}, {"status", 8}}));
+
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    const json sign = parsed(requests[0].body);
+    const std::string stamp = sign["time"]; // the feedback's own time stamp, within a second
+    std::vector<std::string> keys;
+    for (int i : {2, 3}) {
+        const HttpRequestRecord& r = requests[i];
+        EXPECT_EQ(r.path, "/oss");
+        EXPECT_EQ(r.header("Accept"), "application/json");
+        EXPECT_FALSE(r.hasHeader("Expect"));
+        const auto parts = testsupport::parseMultipart(r.header("Content-Type"), r.body);
+        ASSERT_EQ(parts.size(), 6u);
+        EXPECT_EQ(parts[0].name, "OSSAccessKeyId");
+        EXPECT_EQ(parts[0].content, "FB-AID");
+        EXPECT_EQ(parts[1].content, "FB-POL");
+        EXPECT_EQ(parts[2].content, "FB-SIG");
+        EXPECT_EQ(parts[3].content, "FB-CB");
+        EXPECT_EQ(parts[4].name, "key");
+        keys.push_back(parts[4].content);
+        EXPECT_EQ(parts[5].name, "file");
+        EXPECT_EQ(parts[5].content, testsupport::readWholeFile(i == 2 ? m_first : m_second));
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    const std::string prefix = keys[0].substr(0, keys[0].find('-') + 1);
+    EXPECT_EQ(prefix.rfind("feedback/7/", 0), 0u) << keys[0];
+    EXPECT_NEAR(std::stoll(prefix.substr(11)), std::stoll(stamp), 2);
+    EXPECT_EQ(keys[0], prefix + "first.txt");
+    EXPECT_EQ(keys[1], prefix + "photo.shot.png");
+    EXPECT_EQ(requests[4].path, "/app/feedback");
+    expectServiceHeaders(requests[4], true);
+    EXPECT_EQ(parsed(requests[4].body),
+        json({{"attacheds",
+                  json::array(
+                      {{{"dir", keys[0]}, {"type", "txt"}}, {{"dir", keys[1]}, {"type", "png"}}})},
+            {"contact", "ops@example.invalid"}, {"description", "screen flickers, 屏幕"}}));
+}
+
+// Refusals and unreadable replies give one clear answer each, and the next feedback runs.
+TEST_F(FeedbackTest, RefusedOrUnreadableRepliesEndTheFeedbackAndTheNextOneRuns)
+{
+    const std::string host = m_server.baseUrl() + "/oss";
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string auth;
+        std::string feedback;
+        bool attachments;
+        unsigned short code;
+        std::string text;
+        std::size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {"token not json", "<html/>", authReply(host), kFeedbackReply, false, 65382,
+            "get token error", 1},
+        {"token refused", R"({"status":4,"errmsg":"bad sign","data":{"token":"","expire":0}})",
+            authReply(host), kFeedbackReply, false, 65382, "get token error", 1},
+        {"auth refused", kTokenReply, authReply(host, 3, "app not allowed"), kFeedbackReply, true,
+            65383, "app not allowed", 2},
+        {"auth not json", kTokenReply, "", kFeedbackReply, false, 65383, "get ossinfo error", 2},
+        {"auth without host", kTokenReply, authReply(""), kFeedbackReply, true, 65383,
+            "get ossinfo error", 2},
+        {"feedback refused after attachments", kTokenReply, authReply(host),
+            R"({"logid":"x","status":1,"data":"no"})", true, 2042,
+            R"({"logid":"x","status":1,"data":"no"})", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.clearRequests();
+        script(c.token, c.auth, c.feedback);
+        CallbackRecorder rec = send(request(c.attachments));
+        ASSERT_TRUE(waitForEnd(rec, 20s));
+        EXPECT_TRUE(rec.staysAt(rec.count(), 200ms));
+        EXPECT_EQ(rec.all().back().code, c.code);
+        EXPECT_EQ(rec.all().back().text, c.text);
+        EXPECT_EQ(m_server.requests().size(), c.requests);
+    }
+    // Not busy after any of them.
+    m_server.clearRequests();
+    scriptGood();
+    CallbackRecorder after = send(request(false));
+    ASSERT_TRUE(after.waitFor(1, 20s));
+    EXPECT_EQ(after.at(0).text, kFeedbackReply);
+}
+
+TEST_F(FeedbackTest, StoppingDuringTheAttachmentsEndsWith2106AndTheNextFeedbackRuns)
+{
+    scriptGood(0.8);
+    CallbackRecorder rec = send(request(true));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (m_server.requests().size() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    CallbackRecorder stopped;
+    m_module->uploadFeedBackFileState(R"({"state":false})", stopped.callback());
+    ASSERT_EQ(stopped.count(), 1u);
+    EXPECT_EQ(stopped.at(0).code, 0);
+    EXPECT_EQ(stopped.at(0).text, "Success");
+    ASSERT_TRUE(waitForEnd(rec, 20s));
+    EXPECT_EQ(rec.all().back().code, 2106);
+    // The second attachment was never stored, no feedback posted.
+    EXPECT_EQ(m_server.requests().size(), 3u);
+
+    // An empty or unreadable switch request counts as "stop" and still says Success.
+    for (const char* text : {"", "x", R"({"state":1})"}) {
+        CallbackRecorder r;
+        m_module->uploadFeedBackFileState(text, r.callback());
+        ASSERT_EQ(r.count(), 1u);
+        EXPECT_EQ(r.at(0).text, "Success");
+    }
+    // The next feedback allows transfers again.
+    m_server.clearRequests();
+    scriptGood();
+    CallbackRecorder next = send(request(true));
+    ASSERT_TRUE(waitForEnd(next, 20s));
+    EXPECT_EQ(next.all().back().code, 0);
+    EXPECT_EQ(m_server.requests().size(), 5u);
+}
+
+TEST_F(FeedbackTest, OneFeedbackAtATimeAndBadRequestsLeaveItFree)
+{
+    script(kTokenReply, authReply(m_server.baseUrl() + "/oss"), kFeedbackReply, 0, 0.6);
+    CallbackRecorder first = send(request(false));
+    CallbackRecorder second = send(request(false));
+    ASSERT_EQ(second.count(), 1u);
+    EXPECT_EQ(second.at(0).code, 65392);
+    EXPECT_EQ(second.at(0).thread, std::this_thread::get_id());
+    ASSERT_TRUE(first.waitFor(1, 20s));
+    EXPECT_EQ(first.at(0).text, kFeedbackReply);
+
+    for (const char* text : {"", "{", R"({"sn":"x"})", R"({"sn":1,"description":"d"})"}) {
+        CallbackRecorder rec = send(text);
+        ASSERT_EQ(rec.count(), 1u) << text;
+        EXPECT_EQ(rec.at(0).code, 16) << text;
+    }
+    // No internet: nothing is sent.
+    ::setenv("TARSIC_INTERNET_PROBE_HOST", "probe.tarsic.invalid", 1);
+    m_server.clearRequests();
+    CallbackRecorder offline = send(request(false));
+    ASSERT_EQ(offline.count(), 1u);
+    EXPECT_EQ(offline.at(0).code, 65376);
+    EXPECT_EQ(offline.at(0).text, "network connect failed");
+    EXPECT_TRUE(m_server.requests().empty());
+    ::setenv("TARSIC_INTERNET_PROBE_HOST", "localhost", 1);
+    scriptGood();
+    CallbackRecorder after = send(request(false));
+    ASSERT_TRUE(after.waitFor(1, 20s));
+    EXPECT_EQ(after.at(0).code, 0);
+}
+
+TEST_F(FeedbackTest, TheBodyAndProgressTexts)
+{
+    ns::FeedBackInfo info;
+    info.description = "d";
+    info.contact = "c";
+    info.attacheds = {{"C:/logs/a.b/run.log"}, {"noext"}, {"dir/.hidden"}};
+    EXPECT_EQ(Feedback::parseFeedBackInfo(info, "k", "17"),
+        R"({"attacheds":[{"dir":"k/17-run.log","type":"log"},{"dir":"k/17-noext","type":"noext"},)"
+        R"({"dir":"k/17-.hidden","type":"hidden"}],"contact":"c","description":"d"})");
+    EXPECT_EQ(
+        Feedback::getCallbackData(5, 9, 7), R"({"m_curBytes":5,"m_totalBytes":9,"status":7})");
+}
+
+} // namespace

@@ -1,0 +1,763 @@
+#include "logupload/logsdownloadandupload.h"
+
+#include "feedbackservice/feedbackservice.h"
+#include "filehelper/filehelper.h"
+#include "ftp/ftpclient.h"
+#include "http/httpttools.h"
+#include "logupload/logarchive.h"
+#include "quiltime/quiltime.h"
+#include "records/cloud/cloudrecords.h"
+#include "records/engine/jsonhelpers.h"
+#include "records/files/filesrecords.h"
+#include "records/ossusage/ossusagerecords.h"
+#include "records/programtransfer/programtransferrecords.h"
+#include "records/screen/screenrecords.h"
+#include "records/terminalservice/terminalservicerecords.h"
+#include "records/transfer/transferrecords.h"
+#include "settings/settings.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "workerthreads/runreports.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The "status" of a progress report.
+enum FtpProgressStatus : std::int32_t {
+    DownloadStarted = 0,
+    DownloadProgress = 1,
+    DownloadFinished = 2,
+    ArchiveStarted = 3,
+    ArchiveMade = 5,
+    UploadProgress = 7,
+    UploadFinished = 8,
+};
+
+constexpr const char* downloadType = "downLoadTerminalLog";
+constexpr const char* uploadType = "upLoadTeminalLog";
+constexpr const char* listingFile = "filelist.txt";
+constexpr const char* listingReplyFile = "filelistresult.txt";
+
+std::string progressText(std::int64_t current, std::int64_t total, FtpProgressStatus status)
+{
+    nlohmann::json j;
+    ns::to_json(j, ns::ProgressWithStatus {current, total, status});
+    return j.dump();
+}
+
+const std::string& textOf(TarsicError code)
+{
+    return descriptionWithError(code);
+}
+
+// The record of a request, or the JSON library's text in error.
+template <class Record> bool readRecord(const std::string& json, Record& record, std::string& error)
+{
+    try {
+        ns::from_json(nlohmann::json::parse(json), record);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+// A reply of the cloud read into its record; false when it is no such record.
+template <class Record> bool readReply(const std::string& text, Record& record)
+{
+    try {
+        ns::from_json(nlohmann::json::parse(text), record);
+        return true;
+    } catch (const std::exception& e) {
+        TLOG_ERROR("LogsDownloadAndUpload reply cannot be read: {}", e.what());
+        return false;
+    }
+}
+
+// Whether the terminal passes the log-in check: a serial number the state table does not know
+// passes, a known one must be logged in on the command channel.
+bool loginAllows(const std::string& sn)
+{
+    std::lock_guard<std::mutex> lock(TarsicCoreCommon::terminalStatesMutex());
+    const TarsicCoreCommon::TerminalStates& states = TarsicCoreCommon::getTerminalStates();
+    const auto entry = states.find(sn);
+    if (entry == states.end())
+        return true;
+    const auto mode = entry->second.find(TCP_MODE_COMMAND);
+    const TerminalState state = mode == entry->second.end() ? NotConnected : mode->second;
+    TLOG_DEBUG("LogsDownloadAndUpload Tcard status{}", static_cast<int>(state));
+    return state == LoginedBySelf;
+}
+
+} // namespace
+
+struct LogsDownloadAndUpload::DownloadRun : RunReports {
+    using RunReports::RunReports;
+
+    ns::DownloadTerminalLogData request;
+    Ending ending = Ending::Downloaded;
+    std::string folder; // filePath + "/" + fileName
+    std::string hostIp;
+    std::int32_t port = 0;
+    std::shared_ptr<FtpClient> ftp = std::make_shared<FtpClient>();
+    ns::DownloadFileInfos files;
+    std::int64_t total = 0;
+
+    std::atomic<bool> copying {true}; // the watcher runs while it is set
+    std::atomic<bool> stop {false}; // the worker copies no further file
+    std::atomic<bool> cancelled {false}; // the host cancelled
+    std::atomic<std::int64_t> doneBytes {0};
+    std::atomic<int> stage {0}; // 1 copying, 4 packing
+
+    ns::FtpParam param(const std::string& localPath, const std::string& remotePath) const
+    {
+        ns::FtpParam p;
+        p.hostIp = hostIp;
+        p.port = port;
+        p.username = "admin";
+        p.sn = request.sn;
+        p.localPath = localPath;
+        p.remotePath = remotePath;
+        return p;
+    }
+
+    // Stops the copy (and a packing, at its end) as soon as possible.
+    void halt(bool byHost)
+    {
+        if (byHost)
+            cancelled = true;
+        stop = true;
+        ftp->terminatePut();
+        wake();
+    }
+};
+
+struct LogsDownloadAndUpload::UploadRun : RunReports {
+    using RunReports::RunReports;
+
+    ns::UploadTerminalLogData request;
+    std::string appId;
+    std::string token;
+    ns::GetOssUploadAuthInfoResponse auth;
+    std::atomic<bool> sending {false}; // the storage form is being posted
+    std::atomic<bool> cancelled {false};
+
+    std::string storageKey() const { return auth.data.dir + "/" + request.fileName; }
+};
+
+// The module's lifetime as the HTTP layer's callbacks see it: they run only while the module
+// exists, and its destructor waits for a running one.
+struct LogsDownloadAndUpload::Lifeline {
+    std::mutex mutex;
+    LogsDownloadAndUpload* self = nullptr;
+};
+
+const std::array<LogsDownloadAndUpload::LogFolder, 5>& LogsDownloadAndUpload::logFolders()
+{
+    static const std::array<LogFolder, 5> folders = {{
+        {"/sdcard/quil/tarsic_terminal/running_log", "running_log"},
+        {"/sdcard/quil/tarsic_terminal/play_log", "play_log"},
+        {"/sdcard/quil/tarsic_terminal/logs", "logs"},
+        {"/sdcard/quil/tarsic_terminal/logs/4Gchecklog", "logs/4Gchecklog"},
+        {"/sdcard/quil/tarsic_terminal/logs/updatelog", "logs/updatelog"},
+    }};
+    return folders;
+}
+
+bool LogsDownloadAndUpload::isPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return false;
+    if (name.find('\0') != std::string::npos)
+        return false;
+    // "C:name" is a path on the drive C on Windows.
+    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
+    return !(name.size() >= 2 && letter && name[1] == ':');
+}
+
+LogsDownloadAndUpload::LogsDownloadAndUpload(
+    ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& httpHelper)
+    : IModule(requester, dataManager)
+    , m_httpHelper(httpHelper)
+    , m_lifeline(std::make_shared<Lifeline>())
+{
+    m_lifeline->self = this;
+}
+
+LogsDownloadAndUpload::~LogsDownloadAndUpload()
+{
+    {
+        // HTTP answers that come later find the module gone; a running one is waited for.
+        std::lock_guard<std::mutex> lock(m_lifeline->mutex);
+        m_lifeline->self = nullptr;
+    }
+    std::map<std::string, std::shared_ptr<DownloadRun>> downloads;
+    std::map<std::string, std::shared_ptr<UploadRun>> uploads;
+    {
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        downloads = m_downloads;
+        uploads = m_uploads;
+    }
+    for (auto& entry : downloads)
+        entry.second->halt(false);
+    for (auto& entry : uploads) {
+        entry.second->sending = false;
+        entry.second->wake();
+    }
+    m_threads.joinAll();
+}
+
+// ---- Download ------------------------------------------------------------------------------
+
+void LogsDownloadAndUpload::downloadTerminalAllLog(const std::string& json, ResultCallback callback)
+{
+    startDownload(json, std::move(callback), Ending::Downloaded);
+}
+
+void LogsDownloadAndUpload::downloadTerminalLog(const std::string& json, ResultCallback callback)
+{
+    startDownload(json, std::move(callback), Ending::Archive);
+}
+
+void LogsDownloadAndUpload::downloadTerminalPlayLog(
+    const std::string& json, ResultCallback callback)
+{
+    startDownload(json, std::move(callback), Ending::PlayLog);
+}
+
+void LogsDownloadAndUpload::startDownload(
+    const std::string& json, ResultCallback callback, Ending ending)
+{
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog start");
+    auto run = std::make_shared<DownloadRun>(std::move(callback));
+    run->ending = ending;
+    std::string error;
+    if (!readRecord(json, run->request, error)) {
+        run->report(ERR_JSON_EXCEPTION, error, true);
+        return;
+    }
+    const ns::DownloadTerminalLogData& request = run->request;
+    if (!isPlainName(request.fileName)) {
+        TLOG_ERROR(
+            "LogsDownloadAndUpload::downloadTerminalLog refused folder name {}", request.fileName);
+        run->report(ERR_UNSAFE_FILE_NAME, "unsafe log folder name: " + request.fileName, true);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        if (m_downloads.count(request.sn)) {
+            TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog {} already running", request.sn);
+            run->report(ERR_TERMINAL_LOG_BUSY, "terminal log download already running", true);
+            return;
+        }
+        m_downloads[request.sn] = run;
+    }
+    auto refuse = [this, &run](unsigned short code, const std::string& text) {
+        endDownload(run, code, text);
+    };
+
+    m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogFileName, "");
+    m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogUrl, "");
+    m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogTime, "0");
+
+    run->folder = request.filePath + "/" + request.fileName;
+    if (request.filePath.empty() || !FileHelper::mkPath(run->folder)) {
+        TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog cannot create {}", run->folder);
+        refuse(ERR_CREATE_LOG_DIR, textOf(ERR_CREATE_LOG_DIR));
+        return;
+    }
+    if (!loginAllows(request.sn)) {
+        TLOG_ERROR("LogsDownloadAndUpload transferProgram error Tcard network error");
+        refuse(ERR_NOT_LOGINED, textOf(ERR_NOT_LOGINED));
+        return;
+    }
+
+    run->hostIp = m_dataManager.getStringFromSN(request.sn, TarsicFieldName::ip);
+    run->port = static_cast<std::int32_t>(
+        m_dataManager.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+    TLOG_INFO("LogsDownloadAndUpload::getFileInfo connect FTP");
+    const int rc = run->ftp->connect(run->param(run->folder, ""));
+    if (rc != 0) {
+        refuse(rc < 0 ? ERR_CURL_FAILED_INIT : curlResultCode(rc), "ftp connect failed");
+        return;
+    }
+
+    // The listings are written into the run's own folder and removed before the copy.
+    for (const LogFolder& logFolder : logFolders()) {
+        const ns::FileInfos listing
+            = run->ftp->getFileLists(run->param(run->folder, logFolder.remote));
+        const std::string localPath = run->folder + "/" + logFolder.local;
+        for (const ns::FileInfo& file : listing.fileInfos) {
+            if (!isPlainName(file.name)) {
+                TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog refused name {} in {}",
+                    file.name, logFolder.remote);
+                FileHelper::deleteFile(run->folder + "/" + listingFile);
+                FileHelper::deleteFile(run->folder + "/" + listingReplyFile);
+                refuse(ERR_UNSAFE_FILE_NAME,
+                    std::string("unsafe file name in ") + logFolder.remote + ": " + file.name);
+                return;
+            }
+            ns::DownloadFileInfo entry;
+            entry.path = std::string(logFolder.remote) + "/" + file.name;
+            entry.fileName = file.name;
+            entry.size = file.size;
+            entry.localPath = localPath;
+            TLOG_DEBUG("LogsDownloadAndUpload::downloadTerminalLog all files info {} {}",
+                entry.path, entry.size);
+            run->total += file.size;
+            run->files.data.push_back(std::move(entry));
+        }
+        if (!listing.fileInfos.empty())
+            FileHelper::mkPath(localPath);
+    }
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog all logs size{}", run->total);
+    FileHelper::deleteFile(run->folder + "/" + listingFile);
+    FileHelper::deleteFile(run->folder + "/" + listingReplyFile);
+
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles start");
+    run->report(0, progressText(0, 0, DownloadStarted), false);
+    if (!m_threads.start("LogsDownloadAndUpload watcher", [this, run] { watch(run); })
+        || !m_threads.start("LogsDownloadAndUpload worker", [this, run] { copyFiles(run); })) {
+        run->halt(false);
+        refuse(ERR_COMMON, "cannot start the log download");
+    }
+}
+
+void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run)
+{
+    std::int64_t last = 0;
+    auto nextProgress = std::chrono::steady_clock::now() + 300ms;
+    auto nextState = std::chrono::steady_clock::now() + 500ms;
+    while (run->waitWhile(run->copying, 100ms)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextProgress) {
+            nextProgress = now + 300ms;
+            const std::int64_t done = run->doneBytes + run->ftp->getDownloadProgress().m_curBytes;
+            if (done > last) {
+                last = done;
+                const std::string text = progressText(done, run->total, DownloadProgress);
+                if (run->report(0, text, false))
+                    TLOG_DEBUG("LogsDownloadAndUpload::progressCallback{}", text);
+            }
+        }
+        if (now >= nextState) {
+            nextState = now + 500ms;
+            if (!loginAllows(run->request.sn)) {
+                TLOG_ERROR("LogsDownloadAndUpload::downloadFiles error Tcard network error");
+                run->halt(false);
+                endDownload(run, ERR_NOT_LOGINED, textOf(ERR_NOT_LOGINED));
+                return;
+            }
+        }
+    }
+}
+
+void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run)
+{
+    run->stage = 1;
+    unsigned short failure = 0;
+    std::string failureText;
+    for (const ns::DownloadFileInfo& entry : run->files.data) {
+        if (run->stop)
+            break;
+        const std::string target = entry.localPath + "/" + entry.fileName;
+        TLOG_DEBUG("LogsDownloadAndUpload::downloadTerminalLog all logs path{}", target);
+        run->ftp->get(run->param(target, entry.path), [&](unsigned short code, const char* text) {
+            failure = code;
+            failureText = text ? text : "";
+        });
+        if (failure != 0)
+            break;
+        run->doneBytes += entry.size;
+    }
+    run->copying = false;
+    run->wake();
+    run->ftp->closeFtp();
+
+    if (run->cancelled) {
+        endDownload(
+            run, ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED));
+    } else if (run->stop) {
+        // The watcher found the terminal gone and has answered.
+        finishDownload(run);
+    } else if (failure != 0) {
+        endDownload(run, failure, failureText);
+    } else if (run->ending == Ending::Downloaded) {
+        endDownload(run, ERR_TERMINAL_LOG_DOWNLOADED,
+            progressText(run->total, run->total, DownloadFinished));
+        TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles finish{}",
+            static_cast<int>(DownloadFinished));
+    } else if (run->ending == Ending::PlayLog) {
+        endDownload(run, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED, run->folder + "/play_log");
+    } else {
+        pack(run);
+    }
+}
+
+void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run)
+{
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog compressLogFiles start");
+    run->report(0, progressText(0, 0, ArchiveStarted), false);
+    run->stage = 4;
+    const std::string archive = run->folder + ".zip";
+    std::int64_t size = 0;
+    std::string error;
+    const TarsicError code = LogArchive::pack(
+        run->folder, archive, [&run] { return !run->cancelled; }, size, error);
+    if (code == ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED) {
+        TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancel compressLogFiles");
+        endDownload(run, code, textOf(code));
+        return;
+    }
+    if (code != ERR_SUCCESS) {
+        endDownload(run, code, error);
+        return;
+    }
+    run->report(0, progressText(size, size, ArchiveMade), false);
+    m_dataManager.setStringWithSN(
+        run->request.sn, TarsicFieldName::screenLogFileName, run->request.fileName);
+    m_dataManager.setStringWithSN(
+        run->request.sn, TarsicFieldName::screenLogFileSize, std::to_string(size));
+    endDownload(
+        run, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_FINISHED));
+}
+
+void LogsDownloadAndUpload::finishDownload(const std::shared_ptr<DownloadRun>& run)
+{
+    std::lock_guard<std::mutex> lock(m_runsMutex);
+    const auto it = m_downloads.find(run->request.sn);
+    if (it != m_downloads.end() && it->second == run)
+        m_downloads.erase(it);
+}
+
+void LogsDownloadAndUpload::endDownload(
+    const std::shared_ptr<DownloadRun>& run, unsigned short code, const std::string& text)
+{
+    // The terminal is free before the host hears the end, so that it may start the next run.
+    finishDownload(run);
+    run->report(code, text, true);
+}
+
+void LogsDownloadAndUpload::getScreenLogInfo(const std::string& json, ResultCallback callback)
+{
+    if (!callback)
+        return;
+    std::string sn;
+    std::string error;
+    if (!readRecord(json, sn, error)) {
+        callback(ERR_JSON_EXCEPTION, error.c_str());
+        return;
+    }
+    auto number = [](const std::string& text) -> std::int64_t {
+        try {
+            std::size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            return used == text.size() ? value : 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+    ns::ScreenLogInfo info;
+    info.screenLogFileName = m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogFileName);
+    info.screenLogTime = number(m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogTime));
+    info.screenLogUrl = m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogUrl);
+    info.screenLogFileSize
+        = number(m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogFileSize));
+    nlohmann::json j;
+    ns::to_json(j, info);
+    callback(0, j.dump().c_str());
+}
+
+// ---- Upload --------------------------------------------------------------------------------
+
+void LogsDownloadAndUpload::uploadTerminalLog(const std::string& json, ResultCallback callback)
+{
+    TLOG_INFO("LogsDownloadAndUpload::uploadTerminalLog start");
+    auto run = std::make_shared<UploadRun>(std::move(callback));
+    std::string error;
+    if (!readRecord(json, run->request, error)) {
+        run->report(ERR_JSON_EXCEPTION, error, true);
+        return;
+    }
+    if (!isPlainName(run->request.fileName)) {
+        TLOG_ERROR("LogsDownloadAndUpload::uploadTerminalLog refused storage name {}",
+            run->request.fileName);
+        run->report(ERR_UNSAFE_FILE_NAME, "unsafe storage name: " + run->request.fileName, true);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        if (m_uploads.count(run->request.sn)) {
+            TLOG_ERROR(
+                "LogsDownloadAndUpload::uploadTerminalLog {} already running", run->request.sn);
+            run->report(ERR_TERMINAL_LOG_BUSY, "terminal log upload already running", true);
+            return;
+        }
+        m_uploads[run->request.sn] = run;
+    }
+    const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
+    run->appId = service.appId();
+    ns::GetTokenHeader header;
+    header.appid = run->appId;
+    header.sn = run->request.sn;
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_httpHelper.httpFeedBackGetToken(FeedbackService::url("/app/getToken"), header,
+        service.tokenBody(), [lifeline, run](unsigned short code, const char* text) {
+            withModule(lifeline, [&](LogsDownloadAndUpload& self) {
+                if (code != 0) {
+                    TLOG_ERROR("LogsDownloadAndUpload token request failed, code = {}", code);
+                    self.endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
+                    return;
+                }
+                self.requestAuthorisation(run, text ? text : "");
+            });
+        });
+}
+
+void LogsDownloadAndUpload::withModule(const std::weak_ptr<Lifeline>& lifeline,
+    const std::function<void(LogsDownloadAndUpload&)>& step)
+{
+    const std::shared_ptr<Lifeline> line = lifeline.lock();
+    if (!line)
+        return;
+    std::lock_guard<std::mutex> lock(line->mutex);
+    if (line->self)
+        step(*line->self);
+}
+
+void LogsDownloadAndUpload::endUpload(
+    const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
+{
+    run->sending = false;
+    run->wake();
+    {
+        // The terminal is free before the host hears the end.
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        const auto it = m_uploads.find(run->request.sn);
+        if (it != m_uploads.end() && it->second == run)
+            m_uploads.erase(it);
+    }
+    run->report(code, text, true);
+}
+
+bool LogsDownloadAndUpload::endIfCancelled(const std::shared_ptr<UploadRun>& run)
+{
+    if (!run->cancelled)
+        return false;
+    endUpload(run, ERR_TERMINAL_LOG_UPLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED));
+    return true;
+}
+
+void LogsDownloadAndUpload::requestAuthorisation(
+    const std::shared_ptr<UploadRun>& run, const std::string& reply)
+{
+    if (endIfCancelled(run))
+        return;
+    ns::GetTokenResponse token;
+    if (!readReply(reply, token) || token.status != 0 || token.data.token.empty()) {
+        TLOG_ERROR("LogsDownloadAndUpload token refused, status = {}, errmsg = {}", token.status,
+            token.errmsg);
+        endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
+        return;
+    }
+    run->token = token.data.token;
+    ns::GetOssUploadAuthInfo auth;
+    auth.appid = run->appId;
+    auth.token = run->token;
+    auth.sn = run->request.sn;
+    nlohmann::json body;
+    ns::to_json(body, ns::Type {Settings::text(uploadTypeKey, uploadTypeDefault)});
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_httpHelper.httpGetOssUploadAuthInfo(FeedbackService::url("/app/getOssUploadAuthInfo"), auth,
+        body.dump(), [lifeline, run](unsigned short code, const char* text) {
+            withModule(lifeline, [&](LogsDownloadAndUpload& self) {
+                if (code != 0) {
+                    TLOG_ERROR("LogsDownloadAndUpload authorisation failed, code = {}", code);
+                    self.endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
+                    return;
+                }
+                self.sendArchive(run, text ? text : "");
+            });
+        });
+}
+
+void LogsDownloadAndUpload::sendArchive(
+    const std::shared_ptr<UploadRun>& run, const std::string& reply)
+{
+    if (endIfCancelled(run))
+        return;
+    if (!readReply(reply, run->auth) || run->auth.status != 0 || run->auth.data.host.empty()) {
+        TLOG_ERROR("LogsDownloadAndUpload authorisation refused, status = {}, errmsg = {}",
+            run->auth.status, run->auth.errmsg);
+        endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
+        return;
+    }
+    const std::list<std::string> headers {
+        "Accept:application/json", "Content-Type:multipart/form-data", "charsets:utf-8", "Expect:"};
+    ns::UploadInfoOSS form;
+    form.OSSAccessKeyId = run->auth.data.accessid;
+    form.policy = run->auth.data.policy;
+    form.signature = run->auth.data.signature;
+    form.callback = run->auth.data.callback;
+    form.key = run->storageKey();
+    form.file = run->request.filePath;
+    nlohmann::json formJson;
+    ns::to_json(formJson, form);
+
+    run->sending = true;
+    if (!m_threads.start(
+            "LogsDownloadAndUpload upload watcher", [run, this] { watchUpload(run); })) {
+        endUpload(run, ERR_COMMON, "cannot start the log upload");
+        return;
+    }
+    // A cancel that came while the watcher started is seen here or by the cancel itself.
+    if (endIfCancelled(run))
+        return;
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_httpHelper.httpLogsFileUpload(run->auth.data.host, headers, formJson.dump(), form,
+        [lifeline, run](unsigned short code, const char* text) {
+            const std::string reply = text ? text : "";
+            withModule(
+                lifeline, [&](LogsDownloadAndUpload& self) { self.archiveSent(run, code, reply); });
+        });
+}
+
+void LogsDownloadAndUpload::watchUpload(const std::shared_ptr<UploadRun>& run)
+{
+    if (!run->waitWhile(run->sending, 600ms))
+        return;
+    std::int64_t last = 0;
+    while (run->waitWhile(run->sending, 300ms)) {
+        const ns::Progress progress = m_httpHelper.getUploadProgress();
+        if (progress.m_curBytes > last) {
+            last = progress.m_curBytes;
+            if (progress.m_totalBytes != 0) {
+                const std::string text
+                    = progressText(progress.m_curBytes, progress.m_totalBytes, UploadProgress);
+                if (run->report(0, text, false))
+                    TLOG_DEBUG("LogsDownloadAndUpload::logsFileUpload {}", text);
+            }
+        }
+    }
+}
+
+void LogsDownloadAndUpload::archiveSent(
+    const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
+{
+    run->sending = false;
+    run->wake();
+    if (code != 0)
+        TLOG_ERROR("LogsDownloadAndUpload::logsFileUpload {}", code);
+    if (endIfCancelled(run))
+        return;
+    if (code != 0) {
+        endUpload(run, code, text);
+        return;
+    }
+    const std::int64_t size = FileHelper::getFileSize(run->request.filePath);
+    const std::string sent = progressText(size, size, UploadFinished);
+    run->report(0, sent, false);
+    if (endIfCancelled(run))
+        return;
+    run->report(0, sent, false);
+
+    nlohmann::json body;
+    ns::to_json(body, ns::GetOssLinkInfoData {run->storageKey(), linkExpirySeconds});
+    const std::list<std::string> headers {
+        "sn:" + run->request.sn, "appid:" + run->appId, "token:" + run->token};
+    std::weak_ptr<Lifeline> lifeline = m_lifeline;
+    m_httpHelper.httpGetOssLinkUrl(FeedbackService::url("/app/getOssLinkInfo"), headers,
+        body.dump(), [lifeline, run](unsigned short linkCode, const char* linkText) {
+            const std::string reply = linkText ? linkText : "";
+            withModule(lifeline,
+                [&](LogsDownloadAndUpload& self) { self.linkReceived(run, linkCode, reply); });
+        });
+}
+
+void LogsDownloadAndUpload::linkReceived(
+    const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
+{
+    if (code != 0) {
+        endUpload(run, code, text);
+        return;
+    }
+    ns::FeedBackResult result;
+    if (!readReply(text, result) || result.status != 0 || result.data.empty()) {
+        TLOG_ERROR("LogsDownloadAndUpload link refused, status = {}", result.status);
+        endUpload(run, ERR_GET_OSSLINK, textOf(ERR_GET_OSSLINK));
+        return;
+    }
+    // The link grants access for a day: it goes to the store and the host, never to the log.
+    TLOG_INFO("LogsDownloadAndUpload::getOssLinkUrl link received, sn = {}", run->request.sn);
+    m_dataManager.setStringWithSN(run->request.sn, TarsicFieldName::screenLogUrl, result.data);
+    m_dataManager.setStringWithSN(run->request.sn, TarsicFieldName::screenLogTime,
+        std::to_string(QuilTime::getCurrentMilliseconds()));
+    nlohmann::json link;
+    ns::to_json(link, ns::LogLinkData {result.data, UploadFinished});
+    run->report(0, link.dump(), false);
+    endUpload(run, ERR_TERMINAL_LOG_UPLOAD_FINISHED, textOf(ERR_TERMINAL_LOG_UPLOAD_FINISHED));
+}
+
+// ---- Cancel and network check --------------------------------------------------------------
+
+void LogsDownloadAndUpload::cancelFunction(const std::string& json, ResultCallback callback)
+{
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancelFunction start");
+    ns::StopFunctionData request;
+    std::string error;
+    if (!readRecord(json, request, error))
+        TLOG_ERROR("LogsDownloadAndUpload::cancelFunction unreadable request: {}", error);
+    auto matches
+        = [&request](const std::string& sn) { return request.sn.empty() || request.sn == sn; };
+    if (request.type == downloadType) {
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        for (auto& entry : m_downloads)
+            if (matches(entry.first))
+                entry.second->halt(true);
+    } else if (request.type == uploadType) {
+        bool abortTransfer = false;
+        {
+            std::lock_guard<std::mutex> lock(m_runsMutex);
+            for (auto& entry : m_uploads) {
+                if (!matches(entry.first))
+                    continue;
+                entry.second->cancelled = true;
+                abortTransfer = abortTransfer || entry.second->sending;
+            }
+        }
+        // The HTTP layer stops every storage post of the process at once.
+        if (abortTransfer)
+            m_httpHelper.terminateHttp();
+    }
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancelFunction end1");
+    if (callback)
+        callback(0, textOf(ERR_SUCCESS).c_str());
+    TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancelFunction end2");
+}
+
+void LogsDownloadAndUpload::checkNetwork(const std::string& json, ResultCallback callback)
+{
+    if (!callback)
+        return;
+    if (json == "1") {
+        if (TarsicCommon().hasInternet())
+            callback(0, "success");
+        else
+            callback(ERR_NO_INTERNET, "error");
+        return;
+    }
+    if (m_httpHelper.checkNetWork())
+        callback(0, "http success");
+    else
+        callback(ERR_HTTP_CHECK_FAILED, "http error");
+}

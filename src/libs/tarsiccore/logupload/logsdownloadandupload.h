@@ -1,0 +1,124 @@
+#pragma once
+
+#include "http/ihttphelper.h"
+#include "imodule/imodule.h"
+#include "records/feedbacklog/feedbacklogrecords.h"
+#include "tarsiccore_global.h"
+#include "workerthreads/workerthreads.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// A terminal's logs: the five log folders fetched by FTP into a local folder (optionally packed
+// into one zip archive), the archive sent to object storage through the feedback service for a
+// download link, and the screen-log record kept per terminal in the store.
+//
+// Each download and each upload is a run of its own, kept per serial number: a second run of
+// the same kind for a terminal that has one running is refused (65389). A download run has its
+// own FTP client (so runs for different terminals never share a connection), a watcher thread
+// (progress every 300 ms, the terminal's login state every 500 ms) and a worker thread that
+// copies the files one at a time and then packs them. A run answers its host once finally and
+// never after that: a terminal lost during the copy ends the run with 65350 and stops its
+// worker. Every thread is owned by the module and joined at the latest by its destructor.
+//
+// Names from the terminal's listing and the host's folder name are used only when they stay
+// inside their folder (no "/", "\", drive prefix, "." or ".."); otherwise the run is refused
+// with 65390 before anything is written. Files are written under a side name and renamed when
+// complete, the archive too, so no partial file stands under its final name.
+//
+// The upload signs a token request with the settings "logUploadAppId" and "logUploadAppSecret"
+// (the secret never leaves the signature, neither is logged), asks for a storage authorisation
+// of the type of setting "logUploadType", posts the archive as the storage form and asks for a
+// link valid 86400 s. A reply that is not JSON, lacks its members or says "status" other than 0
+// ends the upload with that step's code (65382 token, 65383 authorisation, 65385 link). The
+// link itself is never logged.
+class TARSIC_EXPORT LogsDownloadAndUpload : public IModule {
+public:
+    LogsDownloadAndUpload(
+        ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& httpHelper);
+    ~LogsDownloadAndUpload() override;
+    LogsDownloadAndUpload(const LogsDownloadAndUpload&) = delete;
+    LogsDownloadAndUpload& operator=(const LogsDownloadAndUpload&) = delete;
+
+    // Request {"sn", "fileName", "filePath"}: copies every log file into filePath + "/" +
+    // fileName. Reports (0, status 0), (0, status 1)..., then (501, status 2).
+    void downloadTerminalAllLog(const std::string& json, ResultCallback callback);
+    // The same, then the archive filePath + "/" + fileName + ".zip": (0, status 3),
+    // (0, status 5), then (65381, its text), or (65380, its text) when cancelled.
+    void downloadTerminalLog(const std::string& json, ResultCallback callback);
+    // The same copy, ending with (65381, the local play-log folder).
+    void downloadTerminalPlayLog(const std::string& json, ResultCallback callback);
+    // Request {"sn"}: (0, the stored screen-log record), once, on the caller's thread.
+    void getScreenLogInfo(const std::string& json, ResultCallback callback);
+
+    // Request {"sn", "fileName", "filePath"}: sends the local file filePath under the storage
+    // key dir + "/" + fileName. Reports (0, status 7)..., (0, status 8) twice,
+    // (0, {"status":8,"url":link}), then (65387, its text).
+    void uploadTerminalLog(const std::string& json, ResultCallback callback);
+    // Request {"sn", "type"}: "downLoadTerminalLog" stops the terminal's download (65380) or
+    // archive step, "upLoadTeminalLog" its upload (65384); an empty "sn" names every terminal.
+    // Always (0, "Success") at once; the stopped run reports its own end.
+    void cancelFunction(const std::string& json, ResultCallback callback);
+    // "1": internet reachability, (0, "success") or (1111, "error"); any other text: the cloud
+    // check of the HTTP helper, (0, "http success") or (222, "http error").
+    void checkNetwork(const std::string& json, ResultCallback callback);
+
+    // The terminal's log folders and the local subfolders they are copied to.
+    struct LogFolder {
+        const char* remote;
+        const char* local;
+    };
+    static const std::array<LogFolder, 5>& logFolders();
+
+    // True when a name from a listing or a request may be joined to a folder: not empty, not
+    // "." or "..", no "/" or "\" and no drive prefix.
+    static bool isPlainName(const std::string& name);
+
+    static constexpr const char* appIdKey = "logUploadAppId";
+    static constexpr const char* appIdDefault = "tarsic_logapp";
+    static constexpr const char* appSecretKey = "logUploadAppSecret";
+    static constexpr const char* appSecretDefault = "changeme00000000";
+    static constexpr const char* uploadTypeKey = "logUploadType";
+    static constexpr const char* uploadTypeDefault = "toviklog";
+    static constexpr int linkExpirySeconds = 86400;
+
+private:
+    struct DownloadRun;
+    struct UploadRun;
+    struct Lifeline;
+    enum class Ending { Downloaded, Archive, PlayLog };
+
+    void startDownload(const std::string& json, ResultCallback callback, Ending ending);
+    void watch(const std::shared_ptr<DownloadRun>& run);
+    void copyFiles(const std::shared_ptr<DownloadRun>& run);
+    void pack(const std::shared_ptr<DownloadRun>& run);
+    void finishDownload(const std::shared_ptr<DownloadRun>& run);
+    void endDownload(
+        const std::shared_ptr<DownloadRun>& run, unsigned short code, const std::string& text);
+
+    // Runs step with the module when it still exists (the HTTP layer's answers).
+    static void withModule(const std::weak_ptr<Lifeline>& lifeline,
+        const std::function<void(LogsDownloadAndUpload&)>& step);
+    void requestAuthorisation(const std::shared_ptr<UploadRun>& run, const std::string& reply);
+    void sendArchive(const std::shared_ptr<UploadRun>& run, const std::string& reply);
+    void watchUpload(const std::shared_ptr<UploadRun>& run);
+    void archiveSent(
+        const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
+    void linkReceived(
+        const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
+    bool endIfCancelled(const std::shared_ptr<UploadRun>& run);
+    void endUpload(
+        const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
+
+    IHttpHelper& m_httpHelper;
+    std::shared_ptr<Lifeline> m_lifeline;
+    std::mutex m_runsMutex;
+    std::map<std::string, std::shared_ptr<DownloadRun>> m_downloads;
+    std::map<std::string, std::shared_ptr<UploadRun>> m_uploads;
+    // Last member: its threads are joined before anything they use goes away.
+    WorkerThreads m_threads;
+};

@@ -1,0 +1,215 @@
+#pragma once
+
+// What the log tests share: the terminal's FTP server (logftpserver.py: pyftpdlib with a slow
+// mode and injected listing lines), the five-folder fixture tree of a terminal's logs, and a
+// requester that the log module never uses.
+
+#include "callbackrecorder.h"
+#include "childprocess.h"
+#include "datamanager/datamanager.h"
+#include "records/engine/jsonhelpers.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace logtest {
+
+using namespace std::chrono_literals;
+
+// The suffix of the terminals' FTP passwords in these tests.
+inline constexpr const char* kFtpSuffix = "Tst-9pass";
+
+class UnusedRequester : public ITarsicRequester {
+public:
+    void request(const TarsicRequestData&, ResultCallback callback) override
+    {
+        ADD_FAILURE() << "the log module sent a terminal command";
+        if (callback)
+            callback(1, "unexpected");
+    }
+};
+
+inline void setEnv(const char* name, const std::string& value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
+
+inline bool exists(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline bool makeFolders(const std::string& path)
+{
+    std::string sofar;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || (path[i] == '/' && i > 0)) {
+            sofar = path.substr(0, i);
+            ::mkdir(sofar.c_str(), 0755);
+        }
+    }
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The terminal's FTP server on a free loopback port, serving root.
+class LogFtpServer {
+public:
+    LogFtpServer(
+        std::string root, std::string password, int rate = 0, std::vector<std::string> extra = {})
+        : m_root(std::move(root))
+        , m_password(std::move(password))
+        , m_rate(rate)
+        , m_extra(std::move(extra))
+    {
+    }
+
+    bool start()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int port = testsupport::freeLoopbackPort();
+            std::vector<std::string> argv {testsupport::systemPython,
+                std::string(TARSIC_TEST_SUPPORT_DIR)
+                    + "/../../src/libs/tarsiccore/logupload/tests/logftpserver.py",
+                "--port", std::to_string(port), "--root", m_root, "--password", m_password,
+                "--rate", std::to_string(m_rate)};
+            for (const std::string& name : m_extra) {
+                argv.push_back("--extra");
+                argv.push_back(name);
+            }
+            if (!m_process.start(argv, m_root + ".ftp.log"))
+                return false;
+            const auto end = std::chrono::steady_clock::now() + 15s;
+            while (std::chrono::steady_clock::now() < end && m_process.running()) {
+                if (testsupport::waitForPort(port, 100)) {
+                    m_port = port;
+                    return true;
+                }
+            }
+            m_process.stop();
+        }
+        return false;
+    }
+    void stop() { m_process.stop(); }
+    int port() const { return m_port; }
+
+private:
+    std::string m_root;
+    std::string m_password;
+    int m_rate;
+    std::vector<std::string> m_extra;
+    testsupport::ChildProcess m_process;
+    int m_port = 0;
+};
+
+// The terminal's log folders below the FTP root.
+inline const std::vector<std::pair<std::string, std::string>>& folders()
+{
+    static const std::vector<std::pair<std::string, std::string>> list = {
+        {"sdcard/quil/tarsic_terminal/running_log", "running_log"},
+        {"sdcard/quil/tarsic_terminal/play_log", "play_log"},
+        {"sdcard/quil/tarsic_terminal/logs", "logs"},
+        {"sdcard/quil/tarsic_terminal/logs/4Gchecklog", "logs/4Gchecklog"},
+        {"sdcard/quil/tarsic_terminal/logs/updatelog", "logs/updatelog"},
+    };
+    return list;
+}
+
+// Writes the fixture: per folder `perFolder` files of `size` bytes (size 0: varied small
+// sizes). Returns local relative path (as in the download folder) -> content.
+inline std::map<std::string, std::string> writeFixture(
+    const std::string& root, int perFolder, std::size_t size = 0, unsigned seed = 1)
+{
+    std::map<std::string, std::string> expected;
+    for (std::size_t f = 0; f < folders().size(); ++f) {
+        const std::string remote = root + "/" + folders()[f].first;
+        makeFolders(remote);
+        for (int i = 0; i < perFolder; ++i) {
+            const std::string name = "log_" + std::to_string(f) + "_" + std::to_string(i) + ".txt";
+            const std::size_t bytes = size ? size : 100 + 37 * i + 911 * f;
+            testsupport::writeRandomFile(remote + "/" + name, bytes, seed * 1000 + f * 100 + i);
+            expected[folders()[f].second + "/" + name]
+                = testsupport::readWholeFile(remote + "/" + name);
+        }
+    }
+    return expected;
+}
+
+// The files below folder as relative path -> content (folders left out).
+inline std::map<std::string, std::string> filesBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    std::vector<std::string> pending {""};
+    while (!pending.empty()) {
+        const std::string rel = pending.back();
+        pending.pop_back();
+        const std::string dir = rel.empty() ? folder : folder + "/" + rel;
+        for (const std::string& name : testsupport::filesIn(dir)) {
+            const std::string child = rel.empty() ? name : rel + "/" + name;
+            struct stat st { };
+            if (::stat((folder + "/" + child).c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                pending.push_back(child);
+            else
+                found[child] = testsupport::readWholeFile(folder + "/" + child);
+        }
+    }
+    return found;
+}
+
+// The FTP password of a serial number: its last eight characters and the suffix.
+inline std::string ftpPassword(const std::string& sn)
+{
+    return TarsicCommon().getFtpPassword(sn);
+}
+
+// Makes the store know the terminal at 127.0.0.1 with the FTP port.
+inline void storeTerminal(const std::string& sn, int ftpPort)
+{
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::ftpPort, std::to_string(ftpPort)}});
+}
+
+inline nlohmann::json parsed(const std::string& text)
+{
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The index of the final answer (the first whose code is not 0), or -1.
+inline int finalIndex(const std::vector<testsupport::RecordedAnswer>& answers)
+{
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        if (answers[i].code != 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Waits until an answer with a code other than 0 arrived.
+inline bool waitForFinal(const testsupport::CallbackRecorder& rec, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (std::size_t n = 1;; ++n) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !rec.waitFor(n, left))
+            return false;
+        if (rec.at(n - 1).code != 0)
+            return true;
+    }
+}
+
+} // namespace logtest

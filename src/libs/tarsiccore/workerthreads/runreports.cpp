@@ -1,0 +1,48 @@
+#include "workerthreads/runreports.h"
+
+#include "spdlogger/spdlogger.h"
+
+RunReports::RunReports(ResultCallback callback)
+    : m_callback(std::move(callback))
+{
+}
+
+RunReports::~RunReports() = default;
+
+bool RunReports::report(unsigned short code, const std::string& text, bool final)
+{
+    std::lock_guard<std::mutex> lock(m_reportMutex);
+    if (m_ended)
+        return false;
+    if (final)
+        m_ended = true;
+    if (!m_callback)
+        return true;
+    try {
+        m_callback(code, text.c_str());
+    } catch (const std::exception& e) {
+        TLOG_ERROR("RunReports host callback threw: {}", e.what());
+    } catch (...) {
+        TLOG_ERROR("RunReports host callback threw an unknown exception");
+    }
+    return true;
+}
+
+bool RunReports::ended()
+{
+    std::lock_guard<std::mutex> lock(m_reportMutex);
+    return m_ended;
+}
+
+bool RunReports::waitWhile(const std::atomic<bool>& flag, std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    m_wake.wait_for(lock, time, [&] { return !flag.load(); });
+    return flag.load();
+}
+
+void RunReports::wake()
+{
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_wake.notify_all();
+}
