@@ -18,6 +18,7 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
+#include "utf8text/utf8text.h"
 #include "workerthreads/runreports.h"
 
 #include <nlohmann/json.hpp>
@@ -65,7 +66,7 @@ template <class Record> bool readRecord(const std::string& json, Record& record,
         ns::from_json(nlohmann::json::parse(json), record);
         return true;
     } catch (const std::exception& e) {
-        error = e.what();
+        error = Utf8Text::wellFormed(e.what());
         return false;
     }
 }

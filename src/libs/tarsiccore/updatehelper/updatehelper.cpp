@@ -16,6 +16,7 @@
 #include "updatehelper/remotecleanup.h"
 #include "updatehelper/updatehelperanswers.h"
 #include "updatehelper/uploadsession.h"
+#include "utf8text/utf8text.h"
 #include "versioncompute/versioncompute.h"
 
 #include <nlohmann/json.hpp>
@@ -320,9 +321,9 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
         s.ftp->closeFtp();
         uploadEnded(s, code, text);
     } catch (const nlohmann::json::exception& e) {
-        finishUpload(s, ERR_JSON_EXCEPTION, e.what());
+        finishUpload(s, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
     } catch (const std::exception& e) {
-        finishUpload(s, ERR_COMMON, e.what());
+        finishUpload(s, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
     } catch (...) {
         finishUpload(s, ERR_COMMON, "unknown exception");
     }

@@ -12,6 +12,7 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "updatehelper/download.h"
 #include "updatehelper/updatehelperanswers.h"
+#include "utf8text/utf8text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -215,7 +216,7 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
         d.finish();
         if (d.progressThread.joinable())
             d.progressThread.join();
-        answer(d.callback, ERR_COMMON, e.what());
+        answer(d.callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
     }
     d.done = true;
 }
