@@ -127,6 +127,10 @@ TARSIC_EXPORT void zlSetSpliceInfoAsync(const char* data, ExportCallback callbac
 TARSIC_EXPORT void zlGetLoraInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlFinishDataAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetTimingVolumeFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetVolumeFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetTimingVolumeFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetVolumeFor0x99Async(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

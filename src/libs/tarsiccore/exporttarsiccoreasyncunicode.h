@@ -122,6 +122,10 @@ TARSIC_EXPORT void zlSetSpliceInfoAsyncW(const char* data, ExportCallbackW callb
 TARSIC_EXPORT void zlGetLoraInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlFinishDataAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetTimingVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetTimingVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

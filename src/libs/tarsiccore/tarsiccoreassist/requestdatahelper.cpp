@@ -40,8 +40,7 @@ void answerReply(const ResultCallback& callback, unsigned short code, const char
     if (reply.taskArray.empty()) {
         if (emptyLog)
             TLOG_ERROR("{}", emptyLog);
-        callback(ERR_CALLBACK_DATA_ERROR,
-            descriptionWithError(ERR_CALLBACK_DATA_ERROR).c_str());
+        callback(ERR_CALLBACK_DATA_ERROR, descriptionWithError(ERR_CALLBACK_DATA_ERROR).c_str());
         return;
     }
     callback(low16(reply.taskArray.front().errorCode), wholeText ? text.c_str() : "");
@@ -80,7 +79,8 @@ void RequestDataHelper::getFor0x99(
         });
 }
 
-void RequestDataHelper::sendWrite(const std::string& sn, std::string text, ResultCallback callback)
+void RequestDataHelper::setTextFor0x99(
+    const std::string& sn, std::string text, ResultCallback callback)
 {
     TLOG_INFO("requestdatahelper::setFor0x99 strRequestdata:{}", LogMask::maskSecrets(text));
     const TarsicRequestData record(WHAT_KEYED_COMMAND, sn, std::move(text));
