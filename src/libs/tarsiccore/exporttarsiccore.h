@@ -109,6 +109,22 @@ TARSIC_EXPORT void GetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void SetSpliceInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void finishData(const char* data, ExportCallback callback);
 TARSIC_EXPORT void startGetAvailableMemoryData(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getDisplayInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getRotation(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setRotation(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setScreenShot(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setTimeAndZone(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getRelayPowerPolicy(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getRelayPowerStatus(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setRelayPowerManual(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setRelayPowerPolicy(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setRelayPowerStatus(const char* data, ExportCallback callback);
+TARSIC_EXPORT void GetScreenPowerManual0x99(const char* data, ExportCallback callback);
+TARSIC_EXPORT void GetScreenPowerPolicyFor0x99(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setScreenPowerManual0x99(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setScreenPowerPolicy0x99(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getSupportSensorInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setSupportSensorInfo(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }
@@ -137,6 +153,12 @@ TARSIC_EXPORT void deleteCollector(const char* data, ResultCallback callback);
 TARSIC_EXPORT void getMonitorInfoByReceiverIndex(const char* data, ResultCallback callback);
 TARSIC_EXPORT void getReceiverCountAndInfo(const char* data, ResultCallback callback);
 TARSIC_EXPORT void getSendCardMonitorInfo(const char* data, ResultCallback callback);
+TARSIC_EXPORT void getPowerInfoPolicy(const char* data, ResultCallback callback);
+TARSIC_EXPORT void getPowerInfoStatus(const char* data, ResultCallback callback);
+TARSIC_EXPORT void getPowerMode(const char* data, ResultCallback callback);
+TARSIC_EXPORT void setPowerInfoManual(const char* data, ResultCallback callback);
+TARSIC_EXPORT void setPowerInfoPolicy(const char* data, ResultCallback callback);
+TARSIC_EXPORT void setPowerMode(const char* data, ResultCallback callback);
 }
 #endif
 

@@ -131,6 +131,36 @@ TARSIC_EXPORT void zlGetTimingVolumeFor0x99Async(const char* data, ExportCallbac
 TARSIC_EXPORT void zlGetVolumeFor0x99Async(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetTimingVolumeFor0x99Async(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetVolumeFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetModuleInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetWifiApStationSwitchAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetDisplayInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetRotationAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetRotationAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetTimeAndZoneAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlgetPolicyBrightnessFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlsetManualBrightnessFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlsetPolicyBrightnessFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetVideoSourceManualFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetVideoSourcePolicyFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetVideoSourceManualFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetVideoSourcePolicyFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetPowerInfoPolicyAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetPowerInfoStatusAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetPowerModeAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetRelayPowerPolicyAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetRelayPowerStatusAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetPowerInfoManualAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetPowerInfoPolicyAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetPowerModeAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetRelayPowerManualAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetRelayPowerPolicyAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetRelayPowerStatusAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetScreenPowerManual0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetScreenPowerPolicyFor0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlsetScreenPowerManual0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlsetScreenPowerPolicy0x99Async(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetSupportSensorInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetSupportSensorInfoAsync(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -126,6 +126,37 @@ TARSIC_EXPORT void zlGetTimingVolumeFor0x99AsyncW(const char* data, ExportCallba
 TARSIC_EXPORT void zlGetVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetTimingVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetVolumeFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetModuleInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetWifiApStationSwitchAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetDisplayInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetRotationAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetRotationAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetScreenShotAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetTimeAndZoneAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlgetPolicyBrightnessFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlsetManualBrightnessFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlsetPolicyBrightnessFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetVideoSourceManualFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetVideoSourcePolicyFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetVideoSourceManualFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetVideoSourcePolicyFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetPowerInfoPolicyAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetPowerInfoStatusAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetPowerModeAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetRelayPowerPolicyAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetRelayPowerStatusAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetPowerInfoManualAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetPowerInfoPolicyAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetPowerModeAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetRelayPowerManualAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetRelayPowerPolicyAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetRelayPowerStatusAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetScreenPowerManual0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetScreenPowerPolicyFor0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlsetScreenPowerManual0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlsetScreenPowerPolicy0x99AsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetSupportSensorInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetSupportSensorInfoAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

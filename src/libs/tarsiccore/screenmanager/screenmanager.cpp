@@ -1,5 +1,8 @@
 #include "screenmanager/screenmanager.h"
 
+#include "records/display/displayrecords.h"
+#include "records/screen/screenrecords.h"
+
 #include "records/terminalcontrol/terminalcontrolrecords.h"
 #include "records/timezone/timezonerecords.h"
 #include "tarsiccommon/tarsiccommon.h"

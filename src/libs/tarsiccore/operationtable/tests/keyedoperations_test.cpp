@@ -176,7 +176,10 @@ protected:
 
 void KeyedOperations::callStatic(const std::string& name, const std::string& json)
 {
-    FAIL() << "no static " << name << " for " << json;
+    if (name == "zlgetManualBrightnessFor0x99Async")
+        TarsicCoreAsync::zlgetManualBrightnessFor0x99Async(json.c_str(), m_host.callback());
+    else
+        FAIL() << "no static " << name;
 }
 
 TEST_F(KeyedOperations, TheCaseTableCoversEveryKeyedRow)

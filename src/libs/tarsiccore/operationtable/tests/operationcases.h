@@ -383,6 +383,21 @@ inline std::vector<Case> allCases()
 
 #undef OPCASE
 
+// A record with its defaults as compact JSON, written by the record's own writer; a list holds
+// one such record.
+template <class T> struct IsList : std::false_type {
+};
+template <class E> struct IsList<std::vector<E>> : std::true_type {
+};
+template <class T> std::string compactSample()
+{
+    T value {};
+    if constexpr (IsList<T>::value)
+        value.emplace_back();
+    const nlohmann::json j = value;
+    return j.dump();
+}
+
 inline std::string withSn(std::string text, const std::string& sn)
 {
     const std::string mark = "@SN@";
