@@ -125,6 +125,8 @@ TARSIC_EXPORT void setScreenPowerManual0x99(const char* data, ExportCallback cal
 TARSIC_EXPORT void setScreenPowerPolicy0x99(const char* data, ExportCallback callback);
 TARSIC_EXPORT void getSupportSensorInfo(const char* data, ExportCallback callback);
 TARSIC_EXPORT void setSupportSensorInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getNetTimingInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void setNetTimingInfo(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -161,6 +161,8 @@ TARSIC_EXPORT void zlsetScreenPowerManual0x99Async(const char* data, ExportCallb
 TARSIC_EXPORT void zlsetScreenPowerPolicy0x99Async(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetSupportSensorInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetSupportSensorInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetNetTimingInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetNetTimingInfoAsync(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

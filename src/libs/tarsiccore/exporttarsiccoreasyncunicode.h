@@ -157,6 +157,8 @@ TARSIC_EXPORT void zlsetScreenPowerManual0x99AsyncW(const char* data, ExportCall
 TARSIC_EXPORT void zlsetScreenPowerPolicy0x99AsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetSupportSensorInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetSupportSensorInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetNetTimingInfoAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }

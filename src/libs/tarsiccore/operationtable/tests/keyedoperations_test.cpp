@@ -369,6 +369,142 @@ TEST_F(KeyedOperations, UnreadableRequestsAnswer16WithTheLibrarysTextAndSendNoth
     EXPECT_TRUE(m_sim.requests().empty());
 }
 
+// The net-timing pair takes command 50 for a terminal logged in with firmware below 1.4.1 and the
+// keyed command from 1.4.1 on (and without a stored version).
+TEST_F(KeyedOperations, NetTimingTakesCommand50Below141AndTheKeyedCommandFrom141)
+{
+    const std::string timing
+        = R"({"enable":true,"gps":{"enable":false},"lora":{"address":3,"channel":7,"enable":false,"groupId":"g","mode":"MASTER"},"ntp":{"enable":true,"server":"ntp.example.invalid"}})";
+    const std::string lora
+        = R"({"address":3,"channel":7,"enable":false,"groupId":"g","mode":"MASTER","regulation":{"brightnessEnable":false,"environmentalMonitoring":false,"timeEnable":true,"volumeEnable":false}})";
+    const std::string settings = R"({"source":)" + kSource
+        + R"(,"taskArray":[{"action":4,"data":{"enable":true,"server":"ntp.example.invalid"},"type":"NTP_CONFIG"},{"action":4,"data":)"
+        + lora + R"(,"type":"LORA_SYNC"}]})";
+    const std::string setRequest = R"({"sn":"@SN@","TimingInfo":)" + settings + "}";
+    m_sim.setScript([&](const SimFrame& req) {
+        return testsupport::SimAnswer::reply(req, 0, req.requestAction() == 5 ? timing : "{}");
+    });
+    m_sim.setKeyedAnswer("NTP_CONFIG", KeyedAnswer::task(0, R"({"enable":true,"server":"n"})"));
+    const struct {
+        const char* stored; // the firmware record stored at log-in ("" none)
+        unsigned short command;
+    } rows[] = {
+        {R"({"mainVersion":"1.4.0"})", 50},
+        {R"({"mainVersion":"1.3.9T2"})", 50},
+        {R"({"mainVersion":"1.4.1"})", 153},
+        {R"({"mainVersion":"1.10.0"})", 153},
+        {"", 153},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        DataManager::getInstance().setStringWithSN(m_sn, TarsicFieldName::firmwareInfo, r.stored);
+        const std::size_t before = m_host.count();
+        const std::size_t frames = m_sim.requests().size();
+        zlGetNetTimingInfoAsync(opcases::withSn(R"({"sn":"@SN@"})", m_sn).c_str(), &hostCallback);
+        ASSERT_TRUE(m_host.waitFor(before + 1, 3s));
+        zlSetNetTimingInfoAsync(opcases::withSn(setRequest, m_sn).c_str(), &hostCallback);
+        ASSERT_TRUE(m_host.waitFor(before + 2, 3s));
+        const std::vector<SimFrame> sent = m_sim.requests();
+        ASSERT_EQ(sent.size(), frames + 2);
+        const SimFrame& get = sent[frames];
+        const SimFrame& set = sent[frames + 1];
+        EXPECT_EQ(get.what, r.command);
+        EXPECT_EQ(set.what, r.command);
+        EXPECT_EQ(get.requestType(), 0);
+        EXPECT_EQ(set.requestType(), 0);
+        if (r.command == 50) {
+            EXPECT_EQ(get.requestAction(), 5);
+            EXPECT_EQ(get.payload, "");
+            EXPECT_EQ(set.requestAction(), 4);
+            EXPECT_EQ(nlohmann::json::parse(set.payload),
+                nlohmann::json::parse(
+                    R"({"compatibility":{"supportLoraInfo":false},"enable":true,"gps":{"enable":false},"lora":{"address":3,"channel":7,"enable":false,"groupId":"g","mode":"MASTER"},"ntp":{"enable":true,"server":"ntp.example.invalid"},"source":)"
+                    + kSource + R"(,"type":"NET_TIMING"})"))
+                << set.payload;
+            // The reply in the keyed shape: NTP first, then LoRa, each with its settings.
+            EXPECT_EQ(m_host.at(before).code, 0);
+            const nlohmann::json reply = nlohmann::json::parse(m_host.at(before).text);
+            EXPECT_EQ(reply["source"], nlohmann::json::parse(kSource));
+            ASSERT_EQ(reply["taskArray"].size(), 2u);
+            EXPECT_EQ(reply["taskArray"][0]["type"], "NTP_CONFIG");
+            EXPECT_EQ(reply["taskArray"][0]["status"], 1);
+            EXPECT_EQ(reply["taskArray"][0]["data"]["server"], "ntp.example.invalid");
+            EXPECT_EQ(reply["taskArray"][1]["type"], "LORA_SYNC");
+            EXPECT_EQ(reply["taskArray"][1]["data"]["channel"], 7);
+        } else {
+            EXPECT_EQ(get.requestAction(), 0);
+            EXPECT_EQ(get.payload,
+                R"({"source":)" + kSource
+                    + R"(,"taskArray":[{"action":5,"orderId":-1,"type":"NTP_CONFIG"},{"action":5,"orderId":-1,"type":"LORA_SYNC"}]})");
+            EXPECT_EQ(set.payload, settings);
+            // Passed on as the terminal sent it.
+            EXPECT_EQ(m_host.at(before).code, 0);
+            EXPECT_EQ(nlohmann::json::parse(m_host.at(before).text)["taskArray"].size(), 2u);
+        }
+        EXPECT_EQ(m_host.at(before + 1).code, 0);
+    }
+}
+
+TEST_F(KeyedOperations, ARefusedTimingCommandGivesBothTasksTheTerminalsCode)
+{
+    DataManager::getInstance().setStringWithSN(
+        m_sn, TarsicFieldName::firmwareInfo, R"({"mainVersion":"1.2.0"})");
+    m_sim.setScript(
+        [](const SimFrame& req) { return testsupport::SimAnswer::reply(req, 7, "busy"); });
+    zlGetNetTimingInfoAsync(opcases::withSn(R"({"sn":"@SN@"})", m_sn).c_str(), &hostCallback);
+    ASSERT_TRUE(m_host.waitFor(1, 3s));
+    EXPECT_EQ(m_host.at(0).code, 7);
+    EXPECT_EQ(m_host.at(0).text,
+        R"({"source":)" + kSource
+            + R"(,"taskArray":[{"action":5,"errorCode":7,"status":2,"type":"NTP_CONFIG"},{"action":5,"errorCode":7,"status":2,"type":"LORA_SYNC"}]})");
+    // A timing reply that is not the timing record is a JSON failure.
+    m_sim.setScript(
+        [](const SimFrame& req) { return testsupport::SimAnswer::reply(req, 0, "[1]"); });
+    zlGetNetTimingInfoAsync(opcases::withSn(R"({"sn":"@SN@"})", m_sn).c_str(), &hostCallback);
+    ASSERT_TRUE(m_host.waitFor(2, 3s));
+    EXPECT_EQ(m_host.at(1).code, 16);
+}
+
+TEST_F(KeyedOperations, ExportedNamesAreExactlyThoseOfTheCatalogue)
+{
+    for (const char* present :
+        {"zlGetModuleInfoAsync", "zlSetWifiApStationSwitchAsyncW", "zlSetScreenShotAsyncW",
+            "setScreenShot", "getDisplayInfo", "getRotation", "setTimeAndZone", "getNetTimingInfo",
+            "zlSetNetTimingInfoAsyncW", "zlgetPolicyBrightnessFor0x99Async",
+            "zlsetManualBrightnessFor0x99AsyncW", "zlGetVolumeFor0x99AsyncW", "getPowerInfoPolicy",
+            "setRelayPowerStatus", "GetScreenPowerManual0x99", "GetScreenPowerPolicyFor0x99",
+            "zlsetScreenPowerPolicy0x99Async", "setScreenPowerPolicy0x99", "getSupportSensorInfo",
+            "zlSetSupportSensorInfoAsyncW"})
+        EXPECT_NE(exported(present), nullptr) << present;
+    for (const char* absent : {"zlSetScreenShotAsync", "zlgetManualBrightnessFor0x99Async",
+             "zlgetManualBrightnessFor0x99AsyncW", "getManualBrightnessFor0x99", "getVolumeFor0x99",
+             "getModuleInfo", "setWifiApStationSwitch", "getNetworkCheck", "zlGetNetworkCheckAsync",
+             "zlVPNManagerFor0x99Async", "getPolicyBrightnessFor0x99",
+             "zlGetPolicyBrightnessFor0x99Async", "zlGetTimingRebootAsync",
+             "zlGetAudioPlayPolicyAsync", "zlGetSolidPowerStatusAsync", "getSolidPowerStatus",
+             "zlSetScreenPowerPolicyFor0x99Async", "zlSetScreenPowerManual0x99Async"})
+        EXPECT_EQ(exported(absent), nullptr) << absent;
+}
+
+// The blocking forms of the keyed rows that have one: both callback types, one answer on the
+// caller's thread.
+TEST_F(KeyedOperations, BlockingFormsAnswerOnceOnTheCallersThread)
+{
+    m_sim.setKeyedAnswer("ROTATION", KeyedAnswer::task(0, R"({"rotationValue":90})"));
+    m_sim.setKeyedAnswer("MODE_POWER", KeyedAnswer::task(0, R"({"mode":"AUTO"})"));
+    const std::string sn = opcases::withSn(R"({"sn":"@SN@"})", m_sn);
+    getRotation(sn.c_str(), &hostCallback);
+    ASSERT_EQ(m_host.count(), 1u);
+    EXPECT_EQ(m_host.at(0).text, R"({"rotationValue":90})");
+    setPowerMode(opcases::withSn(R"({"sn":"@SN@","taskInfo":{"mode":"AUTO"}})", m_sn).c_str(),
+        m_host.callback());
+    ASSERT_EQ(m_host.count(), 2u);
+    EXPECT_EQ(m_host.at(1).code, 0);
+    EXPECT_EQ(m_host.at(1).text, "");
+    for (const testsupport::RecordedAnswer& a : m_host.all())
+        EXPECT_EQ(a.thread, std::this_thread::get_id());
+}
+
 TEST_F(KeyedOperations, AnEmptyCallbackRunsNothing)
 {
     for (const Case& c : m_cases)
