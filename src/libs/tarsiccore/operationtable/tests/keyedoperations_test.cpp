@@ -211,6 +211,10 @@ TEST_F(KeyedOperations, EveryOperationSendsItsTaskAndAnswersAsItsKindSays)
             EXPECT_EQ(f.requestAction(), 0);
             EXPECT_EQ(f.requestParam(), 0);
             EXPECT_EQ(f.payload, body(c));
+            // The simulator kept the task array it was sent.
+            const std::vector<std::string> tasks = m_sim.keyedTaskArrays();
+            ASSERT_FALSE(tasks.empty());
+            EXPECT_EQ(tasks.back(), nlohmann::json::parse(body(c))["taskArray"].dump());
             const testsupport::RecordedAnswer answer = m_host.at(before);
             const unsigned short code = errorCode == 0 ? 0 : 5;
             EXPECT_EQ(answer.code, code);
