@@ -33,6 +33,7 @@ std::int64_t nowNs()
 }
 
 constexpr std::uint16_t kHeartBeat = 3;
+constexpr std::uint16_t kKeyedCommand = 0x99;
 
 } // namespace
 
@@ -97,6 +98,7 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
     mutable std::mutex mutex;
     mutable std::condition_variable cv;
     SimScript script;
+    KeyedAnswers keyed;
     std::vector<SimFrame> frames;
     std::size_t requestCount = 0;
     std::size_t heartbeatCount = 0;
@@ -257,7 +259,11 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
             }
             return;
         }
-        SimAnswer answer = current ? current(f) : SimAnswer::reply(f, 0, "{}");
+        if (f.what == kKeyedCommand && options.record)
+            keyed.record(f);
+        SimAnswer answer = f.what == kKeyedCommand && keyed.active() ? keyed.answer(f)
+            : current                                                ? current(f)
+                                                                     : SimAnswer::reply(f, 0, "{}");
         std::string bytes;
         std::vector<std::string> pieces;
         for (const auto& r : answer.replies) {
@@ -390,6 +396,21 @@ void TerminalSimulator::setScript(SimScript script)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->script = std::move(script);
+}
+
+void TerminalSimulator::setKeyedAnswer(const std::string& type, KeyedAnswer answer)
+{
+    m_impl->keyed.set(type, std::move(answer));
+}
+
+void TerminalSimulator::clearKeyedAnswers()
+{
+    m_impl->keyed.clear();
+}
+
+std::vector<std::string> TerminalSimulator::keyedTaskArrays() const
+{
+    return m_impl->keyed.taskArrays();
 }
 
 void TerminalSimulator::setStalled(bool stalled)

@@ -22,6 +22,9 @@
 //   several replies (written in one segment, or one write each), split into segments of a given
 //   size with pauses between them, raw bytes, and optionally closing the connection afterwards.
 //   Without a script each request is answered with code 0 and the payload "{}".
+// - Command 153 (keyed settings): once setKeyedAnswer() has been called, its requests are
+//   answered per task type (keyedanswers.h) before any script; the task array of every
+//   command-153 request is kept (keyedTaskArrays()).
 // - setStalled(true) keeps reading and recording but answers nothing (heartbeats neither).
 // - Connections are served by Options::threads network threads (one by default), each
 //   connection always by the same one, as if every terminal were a device of its own.
@@ -33,6 +36,7 @@
 // It can run inside another network namespace (a path such as /proc/PID/ns/net) and be bound to
 // one device, for discovery tests in namespaces that the test creates (netns.h).
 
+#include "keyedanswers.h"
 #include "simframe.h"
 
 #include <chrono>
@@ -90,6 +94,9 @@ public:
     std::uint16_t port() const;
 
     void setScript(SimScript script);
+    void setKeyedAnswer(const std::string& type, KeyedAnswer answer);
+    void clearKeyedAnswers();
+    std::vector<std::string> keyedTaskArrays() const;
     void setStalled(bool stalled);
     void setAnswerHeartbeats(bool answer);
 

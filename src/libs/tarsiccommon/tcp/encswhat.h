@@ -27,6 +27,7 @@ enum EnCsWhat : std::uint16_t {
     WHAT_VOLUME = 38,
     WHAT_VIDEO_SOURCE = 39,
     WHAT_POWER_SWITCH = 66,
+    WHAT_NET_TIMING = 50, // NTP and LoRa timing of firmware below 1.4.1
     WHAT_LORA = 70,
     WHAT_SPLICE = 73,
     WHAT_RUNNING_LOG = 89, // where the terminal keeps its running log

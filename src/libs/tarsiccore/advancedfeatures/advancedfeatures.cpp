@@ -1,5 +1,8 @@
 #include "advancedfeatures/advancedfeatures.h"
 
+#include "records/videopolicy/videopolicyrecords.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+
 #include "records/advanced/advancedrecords.h"
 #include "records/advancedfeature/advancedfeaturerecords.h"
 #include "records/reboot/rebootrecords.h"
@@ -14,6 +17,19 @@ std::string syncPlaySwitch(const ns::AdvancedOption& request, const std::string&
     ns::SyncPlayInfo info;
     info.enable = request.enable;
     return oprow::compactJson(info);
+}
+
+} // namespace
+
+namespace {
+
+// The source-output mode task carries the SDK's source beside the host's mode.
+ns::SetPolicySourceOutModeTaskArrayData sourceOutMode(const ns::SetPolicySourceOutModeData& request)
+{
+    ns::SetPolicySourceOutModeTaskArrayData data;
+    data.source = TarsicCoreCommon::getSource();
+    data.currentSourceOutMode = request.currentSourceOutMode;
+    return data;
 }
 
 } // namespace

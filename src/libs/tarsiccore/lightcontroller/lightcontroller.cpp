@@ -1,5 +1,9 @@
 #include "lightcontroller/lightcontroller.h"
 
+#include "records/brightnessreply/brightnessreplyrecords.h"
+#include "records/ratio/ratiorecords.h"
+#include "records/segment/segmentrecords.h"
+
 #include "errortext/errortext.h"
 #include "records/brightness/brightnessrecords.h"
 #include "records/screenbrightness/screenbrightnessrecords.h"

@@ -66,6 +66,18 @@ struct TraceFlightModeRequest {
 
 } // namespace
 
+namespace {
+
+// The network check settings; the task's own "enable" stays on.
+ns::SetNetWorkTaskArrayData networkCheckSettings(const ns::SetNetWorkData& request)
+{
+    ns::SetNetWorkTaskArrayData data;
+    data.networkConfigs = request.data;
+    return data;
+}
+
+} // namespace
+
 #define TARSIC_OPERATIONS_MODULE NetworkConfigurator
 #define TARSIC_OPERATIONS "networkconfigurator/networkconfiguratoroperations.def"
 #include "operationtable/defineoperations.inc"

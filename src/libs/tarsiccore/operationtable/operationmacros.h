@@ -6,6 +6,9 @@
 // (in the source), which name every kind of row once; a module whose commands all travel on
 // the second channel sets TARSIC_OPERATIONS_CHANNEL before it includes the source's list.
 
+#include "operationtable/keyedkeys.h"
+#include "operationtable/keyedoperation.h"
+#include "operationtable/keyedoperationrunner.h"
 #include "operationtable/operationrunner.h"
 #include "operationtable/terminaloperation.h"
 
@@ -41,4 +44,29 @@
         static constexpr TerminalOperation row = oprow::onChannel(                                 \
             oprow::row<Request, Payload, Check, Effect>(#name, what, type, action), tcpMode);      \
         OperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));          \
+    }
+
+#define TARSIC_DEFINE_KEYED_READ(Class, name, key, Kind, Reply, Data)                              \
+    void Class::name(const std::string& json, ResultCallback callback)                             \
+    {                                                                                              \
+        using namespace keyedrow;                                                                  \
+        static constexpr KeyedOperation row = keyedrow::readRow<Kind, Reply, Data>(#name, key);    \
+        KeyedOperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));     \
+    }
+
+#define TARSIC_DEFINE_KEYED_READ_BUILT(Class, name, Request, body, Kind, Reply, Data)              \
+    void Class::name(const std::string& json, ResultCallback callback)                             \
+    {                                                                                              \
+        using namespace keyedrow;                                                                  \
+        static constexpr KeyedOperation row                                                        \
+            = keyedrow::builtReadRow<Request, body, Kind, Reply, Data>(#name);                     \
+        KeyedOperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));     \
+    }
+
+#define TARSIC_DEFINE_KEYED_WRITE(Class, name, key, Request, Document, Data)                       \
+    void Class::name(const std::string& json, ResultCallback callback)                             \
+    {                                                                                              \
+        static constexpr KeyedOperation row                                                        \
+            = keyedrow::writeRow<Request, Document, Data>(#name, key);                             \
+        KeyedOperationRunner::run(row, m_requester, m_dataManager, json, std::move(callback));     \
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "featuremodule/featuremodule.h"
+#include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
@@ -9,4 +10,7 @@
 class TARSIC_EXPORT PowerController : public FeatureModule {
 public:
     using FeatureModule::FeatureModule;
+
+#define TARSIC_OPERATIONS "powercontroller/powercontrolleroperations.def"
+#include "operationtable/declareoperations.inc"
 };

@@ -6,12 +6,22 @@
 
 #include <string>
 
-// A terminal's clock and time zone, daylight saving, rotation, display information and
-// screenshots.
+// A terminal's clock and time zone, daylight saving, rotation, display information,
+// screenshots and net timing.
 class TARSIC_EXPORT ScreenManager : public FtpFeatureModule {
 public:
     using FtpFeatureModule::FtpFeatureModule;
 
 #define TARSIC_OPERATIONS "screenmanager/screenmanageroperations.def"
 #include "operationtable/declareoperations.inc"
+
+    // The net-timing (NTP and LoRa) settings. Terminals whose stored firmware version is below
+    // 1.4.1 take command 50 (sub-type 0) with the timing record; the others the keyed command
+    // with the keys "NTP_CONFIG" and "LORA_SYNC". A terminal without a stored version counts
+    // as new.
+    void getNetTimingInfo(const std::string& json, ResultCallback callback);
+    void setNetTimingInfo(const std::string& json, ResultCallback callback);
+
+private:
+    bool takesTimingCommand(const std::string& sn);
 };

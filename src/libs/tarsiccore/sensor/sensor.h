@@ -1,6 +1,7 @@
 #pragma once
 
 #include "featuremodule/featuremodule.h"
+#include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
 
 #include <string>
@@ -9,4 +10,7 @@
 class TARSIC_EXPORT Sensor : public FeatureModule {
 public:
     using FeatureModule::FeatureModule;
+
+#define TARSIC_OPERATIONS "sensor/sensoroperations.def"
+#include "operationtable/declareoperations.inc"
 };

@@ -1,5 +1,7 @@
 #include "switchcontroller/switchcontroller.h"
 
+#include "records/screenswitch/screenswitchrecords.h"
+
 #include "records/keys/recordkeys.h"
 #include "records/screenpower/screenpowerrecords.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"

@@ -80,7 +80,8 @@ void RequestDataHelper::getFor0x99(
         });
 }
 
-void RequestDataHelper::sendWrite(const std::string& sn, std::string text, ResultCallback callback)
+void RequestDataHelper::setTextFor0x99(
+    const std::string& sn, std::string text, ResultCallback callback)
 {
     TLOG_INFO("requestdatahelper::setFor0x99 strRequestdata:{}", LogMask::maskSecrets(text));
     const TarsicRequestData record(WHAT_KEYED_COMMAND, sn, std::move(text));

@@ -34,8 +34,12 @@ public:
     void setFor0x99(const std::string& sn, const T& request, ResultCallback callback)
     {
         const nlohmann::json j = request; // the record's own ns::to_json
-        sendWrite(sn, j.dump(), std::move(callback));
+        setTextFor0x99(sn, j.dump(), std::move(callback));
     }
+
+    // Sends a keyed request already written (compact, members in ascending byte order) and
+    // answers as setFor0x99.
+    void setTextFor0x99(const std::string& sn, std::string text, ResultCallback callback);
 
     // Answers with the first task's errorCode and its data as compact JSON; sends nothing.
     template <typename R> void getDataValue(const R& response, ResultCallback callback)
@@ -49,7 +53,6 @@ public:
     }
 
 private:
-    void sendWrite(const std::string& sn, std::string text, ResultCallback callback);
     static void answerEmpty(const ResultCallback& callback, const char* logLine);
     static void answerData(const ResultCallback& callback, int errorCode, const std::string& text);
 };

@@ -1,5 +1,7 @@
 #include "videosourcecontroller/videosourcecontroller.h"
 
+#include "records/videopolicy/videopolicyrecords.h"
+
 #include "records/display/displayrecords.h"
 #include "records/videosource/videosourcerecords.h"
 #include "tcp/encswhat.h"

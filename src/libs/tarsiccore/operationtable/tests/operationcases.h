@@ -19,8 +19,7 @@ namespace opcases {
 
 // One object of each feature module of the core's module table, over the given clients.
 struct Modules {
-    struct First {
-    };
+    struct First { };
 
     // The table's argument letters: R the requester, D the store, H the cloud client, F the
     // file-transfer client.
@@ -36,7 +35,10 @@ struct Modules {
         (void)H;
         (void)F;
     }
-    template <class M> M& get() { return *std::get<std::unique_ptr<M>>(all); }
+    template <class M> M& get()
+    {
+        return *std::get<std::unique_ptr<M>>(all);
+    }
 
     std::tuple<First
 #define TARSIC_CORE_MODULE(Class, ...) , std::unique_ptr<Class>
@@ -60,6 +62,28 @@ struct Modules {
 #define TARSIC_CORE_SEARCH(...)
 #define TARSIC_CORE_UNBUILT(...)
 #define TARSIC_CORE_MODULE(Class, ...) addOperations<Class>(names, #Class);
+#include "tarsiccore/coremodules.def"
+#undef TARSIC_CORE_MODULE
+#undef TARSIC_CORE_SEARCH
+#undef TARSIC_CORE_UNBUILT
+        return names;
+    }
+
+    // Every keyed-command row of the modules' operation lists, as "Module::operation".
+    template <class M>
+    static void addKeyedOperations(std::set<std::string>& names, const char* module)
+    {
+        if constexpr (HasOperationList<M>::value)
+            for (const char* name : M::keyedOperationNames)
+                if (name)
+                    names.insert(std::string(module) + "::" + name);
+    }
+    static std::set<std::string> listedKeyedOperations()
+    {
+        std::set<std::string> names;
+#define TARSIC_CORE_SEARCH(...)
+#define TARSIC_CORE_UNBUILT(...)
+#define TARSIC_CORE_MODULE(Class, ...) addKeyedOperations<Class>(names, #Class);
 #include "tarsiccore/coremodules.def"
 #undef TARSIC_CORE_MODULE
 #undef TARSIC_CORE_SEARCH
@@ -358,6 +382,21 @@ inline std::vector<Case> allCases()
 }
 
 #undef OPCASE
+
+// A record with its defaults as compact JSON, written by the record's own writer; a list holds
+// one such record.
+template <class T> struct IsList : std::false_type {
+};
+template <class E> struct IsList<std::vector<E>> : std::true_type {
+};
+template <class T> std::string compactSample()
+{
+    T value {};
+    if constexpr (IsList<T>::value)
+        value.emplace_back();
+    const nlohmann::json j = value;
+    return j.dump();
+}
 
 inline std::string withSn(std::string text, const std::string& sn)
 {
