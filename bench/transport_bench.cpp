@@ -730,6 +730,7 @@ void BM_Idle500_TcpHelper(benchmark::State& state)
     state.counters["sdk_threads_cpu_pct"] = sdkCpu / seconds * 100;
     state.counters["process_cpu_pct"] = cpu.processSeconds() / seconds * 100;
     state.counters["sdk_threads"] = double(sdkThreads.size());
+    state.counters["heartbeat_period_ms"] = double(o.heartbeatInterval.count());
     state.counters["heartbeats_answered"] = double(heartbeats);
     state.counters["connections_open"] = double(sim.openConnections());
 }
