@@ -9,7 +9,14 @@
 //   every 200 ms (target: a request delayed by at most 1 ms; busy_call_max_us is the longest a
 //   request call took to return while passes ran, i.e. the lock's delay; the round trips' tails,
 //   busy and quiet, are reported beside it, since on a busy machine the network's own noise
-//   alone can exceed that).
+//   alone can exceed that);
+// - cpu_us_per_reply beside each round trip and pipelined figure: the CPU time the client side
+//   of the process spent per reply over the measured loop (the in-process simulator's threads
+//   left out; process_cpu_us_per_reply has them in). Target: the SDK's at most 1.5x the bare
+//   asynchronous client's;
+// - Idle500: CPU of a process holding 500 logged-in channels with nothing but the default
+//   heartbeats for 30 s, in percent of one core (target: under 1%).
+#include "tcp/encswhat.h"
 #include "tcp/tcphelper.h"
 
 #include "callbackrecorder.h"
@@ -19,18 +26,24 @@
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -67,6 +80,119 @@ std::size_t threadCount()
 {
     return testsupport::processThreadNames().size();
 }
+
+// ---- CPU time ------------------------------------------------------------------------------
+
+double processCpuSeconds()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+std::set<pid_t> threadIds()
+{
+    std::set<pid_t> ids;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir)
+        return ids;
+    while (dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            ids.insert(pid_t(std::atoi(entry->d_name)));
+    ::closedir(dir);
+    return ids;
+}
+
+std::string threadName(pid_t tid)
+{
+    std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// CPU time of one thread of this process: the scheduler's run time in nanoseconds, or user and
+// system ticks where the kernel keeps no scheduler statistics.
+double threadCpuSeconds(pid_t tid)
+{
+    const std::string dir = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream schedstat(dir + "/schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns)
+        return double(ns) * 1e-9;
+    std::ifstream statFile(dir + "/stat");
+    std::string line;
+    std::getline(statFile, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+double threadsCpuSeconds(const std::set<pid_t>& tids)
+{
+    double sum = 0;
+    for (pid_t tid : tids)
+        sum += threadCpuSeconds(tid);
+    return sum;
+}
+
+// The threads that a peer started in this process (the simulator's): those that are there now
+// and were not before.
+std::set<pid_t> threadsSince(const std::set<pid_t>& before)
+{
+    std::set<pid_t> added;
+    for (pid_t tid : threadIds())
+        if (!before.count(tid))
+            added.insert(tid);
+    return added;
+}
+
+// CPU over a measured stretch, with the peers' threads (the simulator serving this process)
+// taken out, so that the figure is the client's own.
+class CpuMeter {
+public:
+    explicit CpuMeter(std::set<pid_t> peers)
+        : m_peers(std::move(peers))
+    {
+    }
+    void start()
+    {
+        m_process = -processCpuSeconds();
+        m_peerCpu = -threadsCpuSeconds(m_peers);
+    }
+    void stop()
+    {
+        m_process += processCpuSeconds();
+        m_peerCpu += threadsCpuSeconds(m_peers);
+    }
+    double processSeconds() const { return m_process; }
+    double ownSeconds() const { return m_process - m_peerCpu; }
+
+    // Both figures per reply, as counters (and the own one kept under key for later ratios).
+    void report(benchmark::State& state, double replies, const std::string& key) const
+    {
+        if (replies <= 0)
+            return;
+        g_figures[key] = ownSeconds() * 1e6 / replies;
+        state.counters["cpu_us_per_reply"] = g_figures[key];
+        state.counters["process_cpu_us_per_reply"] = processSeconds() * 1e6 / replies;
+    }
+
+private:
+    std::set<pid_t> m_peers;
+    double m_process = 0;
+    double m_peerCpu = 0;
+};
 
 std::string frameBytes(int sequence, const std::string& payload)
 {
@@ -136,7 +262,9 @@ double bareRoundTrip(asio::ip::tcp::socket& socket, int sequence, std::string& i
 
 void BM_RoundTrip_Bare(benchmark::State& state)
 {
+    const auto before = threadIds();
     testsupport::TerminalSimulator sim({"127.0.0.1", 0, true, false});
+    CpuMeter cpu(threadsSince(before));
     asio::io_context io;
     asio::ip::tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), sim.port()});
@@ -146,10 +274,13 @@ void BM_RoundTrip_Bare(benchmark::State& state)
     int sequence = 4;
     for (int i = 0; i < 200; ++i) // warm-up
         bareRoundTrip(socket, sequence++, in);
+    cpu.start();
     for (auto _ : state)
         samples.push_back(bareRoundTrip(socket, sequence++, in));
+    cpu.stop();
     g_figures["bare_median_us"] = medianUs(samples);
     state.counters["median_us"] = g_figures["bare_median_us"];
+    cpu.report(state, double(samples.size()), "bare_cpu_us");
 }
 BENCHMARK(BM_RoundTrip_Bare)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -157,7 +288,9 @@ BENCHMARK(BM_RoundTrip_Bare)->Iterations(20000)->UseRealTime()->Unit(benchmark::
 // there and handed to the waiting caller, as a plain Asio program does it.
 void BM_RoundTrip_BareAsync(benchmark::State& state)
 {
+    const auto before = threadIds();
     testsupport::TerminalSimulator sim({"127.0.0.1", 0, true, false});
+    CpuMeter cpu(threadsSince(before));
     asio::io_context io;
     auto work = asio::make_work_guard(io);
     asio::ip::tcp::socket socket(io);
@@ -204,10 +337,13 @@ void BM_RoundTrip_BareAsync(benchmark::State& state)
     for (int i = 0; i < 200; ++i)
         once();
     std::vector<double> samples;
+    cpu.start();
     for (auto _ : state)
         samples.push_back(once());
+    cpu.stop();
     g_figures["async_median_us"] = medianUs(samples);
     state.counters["median_us"] = g_figures["async_median_us"];
+    cpu.report(state, double(samples.size()), "async_cpu_us");
     work.reset();
     asio::error_code ignored;
     asio::post(io, [&] { socket.close(ignored); });
@@ -217,7 +353,9 @@ BENCHMARK(BM_RoundTrip_BareAsync)->Iterations(20000)->UseRealTime()->Unit(benchm
 
 void BM_RoundTrip_TcpHelper(benchmark::State& state)
 {
+    const auto before = threadIds();
     testsupport::TerminalSimulator sim({"127.0.0.1", 0, true, false});
+    CpuMeter cpu(threadsSince(before));
     TcpHelper helper(options(sim, 1h));
     if (!connectAll(helper, names("RTT", 1))) {
         state.SkipWithError("connect failed");
@@ -246,10 +384,16 @@ void BM_RoundTrip_TcpHelper(benchmark::State& state)
     for (int i = 0; i < 200; ++i)
         once();
     std::vector<double> samples;
+    cpu.start();
     for (auto _ : state)
         samples.push_back(once());
+    cpu.stop();
     g_figures["helper_median_us"] = medianUs(samples);
     state.counters["median_us"] = g_figures["helper_median_us"];
+    cpu.report(state, double(samples.size()), "helper_cpu_us");
+    if (g_figures.count("async_cpu_us") && g_figures["async_cpu_us"] > 0)
+        state.counters["cpu_ratio_to_async"]
+            = g_figures["helper_cpu_us"] / g_figures["async_cpu_us"];
     if (g_figures.count("bare_median_us") && g_figures["bare_median_us"] > 0)
         state.counters["ratio_to_blocking"]
             = g_figures["helper_median_us"] / g_figures["bare_median_us"];
@@ -268,7 +412,9 @@ constexpr int kSimThreads = 1;
 
 void BM_Channels500_Bare(benchmark::State& state)
 {
+    const auto before = threadIds();
     testsupport::TerminalSimulator sim({"127.0.0.1", 0, true, false, kSimThreads});
+    CpuMeter cpu(threadsSince(before));
     struct Channel {
         explicit Channel(asio::io_context& io)
             : socket(io)
@@ -332,6 +478,7 @@ void BM_Channels500_Bare(benchmark::State& state)
         read(*c);
     long total = 0;
     double seconds = 0;
+    cpu.start();
     for (auto _ : state) {
         const long before = replies;
         target += kRepliesPerChannel;
@@ -349,8 +496,10 @@ void BM_Channels500_Bare(benchmark::State& state)
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         total += replies - before;
     }
+    cpu.stop();
     g_figures["bare_rps"] = total / seconds;
     state.counters["replies_per_s"] = g_figures["bare_rps"];
+    cpu.report(state, double(total), "bare_pipelined_cpu_us");
 }
 BENCHMARK(BM_Channels500_Bare)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -363,8 +512,12 @@ void BM_Channels500_TcpHelper(benchmark::State& state)
     double seconds = 0;
     long total = 0;
     bool complete = true;
+    double ownCpu = 0;
+    double processCpu = 0;
     {
+        const auto before = threadIds();
         testsupport::TerminalSimulator sim({"127.0.0.1", 0, true, false, kSimThreads});
+        CpuMeter cpu(threadsSince(before));
         rssBefore = rssKiB();
         auto helper = std::make_unique<TcpHelper>(options(sim, 5000ms));
         if (!connectAll(*helper, names("CH", kChannels))) {
@@ -394,6 +547,7 @@ void BM_Channels500_TcpHelper(benchmark::State& state)
                 }
             });
         };
+        cpu.start();
         for (auto _ : state) {
             const long before = replies;
             roundTarget = before + long(kChannels) * kRepliesPerChannel;
@@ -409,6 +563,9 @@ void BM_Channels500_TcpHelper(benchmark::State& state)
             seconds += std::chrono::duration<double>(Clock::now() - start).count();
             total += replies - before;
         }
+        cpu.stop();
+        ownCpu = cpu.ownSeconds();
+        processCpu = cpu.processSeconds();
         rssAfter = rssKiB();
         helper.reset();
     }
@@ -421,6 +578,13 @@ void BM_Channels500_TcpHelper(benchmark::State& state)
     state.counters["rss_KiB_per_channel"] = double(rssAfter - rssBefore) / kChannels;
     if (g_figures.count("bare_rps"))
         state.counters["ratio_to_bare"] = g_figures["helper_rps"] / g_figures["bare_rps"];
+    if (total > 0) {
+        state.counters["cpu_us_per_reply"] = ownCpu * 1e6 / double(total);
+        state.counters["process_cpu_us_per_reply"] = processCpu * 1e6 / double(total);
+        if (g_figures.count("bare_pipelined_cpu_us") && g_figures["bare_pipelined_cpu_us"] > 0)
+            state.counters["cpu_ratio_to_bare"]
+                = ownCpu * 1e6 / double(total) / g_figures["bare_pipelined_cpu_us"];
+    }
 }
 BENCHMARK(BM_Channels500_TcpHelper)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -507,6 +671,70 @@ void BM_HeartbeatDelay(benchmark::State& state)
     state.counters["quiet_call_p999_us"] = pct(quietCalls, 0.999);
 }
 BENCHMARK(BM_HeartbeatDelay)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+
+// A process that holds 500 logged-in channels and does nothing else: the helper's default
+// heartbeat period and idle check, heartbeats answered by the simulator, for a fixed stretch.
+// idle_cpu_pct is the process's CPU without the simulator's threads, in percent of one core;
+// sdk_threads_cpu_pct sums the SDK's own threads (network, heartbeat and callback threads).
+constexpr auto kIdleWindow = std::chrono::seconds(30);
+
+void BM_Idle500_TcpHelper(benchmark::State& state)
+{
+    const auto before = threadIds();
+    testsupport::TerminalSimulator sim({"127.0.0.1", 0, true, false, kSimThreads});
+    CpuMeter cpu(threadsSince(before));
+    TcpHelperOptions o; // the default heartbeat period and idle timeout
+    const std::uint16_t port = sim.port();
+    o.lookup = [port](const std::string&) {
+        StoredTerminal t;
+        t.ip = "127.0.0.1";
+        t.tcpPort = port;
+        return t;
+    };
+    TcpHelper helper(o);
+    const auto sns = names("IDLE", kChannels);
+    if (!connectAll(helper, sns)) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    std::vector<testsupport::CallbackRecorder> logins(sns.size());
+    for (std::size_t i = 0; i < sns.size(); ++i)
+        helper.request(TarsicRequestData(WHAT_LOGIN, 0, sns[i], "{}"), logins[i].callback());
+    for (auto& r : logins) {
+        if (!r.waitFor(1, 10s) || r.at(0).code != 0) {
+            state.SkipWithError("login failed");
+            return;
+        }
+    }
+    std::set<pid_t> sdkThreads;
+    for (pid_t tid : threadIds())
+        if (threadName(tid).rfind("tarsic-", 0) == 0)
+            sdkThreads.insert(tid);
+    double seconds = 0;
+    double sdkCpu = 0;
+    std::size_t heartbeats = 0;
+    for (auto _ : state) {
+        const std::size_t framesBefore = sim.receivedCount();
+        sdkCpu -= threadsCpuSeconds(sdkThreads);
+        cpu.start();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(kIdleWindow); // the stretch measured: nothing to wait for
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        cpu.stop();
+        sdkCpu += threadsCpuSeconds(sdkThreads);
+        heartbeats += sim.receivedCount() - framesBefore;
+    }
+    state.counters["idle_cpu_pct"] = cpu.ownSeconds() / seconds * 100;
+    state.counters["sdk_threads_cpu_pct"] = sdkCpu / seconds * 100;
+    state.counters["process_cpu_pct"] = cpu.processSeconds() / seconds * 100;
+    state.counters["sdk_threads"] = double(sdkThreads.size());
+    state.counters["heartbeat_period_ms"] = double(o.heartbeatInterval.count());
+    state.counters["heartbeats_answered"] = double(heartbeats);
+    state.counters["connections_open"] = double(sim.openConnections());
+}
+BENCHMARK(BM_Idle500_TcpHelper)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,7 +7,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <future>
 #include <mutex>
 
@@ -36,7 +35,9 @@ IoService::IoService()
         pthread_setname_np(pthread_self(), "tarsic-io");
         for (;;) {
             try {
-                serve();
+                // Sleeps in the reactor between events: a thread that polled instead would
+                // win a few microseconds per reply and pay for them with a busy core.
+                m_context.run();
                 return;
             } catch (const std::exception& e) {
                 // A handler must not end the network thread; log and keep serving.
@@ -46,27 +47,6 @@ IoService::IoService()
             }
         }
     });
-}
-
-void IoService::serve()
-{
-    // Right after handlers ran, the next event of a lively exchange (the reply to the request
-    // that a callback just sent) usually follows within a few hundred microseconds: the thread
-    // keeps polling for that long instead of going to sleep, which spares the wake-up that
-    // would otherwise delay every reply. A quiet network sleeps in the reactor at once.
-    auto lastActive = Clock::now();
-    while (!m_context.stopped()) {
-        if (m_context.poll() > 0) {
-            lastActive = Clock::now();
-            continue;
-        }
-        if (Clock::now() - lastActive < kPollAfterActivity) {
-            std::this_thread::yield(); // a busy machine's other threads go first
-            continue;
-        }
-        if (m_context.run_one() > 0)
-            lastActive = Clock::now();
-    }
 }
 
 IoService::~IoService()

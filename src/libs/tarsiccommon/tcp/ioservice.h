@@ -7,7 +7,6 @@
 
 #include <asio/io_context.hpp>
 
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -28,11 +27,7 @@ public:
     void runSync(const std::function<void()>& fn);
 
 private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr auto kPollAfterActivity = std::chrono::microseconds(300);
-
     IoService();
-    void serve();
 
     asio::io_context m_context {1};
     std::unique_ptr<void, void (*)(void*)> m_work {nullptr, nullptr};

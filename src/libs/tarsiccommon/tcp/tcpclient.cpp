@@ -32,14 +32,6 @@ constexpr std::size_t kMaxPending = 64 * 1024 * 1024;
 
 std::atomic<std::uint64_t> g_connectionIds {0};
 
-// The callback thread's look-ahead before it sleeps, what counts as a lively exchange, and how
-// many callback threads of the process may look ahead at once (with hundreds of busy channels
-// the rest sleep at once instead of spinning side by side).
-constexpr auto kSpin = std::chrono::microseconds(300);
-constexpr auto kLivelyWait = std::chrono::microseconds(500);
-constexpr int kMaxSpinning = 2;
-std::atomic<int> g_spinning {0};
-
 const std::shared_ptr<const std::string>& heartbeatFrame()
 {
     static const std::shared_ptr<const std::string> frame = [] {
@@ -132,7 +124,6 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::mutex queueMutex;
     std::condition_variable condition;
     std::deque<UserData> queue;
-    std::atomic<std::size_t> queued {0}; // queue.size(), readable without the lock
     bool stop = false;
     std::atomic<bool> stopFlag {false};
     std::thread userThread;
@@ -147,7 +138,6 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             std::lock_guard<std::mutex> lock(queueMutex);
             for (auto& item : items)
                 queue.push_back(std::move(item));
-            queued.store(queue.size(), std::memory_order_release);
         }
         condition.notify_one();
     }
@@ -168,30 +158,16 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     void runUserThread()
     {
         pthread_setname_np(pthread_self(), "tarsic-cb");
-        auto lastWait = std::chrono::steady_clock::duration::max();
         for (;;) {
-            // In a lively exchange (the last wait was short) the next item usually comes
-            // within microseconds: look for it a little while before sleeping, which saves a
-            // wake-up per reply. Quiet channels go to sleep at once.
-            if (lastWait < kLivelyWait) {
-                if (g_spinning.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinning) {
-                    const auto until = std::chrono::steady_clock::now() + kSpin;
-                    while (queued.load(std::memory_order_acquire) == 0 && !stopFlag
-                        && std::chrono::steady_clock::now() < until)
-                        std::this_thread::yield();
-                }
-                g_spinning.fetch_sub(1, std::memory_order_acq_rel);
-            }
+            // Sleeps until items come, however lively the channel: a look-ahead would spare a
+            // wake-up per reply at the price of a core kept busy for it.
             std::deque<UserData> batch;
             {
-                const auto waitStart = std::chrono::steady_clock::now();
                 std::unique_lock<std::mutex> lock(queueMutex);
                 condition.wait(lock, [this] { return stop || !queue.empty(); });
                 if (stop)
                     return;
                 batch.swap(queue);
-                queued.store(0, std::memory_order_release);
-                lastWait = std::chrono::steady_clock::now() - waitStart;
             }
             std::shared_ptr<const TcpEventCallback> onEvent;
             std::shared_ptr<const TcpReceiveCallback> onFrame;
