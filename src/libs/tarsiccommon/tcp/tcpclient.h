@@ -35,8 +35,11 @@ struct UserData {
 // Every member may be called from any thread.
 class TARSICCOMMON_EXPORT TcpClient : public QObject {
 public:
-    // A payload above this closes the connection: the stream cannot be trusted any more.
-    static constexpr std::int32_t kMaxPayload = 64 * 1024 * 1024;
+    // A connection buffers at most 1 MiB of received bytes, so a frame must fit in it whole; a
+    // header that announces more closes the connection at once (its waiting requests hear
+    // ERR_REMOTE_HOST_CLOSED) instead of buffering a frame that can never be taken.
+    static constexpr std::int32_t kReceiveBufferBytes = 1024 * 1024;
+    static constexpr std::int32_t kMaxPayload = kReceiveBufferBytes - 24;
 
     TcpClient();
     ~TcpClient() override;

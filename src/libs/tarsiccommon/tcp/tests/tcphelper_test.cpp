@@ -603,9 +603,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperHostile,
         HostileCase {"wrongMagicWithSequence", header(0, 0x41414141, 4), false},
         HostileCase {"zeroSequenceNoPicker", header(0), false},
         HostileCase {"negativeLength", header(-1), true},
+        HostileCase {"oneByteOverTheReceiveBuffer", header(TcpClient::kMaxPayload + 1), true},
+        HostileCase {"sixteenMiB", header(16 * 1024 * 1024), true},
         HostileCase {"hugeLength", header(64 * 1024 * 1024 + 1), true},
         HostileCase {"lengthMinInt", header(std::numeric_limits<std::int32_t>::min()), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TcpHelperTest, AReplyThatFillsTheReceiveBufferExactlyGetsThrough)
+{
+    auto conn = connected();
+    m_sim.setStalled(true);
+    CallbackRecorder pending;
+    m_helper->request(readRecord("SN1"), pending.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    SimFrame reply;
+    reply.sequence = m_sim.requests().at(0).sequence;
+    reply.what = 24;
+    reply.payload = std::string(TcpClient::kMaxPayload, 'x');
+    m_sim.sendUnsolicited(reply);
+    ASSERT_TRUE(pending.waitFor(1, 5s));
+    EXPECT_EQ(pending.at(0).text.size(), std::size_t(TcpClient::kMaxPayload));
+    EXPECT_TRUE(conn.staysAt(1, 0ms));
+}
 
 TEST_F(TcpHelperTest, TruncatedHeaderWaitsForTheRestAndNeverMakesAFrame)
 {

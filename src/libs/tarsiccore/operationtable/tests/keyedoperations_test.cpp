@@ -315,22 +315,28 @@ TEST_F(KeyedOperations, LargeRepliesAreAnsweredWithoutHarm)
 {
     const Case& read = findCase(m_cases, "VolumeController::getTimingVolumeFor0x99");
     std::string conditions;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 10000; ++i)
         conditions += std::string(i ? "," : "")
             + R"({"cron":["0 0 8 * * ?"],"enable":true,"endTime":"20:00","startTime":"08:00","value":35.0})";
     const std::string big = R"({"conditions":[)" + conditions
         + R"(],"enable":true,"orderId":1,"source":{"platform":2,"type":0}})";
-    ASSERT_GT(big.size(), 1000000u);
+    ASSERT_GT(big.size(), 800000u);
     m_sim.setKeyedAnswer(keyOf(read), KeyedAnswer::task(0, big));
     call(read);
     ASSERT_TRUE(m_host.waitFor(1, 10s));
     EXPECT_EQ(m_host.at(0).code, 0);
     EXPECT_EQ(m_host.at(0).text, big);
 
-    m_sim.setKeyedAnswer(keyOf(read), KeyedAnswer::raw(std::string(2000000, '[')));
+    m_sim.setKeyedAnswer(keyOf(read), KeyedAnswer::raw(std::string(1000000, '[')));
     call(read);
     ASSERT_TRUE(m_host.waitFor(2, 10s));
     EXPECT_EQ(m_host.at(1).code, 16);
+
+    // A reply larger than a connection's receive buffer gives the connection up.
+    m_sim.setKeyedAnswer(keyOf(read), KeyedAnswer::raw(std::string(2000000, '[')));
+    call(read);
+    ASSERT_TRUE(m_host.waitFor(3, 10s));
+    EXPECT_EQ(m_host.at(2).code, 65300);
 }
 
 TEST_F(KeyedOperations, BeforeLogInEveryOperationAnswers65350AtOnceAndSendsNothing)
