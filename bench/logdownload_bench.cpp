@@ -129,15 +129,35 @@ void BM_LogDownloadAndPack_Sdk(benchmark::State& state)
     }
     const std::string request = nlohmann::json {{"sn", serialNumber}, {"fileName", "sdk-out"},
         {"filePath", f.dir.path()}}.dump();
+    double copySeconds = 0;
+    double packSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.clear("sdk-out");
         state.ResumeTiming();
         testsupport::CallbackRecorder rec;
+        const auto start = std::chrono::steady_clock::now();
         f.module->downloadTerminalLog(request, rec.callback());
-        if (!logtest::waitForFinal(rec, 600s) || rec.all().back().code != 65381)
-            state.SkipWithError("the SDK's log download failed");
+        if (!logtest::waitForFinal(rec, 600s) || rec.all().back().code != 65381) {
+            static std::string failure;
+            failure = "the SDK's log download failed: "
+                + (rec.count() ? std::to_string(rec.all().back().code) + " " + rec.all().back().text
+                               : std::string("no answer"));
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        // The report that the packing starts divides the two phases.
+        for (const auto& answer : rec.all())
+            if (answer.code == 0 && logtest::parsed(answer.text).value("status", -1) == 3) {
+                copySeconds += std::chrono::duration<double>(answer.at - start).count();
+                packSeconds
+                    += std::chrono::duration<double>(rec.all().back().at - answer.at).count();
+            }
     }
+    state.counters["copySeconds"]
+        = benchmark::Counter(copySeconds, benchmark::Counter::kAvgIterations);
+    state.counters["packSeconds"]
+        = benchmark::Counter(packSeconds, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
         * static_cast<std::int64_t>(f.remotes.size() * fileSize));
 }
@@ -152,13 +172,30 @@ void BM_LogDownloadAndPack_CurlZip(benchmark::State& state)
     const std::string fetch = "curl -s -S --create-dirs --user admin:" + f.password + " -K "
         + f.dir.path() + "/curl.cfg";
     const std::string pack = "cd " + f.dir.path() + " && zip -r -q curl-out.zip curl-out";
+    double copySeconds = 0;
+    double packSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.clear("curl-out");
         state.ResumeTiming();
-        if (std::system(fetch.c_str()) != 0 || std::system(pack.c_str()) != 0)
-            state.SkipWithError("curl or zip failed");
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(fetch.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        const auto fetched = std::chrono::steady_clock::now();
+        if (std::system(pack.c_str()) != 0) {
+            state.SkipWithError("zip failed");
+            break;
+        }
+        copySeconds += std::chrono::duration<double>(fetched - start).count();
+        packSeconds
+            += std::chrono::duration<double>(std::chrono::steady_clock::now() - fetched).count();
     }
+    state.counters["copySeconds"]
+        = benchmark::Counter(copySeconds, benchmark::Counter::kAvgIterations);
+    state.counters["packSeconds"]
+        = benchmark::Counter(packSeconds, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
         * static_cast<std::int64_t>(f.remotes.size() * fileSize));
 }

@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -130,7 +132,17 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports {
         return p;
     }
 
-    // Stops the copy (and a packing, at its end) as soon as possible.
+    // Packing follows the copy file by file on a thread of its own (downloadTerminalLog).
+    std::unique_ptr<LogArchive> archive;
+    std::mutex packMutex;
+    std::condition_variable packWake;
+    std::deque<std::pair<std::string, std::string>> packQueue; // file, entry name
+    bool packClosed = false; // no further file comes
+    bool packAbort = false; // the packer adds nothing more
+    bool packDone = false;
+    std::string packError; // the first failure of the packer
+
+    // Stops the copy and the packing as soon as possible.
     void halt(bool byHost)
     {
         if (byHost)
@@ -138,6 +150,52 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports {
         stop = true;
         ftp->terminatePut();
         wake();
+        endPacking(true);
+    }
+
+    void toPack(std::string file, std::string entry)
+    {
+        std::lock_guard<std::mutex> lock(packMutex);
+        packQueue.emplace_back(std::move(file), std::move(entry));
+        packWake.notify_all();
+    }
+    void endPacking(bool abort)
+    {
+        std::lock_guard<std::mutex> lock(packMutex);
+        packClosed = true;
+        packAbort = packAbort || abort;
+        packWake.notify_all();
+    }
+    // Waits until the packer has ended; its failure, or "" when it had none.
+    std::string packerResult()
+    {
+        std::unique_lock<std::mutex> lock(packMutex);
+        packWake.wait(lock, [this] { return packDone; });
+        return packError;
+    }
+    // The packer's loop: adds each copied file, until the copy ends or the run stops.
+    void packFiles()
+    {
+        for (;;) {
+            std::pair<std::string, std::string> next;
+            {
+                std::unique_lock<std::mutex> lock(packMutex);
+                packWake.wait(
+                    lock, [this] { return packAbort || packClosed || !packQueue.empty(); });
+                if (packAbort || (packQueue.empty() && packClosed) || !packError.empty())
+                    break;
+                next = std::move(packQueue.front());
+                packQueue.pop_front();
+            }
+            std::string error;
+            if (!archive->add(next.first, next.second, error)) {
+                std::lock_guard<std::mutex> lock(packMutex);
+                packError = error;
+            }
+        }
+        std::lock_guard<std::mutex> lock(packMutex);
+        packDone = true;
+        packWake.notify_all();
     }
 };
 
@@ -366,6 +424,19 @@ void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run)
 void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run)
 {
     run->stage = 1;
+    const bool packing = run->ending == Ending::Archive;
+    if (packing) {
+        std::string error;
+        run->archive = std::make_unique<LogArchive>(run->folder + ".zip");
+        if (!run->archive->open(error)
+            || !m_threads.start("LogsDownloadAndUpload packer", [run] { run->packFiles(); })) {
+            run->copying = false;
+            run->wake();
+            endDownload(run, ERR_COMPRESS_LOG_FAILED,
+                error.empty() ? "cannot start the log archive" : error);
+            return;
+        }
+    }
     unsigned short failure = 0;
     std::string failureText;
     for (const ns::DownloadFileInfo& entry : run->files.data) {
@@ -380,10 +451,21 @@ void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run)
         if (failure != 0)
             break;
         run->doneBytes += entry.size;
+        if (packing)
+            run->toPack(
+                target, entry.localPath.substr(run->folder.size() + 1) + "/" + entry.fileName);
     }
     run->copying = false;
     run->wake();
     run->ftp->closeFtp();
+    const bool copied = failure == 0 && !run->stop && !run->cancelled;
+    if (packing) {
+        run->endPacking(!copied);
+        if (!copied) {
+            run->packerResult();
+            run->archive.reset(); // nothing of it stays
+        }
+    }
 
     if (run->cancelled) {
         endDownload(
@@ -410,11 +492,12 @@ void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run)
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog compressLogFiles start");
     run->report(0, progressText(0, 0, ArchiveStarted), false);
     run->stage = 4;
-    const std::string archive = run->folder + ".zip";
+    std::string error = run->packerResult();
     std::int64_t size = 0;
-    std::string error;
-    const TarsicError code = LogArchive::pack(
-        run->folder, archive, [&run] { return !run->cancelled; }, size, error);
+    const TarsicError code = error.empty()
+        ? run->archive->finish([&run] { return !run->cancelled; }, size, error)
+        : ERR_COMPRESS_LOG_FAILED;
+    run->archive.reset();
     if (code == ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED) {
         TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancel compressLogFiles");
         endDownload(run, code, textOf(code));

@@ -20,8 +20,9 @@
 // Each download and each upload is a run of its own, kept per serial number: a second run of
 // the same kind for a terminal that has one running is refused (65389). A download run has its
 // own FTP client (so runs for different terminals never share a connection), a watcher thread
-// (progress every 300 ms, the terminal's login state every 500 ms) and a worker thread that
-// copies the files one at a time and then packs them. A run answers its host once finally and
+// (progress every 300 ms, the terminal's login state every 500 ms), a worker thread that
+// copies the files one at a time and, for an archive, a packer thread that adds each copied
+// file to the archive while the next one is fetched. A run answers its host once finally and
 // never after that: a terminal lost during the copy ends the run with 65350 and stops its
 // worker. Every thread is owned by the module and joined at the latest by its destructor.
 //
