@@ -17,15 +17,19 @@
 #include "tcp/encswhat.h"
 
 #include "callbackrecorder.h"
+#include "ftptestserver.h"
 #include "httptestserver.h"
 #include "netns.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <set>
@@ -237,6 +241,68 @@ TEST(DeviceExports, BatchOperationsRunOncePerTerminalAndAnswerOnce)
     EXPECT_EQ(collected.at(1).text, "report 0");
     EXPECT_EQ(collected.at(3).code, 9);
     EXPECT_EQ(collected.at(3).thread, std::this_thread::get_id());
+}
+
+// The blocking screenshot and card-file exports through a started SDK, with the terminal
+// simulator and a real FTP server: each returns on the caller's thread with the operation's one
+// answer, and the card file's begin lines are written.
+TEST(DeviceExports, BlockingScreenshotAndCardFile)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::TempDir root;
+    ASSERT_EQ(zlInit(root.path().c_str(), "credentials"), 0);
+    TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+    setenv("TARSIC_FTP_PASSWORD_SUFFIX", "Ex4#mpl!9", 1);
+    const std::string sn = "EXPORT-SN-12345678";
+    const std::string ftpRoot = root.file("ftp");
+    std::filesystem::create_directories(ftpRoot + "/shots");
+    std::filesystem::create_directories(root.file("local"));
+    testsupport::writeRandomFile(ftpRoot + "/shots/s.png", 1 << 20, 21);
+    testsupport::FtpTestServer ftp(ftpRoot, "12345678Ex4#mpl!9");
+    ASSERT_TRUE(ftp.start());
+    TerminalSimulator terminal {{"127.0.0.1", 0}};
+    terminal.setScript([](const SimFrame& req) {
+        if (req.what == WHAT_SCREENSHOT)
+            return SimAnswer::reply(req, 0, R"({"path":"/shots/s.png"})");
+        if (req.requestAction() == 5)
+            return SimAnswer::reply(req, 0, R"({"uri":"/cards"})");
+        return SimAnswer::reply(req, 0, R"({"applied":true})");
+    });
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, std::to_string(terminal.port())},
+            {TarsicFieldName::ftpPort, std::to_string(ftp.port())}});
+    CallbackRecorder connect;
+    TarsicCore::getInstance().requester().request(
+        TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
+    ASSERT_TRUE(connect.waitFor(1, 3s));
+    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+
+    auto& shot = testsupport::hostRecorder(2);
+    downLoadScreenshot(nlohmann::json {{"sn", sn}, {"downLoadDirectoryPath", root.file("local")},
+                           {"pictureName", "shot.png"}}
+                           .dump()
+                           .c_str(),
+        &testsupport::hostCallback<2>);
+    ASSERT_EQ(shot.count(), 1u);
+    EXPECT_EQ(shot.at(0).code, 0) << shot.at(0).text;
+    EXPECT_EQ(shot.at(0).thread, std::this_thread::get_id());
+    EXPECT_EQ(testsupport::md5OfFile(root.file("local/shot.png")),
+        testsupport::md5OfFile(ftpRoot + "/shots/s.png"));
+
+    auto& card = testsupport::hostRecorder(3);
+    const std::string cardFile = root.file("card.rcfg");
+    testsupport::writeRandomFile(cardFile, 4096, 22);
+    SetRecvCardFile(nlohmann::json {{"sn", sn}, {"filePath", cardFile}, {"fileName", "card.rcfg"}}
+                        .dump()
+                        .c_str(),
+        &testsupport::hostCallback<3>);
+    ASSERT_EQ(card.count(), 1u);
+    EXPECT_EQ(card.at(0).code, 0) << card.at(0).text;
+    EXPECT_EQ(card.at(0).text, R"({"applied":true})");
+    EXPECT_EQ(
+        testsupport::md5OfFile(ftpRoot + "/cards/card.rcfg"), testsupport::md5OfFile(cardFile));
+    EXPECT_NE(logText(root.path()).find("SetRecvCardFile begin"), std::string::npos);
 }
 
 } // namespace
