@@ -58,6 +58,11 @@ TARSIC_EXPORT void zlSetMobileNetworkAsync(const char* data, ExportCallback call
 TARSIC_EXPORT void zlSetWifiEnabledAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetBindPlayerAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetBindPlayerAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetCloudPlayerListAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetPlayerIdentiferAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetTokenAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlIsCommonCloudAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlIsExistPlayerNameAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetTendraConfigInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetTendraConfigInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlGetVPNConnectInfoAsync(const char* data, ExportCallback callback);
@@ -138,6 +143,11 @@ TARSIC_EXPORT void zlSetSpliceInfoAsync(const char* data, ExportCallback callbac
 TARSIC_EXPORT void zlGetLoraInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlFinishDataAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownLoadScreenshotAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlSetRecvCardFileAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDownLoadFilesAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetScreenDeviceInfoAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlQueryFileByTypeAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlAddTplAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlCreateProgramAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlDeleteProgramAsync(const char* data, ExportCallback callback);

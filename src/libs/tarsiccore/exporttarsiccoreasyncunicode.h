@@ -53,6 +53,11 @@ TARSIC_EXPORT void zlSetMobileNetworkAsyncW(const char* data, ExportCallbackW ca
 TARSIC_EXPORT void zlSetWifiEnabledAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetBindPlayerAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetBindPlayerAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetCloudPlayerListAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetPlayerIdentiferAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetTokenAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlIsCommonCloudAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlIsExistPlayerNameAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetTendraConfigInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetTendraConfigInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlGetVPNConnectInfoAsyncW(const char* data, ExportCallbackW callback);
@@ -133,6 +138,10 @@ TARSIC_EXPORT void zlSetSpliceInfoAsyncW(const char* data, ExportCallbackW callb
 TARSIC_EXPORT void zlGetLoraInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlFinishDataAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlStartGetAvailableMemoryDataAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDownLoadScreenshotAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlSetRecvCardFileAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDownLoadFilesAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlQueryFileByTypeAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlAddTplAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlCreateProgramAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlDeleteProgramAsyncW(const char* data, ExportCallbackW callback);

@@ -13,6 +13,7 @@ enum EnCsWhat : std::uint16_t {
     WHAT_WIFI = 19,
     WHAT_USER_INFO = 21,
     WHAT_ADVANCED_SETTINGS = 22, // resolution, HDMI, OTG, reboot, sync play, media, VPN
+    WHAT_SCREENSHOT = 23,
     WHAT_SCREEN_BRIGHTNESS = 24,
     WHAT_COLOR_TEMPERATURE = 25,
     WHAT_ENVIRONMENT_BRIGHTNESS = 26,

@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,32 +141,53 @@ void BlockingRunner::exportCollectorCallBack(
             return;
         const bool periodic = request.info.pickers.front().pickType == "PERIOD";
 
-        auto state = std::make_shared<BlockingCallState>();
-        state->dataTmp = timeoutText();
-        op(data ? data : "", storingInto(state, "exportAlwaysCallBackAPI func callback ok"));
-        std::unique_lock<std::mutex> lock(state->m_mutex);
-        for (;;) {
-            waitForResult(*state, lock, deadlineAfter(waitMs));
-            if (state->codeTmp != 0) {
-                TLOG_DEBUG("exportAlwaysCallBackAPI callback time out:{}", state->codeTmp);
-                state->finished = true;
+        // The reports in arrival order: a terminal may send the next one before the host's
+        // callback has taken the last, and none may be lost.
+        struct Reports {
+            std::mutex mutex;
+            std::condition_variable arrived;
+            std::deque<std::pair<unsigned short, std::string>> queue;
+            bool finished = false;
+        };
+        auto reports = std::make_shared<Reports>();
+        op(data ? data : "", [reports](unsigned short code, const char* text) {
+            TLOG_DEBUG("exportAlwaysCallBackAPI func callback ok");
+            std::lock_guard<std::mutex> lock(reports->mutex);
+            if (reports->finished)
+                return;
+            reports->queue.emplace_back(code, text ? text : "");
+            reports->arrived.notify_one();
+        });
+        // A time-out after the first report carries no text.
+        for (bool first = true;; first = false) {
+            std::pair<unsigned short, std::string> report {
+                kTimeout, first ? timeoutText() : std::string()};
+            {
+                std::unique_lock<std::mutex> lock(reports->mutex);
+                reports->arrived.wait_until(
+                    lock, deadlineAfter(waitMs), [&] { return !reports->queue.empty(); });
+                if (!reports->queue.empty()) {
+                    report = std::move(reports->queue.front());
+                    reports->queue.pop_front();
+                }
+                if (report.first != 0 || !periodic)
+                    reports->finished = true;
+            }
+            if (report.first != 0) {
+                TLOG_DEBUG("exportAlwaysCallBackAPI callback time out:{}", report.first);
                 if (callback)
-                    callback(state->codeTmp, state->dataTmp.c_str());
+                    callback(report.first, report.second.c_str());
                 else
                     TLOG_ERROR("exportAlwaysCallBackAPI  error");
                 return;
             }
-            TLOG_DEBUG("exportAlwaysCallBackAPI callback ok 2:{}", state->codeTmp);
+            TLOG_DEBUG("exportAlwaysCallBackAPI callback ok 2:{}", report.first);
             if (callback)
-                callback(0, state->dataTmp.c_str());
+                callback(0, report.second.c_str());
             else
                 TLOG_ERROR("exportAlwaysCallBackAPI  error");
-            if (!periodic) {
-                state->finished = true;
+            if (!periodic)
                 return;
-            }
-            state->codeTmp = kTimeout;
-            state->dataTmp.clear();
         }
     } catch (...) {
         TLOG_ERROR("exportAlwaysCallBackAPI  error");

@@ -1,8 +1,186 @@
 #include "screenconfiguration/screenconfiguration.h"
 
+#include "errortext/errortext.h"
+#include "records/files/filesrecords.h"
+#include "records/receivingcard/receivingcardrecords.h"
 #include "records/screenattribute/screenattributerecords.h"
+#include "requester/requestguard.h"
+#include "screenattributehelper/screenattributehelper.h"
+#include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
+#include "terminalfiles/terminalfiles.h"
 
 #define TARSIC_OPERATIONS_MODULE ScreenConfiguration
 #define TARSIC_OPERATIONS "screenconfiguration/screenconfigurationoperations.def"
 #include "operationtable/defineoperations.inc"
+
+namespace {
+
+constexpr unsigned short kRecvCardFileType = 4;
+
+bool refuseEmptyCallback(const ResultCallback& callback, const char* name)
+{
+    if (callback)
+        return false;
+    TLOG_ERROR("CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), name);
+    return true;
+}
+
+TarsicRequestData recvCardRequest(unsigned char action, const std::string& sn, std::string data)
+{
+    TarsicRequestData record(WHAT_SCREEN_ATTRIBUTE, action, sn, std::move(data));
+    record.type = kRecvCardFileType;
+    return record;
+}
+
+std::string fileNamePayload(const ns::RecvCardFileData& request)
+{
+    ns::FileName name;
+    name.fileName = request.fileName;
+    return oprow::compactJson(name);
+}
+
+unsigned short uploadInto(IDataManager& store, const std::string& sn, const std::string& localPath,
+    const std::string& remoteFolder, const std::string& fileName, std::string& text)
+{
+    std::string remote = remoteFolder;
+    if (remote.empty() || remote.back() != '/')
+        remote += '/';
+    remote += fileName;
+    return TerminalFiles::upload(TerminalFiles::ftpParam(store, sn), localPath, remote, text);
+}
+
+} // namespace
+
+void ScreenConfiguration::getUri(const std::string& json, ResultCallback callback)
+{
+    if (refuseEmptyCallback(callback, "getUri"))
+        return;
+    ITarsicRequester& requester = m_requester;
+    TarsicCoreCommon::request(
+        [&requester](const std::string& data, ResultCallback answer) {
+            ns::RecvCardFileData request;
+            oprow::readRequest(data, request);
+            requester.request(recvCardRequest(ACTION_GET, request.sn, ""), std::move(answer));
+        },
+        json, std::move(callback));
+}
+
+void ScreenConfiguration::SetRecvCardFileSetScreen(const std::string& json, ResultCallback callback)
+{
+    if (refuseEmptyCallback(callback, "SetRecvCardFileSetScreen"))
+        return;
+    ITarsicRequester& requester = m_requester;
+    TarsicCoreCommon::request(
+        [&requester](const std::string& data, ResultCallback answer) {
+            ns::RecvCardFileData request;
+            oprow::readRequest(data, request);
+            requester.request(recvCardRequest(ACTION_SET, request.sn, fileNamePayload(request)),
+                std::move(answer));
+        },
+        json, std::move(callback));
+}
+
+unsigned short ScreenConfiguration::putFile(const std::string& sn, const std::string& localPath,
+    const std::string& remoteFolder, const std::string& fileName, std::string& text)
+{
+    return uploadInto(m_dataManager, sn, localPath, remoteFolder, fileName, text);
+}
+
+void ScreenConfiguration::SetRecvCardFile(const std::string& json, ResultCallback callback)
+{
+    if (refuseEmptyCallback(callback, "SetRecvCardFile"))
+        return;
+    ITarsicRequester& requester = m_requester;
+    IDataManager& store = m_dataManager;
+    TarsicCoreCommon::request(
+        [&store, &requester](const std::string& data, ResultCallback answer) {
+            ns::RecvCardFileData request;
+            oprow::readRequest(data, request);
+            // The name becomes a path on the terminal: it must stay inside the folder it names.
+            if (!TerminalFiles::isPlainName(request.fileName)) {
+                const std::string why
+                    = "file name leads outside the target folder: " + request.fileName;
+                answer(ERR_UNSAFE_FILE_NAME, why.c_str());
+                return;
+            }
+            auto onFolder = [&store, &requester, request, answer](
+                                unsigned short code, const char* text) {
+                if (code != 0) {
+                    answer(code, text);
+                    return;
+                }
+                ns::RecvCardFileInfo folder;
+                oprow::readRequest(text ? text : "", folder);
+                if (folder.uri.empty()) {
+                    // A reply that names no folder ends the operation; the host sees it.
+                    answer(ERR_DIR_NOT_EXIST, text);
+                    return;
+                }
+                std::string uploaded;
+                const unsigned short put = uploadInto(
+                    store, request.sn, request.filePath, folder.uri, request.fileName, uploaded);
+                if (put != 0) {
+                    TLOG_ERROR("ScreenConfiguration::SetRecvCardFile upload failed, sn = {}, "
+                               "code = {}",
+                        request.sn, put);
+                    answer(put, uploaded.c_str());
+                    return;
+                }
+                requester.request(
+                    recvCardRequest(ACTION_SET, request.sn, fileNamePayload(request)), answer);
+            };
+            requester.request(recvCardRequest(ACTION_GET, request.sn, ""),
+                [onFolder, answer](unsigned short code, const char* text) {
+                    RequestGuard::guard([&] { onFolder(code, text); }, answer, text);
+                });
+        },
+        json, std::move(callback));
+}
+
+void ScreenConfiguration::setScreenAttributeSDK(const std::string& json, ResultCallback callback)
+{
+    if (refuseEmptyCallback(callback, "setScreenAttributeSDK"))
+        return;
+    ITarsicRequester& requester = m_requester;
+    TarsicCoreCommon::request(
+        [&requester](const std::string& data, ResultCallback answer) {
+            ns::ScreenAttributeInfos request;
+            oprow::readRequest(data, request);
+            std::vector<std::map<int, int>> chain;
+            if (request.xCount > 0 && request.yCount > 0 && !request.orders.empty())
+                chain = ScreenAttributeHelper().getScreenAttributeIndex(request);
+            if (chain.empty() || request.width <= 0 || request.height <= 0) {
+                answer(ERR_VALUE_RANGE, descriptionWithError(ERR_VALUE_RANGE).c_str());
+                return;
+            }
+            ns::ScreenAttributeData screen;
+            screen.xCount = request.xCount;
+            screen.yCount = request.yCount;
+            screen.portNumber = request.portNumber;
+            screen.orders = request.orders;
+            const std::int32_t cabinetWidth = request.width / request.xCount;
+            const std::int32_t cabinetHeight = request.height / request.yCount;
+            std::int32_t index = 0;
+            for (const auto& cabinet : chain) {
+                const auto& place = *cabinet.begin();
+                ns::ScanInfos scan;
+                scan.width = cabinetWidth;
+                scan.height = cabinetHeight;
+                scan.x = place.first * cabinetWidth;
+                scan.y = place.second * cabinetHeight;
+                scan.xInPort = scan.x;
+                scan.yInPort = scan.y;
+                scan.connectIndex = index++;
+                screen.scanInfos.push_back(scan);
+            }
+            ns::ScreenAttribute attribute;
+            attribute.screenAttributes.push_back(std::move(screen));
+            TarsicRequestData record(
+                WHAT_SCREEN_ATTRIBUTE, ACTION_SET, request.sn, oprow::compactJson(attribute));
+            record.type = 1;
+            requester.request(record, std::move(answer));
+        },
+        json, std::move(callback));
+}

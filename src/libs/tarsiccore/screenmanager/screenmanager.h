@@ -22,6 +22,11 @@ public:
     void getNetTimingInfo(const std::string& json, ResultCallback callback);
     void setNetTimingInfo(const std::string& json, ResultCallback callback);
 
+    // Asks the terminal for a screenshot (command 23, operation 5) and fetches the picture it
+    // names by FTP into the host's folder, on the reply's thread; one answer: the terminal's
+    // refusal, the FTP failure, an unsafe name, or (0, "Success") when the file arrived whole.
+    void downLoadScreenshot(const std::string& json, ResultCallback callback);
+
 private:
     bool takesTimingCommand(const std::string& sn);
 };

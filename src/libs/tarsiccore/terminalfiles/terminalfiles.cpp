@@ -1,0 +1,118 @@
+#include "terminalfiles/terminalfiles.h"
+
+#include "datamanager/tarsicfieldname.h"
+#include "errortext/errortext.h"
+#include "ftp/ftpclient.h"
+#include "spdlogger/spdlogger.h"
+
+#include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool isLink(const std::string& path)
+{
+    struct stat info { };
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+ns::FtpParam TerminalFiles::ftpParam(IDataManager& store, const std::string& sn)
+{
+    ns::FtpParam param;
+    param.sn = sn;
+    param.username = "admin";
+    param.hostIp = store.getStringFromSN(sn, TarsicFieldName::ip);
+    const std::string port = store.getStringFromSN(sn, TarsicFieldName::ftpPort);
+    param.port = static_cast<std::int32_t>(std::strtol(port.c_str(), nullptr, 10));
+    return param;
+}
+
+bool TerminalFiles::isPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+unsigned short TerminalFiles::targetIn(
+    const std::string& folder, const std::string& name, std::string& target, std::string& why)
+{
+    if (!isPlainName(name)) {
+        why = "file name leads outside the target folder: " + name;
+        return ERR_UNSAFE_FILE_NAME;
+    }
+    if (folder.empty() || !isFolder(folder)) {
+        why = descriptionWithError(ERR_DIR_NOT_EXIST);
+        return ERR_DIR_NOT_EXIST;
+    }
+    std::string path = folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    // A link placed under the target's name (or the side file's) would send the data elsewhere.
+    if (isLink(path) || isLink(path + ".part")) {
+        why = "target is a symbolic link: " + name;
+        return ERR_UNSAFE_FILE_NAME;
+    }
+    target = std::move(path);
+    return 0;
+}
+
+namespace {
+
+using Transfer
+    = void (FtpClient::*)(const ns::FtpParam&, std::function<void(unsigned short, const char*)>);
+
+unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& remotePath,
+    const std::string& localPath, Transfer transfer, std::string& text)
+{
+    ns::FtpParam param = terminal;
+    param.remotePath = remotePath;
+    param.localPath = localPath;
+    FtpClient client;
+    const int connected = client.connect(param);
+    if (connected != 0) {
+        const TarsicError code = connected < 0 ? ERR_COMMON : curlResultCode(connected);
+        text = descriptionWithError(code);
+        TLOG_ERROR("TerminalFiles ftp connect failed, sn = {}, code = {}", terminal.sn, code);
+        return code;
+    }
+    unsigned short result = ERR_COMMON;
+    text = "no answer from the transfer";
+    (client.*transfer)(param, [&](unsigned short code, const char* answer) {
+        result = code;
+        text = answer ? answer : "";
+    });
+    client.closeFtp();
+    return result;
+}
+
+} // namespace
+
+unsigned short TerminalFiles::fetch(const ns::FtpParam& terminal, const std::string& remotePath,
+    const std::string& localPath, std::string& text)
+{
+    return transferOnce(terminal, remotePath, localPath, &FtpClient::get, text);
+}
+
+unsigned short TerminalFiles::upload(const ns::FtpParam& terminal, const std::string& localPath,
+    const std::string& remotePath, std::string& text)
+{
+    return transferOnce(terminal, remotePath, localPath, &FtpClient::put, text);
+}
+
+std::string TerminalFiles::lastPart(const std::string& remotePath)
+{
+    const auto slash = remotePath.find_last_of('/');
+    return slash == std::string::npos ? remotePath : remotePath.substr(slash + 1);
+}

@@ -1,0 +1,380 @@
+// The operations that take several steps with a terminal's FTP server, against the terminal
+// simulator and a real FTP server: the screenshot (command, then a fetch into the host's
+// folder), the receiving-card file (folder query, upload, closing command) and the download of
+// listed files. Files arrive whole or not at all under their names; names from a terminal or a
+// host never lead outside the folder they belong to; every FTP failure gives one clear answer.
+
+#include "screenconfiguration/screenconfiguration.h"
+#include "screenmanager/screenmanager.h"
+#include "tarsiccoreassist/tarsiccoreassist.h"
+
+#include "callbackrecorder.h"
+#include "ftptestserver.h"
+#include "sdktestenvironment.h"
+#include "tempdir.h"
+#include "terminalsimulator.h"
+#include "testfiles.h"
+
+#include "datamanager/datamanager.h"
+#include "ftp/ftpclient.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "tarsicrequester/tarsicrequester.h"
+#include "tcp/encswhat.h"
+#include "tcp/tcphelper.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::CallbackRecorder;
+using testsupport::SimAnswer;
+using testsupport::SimFrame;
+using testsupport::TerminalSimulator;
+
+namespace {
+
+[[maybe_unused]] auto& g_environment = testsupport::SdkTestEnvironment::install("filesteps.log");
+
+constexpr const char* kSuffix = "Fs9#kQ!3p";
+
+std::string passwordFor(const std::string& sn)
+{
+    const std::string head
+        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
+    return head + kSuffix;
+}
+
+std::string uniqueSn()
+{
+    static std::atomic<int> n {0};
+    return "FS-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + "ABCDEFGH";
+}
+
+constexpr unsigned short kUnsafe = 65390;
+constexpr unsigned short kNoFolder = 65328;
+
+class FileSteps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("TARSIC_FTP_PASSWORD_SUFFIX", kSuffix, 1); }
+
+    void SetUp() override
+    {
+        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        fs::create_directories(ftpRoot());
+        fs::create_directories(local());
+        m_sn = uniqueSn();
+        startFtp(passwordFor(m_sn));
+        TcpHelperOptions options;
+        options.heartbeatInterval = 1h;
+        options.connectTimeoutMs = 2000;
+        options.lookup = [port = m_sim.port()](const std::string&) {
+            StoredTerminal t;
+            t.ip = "127.0.0.1";
+            t.tcpPort = port;
+            return t;
+        };
+        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        IDataManager& store = DataManager::getInstance();
+        m_screens = std::make_unique<ScreenManager>(*m_requester, store, m_ftp);
+        m_cards = std::make_unique<ScreenConfiguration>(*m_requester, store, m_ftp);
+        m_assist = std::make_unique<TarsicCoreAssist>(*m_requester, store, m_ftp);
+        CallbackRecorder connect;
+        m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
+        ASSERT_TRUE(connect.waitFor(1, 3s));
+        ASSERT_EQ(connect.at(0).code, 65297);
+        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+    }
+
+    void TearDown() override
+    {
+        m_assist.reset();
+        m_cards.reset();
+        m_screens.reset();
+        m_requester.reset();
+    }
+
+    // The terminal's FTP server as the search stored it.
+    void startFtp(const std::string& password)
+    {
+        m_server = std::make_unique<testsupport::FtpTestServer>(ftpRoot(), password);
+        ASSERT_TRUE(m_server->start());
+        storeFtpPort(m_server->port());
+    }
+    void storeFtpPort(int port)
+    {
+        DataManager::getInstance().setMapValueFromSN(m_sn,
+            {{TarsicFieldName::sn, m_sn}, {TarsicFieldName::ip, "127.0.0.1"},
+                {TarsicFieldName::ftpPort, std::to_string(port)}});
+    }
+
+    std::string ftpRoot() const { return m_dir.path() + "/ftp"; }
+    std::string local() const { return m_dir.path() + "/local"; }
+
+    testsupport::TempDir m_dir;
+    TerminalSimulator m_sim {{"127.0.0.1", 0}};
+    FtpClient m_ftp;
+    std::unique_ptr<testsupport::FtpTestServer> m_server;
+    std::unique_ptr<TarsicRequester> m_requester;
+    std::unique_ptr<ScreenManager> m_screens;
+    std::unique_ptr<ScreenConfiguration> m_cards;
+    std::unique_ptr<TarsicCoreAssist> m_assist;
+    std::string m_sn;
+};
+
+std::string screenshotRequest(
+    const std::string& sn, const std::string& folder, const std::string& name)
+{
+    return nlohmann::json {{"sn", sn}, {"width", 1920}, {"height", 1080},
+        {"downLoadDirectoryPath", folder}, {"pictureName", name}, {"pictureType", 1},
+        {"type", "PNG"}}
+        .dump();
+}
+
+TEST_F(FileSteps, AScreenshotArrivesWholeUnderTheHostsName)
+{
+    fs::create_directories(ftpRoot() + "/shots");
+    testsupport::writeRandomFile(ftpRoot() + "/shots/s 1.png", 3 << 20, 7);
+    m_sim.setScript([](const SimFrame& req) {
+        return SimAnswer::reply(req, 0, R"({"path":"/shots/s 1.png"})");
+    });
+    for (const std::string name : {"local.png", ""}) {
+        SCOPED_TRACE("picture name '" + name + "'");
+        CallbackRecorder rec;
+        m_screens->downLoadScreenshot(screenshotRequest(m_sn, local(), name), rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 20s));
+        EXPECT_TRUE(rec.staysAt(1, 100ms));
+        EXPECT_EQ(rec.at(0).code, 0) << rec.at(0).text;
+        const std::string target = local() + "/" + (name.empty() ? "s 1.png" : name);
+        EXPECT_EQ(
+            testsupport::md5OfFile(target), testsupport::md5OfFile(ftpRoot() + "/shots/s 1.png"));
+        EXPECT_FALSE(fs::exists(target + ".part"));
+    }
+    const auto frames = m_sim.requests();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].what, 23);
+    EXPECT_EQ(frames[0].requestAction(), 5);
+    const auto payload = nlohmann::json::parse(frames[0].payload);
+    EXPECT_EQ(payload["sn"], m_sn);
+    EXPECT_EQ(payload["type"], "PNG");
+}
+
+TEST_F(FileSteps, ScreenshotFailuresAsATable)
+{
+    fs::create_directories(ftpRoot() + "/shots");
+    testsupport::writeRandomFile(ftpRoot() + "/shots/s.png", 1 << 20, 8);
+    const std::string outside = m_dir.path() + "/outside.png";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, local() + "/link.png");
+    struct Row {
+        const char* what;
+        unsigned short replyCode;
+        std::string reply;
+        std::string pictureName;
+        std::string folder; // "" the test's local folder
+        unsigned short code;
+        bool asked; // the terminal got the command
+    };
+    const std::vector<Row> rows = {
+        {"terminal refuses", 1234, "busy", "a.png", "", 1234, true},
+        {"reply without a path", 0, R"({"nopath":1})", "a.png", "", 16, true},
+        {"host name with ..", 0, R"({"path":"/shots/s.png"})", "../a.png", "", kUnsafe, false},
+        {"host name with a folder", 0, R"({"path":"/shots/s.png"})", "sub/a.png", "", kUnsafe,
+            false},
+        {"terminal name ..", 0, R"({"path":"/shots/.."})", "", "", kUnsafe, true},
+        {"terminal path ending in /", 0, R"({"path":"/shots/"})", "", "", kUnsafe, true},
+        {"target is a link", 0, R"({"path":"/shots/s.png"})", "link.png", "", kUnsafe, true},
+        {"folder missing", 0, R"({"path":"/shots/s.png"})", "a.png", "/no/such/dir", kNoFolder,
+            true},
+        {"file missing on the terminal", 0, R"({"path":"/shots/none.png"})", "a.png", "", 2020 + 78,
+            true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_sim.clearReceived();
+        m_sim.setScript([&row](const SimFrame& req) {
+            return SimAnswer::reply(req, row.replyCode, row.reply);
+        });
+        CallbackRecorder rec;
+        m_screens->downLoadScreenshot(
+            screenshotRequest(m_sn, row.folder.empty() ? local() : row.folder, row.pictureName),
+            rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 20s));
+        EXPECT_TRUE(rec.staysAt(1, 100ms));
+        EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
+        EXPECT_FALSE(rec.at(0).text.empty());
+        EXPECT_EQ(m_sim.requests().size(), row.asked ? 1u : 0u);
+        // Nothing but the link the test made, and the link's target unchanged.
+        EXPECT_EQ(testsupport::filesIn(local()), std::vector<std::string> {"link.png"});
+        EXPECT_EQ(testsupport::readWholeFile(outside), "keep");
+        EXPECT_FALSE(fs::exists(m_dir.path() + "/a.png"));
+    }
+}
+
+TEST_F(FileSteps, AnFtpServerThatRefusesOrIsGoneGivesOneAnswerAndNoFile)
+{
+    fs::create_directories(ftpRoot() + "/shots");
+    testsupport::writeRandomFile(ftpRoot() + "/shots/s.png", 1 << 20, 9);
+    m_sim.setScript(
+        [](const SimFrame& req) { return SimAnswer::reply(req, 0, R"({"path":"/shots/s.png"})"); });
+    struct Row {
+        const char* what;
+        std::function<void()> arrange;
+        unsigned short code;
+    };
+    const std::vector<Row> rows = {
+        {"log-in refused",
+            [&] {
+                m_server->stop();
+                startFtp("wrong-password");
+            },
+            2020 + 67},
+        {"no server", [&] { m_server->stop(); }, 2020 + 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange();
+        CallbackRecorder rec;
+        m_screens->downLoadScreenshot(screenshotRequest(m_sn, local(), "a.png"), rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 20s));
+        EXPECT_TRUE(rec.staysAt(1, 100ms));
+        EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
+        EXPECT_TRUE(testsupport::filesIn(local()).empty());
+    }
+}
+
+// The server disappears while the picture is on its way: one answer, and neither the picture
+// nor its side file stays.
+TEST_F(FileSteps, AServerThatDisappearsMidTransferLeavesNoPartialFile)
+{
+    fs::create_directories(ftpRoot() + "/shots");
+    testsupport::writeRandomFile(ftpRoot() + "/shots/big.png", 256 << 20, 10);
+    m_sim.setScript([](const SimFrame& req) {
+        return SimAnswer::reply(req, 0, R"({"path":"/shots/big.png"})");
+    });
+    CallbackRecorder rec;
+    m_screens->downLoadScreenshot(screenshotRequest(m_sn, local(), "big.png"), rec.callback());
+    const std::string part = local() + "/big.png.part";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(fs::exists(part) && fs::file_size(part) > 0) && rec.count() == 0
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms); // polls the side file, the thing awaited
+    ASSERT_EQ(rec.count(), 0u) << "the transfer ended before the server could go";
+    m_server->stop();
+    ASSERT_TRUE(rec.waitFor(1, 30s));
+    EXPECT_TRUE(rec.staysAt(1, 100ms));
+    EXPECT_NE(rec.at(0).code, 0);
+    EXPECT_TRUE(testsupport::filesIn(local()).empty());
+}
+
+std::string cardRequest(const std::string& sn, const std::string& path, const std::string& name)
+{
+    return nlohmann::json {{"sn", sn}, {"filePath", path}, {"fileName", name}}.dump();
+}
+
+TEST_F(FileSteps, ACardFileIsUploadedBeforeTheClosingCommand)
+{
+    const std::string card = m_dir.file("card.rcfg");
+    testsupport::writeRandomFile(card, 2 << 20, 11);
+    std::atomic<bool> wholeAtClose {false};
+    const std::string uploaded = ftpRoot() + "/cards/rcv.rcfg";
+    m_sim.setScript([&](const SimFrame& req) {
+        if (req.requestAction() == 5)
+            return SimAnswer::reply(req, 0, R"({"uri":"/cards"})");
+        wholeAtClose = fs::exists(uploaded) && fs::file_size(uploaded) == fs::file_size(card);
+        return SimAnswer::reply(req, 0, R"({"applied":true})");
+    });
+    CallbackRecorder rec;
+    m_cards->SetRecvCardFile(cardRequest(m_sn, card, "rcv.rcfg"), rec.callback());
+    ASSERT_TRUE(rec.waitFor(1, 20s));
+    EXPECT_TRUE(rec.staysAt(1, 100ms));
+    EXPECT_EQ(rec.at(0).code, 0) << rec.at(0).text;
+    EXPECT_EQ(rec.at(0).text, R"({"applied":true})");
+    EXPECT_TRUE(wholeAtClose);
+    EXPECT_EQ(testsupport::md5OfFile(uploaded), testsupport::md5OfFile(card));
+    const auto frames = m_sim.requests();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].what, 27);
+    EXPECT_EQ(frames[0].requestType(), 4);
+    EXPECT_EQ(frames[0].requestAction(), 5);
+    EXPECT_EQ(frames[0].payload, "");
+    EXPECT_EQ(frames[1].what, 27);
+    EXPECT_EQ(frames[1].requestType(), 4);
+    EXPECT_EQ(frames[1].requestAction(), 4);
+    EXPECT_EQ(frames[1].payload, R"({"fileName":"rcv.rcfg"})");
+}
+
+TEST_F(FileSteps, CardFileFailuresStopBeforeTheClosingCommand)
+{
+    const std::string card = m_dir.file("card.rcfg");
+    testsupport::writeRandomFile(card, 64 << 10, 12);
+    struct Row {
+        const char* what;
+        unsigned short folderCode;
+        std::string folderReply;
+        std::string filePath;
+        std::string fileName;
+        unsigned short code;
+        std::size_t frames;
+    };
+    const std::vector<Row> rows = {
+        {"folder query refused", 77, "no", card, "a.rcfg", 77, 1},
+        {"reply names no folder", 0, R"({"uri":""})", card, "a.rcfg", kNoFolder, 1},
+        {"reply not readable", 0, "folder", card, "a.rcfg", 16, 1},
+        {"local file missing", 0, R"({"uri":"/cards"})", m_dir.file("none"), "a.rcfg", 2105, 1},
+        {"name with ..", 0, R"({"uri":"/cards"})", card, "../a.rcfg", kUnsafe, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_sim.clearReceived();
+        m_sim.setScript([&row](const SimFrame& req) {
+            return SimAnswer::reply(req, row.folderCode, row.folderReply);
+        });
+        CallbackRecorder rec;
+        m_cards->SetRecvCardFile(cardRequest(m_sn, row.filePath, row.fileName), rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 20s));
+        EXPECT_TRUE(rec.staysAt(1, 100ms));
+        EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
+        EXPECT_EQ(m_sim.requests().size(), row.frames);
+        EXPECT_FALSE(fs::exists(m_dir.path() + "/a.rcfg"));
+    }
+}
+
+TEST_F(FileSteps, DownLoadFilesReportsEachFileAndTheLastFailure)
+{
+    fs::create_directories(ftpRoot() + "/logs");
+    testsupport::writeRandomFile(ftpRoot() + "/logs/a.log", 100 << 10, 13);
+    testsupport::writeRandomFile(ftpRoot() + "/logs/c.log", 10 << 10, 14);
+    const std::string request
+        = nlohmann::json {{"sn", m_sn}, {"downLoadDirectoryPath", local()}, {"fileType", "log"},
+            {"remotePathsAndFileNames",
+                {{"logs/a.log", "first.log"}, {"logs/b.log", "second.log"},
+                    {"/logs/c.log", "../third.log"}, {"logs/c.log", "fourth.log"}}}}
+              .dump();
+    CallbackRecorder rec;
+    m_assist->downLoadFiles(request, rec.callback());
+    ASSERT_EQ(rec.count(), 1u) << "answered before it returned";
+    const auto result = nlohmann::json::parse(rec.at(0).text);
+    // Key order ("/logs/c.log" first); the last failure is the missing file.
+    EXPECT_EQ(rec.at(0).code, 2020 + 78);
+    const nlohmann::json expected = {{"data",
+        {{{"path", "/logs/c.log"}, {"isDownloadSuccess", false}},
+            {{"path", "logs/a.log"}, {"isDownloadSuccess", true}},
+            {{"path", "logs/b.log"}, {"isDownloadSuccess", false}},
+            {{"path", "logs/c.log"}, {"isDownloadSuccess", true}}}}};
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(testsupport::md5OfFile(local() + "/first.log"),
+        testsupport::md5OfFile(ftpRoot() + "/logs/a.log"));
+    EXPECT_EQ(
+        testsupport::filesIn(local()), (std::vector<std::string> {"first.log", "fourth.log"}));
+    EXPECT_FALSE(fs::exists(m_dir.path() + "/third.log"));
+}
+
+} // namespace
