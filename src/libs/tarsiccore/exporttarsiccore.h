@@ -118,6 +118,12 @@ TARSIC_EXPORT void getProgram(const char* data, ExportCallback callback);
 TARSIC_EXPORT void makeProgram(const char* data, ExportCallback callback);
 TARSIC_EXPORT void setPageParam(const char* data, ExportCallback callback);
 TARSIC_EXPORT void setSystemTplInfo(const char* data, ExportCallback callback);
+TARSIC_EXPORT void startTransferProgram(const char* data, ExportCallback callback);
+TARSIC_EXPORT void stopProgramTransfer(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getPlaylogPath(const char* data, ExportCallback callback);
+TARSIC_EXPORT void deleteFont(const char* data, ExportCallback callback);
+TARSIC_EXPORT void getTerminalFont(const char* data, ExportCallback callback);
+TARSIC_EXPORT void updateFont(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -141,6 +141,12 @@ TARSIC_EXPORT void zlSetPageProgramAsync(const char* data, ExportCallback callba
 TARSIC_EXPORT void zlSetPageProgramsAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlSetSystemTplInfoAsync(const char* data, ExportCallback callback);
 TARSIC_EXPORT void zlDataBaseMigrationAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlStartTransferProgramAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlStopProgramTransferAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetPlaylogPathAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlDeleteFontAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlGetTerminalFontAsync(const char* data, ExportCallback callback);
+TARSIC_EXPORT void zlUpdateFontAsync(const char* data, ExportCallback callback);
 
 #ifdef __cplusplus
 }

@@ -134,6 +134,12 @@ TARSIC_EXPORT void zlMakeProgramAsyncW(const char* data, ExportCallbackW callbac
 TARSIC_EXPORT void zlSetPageProgramAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlSetSystemTplInfoAsyncW(const char* data, ExportCallbackW callback);
 TARSIC_EXPORT void zlDataBaseMigrationAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlStartTransferProgramAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlStopProgramTransferAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetPlaylogPathAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlDeleteFontAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlGetTerminalFontAsyncW(const char* data, ExportCallbackW callback);
+TARSIC_EXPORT void zlUpdateFontAsyncW(const char* data, ExportCallbackW callback);
 
 #ifdef __cplusplus
 }
