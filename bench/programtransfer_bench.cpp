@@ -111,7 +111,8 @@ struct Fixture {
             return testsupport::SimAnswer::reply(req, 0, "{}");
         });
         TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
+        // Heartbeats keep the connection through the curl runs.
+        options.heartbeatInterval = 1s;
         options.lookup = [port = sim->port()](const std::string&) {
             StoredTerminal t;
             t.ip = "127.0.0.1";
