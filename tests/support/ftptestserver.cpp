@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,10 +27,13 @@ bool FtpTestServer::start()
         const int port = freeLoopbackPort();
         if (port <= 0)
             continue;
-        if (!m_process.start(
-                {systemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port),
-                    "-u", m_user, "-P", m_password, "-d", m_root, "-w"},
-                m_log))
+        const std::vector<std::string> argv = m_rateLimit > 0
+            ? std::vector<std::string> {systemPython,
+                std::string(TARSIC_TEST_SUPPORT_DIR) + "/throttledftpserver.py", "127.0.0.1",
+                std::to_string(port), m_user, m_password, m_root, std::to_string(m_rateLimit)}
+            : std::vector<std::string> {systemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                std::to_string(port), "-u", m_user, "-P", m_password, "-d", m_root, "-w"};
+        if (!m_process.start(argv, m_log))
             return false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < end && m_process.running()) {

@@ -15,11 +15,14 @@ public:
     FtpTestServer(const FtpTestServer&) = delete;
     FtpTestServer& operator=(const FtpTestServer&) = delete;
 
+    // Data connections of the next start move at most this many bytes a second (0: no limit).
+    void setRateLimit(int bytesPerSecond) { m_rateLimit = bytesPerSecond; }
     // Starts the server and waits until it accepts connections.
     bool start();
     void stop();
 
     int port() const { return m_port; }
+    pid_t pid() const { return m_process.pid(); }
     const std::string& root() const { return m_root; }
     const std::string& logFile() const { return m_log; }
 
@@ -30,6 +33,7 @@ private:
     std::string m_log;
     ChildProcess m_process;
     int m_port = 0;
+    int m_rateLimit = 0;
 };
 
 } // namespace testsupport

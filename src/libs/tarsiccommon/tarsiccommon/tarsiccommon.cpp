@@ -59,6 +59,21 @@ std::int32_t decimal32(const std::string& text)
     return static_cast<std::int32_t>(v);
 }
 
+// A whole text of decimal digits within 63 bits (a listed file size); 0 otherwise.
+std::int64_t decimal64(const std::string& text)
+{
+    if (text.empty() || text.size() > 19)
+        return 0;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return 0;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0)
+        return 0;
+    return static_cast<std::int64_t>(v);
+}
+
 // A blocking name look-up; names under the reserved ".invalid" domain never resolve and are
 // not sent to the resolver at all.
 bool resolves(const std::string& host)
@@ -140,7 +155,7 @@ ns::FileInfos TarsicCommon::getFTPFileNames(const std::string& listingPath)
         }
         ns::FileInfo info;
         info.name = fields.back();
-        info.size = fields.size() >= 5 ? decimal32(fields[fields.size() - 5]) : 0;
+        info.size = fields.size() >= 5 ? decimal64(fields[fields.size() - 5]) : 0;
         result.fileInfos.push_back(std::move(info));
     }
     return result;

@@ -46,10 +46,13 @@ struct PreparedRequest {
     explicit PreparedRequest(TarsicRequestData& record)
         : sn(record.sn)
         , payload(record.data)
+        , tcpMode(record.tcpMode)
     {
     }
     std::string& sn;
     std::string& payload;
+    // The channel the request goes on (channel 0 unless a built row picks another).
+    EnTerminalTcpMode& tcpMode;
     // Not 0: the request failed its checks; answered with this code, nothing sent.
     unsigned short refusal = 0;
     // What the reply hook needs of the request.

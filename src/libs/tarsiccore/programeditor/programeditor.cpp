@@ -2,9 +2,12 @@
 
 #include "ftp/ftpclient.h"
 #include "programeditor/programtexts.h"
+#include "programeditor/programtransfer.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <stdexcept>
@@ -56,7 +59,16 @@ ProgramEditor::ProgramEditor(ITarsicRequester& requester, IDataManager& dataMana
 {
 }
 
-ProgramEditor::~ProgramEditor() = default;
+ProgramEditor::~ProgramEditor()
+{
+    std::map<std::string, std::shared_ptr<ProgramEditorPrivate>> records;
+    {
+        std::lock_guard<std::mutex> lock(m_transferMutex);
+        records = m_transferRecords;
+    }
+    for (auto& entry : records)
+        entry.second->stopAndJoin();
+}
 
 void ProgramEditor::run(const std::string& json, ResultCallback callback,
     std::function<OperationReply(const std::string&)> step)
@@ -251,4 +263,63 @@ std::shared_ptr<ProgramEditorPrivate> ProgramEditor::transferState(const std::st
     state->m_sn = sn;
     m_transferRecords.emplace(sn, state);
     return state;
+}
+
+// ---- transfer ----
+
+void ProgramEditor::startTransferProgram(const std::string& json, ResultCallback callback)
+{
+    if (!callback) {
+        TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
+        return;
+    }
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answer) {
+            TLOG_INFO("EditProgram::startTransferProgram begin");
+            ns::StartTransferProgram request;
+            jsonToStruct(data, request);
+            // The record reads an absent "sendProgramFilePaths" as empty; a transfer needs it.
+            (void)nlohmann::json::parse(data).at("sendProgramFilePaths");
+            ProgramTransfer::start(transferState(request.sn), request, std::move(answer));
+        },
+        json, std::move(callback));
+}
+
+void ProgramEditor::stopProgramTransfer(const std::string& json, ResultCallback callback)
+{
+    run(json, std::move(callback), [this](const std::string& data) {
+        ns::StopProgramTransfer request;
+        jsonToStruct(data, request);
+        TLOG_INFO("EditProgram::stopProgramTransfer sn={}", request.sn);
+        ProgramTransfer::stop(*transferState(request.sn));
+        return OperationReply::success();
+    });
+}
+
+void ProgramEditor::getTransferProgramUrl(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answer) {
+            ns::TransferProgramInfo request;
+            jsonToStruct(data, request);
+            TarsicRequestData record(ProgramTransfer::command, ProgramTransfer::askFolders,
+                request.sn, structToJson(request.transferProgram));
+            record.type = ProgramTransfer::subCommand;
+            m_requester.request(record, std::move(answer));
+        },
+        json, std::move(callback));
+}
+
+void ProgramEditor::finishTransferProgram(const std::string& json, ResultCallback callback)
+{
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answer) {
+            ns::EndTransferProgram request;
+            jsonToStruct(data, request);
+            TarsicRequestData record(ProgramTransfer::command, ProgramTransfer::confirm, request.sn,
+                structToJson(request.endTransferProgramInfo));
+            record.type = ProgramTransfer::subCommand;
+            m_requester.request(record, std::move(answer));
+        },
+        json, std::move(callback));
 }

@@ -19,9 +19,10 @@
 
 // The display programs built on the PC: the program store (create, list, delete), pages and
 // widgets of a program's play list, the program folder a terminal plays, and the layout
-// templates. Every operation works on the local store and the PC's files, runs on the calling
-// thread inside the request guard and calls back exactly once before it returns: a request that
-// is not JSON or misses a required key answers 16 with the JSON library's text.
+// templates. Every such operation works on the local store and the PC's files, runs on the
+// calling thread inside the request guard and calls back exactly once before it returns: a
+// request that is not JSON or misses a required key answers 16 with the JSON library's text.
+// The transfer of a program folder to a terminal is the exception: it answers from its worker.
 class TARSIC_EXPORT ProgramEditor : public IModule {
 public:
     // The FTP client is not kept: transfers take their clients from the editor's own pool.
@@ -60,6 +61,16 @@ public:
     void setSystemTplInfo(const std::string& json, ResultCallback callback);
     // The start-up repair of templates 4 and 5; never throws.
     void adaptSystemTpl();
+
+    // Program transfer (programtransfer.h): progress reports, then one final answer.
+    void startTransferProgram(const std::string& json, ResultCallback callback);
+    // Ends the terminal's running transfer (which then answers 2062); answers 0 at once.
+    void stopProgramTransfer(const std::string& json, ResultCallback callback);
+    // The two terminal commands of a transfer on their own (30/3/9 with the "transferProgram"
+    // of an ns::TransferProgramInfo, 30/3/13 with the "endTransferProgramInfo" of an
+    // ns::EndTransferProgram); the terminal's reply reaches the callback unchanged.
+    void getTransferProgramUrl(const std::string& json, ResultCallback callback);
+    void finishTransferProgram(const std::string& json, ResultCallback callback);
 
     // The transfer state of a terminal, made on first use with the terminal's pooled FTP client
     // (a new client is pooled when it has none).

@@ -6,8 +6,12 @@
 #include "tarsiccore_global.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The transfer state of one terminal, always held through std::shared_ptr: made the first time
 // a transfer is started or stopped for its serial number and kept for the life of the editor.
@@ -16,12 +20,21 @@
 class TARSIC_EXPORT ProgramEditorPrivate {
 public:
     ProgramEditorPrivate(ITarsicRequester& requester, IDataManager& store, IFtpClient& ftpClient);
+    // Joins the workers (the editor stops them first).
+    ~ProgramEditorPrivate();
     ProgramEditorPrivate(const ProgramEditorPrivate&) = delete;
     ProgramEditorPrivate& operator=(const ProgramEditorPrivate&) = delete;
 
     ITarsicRequester& requester() { return m_requester; }
     IDataManager& store() { return m_store; }
     IFtpClient& ftpClient() { return m_ftpClient; }
+
+    // Joins every worker that has ended its transfer, except the calling thread (kept for a later
+    // join). Called by a start before it makes a new worker.
+    void joinSpentWorkers();
+    // Asks a running transfer to end (as a stop does) and joins its workers; for the editor's
+    // destructor.
+    void stopAndJoin();
 
     // The terminal's serial number, set right after construction.
     std::string m_sn;
@@ -34,6 +47,22 @@ public:
     std::atomic<bool> m_transferOk;
     // Set by the stop operation; the running upload sees it and ends the transfer.
     std::atomic<bool> m_stopRequested;
+    // From a start that was taken until its final answer: a second start meanwhile is refused.
+    std::atomic<bool> m_busy {false};
+    // The first failure of the running transfer (0 while none), written by the worker and the
+    // progress thread.
+    std::atomic<int> m_resultCode {0};
+
+    // Guards m_finishedSizes, the reply slots of the worker and the thread handles; m_wake is
+    // signalled when a reply arrives, a stop is requested or the progress loop should end.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Sizes of the media files uploaded so far in the running transfer, in upload order.
+    std::vector<std::int64_t> m_finishedSizes;
+    // The worker of the running (or last) transfer, and workers that could not be joined by the
+    // thread that replaced them (a start made from the worker's own final answer).
+    std::thread m_worker;
+    std::vector<std::thread> m_spentWorkers;
 
 private:
     ITarsicRequester& m_requester;

@@ -36,10 +36,10 @@ struct FtpParam {
     FtpFileInfo fileInfo;
 };
 
-// One plain file of a terminal folder listing.
+// One plain file of a terminal folder listing (64-bit size: media files can pass 2 GiB).
 struct FileInfo {
     std::string name;
-    std::int32_t size = 0;
+    std::int64_t size = 0;
 };
 
 // The plain files of one terminal folder, in listing order.

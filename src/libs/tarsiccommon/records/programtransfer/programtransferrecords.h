@@ -72,10 +72,11 @@ struct Solutions {
 };
 NS_DECLARE_JSON(Solutions);
 
-// A program transfer. "source" is the caller's source as a plain number here.
+// A program transfer. "source" is the caller's source as a plain number here; "totalSize" (the
+// media bytes) is 64-bit, so that programs over 4 GiB keep their size.
 struct TransferProgram {
     std::string deviceIdentifier;
-    std::int32_t totalSize = 0;
+    std::int64_t totalSize = 0;
     std::string type;
     std::int32_t source = 0;
     bool local = false;

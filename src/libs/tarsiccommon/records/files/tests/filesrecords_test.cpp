@@ -114,7 +114,8 @@ TEST(FilesRecords, NumberRulesOfTagSizeAndDirectorySizes)
     }),
         "[json.exception.type_error.302] type must be number, but is boolean");
     EXPECT_EQ(readJson<ns::FtpFileInfo>({{"fileName", "f"}, {"tag", 2.9}}).tag, 2);
-    EXPECT_EQ(readJson<ns::FileInfo>({{"size", true}}).size, 1);
+    // A listed size is 64-bit and, like the other 64-bit sizes, never read from a boolean.
+    EXPECT_THROW(readJson<ns::FileInfo>({{"size", true}}), json::type_error);
     EXPECT_EQ(readJson<ns::DownloadFileInfo>(
                   {{"path", "p"}, {"fileName", "f"}, {"size", true}, {"localPath", "l"}})
                   .size,

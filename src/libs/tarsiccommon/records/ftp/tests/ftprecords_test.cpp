@@ -68,8 +68,10 @@ TEST(FtpRecords, TagIsANumberButNeverABoolean)
         EXPECT_STREQ(
             e.what(), "[json.exception.type_error.302] type must be number, but is boolean");
     }
-    // A FileInfo size is an ordinary 32-bit member: a boolean reads as 1.
-    EXPECT_EQ(readJson<ns::FileInfo>({{"size", true}}).size, 1);
+    // A FileInfo size is 64-bit (listed media pass 2 GiB) and, like the other 64-bit sizes,
+    // never read from a boolean.
+    EXPECT_THROW(readJson<ns::FileInfo>({{"size", true}}), json::type_error);
+    EXPECT_EQ(readJson<ns::FileInfo>({{"size", 5368709120LL}}).size, 5368709120LL);
 }
 
 TEST(FtpRecords, MissingKeysAndWrongKinds)

@@ -133,10 +133,12 @@ TEST(ProgramTransferRecords, ReadingRules)
     EXPECT_EQ(
         testsupport::jsonFailure([&] { ns::from_json(json::parse(R"({"source":{}})"), program); }),
         "[json.exception.type_error.302] type must be number, but is object");
-    ns::from_json(json::parse(R"({"totalSize":true})"), program);
-    EXPECT_EQ(program.totalSize, 1);
-    ns::from_json(json::parse(R"({"totalSize":2.9})"), program);
-    EXPECT_EQ(program.totalSize, 2);
+    // The media total is 64-bit, read like the other 64-bit sizes.
+    EXPECT_EQ(testsupport::jsonFailure(
+                  [&] { ns::from_json(json::parse(R"({"totalSize":true})"), program); }),
+        "[json.exception.type_error.302] type must be number, but is boolean");
+    ns::from_json(json::parse(R"({"totalSize":8589934592})"), program);
+    EXPECT_EQ(program.totalSize, 8589934592LL);
     ns::TransferFileInfo bytes;
     EXPECT_EQ(testsupport::jsonFailure(
                   [&] { ns::from_json(json::parse(R"({"bytesSent":true})"), bytes); }),

@@ -1,0 +1,613 @@
+// Program transfer against a real FTP server (pyftpdlib, the terminal's storage, logged in with
+// the terminal's FTP credentials) and the terminal simulator answering 30/3/9 and 30/3/13, with
+// program folders written by the program editor.
+#include "callbackrecorder.h"
+#include "ftptestserver.h"
+#include "sdktestenvironment.h"
+#include "tempdir.h"
+#include "terminalsimulator.h"
+#include "testfiles.h"
+
+#include "datamanager/datamanager.h"
+#include "ftp/ftpclient.h"
+#include "layouttemplates/layouttemplates.h"
+#include "programeditor/programeditor.h"
+#include "programeditor/programtransfer.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
+#include "tarsicrequester/tarsicrequester.h"
+#include "tcp/encswhat.h"
+#include "tcp/tcphelper.h"
+#include "transferpath/transferpath.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <signal.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+using testsupport::CallbackRecorder;
+using testsupport::RecordedAnswer;
+using testsupport::SimAnswer;
+using testsupport::SimFrame;
+namespace fs = std::filesystem;
+
+namespace {
+
+testsupport::SdkTestEnvironment& g_env = testsupport::SdkTestEnvironment::install("transfer.log");
+
+std::string uniqueSn()
+{
+    static std::atomic<int> n {0};
+    return "TRANSFER" + std::to_string(::getpid()) + "N" + std::to_string(++n);
+}
+
+DataManager& store()
+{
+    return DataManager::getInstance();
+}
+
+// The files under a folder, relative names to MD5.
+std::map<std::string, std::string> treeOf(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), root).string()] = testsupport::md5OfFile(e.path());
+    return files;
+}
+
+json progressOf(const RecordedAnswer& a)
+{
+    return json::parse(a.text);
+}
+
+class ProgramTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        m_sn = uniqueSn();
+        fs::create_directories(m_ftpRoot);
+        fs::create_directories(m_media);
+        m_server = std::make_unique<testsupport::FtpTestServer>(
+            m_ftpRoot, TarsicCommon().getFtpPassword(m_sn));
+        startServer(0);
+        store().setStringWithSN(m_sn, TarsicFieldName::ip, "127.0.0.1");
+
+        TcpHelperOptions options;
+        options.heartbeatInterval = 1h;
+        options.connectTimeoutMs = 2000;
+        options.lookup = [port = m_sim.port()](const std::string&) {
+            StoredTerminal t;
+            t.ip = "127.0.0.1";
+            t.tcpPort = port;
+            return t;
+        };
+        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        m_editor = std::make_unique<ProgramEditor>(*m_requester, store(), m_ftp);
+        CallbackRecorder connect;
+        m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
+        ASSERT_TRUE(connect.waitFor(1, 3s));
+        ASSERT_EQ(connect.at(0).code, 65297);
+        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        m_sim.setScript([this](const SimFrame& req) { return answer(req); });
+        LayoutTemplates::setSystemTplInfo(store(), LayoutTemplates::defaultDocument());
+        makeProgramFolder();
+    }
+
+    void TearDown() override
+    {
+        m_editor.reset();
+        m_requester.reset();
+    }
+
+    void startServer(int rate)
+    {
+        m_server->stop();
+        m_server->setRateLimit(rate);
+        ASSERT_TRUE(m_server->start());
+        store().setIntWithSN(m_sn, TarsicFieldName::ftpPort, m_server->port());
+    }
+
+    // The terminal: 30/3/9 names the folders, 30/3/13 confirms.
+    SimAnswer answer(const SimFrame& req)
+    {
+        if (req.what == 30 && req.requestAction() == 9) {
+            if (m_silent)
+                return SimAnswer::none();
+            return SimAnswer::reply(req, 0, m_folderReply);
+        }
+        if (req.what == 30 && req.requestAction() == 13) {
+            if (m_silentConfirm)
+                return SimAnswer::none();
+            return SimAnswer::reply(req, 0, "{}");
+        }
+        return SimAnswer::reply(req, 0, "{}");
+    }
+
+    static std::string folders(const json& directories, const std::string& media = "sdcard/media")
+    {
+        return json {{"canTranster", true}, {"uploadMediaUrl", media},
+            {"appliedInfos",
+                {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
+                    {"statusCode", 0}, {"source", 0}}},
+            {"directoryInfos", directories}}
+            .dump();
+    }
+
+    void makeProgramFolder()
+    {
+        CallbackRecorder created;
+        m_editor->createProgram(
+            json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
+                {"winInfo",
+                    {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
+                        {"index", 0}}}}
+                .dump(),
+            created.callback());
+        ASSERT_EQ(created.count(), 1u);
+        ASSERT_EQ(created.at(0).code, 0) << created.at(0).text;
+        m_programID = json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
+        CallbackRecorder made;
+        m_editor->makeProgram(
+            json {{"outPutPath", m_out}, {"programID", m_programID}, {"mediasPath", json::array()}}
+                .dump(),
+            made.callback());
+        ASSERT_EQ(made.count(), 1u);
+        ASSERT_EQ(made.at(0).code, 0) << made.at(0).text;
+        m_programPath = m_out + "/program" + std::to_string(m_programID);
+        ASSERT_FALSE(treeOf(m_programPath).empty());
+        testsupport::writeRandomFile(m_icon, 3000, 7);
+    }
+
+    std::vector<std::string> mediaFiles(std::vector<std::size_t> sizes)
+    {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string path = m_media + "/clip" + std::to_string(i) + ".mp4";
+            testsupport::writeRandomFile(path, sizes[i], static_cast<unsigned>(i + 1));
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
+    std::string request(const std::vector<std::string>& media)
+    {
+        json medias = json::object();
+        for (const std::string& m : media)
+            medias[m] = "";
+        return json {{"sn", m_sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
+            {"iconPath", m_icon}, {"iconName", "icon.png"},
+            {"sendProgramFilePaths", {{"programPath", m_programPath}, {"mediasPath", medias}}}}
+            .dump();
+    }
+
+    // Starts a transfer and waits for its final answer (any code but 65362).
+    std::vector<RecordedAnswer> transfer(const std::string& json, std::chrono::seconds limit = 30s)
+    {
+        CallbackRecorder rec;
+        m_editor->startTransferProgram(json, rec.callback());
+        waitFinal(rec, limit);
+        return rec.all();
+    }
+
+    static bool waitFinal(const CallbackRecorder& rec, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (std::size_t n = 1; std::chrono::steady_clock::now() < end; ++n) {
+            if (!rec.waitFor(n,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        end - std::chrono::steady_clock::now())))
+                return false;
+            if (rec.at(n - 1).code != 65362)
+                return true;
+        }
+        return false;
+    }
+
+    static std::vector<RecordedAnswer> finals(const std::vector<RecordedAnswer>& all)
+    {
+        std::vector<RecordedAnswer> out;
+        for (const RecordedAnswer& a : all)
+            if (a.code != 65362)
+                out.push_back(a);
+        return out;
+    }
+
+    std::string mediaName(const std::string& path) { return testsupport::md5OfFile(path) + ".mp4"; }
+
+    std::vector<SimFrame> transferFrames()
+    {
+        std::vector<SimFrame> out;
+        for (const SimFrame& f : m_sim.requests())
+            if (f.what == 30)
+                out.push_back(f);
+        return out;
+    }
+
+    testsupport::TempDir m_dir;
+    std::string m_ftpRoot = m_dir.file("ftp");
+    std::string m_media = m_dir.file("media");
+    std::string m_out = m_dir.file("out");
+    std::string m_icon = m_dir.file("thumb.png");
+    std::string m_sn;
+    std::int64_t m_programID = 0;
+    std::string m_programPath;
+    std::string m_folderReply = folders(
+        json::array({{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
+            {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}}));
+    std::atomic<bool> m_silent {false};
+    std::atomic<bool> m_silentConfirm {false};
+    std::unique_ptr<testsupport::FtpTestServer> m_server;
+    testsupport::TerminalSimulator m_sim {{"127.0.0.1", 0}};
+    FtpClient m_ftp;
+    std::unique_ptr<TarsicRequester> m_requester;
+    std::unique_ptr<ProgramEditor> m_editor;
+};
+
+TEST_F(ProgramTransferTest, SendsEveryFileByteIdenticalReportsProgressAndConfirmsLast)
+{
+    const std::vector<std::string> media = mediaFiles({300000, 1000, 2500000});
+    const std::vector<RecordedAnswer> all = transfer(request(media));
+    const std::vector<RecordedAnswer> last = finals(all);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 0) << last[0].text;
+    EXPECT_EQ(last[0].text, "Success");
+    EXPECT_EQ(all.back().code, 0); // nothing after the final answer
+
+    // Program files and icon in the upload folder, media under their MD5 names.
+    std::map<std::string, std::string> expected;
+    for (const auto& f : treeOf(m_programPath))
+        expected["sdcard/program/p1/" + f.first] = f.second;
+    expected["sdcard/program/p1/icon.png"] = testsupport::md5OfFile(m_icon);
+    for (const std::string& m : media)
+        expected["sdcard/media/" + mediaName(m)] = testsupport::md5OfFile(m);
+    EXPECT_EQ(treeOf(m_ftpRoot), expected);
+
+    // Progress rises to the total.
+    const std::int64_t total = 300000 + 1000 + 2500000;
+    std::int64_t previous = 0;
+    std::size_t reports = 0;
+    for (const RecordedAnswer& a : all) {
+        if (a.code != 65362)
+            continue;
+        ++reports;
+        const json p = progressOf(a);
+        EXPECT_EQ(p["m_totalBytes"], total);
+        EXPECT_GE(p["m_curBytes"].get<std::int64_t>(), previous);
+        previous = p["m_curBytes"].get<std::int64_t>();
+    }
+    EXPECT_GE(reports, 1u);
+    EXPECT_EQ(previous, total);
+
+    // 30/3/9 with the description, 30/3/13 last with the confirmation.
+    const std::vector<SimFrame> frames = transferFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].requestType(), 3);
+    EXPECT_EQ(frames[0].requestAction(), 9);
+    const json ask = json::parse(frames[0].payload);
+    EXPECT_EQ(ask["totalSize"], total);
+    EXPECT_EQ(ask["deviceIdentifier"], "dev");
+    EXPECT_EQ(ask["type"], "DEFAULT");
+    EXPECT_EQ(ask["solutions"]["name"], "p");
+    const std::string planMd5 = TarsicCommon().getStringMD5(
+        store().getStringFromProgramID(m_programID, TarsicFieldName::PLAN));
+    EXPECT_EQ(ask["solutions"]["identifier"].get<std::string>().substr(0, 32), planMd5);
+    EXPECT_EQ(frames[1].requestType(), 3);
+    EXPECT_EQ(frames[1].requestAction(), 13);
+    const json confirm = json::parse(frames[1].payload);
+    EXPECT_EQ(confirm["playImmediately"], true);
+    EXPECT_EQ(confirm["confirmedInfos"]["planListUrl"], "sdcard/program/p1/planlist.json");
+    EXPECT_EQ(confirm["confirmedInfos"]["thumbnailUrl"], "sdcard/program/p1/icon.png");
+    EXPECT_EQ(confirm["confirmedInfos"]["name"], "p");
+    EXPECT_EQ(confirm["confirmedInfos"]["identifier"], ask["solutions"]["identifier"]);
+    EXPECT_EQ(confirm["confirmedInfos"]["isSupportMd5Checkout"], false);
+}
+
+TEST_F(ProgramTransferTest, ARepeatSendsNoMediaAgainOnlyTheProgramFilesAndIcon)
+{
+    const std::vector<std::string> media = mediaFiles({200000, 4000});
+    ASSERT_EQ(finals(transfer(request(media))).at(0).code, 0);
+    // Mark the media on the server: a new upload would replace the mark.
+    for (const std::string& m : media) {
+        const std::string there = m_ftpRoot + "/sdcard/media/" + mediaName(m);
+        ASSERT_TRUE(fs::exists(there));
+        fs::last_write_time(there, fs::file_time_type::clock::now() - 1000h);
+    }
+    const auto iconBefore = fs::last_write_time(m_ftpRoot + "/sdcard/program/p1/icon.png");
+    fs::last_write_time(m_ftpRoot + "/sdcard/program/p1/icon.png", iconBefore - 1000h);
+    const std::vector<RecordedAnswer> again = transfer(request(media));
+    ASSERT_EQ(finals(again).at(0).code, 0);
+    for (const std::string& m : media) {
+        const auto age = fs::file_time_type::clock::now()
+            - fs::last_write_time(m_ftpRoot + "/sdcard/media/" + mediaName(m));
+        EXPECT_GT(age, 900h) << m;
+    }
+    const auto iconAge = fs::file_time_type::clock::now()
+        - fs::last_write_time(m_ftpRoot + "/sdcard/program/p1/icon.png");
+    EXPECT_LT(iconAge, 1h);
+}
+
+// The storage check: which folder the media go to, or which refusal.
+TEST(ProgramTransferStorage, ChoosesTheMediaFolderOrRefuses)
+{
+    auto dir = [](const std::string& url, std::int64_t available) {
+        ns::DirectoryInfos d;
+        d.directoryUrl = url;
+        d.availableSize = available;
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::int64_t total;
+        std::vector<ns::DirectoryInfos> dirs;
+        unsigned short code;
+        std::string folder;
+    };
+    const std::int64_t mib = 1 << 20;
+    const std::int64_t big = 5LL << 30; // over 4 GiB
+    const std::vector<Case> cases = {
+        {"no folders: the media folder", 100, {}, 0, "media"},
+        {"A = 0", 0, {dir("sd", 0)}, 65367, ""},
+        {"A = 0 with room elsewhere", 10, {dir("sd", 0), dir("usb", big)}, 65367, ""},
+        {"T = A", 500, {dir("sd", 500)}, 0, "media"},
+        {"T > A, one folder", 501, {dir("sd", 500)}, 65367, ""},
+        {"T > A, A at most 10 MiB", 20 * mib, {dir("sd", 10 * mib), dir("usb", big)}, 65368, ""},
+        {"T > A, second folder large enough", 20 * mib, {dir("sd", 11 * mib), dir("usb", 21 * mib)},
+            0, "usb"},
+        {"second folder exactly T", 20 * mib, {dir("sd", 11 * mib), dir("usb", 20 * mib)}, 65368,
+            ""},
+        {"third folder", 20 * mib,
+            {dir("sd", 11 * mib), dir("usb1", 12 * mib), dir("usb2", 30 * mib)}, 0, "usb2"},
+        {"over 4 GiB fits", big, {dir("sd", big + 1)}, 0, "media"},
+        {"over 4 GiB on USB", big, {dir("sd", 11 * mib), dir("usb", big * 2)}, 0, "usb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ns::TransferProgramResponseData reply;
+        reply.uploadMediaUrl = "media";
+        reply.directoryInfos = c.dirs;
+        const ProgramTransfer::StorageChoice choice
+            = ProgramTransfer::chooseMediaFolder(c.total, reply);
+        EXPECT_EQ(choice.code, c.code);
+        EXPECT_EQ(choice.mediaFolder, c.folder);
+    }
+}
+
+TEST_F(ProgramTransferTest, StorageRefusalsReachTheHostAndNothingIsUploaded)
+{
+    const std::vector<std::string> media = mediaFiles({5000});
+    struct Case {
+        std::string reply;
+        unsigned short code;
+    };
+    const std::vector<Case> cases = {
+        {folders(json::array({{{"directoryUrl", "sd"}, {"availableSize", 0}}})), 65367},
+        {folders(json::array({{{"directoryUrl", "sd"}, {"availableSize", 4999}}})), 65367},
+        {folders(json::array({{{"directoryUrl", "sd"}, {"availableSize", 100}},
+             {{"directoryUrl", "usb"}, {"availableSize", 1LL << 33}}})),
+            65368},
+    };
+    for (const Case& c : cases) {
+        m_folderReply = c.reply;
+        const std::vector<RecordedAnswer> last = finals(transfer(request(media)));
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, c.code);
+        EXPECT_EQ(last[0].text, descriptionWithError(c.code));
+    }
+    EXPECT_TRUE(treeOf(m_ftpRoot).empty());
+}
+
+TEST_F(ProgramTransferTest, BadRepliesAndBadRequestsGetAClearCodeAndLeaveNothingOnTheServer)
+{
+    const std::vector<std::string> media = mediaFiles({5000});
+    const json sd = json::array({{{"directoryUrl", "sd"}, {"availableSize", 1 << 30}}});
+    struct ReplyCase {
+        const char* name;
+        std::string reply;
+        unsigned short code;
+    };
+    json noUpload = json::parse(folders(sd));
+    noUpload["appliedInfos"].erase("uploadUrl");
+    json escaping = json::parse(folders(sd));
+    escaping["appliedInfos"]["uploadUrl"] = "/sdcard/../../etc";
+    const std::vector<ReplyCase> replies = {
+        {"not JSON", "folders please", 16},
+        {"no upload folder", noUpload.dump(), 65379},
+        {"no media folder", folders(sd, ""), 65379},
+        {"media folder escapes", folders(sd, "a/../../b"), 65379},
+        {"upload folder escapes", escaping.dump(), 65379},
+        {"negative size", folders(json::array({{{"directoryUrl", "sd"}, {"availableSize", -5}}})),
+            65379},
+    };
+    for (const ReplyCase& c : replies) {
+        SCOPED_TRACE(c.name);
+        m_folderReply = c.reply;
+        const std::vector<RecordedAnswer> last = finals(transfer(request(media)));
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, c.code) << last[0].text;
+    }
+    EXPECT_TRUE(treeOf(m_ftpRoot).empty());
+
+    m_folderReply = folders(sd);
+    json missingMedia = json::parse(request(media));
+    missingMedia["sendProgramFilePaths"]["mediasPath"][m_media + "/gone.mp4"] = "";
+    json missingIcon = json::parse(request(media));
+    missingIcon["iconPath"] = m_dir.file("gone.png");
+    json missingFolder = json::parse(request(media));
+    missingFolder["sendProgramFilePaths"]["programPath"] = m_dir.file("program999");
+    json escapingIcon = json::parse(request(media));
+    escapingIcon["iconName"] = "../icon.png";
+    json noPaths = json::parse(request(media));
+    noPaths.erase("sendProgramFilePaths");
+    struct RequestCase {
+        const char* name;
+        std::string request;
+        unsigned short code;
+    };
+    const std::vector<RequestCase> requests = {
+        {"missing media", missingMedia.dump(), 2105},
+        {"missing icon", missingIcon.dump(), 2105},
+        {"missing program folder", missingFolder.dump(), 65328},
+        {"icon name escapes", escapingIcon.dump(), 65317},
+        {"no paths", noPaths.dump(), 16},
+        {"not JSON", "sn=1", 16},
+    };
+    const std::size_t framesBefore = transferFrames().size();
+    for (const RequestCase& c : requests) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder rec;
+        m_editor->startTransferProgram(c.request, rec.callback());
+        ASSERT_EQ(rec.count(), 1u); // on the caller's thread, before anything is sent
+        EXPECT_EQ(rec.at(0).code, c.code) << rec.at(0).text;
+    }
+    EXPECT_EQ(transferFrames().size(), framesBefore);
+    EXPECT_TRUE(treeOf(m_ftpRoot).empty());
+}
+
+TEST_F(ProgramTransferTest, ASilentTerminalGetsATimeOutAndASecondStartIsRefused)
+{
+    ::setenv("TARSIC_TRANSFER_REPLY_TIMEOUT_MS", "700", 1);
+    const std::vector<std::string> media = mediaFiles({5000});
+    m_silent = true;
+    CallbackRecorder first;
+    m_editor->startTransferProgram(request(media), first.callback());
+    CallbackRecorder second;
+    m_editor->startTransferProgram(request(media), second.callback());
+    ASSERT_EQ(second.count(), 1u);
+    EXPECT_EQ(second.at(0).code, 65389);
+    ASSERT_TRUE(waitFinal(first, 10s));
+    EXPECT_EQ(first.at(0).code, 65535);
+    EXPECT_EQ(first.count(), 1u);
+
+    m_silent = false;
+    m_silentConfirm = true;
+    const std::vector<RecordedAnswer> last = finals(transfer(request(media)));
+    ::unsetenv("TARSIC_TRANSFER_REPLY_TIMEOUT_MS");
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 65535);
+    EXPECT_TRUE(first.staysAt(1, 300ms));
+}
+
+TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredAtOnceAndNoFurtherFilesArrive)
+{
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000, 2500000, 2500000});
+    CallbackRecorder rec;
+    m_editor->startTransferProgram(request(media), rec.callback());
+    // Wait until the first media file is on its way.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    bool moving = false;
+    for (std::size_t n = 1; !moving && std::chrono::steady_clock::now() < end; ++n) {
+        ASSERT_TRUE(rec.waitFor(n, 20s));
+        const RecordedAnswer a = rec.at(n - 1);
+        ASSERT_EQ(a.code, 65362) << a.text;
+        moving = progressOf(a)["m_curBytes"].get<std::int64_t>() > 0;
+    }
+    ASSERT_TRUE(moving);
+    CallbackRecorder stop;
+    const auto before = std::chrono::steady_clock::now();
+    m_editor->stopProgramTransfer(
+        json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
+    ASSERT_EQ(stop.count(), 1u);
+    EXPECT_EQ(stop.at(0).code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
+    ASSERT_TRUE(waitFinal(rec, 10s));
+    const std::vector<RecordedAnswer> last = finals(rec.all());
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 2062);
+    const std::map<std::string, std::string> after = treeOf(m_ftpRoot);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 1500ms));
+    EXPECT_EQ(treeOf(m_ftpRoot), after);
+    // The second and third media never arrive; the confirmation is never sent.
+    EXPECT_EQ(after.count("sdcard/media/" + mediaName(media[1])), 0u);
+    EXPECT_EQ(after.count("sdcard/media/" + mediaName(media[2])), 0u);
+    EXPECT_EQ(transferFrames().size(), 1u);
+
+    // A new start afterwards runs normally.
+    startServer(0);
+    EXPECT_EQ(finals(transfer(request(media))).at(0).code, 0);
+}
+
+TEST_F(ProgramTransferTest, ATerminalLostMidWayEndsWith2062OnceAndLeavesNoThread)
+{
+    startServer(500000);
+    const std::vector<std::string> media = mediaFiles({2500000, 600000});
+    const std::size_t threadsBefore = testsupport::processThreadNames().size();
+    CallbackRecorder rec;
+    m_editor->startTransferProgram(request(media), rec.callback());
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    bool moving = false;
+    for (std::size_t n = 1; !moving && std::chrono::steady_clock::now() < end; ++n) {
+        ASSERT_TRUE(rec.waitFor(n, 20s));
+        moving = progressOf(rec.at(n - 1))["m_curBytes"].get<std::int64_t>() > 0;
+    }
+    ASSERT_TRUE(moving);
+    // The terminal goes: its log-in ends and its storage stops taking bytes.
+    ASSERT_EQ(::kill(m_server->pid(), SIGSTOP), 0);
+    TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, NotConnected);
+    const bool ended = waitFinal(rec, 20s);
+    ::kill(m_server->pid(), SIGCONT);
+    ASSERT_TRUE(ended);
+    const std::vector<RecordedAnswer> last = finals(rec.all());
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 2062);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 1200ms));
+    EXPECT_EQ(transferFrames().size(), 1u);
+    // The worker and the progress thread are gone.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (testsupport::processThreadNames().size() > threadsBefore
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_LE(testsupport::processThreadNames().size(), threadsBefore);
+}
+
+TEST_F(ProgramTransferTest, AServerKilledMidWayGivesOneFailureReport)
+{
+    startServer(500000);
+    const std::vector<std::string> media = mediaFiles({2500000, 600000, 600000});
+    CallbackRecorder rec;
+    m_editor->startTransferProgram(request(media), rec.callback());
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    bool moving = false;
+    for (std::size_t n = 1; !moving && std::chrono::steady_clock::now() < end; ++n) {
+        ASSERT_TRUE(rec.waitFor(n, 20s));
+        moving = progressOf(rec.at(n - 1))["m_curBytes"].get<std::int64_t>() > 0;
+    }
+    ASSERT_TRUE(moving);
+    ::kill(m_server->pid(), SIGKILL);
+    ASSERT_TRUE(waitFinal(rec, 30s));
+    const std::vector<RecordedAnswer> last = finals(rec.all());
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_TRUE(last[0].code == 2027 || last[0].code == 2062) << last[0].code;
+    EXPECT_TRUE(rec.staysAt(rec.count(), 1200ms));
+    EXPECT_EQ(transferFrames().size(), 1u);
+}
+
+TEST(TransferPathTest, RemoteFoldersStayInsideTheSessionRoot)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"sdcard/media", "sdcard/media"},
+        {"/sdcard//media/", "sdcard/media"},
+        {"./a/./b", "a/b"},
+        {"", std::nullopt},
+        {"/", std::nullopt},
+        {"..", std::nullopt},
+        {"a/../b", std::nullopt},
+        {"a\\b", std::nullopt},
+        {std::string("a\nb"), std::nullopt},
+        {"a/..b", "a/..b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransferPath::remoteFolder(c.first), c.second) << c.first;
+}
+
+} // namespace
