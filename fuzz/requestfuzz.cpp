@@ -1,7 +1,8 @@
 // The request readers of the modules' terminal operations: the input is the operation's name, a
 // line end and the host's request text. Every operation of every module's operation list that
 // reaches terminals and the store only is run as the host would run it, against a requester that
-// answers at once and a store in a temporary folder; each call must answer exactly once.
+// answers at once and a store in a temporary folder; each call must answer exactly once, with a
+// text that is well-formed UTF-8.
 //
 // With TARSIC_FUZZ_SEEDS=<folder> the program writes the seed corpus instead (one input per
 // operation: its name and a request with a serial number) and ends.
@@ -9,6 +10,7 @@
 #include "datamanager/datamanager.h"
 #include "moduleheaders.inc"
 #include "requester/itarsicrequester.h"
+#include "utf8text/utf8text.h"
 
 #include <QDir>
 
@@ -67,7 +69,7 @@ void callOperation(const std::string& json)
     int answers = 0;
     (module.*Member)(json, [&answers](unsigned short, const char* text) {
         ++answers;
-        if (text == nullptr)
+        if (text == nullptr || !Utf8Text::isWellFormed(text))
             std::abort();
     });
     if (answers != 1)
