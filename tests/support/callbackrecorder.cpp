@@ -17,10 +17,9 @@ std::function<void(unsigned short, const char*)> CallbackRecorder::callback() co
         a.thread = std::this_thread::get_id();
         a.threadName = currentThreadName();
         a.at = std::chrono::steady_clock::now();
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->answers.push_back(std::move(a));
-        }
+        // Signalled under the lock: a waiter that wakes may end the test at once.
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->answers.push_back(std::move(a));
         state->cv.notify_all();
     };
 }
@@ -93,6 +92,8 @@ std::size_t countThreadsNamed(const std::string& name)
 namespace {
 
 CallbackRecorder g_hostRecorders[16];
+// An SDK thread may record into a slot while the test gives the slot a fresh recorder.
+std::mutex g_hostRecordersMutex;
 
 } // namespace
 
@@ -101,9 +102,17 @@ CallbackRecorder& hostRecorder(int slot)
     return g_hostRecorders[slot];
 }
 
+std::function<void(unsigned short, const char*)> hostRecorderCallback(int slot)
+{
+    std::lock_guard<std::mutex> lock(g_hostRecordersMutex);
+    return g_hostRecorders[slot].callback();
+}
+
 void resetHostRecorder(int slot)
 {
-    g_hostRecorders[slot] = CallbackRecorder();
+    CallbackRecorder fresh;
+    std::lock_guard<std::mutex> lock(g_hostRecordersMutex);
+    g_hostRecorders[slot] = fresh;
 }
 
 } // namespace testsupport

@@ -58,10 +58,11 @@ private:
 // The recorder of slot 0..15 and a C callback (the exported functions' shape, which carries no
 // state) that records into it; a test gives a slot a fresh recorder with resetHostRecorder.
 CallbackRecorder& hostRecorder(int slot);
+std::function<void(unsigned short, const char*)> hostRecorderCallback(int slot);
 void resetHostRecorder(int slot);
 template <int Slot> void hostCallback(unsigned short code, const char* data)
 {
-    hostRecorder(Slot).callback()(code, data);
+    hostRecorderCallback(Slot)(code, data);
 }
 
 // Names of the threads of this process (from /proc/self/task), for thread-count checks.

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -267,6 +272,103 @@ TEST_F(HttpHelperTest, FailuresArriveWithThePartsCodes)
         EXPECT_TRUE(m_server.requests().empty()) << "a request reached the server";
     }
     EXPECT_FALSE(fs::exists(m_dir.file("d/f.bin")));
+}
+
+namespace {
+
+// A loopback port that takes each connection and closes it before reading or answering.
+class ClosingListener {
+public:
+    ClosingListener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::listen(m_socket, 16) == 0
+            && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int connection = ::accept(m_socket, nullptr, nullptr);
+                if (connection < 0)
+                    return; // the socket was shut down
+                ::close(connection);
+            }
+        });
+    }
+    ~ClosingListener()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    ClosingListener(const ClosingListener&) = delete;
+    ClosingListener& operator=(const ClosingListener&) = delete;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A cloud service that breaks off its answer, answers with what is no JSON, or answers nothing:
+// every REST call answers once, a broken answer as a failure that carries no part of it, a text
+// that is no JSON passed on as it came; no worker stays behind and the next call works.
+TEST_F(HttpHelperTest, BrokenAnswersEndInOneAnswerEach)
+{
+    const std::string whole = "{\"status\":200,\"data\":\"whole answer\"}";
+    ClosingListener closing;
+    HttpHelper helper;
+    const std::size_t ownThreads = testsupport::processThreadNames().size();
+    const struct {
+        const char* name;
+        json script;
+        bool viaClosingListener;
+        bool fails;
+        std::string text;
+    } faults[] = {
+        {"body cut short", {{"responses", {{{"body", whole}, {"close_after", 7}}}}}, false, true,
+            ""},
+        {"body that is no JSON", HttpTestServer::answer(200, "<html>busy</html>"), false, false,
+            "<html>busy</html>"},
+        {"nothing at all", HttpTestServer::answer(200, whole), true, true, ""},
+    };
+    for (const auto& fault : faults) {
+        m_server.setScript(fault.script);
+        for (const RestCase& c : restCases()) {
+            SCOPED_TRACE(std::string(fault.name) + ", " + c.name);
+            testsupport::CallbackRecorder rec;
+            c.call(helper, fault.viaClosingListener ? closing.baseUrl() : m_server.baseUrl(),
+                rec.callback());
+            ASSERT_TRUE(rec.waitFor(1, 10s));
+            EXPECT_TRUE(rec.staysAt(1, 20ms));
+            if (fault.fails) {
+                EXPECT_NE(rec.at(0).code, 0);
+                EXPECT_FALSE(rec.at(0).text.empty());
+                EXPECT_EQ(rec.at(0).text.find("status"), std::string::npos)
+                    << "the cut answer was passed on: " << rec.at(0).text;
+            } else {
+                EXPECT_EQ(rec.at(0).code, 0);
+                EXPECT_EQ(rec.at(0).text, fault.text);
+            }
+        }
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return testsupport::processThreadNames().size() <= ownThreads; }, 5s))
+            << "a worker stayed behind";
+        m_server.setScript(HttpTestServer::answer(200, whole));
+        testsupport::CallbackRecorder next;
+        helper.httpGetToken(m_server.baseUrl(), body, next.callback());
+        ASSERT_TRUE(next.waitFor(1, 10s));
+        EXPECT_EQ(next.at(0).code, 0);
+        EXPECT_EQ(next.at(0).text, whole);
+    }
 }
 
 TEST_F(HttpHelperTest, DownloadBlocksAndAnswersOnTheCallersThread)

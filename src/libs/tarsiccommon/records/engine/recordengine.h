@@ -452,7 +452,10 @@ struct Field {
     M R::*member;
     std::string_view readKey;
     std::string_view writeKey;
-    When when {};
+    // No default member initializer (every builder passes the condition): a lambda condition
+    // has no default constructor before C++20, and clang checks such an initializer wherever
+    // the field's constructors are asked about.
+    When when;
 
     // Write only when pred(record) holds.
     template <class Pred> constexpr Field<R, M, mode, kind, Pred> writeIf(Pred pred) const
@@ -486,7 +489,7 @@ struct Field {
 template <Read mode, class R, class M>
 constexpr Field<R, M, mode> field(M R::*member, std::string_view key)
 {
-    return {member, key, key};
+    return {member, key, key, {}};
 }
 
 template <class... F> constexpr std::tuple<F...> fields(F... f)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -26,31 +27,38 @@ namespace {
 const std::string kSearchDatagram(
     "\x4C\x49\x55\x51\xFF\xFF\xFF\xFF\x55\x88\x81\x00\0\0\0\0\0\0\0\0\0\0\x95\x00", 24);
 
-struct Replies {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<std::pair<std::string, std::string>> got; // (data, ip)
-
-    SearchResultCallback callback()
+// The replies a search callback receives. The helper keeps the latest broadcast callback until
+// it is destroyed or another broadcast replaces it, and its receive threads may still call it
+// while a test ends: the callback holds the state it records into, so that the state outlives
+// the test's Replies, and signals under the lock.
+class Replies {
+public:
+    SearchResultCallback callback() const
     {
-        return [this](std::string data, std::string ip) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                got.emplace_back(std::move(data), std::move(ip));
-            }
-            cv.notify_all();
+        return [state = m_state](std::string data, std::string ip) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->got.emplace_back(std::move(data), std::move(ip));
+            state->cv.notify_all();
         };
     }
-    bool waitFor(std::size_t n, std::chrono::milliseconds timeout)
+    bool waitFor(std::size_t n, std::chrono::milliseconds timeout) const
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, timeout, [&] { return got.size() >= n; });
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        return m_state->cv.wait_for(lock, timeout, [&] { return m_state->got.size() >= n; });
     }
-    std::vector<std::pair<std::string, std::string>> all()
+    std::vector<std::pair<std::string, std::string>> all() const
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return got;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->got;
     }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::pair<std::string, std::string>> got; // (data, ip)
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // The namespaces of one test: peer with three links.

@@ -368,14 +368,17 @@ TEST_F(TerminalOperations, TheAliasIsStoredOnlyWhenTheTerminalTakesIt)
     std::string storedWhenAnswered = "unset";
     std::mutex mutex;
     CallbackRecorder taken;
-    ResultCallback record = taken.callback();
-    c.call(*m_modules, opcases::withSn(c.request, m_sn), [&](unsigned short k, const char* t) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            storedWhenAnswered = m_store.getStringFromSN(m_sn, TarsicFieldName::aliasName);
-        }
-        record(k, t);
-    });
+    // The recorder's callback is held by value: the SDK's thread may still be inside it when
+    // the test, woken by it, ends.
+    c.call(*m_modules, opcases::withSn(c.request, m_sn),
+        [&mutex, &storedWhenAnswered, this, record = taken.callback()](
+            unsigned short k, const char* t) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                storedWhenAnswered = m_store.getStringFromSN(m_sn, TarsicFieldName::aliasName);
+            }
+            record(k, t);
+        });
     ASSERT_TRUE(taken.waitFor(1, 3s));
     EXPECT_EQ(taken.at(0).code, 0);
     std::lock_guard<std::mutex> lock(mutex);
