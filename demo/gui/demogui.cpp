@@ -203,7 +203,7 @@ void DemoGUI::slotClickedSearch()
 
 void DemoGUI::slotSerch(int code, QString text)
 {
-    qDebug() << "---------------" << withoutPassword(text);
+    qDebug().noquote() << "---------------" << withoutPassword(text);
     if (code != 0) {
         DemoMessages::warning(this, text);
         return;
@@ -354,7 +354,7 @@ void DemoGUI::changeSelectedPassword(const std::string& oldPassword, const std::
     request.reSetInfo.newPassword = newPassword;
     TarsicCoreAsync::zlChangePassWordAsync(
         compact(request).c_str(), [](unsigned short code, const char* data) {
-            qDebug() << "********************" << code << QString::fromUtf8(data ? data : "");
+            qDebug().noquote() << "********************" << code << QString::fromUtf8(data ? data : "");
         });
 }
 
