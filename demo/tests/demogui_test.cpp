@@ -220,6 +220,17 @@ TEST(DemoGui, DialogMessagesAndRowsWithoutTerminal)
     EXPECT_EQ(messages[2].text, QString::fromUtf8(u8"登录失败 65304 65304timeout text"));
     EXPECT_EQ(messages[3].text, QString::fromUtf8(u8"请求成功，但登录失败"));
 
+    // From the 101st reply on, rows fall outside the table; their terminals are still kept.
+    for (int i = 1; i <= 100; ++i)
+        emit window.signalSerch(
+            0, QString::fromStdString(R"({"sn":"R)" + std::to_string(i) + R"("})"));
+    processUntil([&] { return window.terminals().size() >= 101; }, 2s);
+    ASSERT_EQ(window.terminals().size(), 101u);
+    EXPECT_EQ(window.table()->rowCount(), 100);
+    EXPECT_EQ(window.terminals()[100].sn, "R100");
+    window.slotsGetIndex(100, 0);
+    EXPECT_EQ(window.apiWindow()->snField()->text(), "R100");
+
     // The change-password window shows its notice first, then hands both passwords on.
     std::vector<std::string> handed;
     window.changePasswordWindow()->setPasswordChangeHandler(
