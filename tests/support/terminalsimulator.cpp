@@ -19,6 +19,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace testsupport {
@@ -116,10 +117,35 @@ struct TerminalSimulator::Impl : std::enable_shared_from_this<TerminalSimulator:
         }
         acceptor = std::make_unique<asio::ip::tcp::acceptor>(*ios[0]);
         asio::ip::tcp::endpoint ep(asio::ip::make_address(options.address), options.port);
-        acceptor->open(ep.protocol());
-        acceptor->set_option(asio::socket_base::reuse_address(true));
-        acceptor->bind(ep);
-        acceptor->listen(1024);
+        auto listen = [&] {
+            acceptor->open(ep.protocol());
+            acceptor->set_option(asio::socket_base::reuse_address(true));
+            acceptor->bind(ep);
+            acceptor->listen(1024);
+        };
+        if (options.netnsPath.empty()) {
+            listen();
+        } else {
+            // A socket belongs to the namespace of the thread that makes it: a short-lived
+            // thread enters the namespace, so this one keeps its own.
+            std::exception_ptr failure;
+            std::thread([&] {
+                try {
+                    const int ns = ::open(options.netnsPath.c_str(), O_RDONLY | O_CLOEXEC);
+                    if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+                        if (ns >= 0)
+                            ::close(ns);
+                        throw std::runtime_error("cannot enter " + options.netnsPath);
+                    }
+                    ::close(ns);
+                    listen();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }).join();
+            if (failure)
+                std::rethrow_exception(failure);
+        }
         boundPort = acceptor->local_endpoint().port();
         answerHeartbeats = options.answerHeartbeats;
         accept();

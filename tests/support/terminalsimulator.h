@@ -79,6 +79,9 @@ public:
         bool answerHeartbeats = true;
         bool record = true; // benchmarks switch recording off (counts are kept)
         int threads = 1; // network threads; connections are spread over them
+        // Listen inside another network namespace (a path such as /proc/PID/ns/net); accepted
+        // connections live there too. Empty: the caller's namespace.
+        std::string netnsPath;
     };
 
     explicit TerminalSimulator(Options options);

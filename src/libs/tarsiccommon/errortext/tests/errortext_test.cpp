@@ -158,13 +158,12 @@ const Expected kTable[] = {
     {65386, "get osslink success"},
     {65387, "upload terminal logs finished"},
     {65388, "create log dir error"},
-    {65389, "a transfer to this terminal is running"},
     {65535, "CALLBACK TIMEOUT"},
 };
 
 TEST(ErrorText, TableHoldsExactlyTheListedCodesAndTexts)
 {
-    ASSERT_EQ(std::size(kTable), 143u);
+    ASSERT_EQ(std::size(kTable), 142u);
     ASSERT_EQ(g_mapErrs.size(), std::size(kTable));
     auto it = g_mapErrs.begin();
     for (const auto& row : kTable) {

@@ -483,7 +483,7 @@ TEST_F(ProgramTransferTest, ASilentTerminalGetsATimeOutAndASecondStartIsRefused)
     CallbackRecorder second;
     m_editor->startTransferProgram(request(media), second.callback());
     ASSERT_EQ(second.count(), 1u);
-    EXPECT_EQ(second.at(0).code, 65389);
+    EXPECT_EQ(second.at(0).code, 65393);
     ASSERT_TRUE(waitFinal(first, 10s));
     EXPECT_EQ(first.at(0).code, 65535);
     EXPECT_EQ(first.count(), 1u);

@@ -1,0 +1,46 @@
+# What `cmake --install` puts under the prefix for host programs: the three libraries with their
+# so-versions, their headers (include/tarsic/<library>/, the C export headers among them), a
+# CMake package (find_package(tarsic) gives tarsic::zlcommon, tarsic::tarsiccommon,
+# tarsic::tarsiccore), a pkg-config file (tarsic.pc) and the demo program.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(_ti_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tarsic)
+install(TARGETS zlcommon tarsiccommon tarsiccore tarsic_asio EXPORT tarsicTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarsic)
+foreach(_ti_lib zlcommon:common tarsiccommon:tarsiccommon tarsiccore:tarsiccore)
+  string(REPLACE ":" ";" _ti_pair ${_ti_lib})
+  list(GET _ti_pair 0 _ti_name)
+  list(GET _ti_pair 1 _ti_dir)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/libs/${_ti_dir}/
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarsic/${_ti_name}
+          FILES_MATCHING PATTERN "*.h" PATTERN "*.def"
+          PATTERN "tests" EXCLUDE PATTERN "hosttests" EXCLUDE PATTERN "bench" EXCLUDE)
+endforeach()
+install(DIRECTORY ${CMAKE_BINARY_DIR}/src/libs/tarsiccore/generated/
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarsic/tarsiccore)
+install(EXPORT tarsicTargets NAMESPACE tarsic:: DESTINATION ${_ti_cmake_dir})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/tarsicConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/tarsicConfig.cmake INSTALL_DESTINATION ${_ti_cmake_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/tarsicConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/tarsicConfig.cmake ${CMAKE_BINARY_DIR}/tarsicConfigVersion.cmake
+        DESTINATION ${_ti_cmake_dir})
+configure_file(${CMAKE_SOURCE_DIR}/cmake/tarsic.pc.in ${CMAKE_BINARY_DIR}/tarsic.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/tarsic.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(TARGET tarsic)
+  set_target_properties(tarsic PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS tarsic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
+  set_target_properties(${_ti_lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endforeach()
+
+if(TARSIC_BUILD_TESTS)
+  add_test(NAME install_host_project
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/install/installhost.sh ${CMAKE_BINARY_DIR}
+                   ${CMAKE_SOURCE_DIR}/tests/install/host)
+  set_tests_properties(install_host_project PROPERTIES TIMEOUT 600)
+endif()

@@ -1,0 +1,58 @@
+// The C# binding of libtarsiccore.so. `tarsic -export SOURCE_FOLDER` fills in one entry per
+// wide-text export at the marker below; the entries above it are written by hand.
+//
+// Requests are UTF-8 JSON bytes with a closing zero (tarsiccore.Request("{...}")). The wide
+// callbacks hand the platform's wchar_t text: UTF-32 on Linux, UTF-16 on Windows;
+// tarsiccore.Text reads either. Keep each callback delegate reachable for as long as the SDK
+// may call it. On Linux, give mono a dllmap of "tarsiccore.dll" to "libtarsiccore.so.1" in the
+// program's .exe.config and put the library on LD_LIBRARY_PATH.
+
+using System;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace tarsiccoresample
+{
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void exportTarsicCallback(ushort code, IntPtr data);
+
+    public static class tarsiccore
+    {
+        public static byte[] Request(string json)
+        {
+            return Encoding.UTF8.GetBytes(json + "\0");
+        }
+
+        public static string Text(IntPtr data)
+        {
+            if (data == IntPtr.Zero)
+                return "";
+            if (Environment.OSVersion.Platform != PlatformID.Unix)
+                return Marshal.PtrToStringUni(data);
+            int length = 0;
+            while (Marshal.ReadInt32(data, length * 4) != 0)
+                ++length;
+            byte[] bytes = new byte[length * 4];
+            Marshal.Copy(data, bytes, 0, bytes.Length);
+            return Encoding.UTF32.GetString(bytes);
+        }
+
+        [DllImport("tarsiccore.dll", EntryPoint = "zlInitW", CallingConvention = CallingConvention.Cdecl)]
+        public static extern int ZlInitW(byte[] rootDir, byte[] credentials);
+
+        [DllImport("tarsiccore.dll", EntryPoint = "zlPing", CallingConvention = CallingConvention.Cdecl)]
+        public static extern void ZlPing(exportNarrowCallback resultCallback);
+
+        [DllImport("tarsiccore.dll", EntryPoint = "zlSetPlatformW", CallingConvention = CallingConvention.Cdecl)]
+        public static extern void ZlSetPlatformW(byte[] platform);
+
+        [DllImport("tarsiccore.dll", EntryPoint = "zlSearchTerminalAsyncW", CharSet = CharSet.Unicode, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void ZlSearchTerminalAsyncW(exportTarsicCallback resultCallback);
+
+        //insert here
+    }
+
+    // zlPing has no wide twin: its text is UTF-8.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void exportNarrowCallback(ushort code, IntPtr data);
+}

@@ -1,0 +1,24 @@
+# The demo's tests: GoogleTest programs over the windows, the dispatcher and the generator (run
+# on Qt's offscreen platform), and the binding hosts (Java over JNA, C# under mono).
+file(GLOB demo_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+foreach(test_source ${demo_tests})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  add_executable(demo_${test_name} ${test_source})
+  set_target_properties(demo_${test_name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(demo_${test_name} PRIVATE tarsic_demo tarsic_demo_sim GTest::gtest
+                        GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(demo_${test_name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT
+                       "TARSIC_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;TARSIC_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+endforeach()
+
+find_program(TARSIC_JAVAC javac)
+find_program(TARSIC_MCS mcs)
+if(TARSIC_JAVAC AND TARSIC_MCS AND EXISTS /usr/share/java/jna.jar)
+  add_test(NAME demo_binding_hosts
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/bindinghosts.sh ${CMAKE_SOURCE_DIR}
+                   $<TARGET_FILE:tarsic> $<TARGET_FILE:tarsic-sim> $<TARGET_FILE_DIR:tarsiccore>)
+  set_tests_properties(demo_binding_hosts PROPERTIES TIMEOUT 300)
+else()
+  message(STATUS "javac, mcs or JNA missing: the binding host test is left out")
+endif()

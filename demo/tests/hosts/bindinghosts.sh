@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The generated bindings over the real export headers: `tarsic -export` fills copies of the
+# templates, javac compiles the Java binding with JNA and a Java host calls the SDK through it;
+# mcs compiles the C# binding and, where mono is installed, a C# host does the same. The hosts
+# talk to a simulated terminal in network namespaces of this test's own (tarsic-sim).
+#
+#   bindinghosts.sh SOURCE_DIR TARSIC TARSIC_SIM LIBRARY_DIR
+set -euo pipefail
+source_dir=$1 tarsic=$2 sim=$3 libdir=$4
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${TARSIC_BINDING_NETNS:-}" ]; then
+  # Our own user and network namespace: the simulated terminal's addresses exist only there.
+  exec env TARSIC_BINDING_NETNS=1 unshare --net --map-root-user "$0" "$@"
+fi
+work=$(mktemp -d /tmp/tarsic-bindings.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src/libs/tarsiccore" "$work/demo/java/src" "$work/demo/c#/tarsiccoresample"
+cp "$source_dir"/src/libs/tarsiccore/exporttarsiccoreasync.h \
+   "$source_dir"/src/libs/tarsiccore/exporttarsiccoreasyncunicode.h "$work/src/libs/tarsiccore/"
+cp "$source_dir/demo/java/src/tarsiccore.java" "$work/demo/java/src/"
+cp "$source_dir/demo/c#/tarsiccoresample/tarsiccore.cs" "$work/demo/c#/tarsiccoresample/"
+
+QT_QPA_PLATFORM=offscreen "$tarsic" -export "$work"
+java_src="$work/demo/java/src/tarsiccore.java"
+cs_src="$work/demo/c#/tarsiccoresample/tarsiccore.cs"
+for f in "$java_src" "$cs_src"; do
+  if grep -q "//insert here" "$f"; then echo "FAILED: marker left in $f"; exit 1; fi
+done
+grep -q "void zlGetVolumeAsync(String data, CallBack callBack);" "$java_src"
+grep -q "void zlPing(CallBack callBack);" "$java_src"
+grep -q "public static extern void ZlGetVolumeAsyncW(byte\[\] data, exportTarsicCallback resultCallback);" "$cs_src"
+echo "java entries: $(grep -c 'CallBack callBack);' "$java_src"), c# entries: $(grep -c 'public static extern' "$cs_src")"
+
+jna=/usr/share/java/jna.jar
+mkdir -p "$work/classes"
+javac -encoding UTF-8 -Xlint:-options -cp "$jna" -d "$work/classes" "$java_src" "$here/JavaHost.java"
+"$sim" --terminals 1 java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
+  JavaHost "$work/java-root" SIM1000
+
+mcs -nologo -out:"$work/CsHost.exe" "$cs_src" "$here/CsHost.cs"
+# mono maps the library's Windows name to the shared object.
+printf '<configuration>\n  <dllmap dll="tarsiccore.dll" target="libtarsiccore.so.1"/>\n</configuration>\n' \
+  >"$work/CsHost.exe.config"
+if command -v mono >/dev/null; then
+  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    "$sim" --terminals 1 mono "$work/CsHost.exe" "$work/cs-root" SIM1000
+else
+  echo "mono is not installed: the C# binding was compiled, not run"
+fi

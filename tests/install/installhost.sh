@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, then builds and runs host programs against it: a
+# C++ host through find_package(tarsic) and a C host through pkg-config. Both call zlInit and
+# zlPing; the installed libraries carry their so-versions and the demo stands beside them.
+#
+#   installhost.sh BUILD_DIR HOST_SOURCE_DIR
+set -euo pipefail
+build=$1 host=$2
+work=$(mktemp -d /tmp/tarsic-install.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+libdir=$prefix/lib
+[ -d "$prefix/lib64" ] && libdir=$prefix/lib64
+[ -d "$prefix/lib/$(gcc -dumpmachine)" ] && libdir=$prefix/lib/$(gcc -dumpmachine)
+for lib in zlcommon tarsiccommon tarsiccore; do
+  [ -f "$libdir/lib$lib.so.1.0.0" ] && [ -L "$libdir/lib$lib.so.1" ] && [ -L "$libdir/lib$lib.so" ] \
+    || { echo "FAILED: lib$lib with its so-version links is not installed"; ls -l "$libdir"; exit 1; }
+  soname=$(objdump -p "$libdir/lib$lib.so.1.0.0" | awk '/SONAME/ {print $2}')
+  [ "$soname" = "lib$lib.so.1" ] || { echo "FAILED: SONAME of lib$lib is $soname"; exit 1; }
+done
+[ -x "$prefix/bin/tarsic" ] || { echo "FAILED: the demo is not installed"; exit 1; }
+[ -f "$prefix/include/tarsic/tarsiccore/exporttarsiccoreasync.h" ] || { echo "FAILED: headers"; exit 1; }
+if find "$prefix/include" -path '*/tests/*' | grep -q .; then echo "FAILED: test headers installed"; exit 1; fi
+
+cmake -S "$host" -B "$work/host-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/host-configure.log" \
+  || { cat "$work/host-configure.log"; exit 1; }
+cmake --build "$work/host-build" >"$work/host-build.log" || { cat "$work/host-build.log"; exit 1; }
+(cd "$work" && "$work/host-build/host" "$work/cxx-root")
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+flags=$(pkg-config --cflags --libs tarsic)
+gcc -std=c11 -o "$work/chost" "$host/chost.c" $flags
+(cd "$work" && LD_LIBRARY_PATH=$libdir "$work/chost" "$work/c-root")
+echo "installed SDK: C++ host and C host answered"
