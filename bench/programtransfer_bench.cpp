@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,9 +66,19 @@ int run(const std::vector<std::string>& argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string memoryFolder(const testsupport::TempDir& fallback)
+{
+    std::string pattern = "/dev/shm/tarsic-bench-ftp-XXXXXX";
+    if (fs::is_directory("/dev/shm") && ::mkdtemp(pattern.data()))
+        return pattern;
+    return fallback.file("ftp");
+}
+
 struct Fixture {
     testsupport::TempDir dir;
-    std::string ftpRoot = dir.file("ftp");
+    // The server's folder in memory where the machine has it, so that both sides measure the
+    // transfer rather than the disk's write-back of the gigabyte the other side just wrote.
+    std::string ftpRoot = memoryFolder(dir);
     std::string mediaDir = dir.file("media");
     std::vector<std::string> media;
     std::string programPath;
@@ -170,6 +181,16 @@ struct Fixture {
             error = "the curl command-line tool is missing";
     }
 
+    ~Fixture()
+    {
+        editor.reset();
+        requester.reset();
+        server.reset();
+        std::error_code ec;
+        fs::remove_all(ftpRoot, ec);
+        fs::remove(ftpRoot + ".ftpserver.log", ec);
+    }
+
     // One transfer to its final answer; false unless it ends with 0.
     bool transfer()
     {
@@ -261,6 +282,44 @@ void BM_CurlOneAfterTheOther(benchmark::State& state)
     bytes(state);
 }
 
+// The transfer and curl in alternation, round by round, so that both see the same load on a
+// shared machine; the median of the rounds' ratios (curl time / transfer time) is the figure.
+void BM_TransferAgainstCurlPaired(benchmark::State& state)
+{
+    if (skip(state))
+        return;
+    Fixture& f = fixture();
+    std::string files = "{";
+    for (std::size_t i = 0; i < f.media.size(); ++i)
+        files += (i ? "," : "") + f.media[i];
+    files += "}";
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(f.server->port()) + "/curl/";
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        f.clearServer();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!f.transfer())
+            state.SkipWithError("the transfer failed");
+        const auto t1 = std::chrono::steady_clock::now();
+        f.clearServer();
+        const auto t2 = std::chrono::steady_clock::now();
+        if (run({"curl", "-s", "-S", "--ftp-create-dirs", "--user",
+                "admin:" + TarsicCommon().getFtpPassword(serialNumber), "-T", files, url})
+            != 0)
+            state.SkipWithError("curl failed");
+        const auto t3 = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(t3 - t2).count()
+            / std::chrono::duration<double>(t1 - t0).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_TransferAgainstCurlPaired)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 #define PROGRAM_BENCH(fn)                                                                          \
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3)
 
@@ -276,8 +335,14 @@ public:
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1000.0;
+        for (const Run& r : runs) {
+            const auto it = r.counters.find("ratio");
+            if (it != r.counters.end())
+                pairedRatio = it->second.value;
+        }
     }
     std::map<std::string, double> seconds;
+    double pairedRatio = 0;
 };
 
 } // namespace
@@ -300,6 +365,10 @@ int main(int argc, char** argv)
         std::printf("Repeat transfer with every media file present: %.3f s, %.1f%% of the first "
                     "(target < 5%%)\n",
             repeat->second, 100.0 * repeat->second / first->second);
+    if (reporter.pairedRatio > 0)
+        std::printf("Paired rounds (transfer and curl in alternation): median throughput ratio "
+                    "%.2f (target >= 0.90)\n",
+            reporter.pairedRatio);
     benchmark::Shutdown();
     return 0;
 }
