@@ -27,6 +27,18 @@ testsupport::SimAnswer answer(int index, const testsupport::SimFrame& request)
     if (request.what == WHAT_FIRMWARE_INFO)
         return SimAnswer::reply(request, 0,
             R"({"mainVersion":"1.4.2","model":"SIM","productName":"SIM-PLAYER","fpga":"1.0"})");
+    if (request.what == WHAT_KEYED_COMMAND) {
+        // The keyed command: every task of the request comes back done, with a small value.
+        const nlohmann::json body = nlohmann::json::parse(request.payload, nullptr, false);
+        nlohmann::json tasks = nlohmann::json::array();
+        if (body.is_object() && body.contains("taskArray") && body["taskArray"].is_array())
+            for (const nlohmann::json& task : body["taskArray"])
+                if (task.is_object())
+                    tasks.push_back({{"type", task.value("type", "")},
+                        {"action", task.value("action", 0)}, {"orderId", task.value("orderId", -1)},
+                        {"errorCode", 0}, {"data", {{"ratio", 0.5}}}});
+        return SimAnswer::reply(request, 0, nlohmann::json {{"taskArray", tasks}}.dump());
+    }
     return SimAnswer::reply(request, 0,
         nlohmann::json {{"sn", sn}, {"what", request.what}, {"answeredBy", "simulated terminal"},
             {"ratio", 0.5}}

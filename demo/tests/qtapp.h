@@ -7,9 +7,12 @@
 
 #include "waituntil.h"
 
-// The one QApplication of a test program (offscreen platform, set by the test's environment).
+// The one QApplication of a test program, on Qt's offscreen platform unless the environment
+// names another.
 inline QApplication& qtApp()
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "demo-test";
     static char* argv[] = {name, nullptr};

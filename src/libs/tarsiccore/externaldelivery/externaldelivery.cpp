@@ -2,7 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "spdlogger/spdlogger.h"
-#include "tarsiccoreassist/requestdatahelper.h"
+#include "requestdatahelper/requestdatahelper.h"
 
 namespace {
 

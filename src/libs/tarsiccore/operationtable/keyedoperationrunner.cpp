@@ -4,7 +4,7 @@
 #include "logmask/logmask.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
-#include "tarsiccoreassist/requestdatahelper.h"
+#include "requestdatahelper/requestdatahelper.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
 

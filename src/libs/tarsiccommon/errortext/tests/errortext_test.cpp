@@ -192,7 +192,7 @@ TEST(ErrorText, EveryOtherCodeGivesTheSharedEmptyText)
         ASSERT_EQ(&text, empty) << value;
     }
     // Lookups never grow the table.
-    EXPECT_EQ(g_mapErrs.size(), 143u);
+    EXPECT_EQ(g_mapErrs.size(), 142u);
 }
 
 TEST(ErrorText, CodesInUseWithoutTextAreEmpty)

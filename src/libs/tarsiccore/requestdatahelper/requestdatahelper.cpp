@@ -1,4 +1,4 @@
-#include "tarsiccoreassist/requestdatahelper.h"
+#include "requestdatahelper/requestdatahelper.h"
 
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"

@@ -1,4 +1,4 @@
-#include "tarsiccoreassist/requestdatahelper.h"
+#include "requestdatahelper/requestdatahelper.h"
 
 #include "datamanager/datamanager.h"
 #include "records/keyedcommand/keyedcommandrecords.h"
