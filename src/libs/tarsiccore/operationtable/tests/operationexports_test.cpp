@@ -18,6 +18,7 @@
 #include "tcp/encswhat.h"
 
 #include "callbackrecorder.h"
+#include "coreexport.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 
@@ -42,6 +43,8 @@ using testsupport::TerminalSimulator;
 
 namespace {
 
+using testsupport::exported;
+
 // The host's C callbacks record here.
 CallbackRecorder* g_host = nullptr;
 void hostCallback(unsigned short code, const char* data)
@@ -55,17 +58,6 @@ void hostCallbackW(unsigned short code, const wchar_t* data)
 
 using AsyncExport = void (*)(const char*, ExportCallback);
 using AsyncExportW = void (*)(const char*, ExportCallbackW);
-
-// The exported function of that name in libtarsiccore, or null.
-void* exported(const std::string& name)
-{
-    void* symbol = ::dlsym(RTLD_DEFAULT, name.c_str());
-    Dl_info info {};
-    if (!symbol || !::dladdr(symbol, &info) || !info.dli_fname)
-        return nullptr;
-    return std::string(info.dli_fname).find("libtarsiccore.so") != std::string::npos ? symbol
-                                                                                     : nullptr;
-}
 
 std::string uniqueSn(const std::string& base)
 {

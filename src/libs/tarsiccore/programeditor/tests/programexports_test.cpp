@@ -10,6 +10,7 @@
 #include "tempdir.h"
 #include "testfiles.h"
 
+#include "coreexport.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 
@@ -22,6 +23,8 @@
 
 namespace {
 
+using testsupport::exported;
+
 testsupport::CallbackRecorder* g_host = nullptr;
 void hostCallback(unsigned short code, const char* data)
 {
@@ -30,16 +33,6 @@ void hostCallback(unsigned short code, const char* data)
 void hostCallbackW(unsigned short code, const wchar_t* data)
 {
     g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
-
-void* exported(const std::string& name)
-{
-    void* symbol = ::dlsym(RTLD_DEFAULT, name.c_str());
-    Dl_info info {};
-    if (!symbol || !::dladdr(symbol, &info) || !info.dli_fname)
-        return nullptr;
-    return std::string(info.dli_fname).find("libtarsiccore.so") != std::string::npos ? symbol
-                                                                                     : nullptr;
 }
 
 class ProgramExports : public ::testing::Test {

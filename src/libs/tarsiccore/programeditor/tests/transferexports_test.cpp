@@ -7,6 +7,7 @@
 #include "exporttarsiccoreasyncunicode.h"
 
 #include "callbackrecorder.h"
+#include "coreexport.h"
 #include "tempdir.h"
 
 #include <QString>
@@ -18,6 +19,8 @@
 
 namespace {
 
+using testsupport::exported;
+
 testsupport::CallbackRecorder* g_host = nullptr;
 void hostCallback(unsigned short code, const char* data)
 {
@@ -26,16 +29,6 @@ void hostCallback(unsigned short code, const char* data)
 void hostCallbackW(unsigned short code, const wchar_t* data)
 {
     g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
-
-void* exported(const std::string& name)
-{
-    void* symbol = ::dlsym(RTLD_DEFAULT, name.c_str());
-    Dl_info info {};
-    if (!symbol || !::dladdr(symbol, &info) || !info.dli_fname)
-        return nullptr;
-    return std::string(info.dli_fname).find("libtarsiccore.so") != std::string::npos ? symbol
-                                                                                     : nullptr;
 }
 
 class TransferExports : public ::testing::Test {
