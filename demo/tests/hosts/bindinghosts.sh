@@ -42,6 +42,12 @@ mcs -nologo -out:"$work/CsHost.exe" "$cs_src" "$here/CsHost.cs"
 printf '<configuration>\n  <dllmap dll="tarsiccore.dll" target="libtarsiccore.so.1"/>\n</configuration>\n' \
   >"$work/CsHost.exe.config"
 if command -v mono >/dev/null; then
+  # The first host's simulated terminal leaves its links behind until its namespace is gone;
+  # tarsic-sim starts only where loopback is the one device.
+  for _ in $(seq 100); do
+    [ "$(ip -o link show | wc -l)" -le 1 ] && break
+    sleep 0.1
+  done
   LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     "$sim" --terminals 1 mono "$work/CsHost.exe" "$work/cs-root" SIM1000
 else
