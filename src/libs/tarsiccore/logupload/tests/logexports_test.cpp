@@ -154,7 +154,10 @@ TEST_F(LogExports, TheBlockingDownloadPassesEveryReportAndReturnsAfterTheFinalOn
     startTerminal();
     downloadTerminalLog(request("blocking").c_str(), &hostCallback);
     const auto answers = m_host.all();
-    ASSERT_GE(answers.size(), 4u);
+    std::string seen;
+    for (const auto& a : answers)
+        seen += std::to_string(a.code) + " " + a.text + "\n";
+    ASSERT_GE(answers.size(), 4u) << seen;
     for (const auto& a : answers)
         EXPECT_EQ(a.thread, std::this_thread::get_id());
     EXPECT_EQ(answers.front().text, R"({"m_curBytes":0,"m_totalBytes":0,"status":0})");
