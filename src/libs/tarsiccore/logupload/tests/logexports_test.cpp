@@ -157,7 +157,9 @@ TEST_F(LogExports, TheBlockingDownloadPassesEveryReportAndReturnsAfterTheFinalOn
     std::string seen;
     for (const auto& a : answers)
         seen += std::to_string(a.code) + " " + a.text + "\n";
-    ASSERT_GE(answers.size(), 4u) << seen;
+    // How many progress reports come depends on how fast the files arrive; the first and the
+    // final one always do.
+    ASSERT_GE(answers.size(), 2u) << seen;
     for (const auto& a : answers)
         EXPECT_EQ(a.thread, std::this_thread::get_id());
     EXPECT_EQ(answers.front().text, R"({"m_curBytes":0,"m_totalBytes":0,"status":0})");
