@@ -14,7 +14,8 @@ ProgramEditorPrivate::ProgramEditorPrivate(
 
 ProgramEditorPrivate::~ProgramEditorPrivate()
 {
-    stopAndJoin();
+    if (!m_stoppedByEditor.load())
+        stopAndJoin();
 }
 
 void ProgramEditorPrivate::joinSpentWorkers()
@@ -51,4 +52,5 @@ void ProgramEditorPrivate::stopAndJoin()
     for (std::thread& t : m_spentWorkers)
         t.detach(); // only the editor's destruction from inside its own worker gets here
     m_spentWorkers.clear();
+    m_stoppedByEditor = true;
 }

@@ -47,6 +47,9 @@ public:
     std::atomic<bool> m_transferOk;
     // Set by the stop operation; the running upload sees it and ends the transfer.
     std::atomic<bool> m_stopRequested;
+    // Set once the editor has stopped this record while its FTP client still lived; the
+    // record may outlive both in a waiting reply and must not touch the client again.
+    std::atomic<bool> m_stoppedByEditor {false};
     // From a start that was taken until its final answer: a second start meanwhile is refused.
     std::atomic<bool> m_busy {false};
     // The first failure of the running transfer (0 while none), written by the worker and the
