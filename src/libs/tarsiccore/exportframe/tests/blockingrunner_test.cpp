@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -254,12 +255,22 @@ TEST(BlockingRunnerTest, CollectorTimeOutsAndSingleReports)
     {
         SCOPED_TRACE("not periodic: the first report ends the call");
         Host host;
-        BlockingRunner::exportCollectorCallBack(operation(host,
-                                                    [](Host& h, const ResultCallback& r) {
-                                                        r(0, "first");
-                                                        h.later([r] { r(0, "dropped"); });
-                                                    }),
+        // The later report waits until the call has returned: one that came before the call
+        // took the first would replace it (the stored answer is the latest), which is not what
+        // this case is about.
+        std::promise<void> returned;
+        std::shared_future<void> callReturned = returned.get_future().share();
+        BlockingRunner::exportCollectorCallBack(
+            operation(host,
+                [callReturned](Host& h, const ResultCallback& r) {
+                    r(0, "first");
+                    h.later([r, callReturned] {
+                        callReturned.wait();
+                        r(0, "dropped");
+                    });
+                }),
             kOnce, host.callback(), 1000);
+        returned.set_value();
         host.joinAll();
         const std::vector<Answer> got = host.answers();
         ASSERT_EQ(got.size(), 1u);
