@@ -56,6 +56,62 @@ std::string columnText(SQLite::Statement& query, int index)
     return column.isNull() ? std::string() : column.getString();
 }
 
+// Runs one operation of the store. A failure is logged in the operation's own words (the text
+// before the reason, the text before the statement) and answered with the empty result: false,
+// or what was read until then, which the body keeps in its own variables.
+template <typename Body>
+auto guarded(const char* head, const char* beforeSql, const std::string& sql, Body&& body)
+    -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        TLOG_ERROR("{}{}{}{}", head, e.what(), beforeSql, sql);
+    } catch (...) {
+        TLOG_ERROR("{} unknown failure{}{}", head, beforeSql, sql);
+    }
+    return decltype(body())();
+}
+
+// The statement with the texts bound to its markers in order; it is finalized when it goes.
+SQLite::Statement prepared(
+    SQLite::Database& db, const std::string& sql, const std::vector<std::string>& values)
+{
+    SQLite::Statement statement(db, sql);
+    int index = 1;
+    for (const auto& value : values)
+        statement.bind(index++, value);
+    return statement;
+}
+
+// Runs a writing statement with its bound texts; false when it stops before its end.
+bool runToEnd(SQLite::Database& db, const std::string& sql, const std::vector<std::string>& values)
+{
+    SQLite::Statement command = prepared(db, sql, values);
+    command.executeStep();
+    return command.isDone();
+}
+
+// Hands every value of the statement's first column that is not NULL, in row order.
+template <typename Take>
+void forEachValue(SQLite::Database& db, const std::string& sql, Take&& take)
+{
+    SQLite::Statement query(db, sql);
+    while (query.executeStep()) {
+        const SQLite::Column value = query.getColumn(0);
+        if (!value.isNull())
+            take(value.getString());
+    }
+}
+
+// The values of an update followed by the key its condition binds (none for row 1).
+std::vector<std::string> withKey(std::vector<std::string> values, const std::string& key)
+{
+    if (!key.empty())
+        values.push_back(key);
+    return values;
+}
+
 } // namespace
 
 sqloperation& sqloperation::getInstance()
@@ -143,21 +199,15 @@ bool sqloperation::isOpen() const
 bool sqloperation::isTableExist(const std::string& table)
 {
     const std::string sql = "select name from sqlite_master where type = 'table' and name = ?";
-    try {
-        SQLite::Statement query(database(), sql);
-        query.bind(1, table);
+    return guarded("isTableExist :", ",strSql=", sql, [&] {
+        SQLite::Statement query = prepared(database(), sql, {table});
         bool found = false;
         while (query.executeStep())
             for (int i = 0; i < query.getColumnCount(); ++i)
                 if (columnText(query, i) == table)
                     found = true;
         return found;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("isTableExist :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("isTableExist : unknown failure,strSql={}", sql);
-    }
-    return false;
+    });
 }
 
 bool sqloperation::creatTable(
@@ -170,16 +220,11 @@ bool sqloperation::creatTable(
         sql += ", " + column + " VARCHAR(" + std::to_string(width) + ")";
     }
     sql += ")";
-    try {
+    return guarded("creatTable error :", ",str =", sql, [&] {
         requireTable(table);
         requireColumns(columns);
         return database().tryExec(sql) == SQLITE_OK;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("creatTable error :{},str ={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("creatTable error : unknown failure,str ={}", sql);
-    }
-    return false;
+    });
 }
 
 bool sqloperation::creatTable(const std::string& table, const std::list<std::string>& columns)
@@ -191,7 +236,7 @@ std::list<std::string> sqloperation::getFieldList(const std::string& table)
 {
     std::list<std::string> names;
     const std::string sql = "PRAGMA table_info(" + table + ")";
-    try {
+    guarded("getFieldList :", ",strSql = ", sql, [&] {
         requireTable(table);
         SQLite::Statement query(database(), sql);
         bool first = true;
@@ -204,27 +249,18 @@ std::list<std::string> sqloperation::getFieldList(const std::string& table)
             if (!name.isNull())
                 names.push_back(name.getString());
         }
-    } catch (const std::exception& e) {
-        TLOG_ERROR("getFieldList :{},strSql = {}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("getFieldList : unknown failure,strSql = {}", sql);
-    }
+    });
     return names;
 }
 
 bool sqloperation::insertNewField(const std::string& table, const std::string& column)
 {
     const std::string sql = "ALTER TABLE " + table + " ADD " + column + " varchar(1000)";
-    try {
+    return guarded("insertNewField :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         return database().tryExec(sql) == SQLITE_OK;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("insertNewField :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("insertNewField : unknown failure,strSql={}", sql);
-    }
-    return false;
+    });
 }
 
 bool sqloperation::insertNewFields(const std::string& table, const std::list<std::string>& columns)
@@ -252,15 +288,10 @@ bool sqloperation::deleteTable(const QString& table)
 bool sqloperation::deleteTable(const std::string& table)
 {
     const std::string sql = "drop table " + table;
-    try {
+    return guarded("deleteTable :", ",strSql = ", sql, [&] {
         requireTable(table);
         return database().tryExec(sql) == SQLITE_OK;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("deleteTable :{},strSql = {}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("deleteTable : unknown failure,strSql = {}", sql);
-    }
-    return false;
+    });
 }
 
 bool sqloperation::Insert(
@@ -283,20 +314,11 @@ bool sqloperation::Insert(const std::string& table, const std::list<std::string>
     std::list<std::string> markers(values.size(), "?");
     const std::string sql = "INSERT INTO " + table + "(" + joined(columns, ",") + ") VALUES("
         + joined(markers, ",") + ")";
-    try {
+    return guarded("Insert :", ",strSql = ", sql, [&] {
         requireTable(table);
         requireColumns(columns);
-        SQLite::Statement command(database(), sql);
-        int index = 1;
-        for (const auto& value : values)
-            command.bind(index++, value);
-        return !command.executeStep() && command.isDone();
-    } catch (const std::exception& e) {
-        TLOG_ERROR("Insert :{},strSql = {}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("Insert : unknown failure,strSql = {}", sql);
-    }
-    return false;
+        return runToEnd(database(), sql, values);
+    });
 }
 
 void sqloperation::insertWithKey(const std::string& table, const std::string& column,
@@ -319,29 +341,24 @@ void sqloperation::addFieldAndSet(const std::string& table, const std::string& c
     updateData(table, column, value, key);
 }
 
+bool sqloperation::changeRows(const std::string& sql, const std::vector<std::string>& values)
+{
+    if (!runToEnd(database(), sql, values))
+        return false;
+    m_changes = database().getChanges();
+    return true;
+}
+
 bool sqloperation::updateData(const std::string& table, const std::string& column,
     const std::string& value, const std::string& key)
 {
     m_changes = 0;
     const std::string sql = "UPDATE " + table + " SET " + column + " = ?" + updateCondition(key);
-    try {
+    return guarded("updateData :", ",strSql = ", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        SQLite::Statement command(database(), sql);
-        command.bind(1, value);
-        if (!key.empty())
-            command.bind(2, key);
-        command.executeStep();
-        if (!command.isDone())
-            return false;
-        m_changes = database().getChanges();
-        return true;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("updateData :{},strSql = {}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("updateData : unknown failure,strSql = {}", sql);
-    }
-    return false;
+        return changeRows(sql, withKey({value}, key));
+    });
 }
 
 bool sqloperation::updateDataList(const std::string& table, const std::list<std::string>& columns,
@@ -352,46 +369,23 @@ bool sqloperation::updateDataList(const std::string& table, const std::list<std:
         return false;
     const std::string sql
         = "UPDATE " + table + " SET " + joined(columns, ",", "=?") + updateCondition(key);
-    try {
+    return guarded("updateDataList :", ",str = ", sql, [&] {
         requireTable(table);
         requireColumns(columns);
-        SQLite::Statement command(database(), sql);
-        int index = 1;
-        for (const auto& value : values)
-            command.bind(index++, value);
-        if (!key.empty())
-            command.bind(index, key);
-        command.executeStep();
-        if (!command.isDone())
-            return false;
-        m_changes = database().getChanges();
-        return true;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("updateDataList :{},str = {}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("updateDataList : unknown failure,str = {}", sql);
-    }
-    return false;
+        return changeRows(sql, withKey(values, key));
+    });
 }
 
 bool sqloperation::deleteRowData(const std::string& table, const std::string& key)
 {
     const std::string sql = key.empty() ? "delete from " + table + " where 1 = 1"
                                         : "DELETE FROM " + table + " WHERE sn = ?";
-    try {
+    return guarded("deleteRowData :", "，str = ", sql, [&] {
         requireTable(table);
         if (key.empty())
             return database().tryExec(sql) == SQLITE_OK;
-        SQLite::Statement command(database(), sql);
-        command.bind(1, key);
-        command.executeStep();
-        return command.isDone();
-    } catch (const std::exception& e) {
-        TLOG_ERROR("deleteRowData :{}，str = {}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("deleteRowData : unknown failure，str = {}", sql);
-    }
-    return false;
+        return runToEnd(database(), sql, {key});
+    });
 }
 
 bool sqloperation::isFieldExist(const QString& table, const QString& column)
@@ -402,37 +396,26 @@ bool sqloperation::isFieldExist(const QString& table, const QString& column)
 bool sqloperation::isFieldExist(const std::string& table, const std::string& column)
 {
     const std::string sql = "SELECT " + column + " FROM " + table;
-    try {
+    return guarded("isFieldExist :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         SQLite::Statement query(database(), sql);
         while (query.executeStep())
             if (!query.getColumn(0).isNull())
                 return true; // one value answers the question
-    } catch (const std::exception& e) {
-        TLOG_ERROR("isFieldExist :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("isFieldExist : unknown failure,strSql={}", sql);
-    }
-    return false;
+        return false;
+    });
 }
 
 bool sqloperation::isFieldValueExist(
     const std::string& table, const std::string& column, const std::string& key)
 {
     const std::string sql = "SELECT " + column + " FROM " + table + " WHERE sn = ?";
-    try {
+    return guarded("isFieldValueExist :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        SQLite::Statement query(database(), sql);
-        query.bind(1, key);
-        return query.executeStep();
-    } catch (const std::exception& e) {
-        TLOG_ERROR("isFieldValueExist :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("isFieldValueExist : unknown failure,strSql={}", sql);
-    }
-    return false;
+        return prepared(database(), sql, {key}).executeStep();
+    });
 }
 
 const std::string& sqloperation::getFiledDataFromValue(
@@ -440,18 +423,13 @@ const std::string& sqloperation::getFiledDataFromValue(
 {
     m_result.clear();
     const std::string sql = "SELECT " + column + " FROM " + table + " WHERE sn = ?";
-    try {
+    guarded("getFiledDataFromValue :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        SQLite::Statement query(database(), sql);
-        query.bind(1, key);
+        SQLite::Statement query = prepared(database(), sql, {key});
         while (query.executeStep())
             m_result = columnText(query, 0); // the last matching row wins
-    } catch (const std::exception& e) {
-        TLOG_ERROR("getFiledDataFromValue :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("getFiledDataFromValue : unknown failure,strSql={}", sql);
-    }
+    });
     return m_result;
 }
 
@@ -459,20 +437,11 @@ const std::string& sqloperation::getLastRowData(const std::string& table, const 
 {
     m_result.clear();
     const std::string sql = "select " + column + " from " + table;
-    try {
+    guarded("getLastRowData :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        SQLite::Statement query(database(), sql);
-        while (query.executeStep()) {
-            const SQLite::Column value = query.getColumn(0);
-            if (!value.isNull())
-                m_result = value.getString();
-        }
-    } catch (const std::exception& e) {
-        TLOG_ERROR("getLastRowData :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("getLastRowData : unknown failure,strSql={}", sql);
-    }
+        forEachValue(database(), sql, [this](std::string value) { m_result = std::move(value); });
+    });
     return m_result;
 }
 
@@ -481,20 +450,12 @@ std::list<std::string> sqloperation::getValueFromField(
 {
     std::list<std::string> values;
     const std::string sql = "select " + column + " from " + table;
-    try {
+    guarded("getFiledDataFromValue :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        SQLite::Statement query(database(), sql);
-        while (query.executeStep()) {
-            const SQLite::Column value = query.getColumn(0);
-            if (!value.isNull())
-                values.push_back(value.getString());
-        }
-    } catch (const std::exception& e) {
-        TLOG_ERROR("getFiledDataFromValue :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("getFiledDataFromValue : unknown failure,strSql={}", sql);
-    }
+        forEachValue(
+            database(), sql, [&values](std::string value) { values.push_back(std::move(value)); });
+    });
     return values;
 }
 
@@ -503,7 +464,7 @@ std::list<std::map<std::string, std::string>> sqloperation::getAllDataFromTable(
 {
     std::list<std::map<std::string, std::string>> rows;
     const std::string sql = "select * from " + table;
-    try {
+    guarded("getFiledDataFromValue :", ",strSql=", sql, [&] {
         requireTable(table);
         const std::list<std::string> listed = getFieldList(table);
         const std::vector<std::string> names(listed.begin(), listed.end());
@@ -515,11 +476,7 @@ std::list<std::map<std::string, std::string>> sqloperation::getAllDataFromTable(
                 row[names[static_cast<std::size_t>(j - 1)]] = columnText(query, j);
             rows.push_back(std::move(row));
         }
-    } catch (const std::exception& e) {
-        TLOG_ERROR("getFiledDataFromValue :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("getFiledDataFromValue : unknown failure,strSql={}", sql);
-    }
+    });
     return rows;
 }
 
@@ -536,15 +493,11 @@ void sqloperation::ensureKeyIndex(const std::string& table)
     // Same name in every file; an index leaves the tables readable as before.
     const std::string sql
         = "CREATE INDEX IF NOT EXISTS " + table + "_sn_index ON " + table + "(sn)";
-    try {
+    guarded("ensureKeyIndex :", ",strSql=", sql, [&] {
         requireTable(table);
         if (database().tryExec(sql) != SQLITE_OK)
             TLOG_WARN("ensureKeyIndex :{},strSql={}", database().getErrorMsg(), sql);
-    } catch (const std::exception& e) {
-        TLOG_ERROR("ensureKeyIndex :{},strSql={}", e.what(), sql);
-    } catch (...) {
-        TLOG_ERROR("ensureKeyIndex : unknown failure,strSql={}", sql);
-    }
+    });
     // Tried once per connection: a read-only file would refuse it on every write.
     m_indexedTables.insert(table);
 }

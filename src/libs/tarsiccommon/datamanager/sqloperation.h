@@ -104,6 +104,8 @@ public:
 
 private:
     SQLite::Database& database();
+    // Runs an update with its bound texts and keeps the count of rows it changed.
+    bool changeRows(const std::string& sql, const std::vector<std::string>& values);
     void useWriteAheadLog();
     // Quiet at process exit, when the logger may be gone already.
     void release(bool logFailure);
