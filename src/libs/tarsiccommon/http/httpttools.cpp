@@ -575,6 +575,19 @@ std::string httptTools::feedbackServiceUrl(const std::string& path)
     return Settings::withScheme(host) + path;
 }
 
+ns::UploadInfoOSS httptTools::storageForm(const ns::GetOssUploadAuthInfoResponseData& grant,
+    const std::string& key, const std::string& file)
+{
+    ns::UploadInfoOSS form;
+    form.OSSAccessKeyId = grant.accessid;
+    form.policy = grant.policy;
+    form.signature = grant.signature;
+    form.callback = grant.callback;
+    form.key = key;
+    form.file = file;
+    return form;
+}
+
 bool httptTools::httpCheckNetwork()
 {
     std::string discarded;
@@ -586,49 +599,42 @@ bool httptTools::httpCheckNetwork()
     return ok;
 }
 
-void httptTools::AsynHttpPost(const std::string& url, const std::list<std::string>& headers,
-    const std::string& body, ResultCallback callback)
+void httptTools::startPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, long timeoutSeconds, bool feedback, ResultCallback callback)
 {
-    startWorker(
-        std::move(callback), [url, headers, body](Shared& shared, const ResultCallback& cb) {
+    startWorker(std::move(callback),
+        [url, headers, body, timeoutSeconds, feedback](Shared& shared, const ResultCallback& cb) {
             if (!shared.m_stop) {
                 cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
                 return;
             }
             std::string reply;
-            const CURLcode res = HttpTransfer::post(url, headers, body, reply, 5, &shared.closing);
+            const CURLcode res
+                = HttpTransfer::post(url, headers, body, reply, timeoutSeconds, &shared.closing);
             if (res == CURLE_OK)
                 cb(0, reply.c_str());
-            else if (res == CURLE_COULDNT_RESOLVE_HOST)
+            else if (res == CURLE_COULDNT_RESOLVE_HOST
+                || (feedback && res == CURLE_COULDNT_CONNECT))
                 cb(ERR_NETWORK_CONNECT_FAILED,
                     descriptionWithError(ERR_NETWORK_CONNECT_FAILED).c_str());
-            else
-                cb(ERR_COMMON, "request error");
-        });
-}
-
-void httptTools::AsynHttpFeedBackPost(const std::string& url, const std::list<std::string>& headers,
-    const std::string& body, ResultCallback callback)
-{
-    startWorker(
-        std::move(callback), [url, headers, body](Shared& shared, const ResultCallback& cb) {
-            if (!shared.m_stop) {
-                cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
-                return;
-            }
-            std::string reply;
-            const CURLcode res = HttpTransfer::post(url, headers, body, reply, 10, &shared.closing);
-            if (res == CURLE_OK)
-                cb(0, reply.c_str());
-            else if (res == CURLE_COULDNT_RESOLVE_HOST || res == CURLE_COULDNT_CONNECT)
-                cb(ERR_NETWORK_CONNECT_FAILED,
-                    descriptionWithError(ERR_NETWORK_CONNECT_FAILED).c_str());
-            else if (res == CURLE_OPERATION_TIMEDOUT)
+            else if (feedback && res == CURLE_OPERATION_TIMEDOUT)
                 cb(ERR_FEEDBACK_POST_TIMEOUT,
                     descriptionWithError(ERR_FEEDBACK_POST_TIMEOUT).c_str());
             else
                 cb(ERR_COMMON, "request error");
         });
+}
+
+void httptTools::AsynHttpPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, ResultCallback callback)
+{
+    startPost(url, headers, body, 5, false, std::move(callback));
+}
+
+void httptTools::AsynHttpFeedBackPost(const std::string& url, const std::list<std::string>& headers,
+    const std::string& body, ResultCallback callback)
+{
+    startPost(url, headers, body, 10, true, std::move(callback));
 }
 
 void httptTools::AsynHttpGet(const std::string& url, ResultCallback callback)
@@ -669,13 +675,9 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
             for (const ns::Attacheds& attached : attacheds) {
                 if (!shared.m_stop)
                     break;
-                ns::UploadInfoOSS info;
-                info.OSSAccessKeyId = data.accessid;
-                info.policy = data.policy;
-                info.signature = data.signature;
-                info.callback = data.callback;
-                info.key = data.dir + "/" + keyPrefix + "-" + MimeForm::fileNameOf(attached.dir);
-                info.file = attached.dir;
+                const ns::UploadInfoOSS info = storageForm(data,
+                    data.dir + "/" + keyPrefix + "-" + MimeForm::fileNameOf(attached.dir),
+                    attached.dir);
                 res = HttpTransfer::ossForm(url, headers, info, reply, 3600, &shared.closing);
                 if (res != CURLE_OK) {
                     failure += attached.dir;

@@ -104,12 +104,19 @@ public:
     // An address of the feedback service: "https://" + setting "feedbackHost" (a value that
     // begins with "http" is used as it is) + path.
     static std::string feedbackServiceUrl(const std::string& path);
+    // The object-storage form that a storage authorisation allows for the local file under key.
+    static ns::UploadInfoOSS storageForm(const ns::GetOssUploadAuthInfoResponseData& grant,
+        const std::string& key, const std::string& file);
 
 private:
     struct Shared;
     friend struct HttpTransfer; // the transfer steps shared by the blocking and worker calls
     void startWorker(
         ResultCallback callback, std::function<void(Shared&, const ResultCallback&)> body);
+    // A post on a worker that m_stop can refuse. A feedback post also answers a refused
+    // connection as the network's failure and its time-out with its own code.
+    void startPost(const std::string& url, const std::list<std::string>& headers,
+        const std::string& body, long timeoutSeconds, bool feedback, ResultCallback callback);
 
     static std::size_t receive_data(char* data, std::size_t size, std::size_t count, void* reply);
     static std::size_t my_write_func(char* data, std::size_t size, std::size_t count, void* file);
