@@ -33,16 +33,7 @@ std::string after(const std::string& text, char mark)
     return at == std::string::npos ? text : text.substr(at + 1);
 }
 
-template <class Record> bool readReply(const std::string& text, Record& record)
-{
-    try {
-        ns::from_json(nlohmann::json::parse(text), record);
-        return true;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("Feedback reply cannot be read: {}", e.what());
-        return false;
-    }
-}
+constexpr const char* logName = "Feedback";
 
 } // namespace
 
@@ -61,25 +52,16 @@ struct Feedback::Run : RunReports {
     std::atomic<bool> storing {false}; // the progress thread runs while it is set
 };
 
-struct Feedback::Lifeline {
-    std::mutex mutex;
-    Feedback* self = nullptr;
-};
-
 Feedback::Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http)
     : IModule(requester, dataManager)
     , m_http(http)
-    , m_lifeline(std::make_shared<Lifeline>())
+    , m_lifeline(*this)
 {
-    m_lifeline->self = this;
 }
 
 Feedback::~Feedback()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lifeline->mutex);
-        m_lifeline->self = nullptr;
-    }
+    m_lifeline.release();
     m_threads.joinAll();
 }
 
@@ -102,17 +84,6 @@ std::string Feedback::parseFeedBackInfo(
     nlohmann::json j;
     ns::to_json(j, body);
     return j.dump();
-}
-
-void Feedback::withModule(
-    const std::weak_ptr<Lifeline>& lifeline, const std::function<void(Feedback&)>& step)
-{
-    const std::shared_ptr<Lifeline> line = lifeline.lock();
-    if (!line)
-        return;
-    std::lock_guard<std::mutex> lock(line->mutex);
-    if (line->self)
-        step(*line->self);
 }
 
 void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback callback)
@@ -167,20 +138,14 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
         const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
         run->appId = service.appId();
         m_http.stopUploadFile(true);
-        ns::GetTokenHeader header;
-        header.appid = run->appId;
-        header.sn = run->info.sn;
-        std::weak_ptr<Lifeline> lifeline = m_lifeline;
-        m_http.httpFeedBackGetToken(FeedbackService::url("/app/getToken"), header,
-            service.tokenBody(), [lifeline, run](unsigned short code, const char* text) {
-                const std::string reply = text ? text : "";
-                withModule(lifeline, [&](Feedback& self) {
+        service.requestToken(m_http, run->info.sn,
+            m_lifeline.callback(
+                [run](Feedback& self, unsigned short code, const std::string& reply) {
                     if (code != 0)
                         self.end(run, code, reply);
                     else
                         self.requestAuthorisation(run, reply);
-                });
-            });
+                }));
     } catch (...) {
         // The guard answers the exception; the feedback is over.
         m_running = false;
@@ -190,35 +155,25 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
 
 void Feedback::requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply)
 {
-    ns::GetTokenResponse token;
-    if (!readReply(reply, token) || token.status != 0 || token.data.token.empty()) {
-        TLOG_ERROR("Feedback token refused, status = {}, errmsg = {}", token.status, token.errmsg);
+    std::string token;
+    if (!FeedbackService::readToken(reply, token, logName)) {
         end(run, ERR_GET_TOKEN, descriptionWithError(ERR_GET_TOKEN));
         return;
     }
-    run->headers.appid = run->appId;
-    run->headers.token = token.data.token;
-    run->headers.sn = run->info.sn;
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
-    m_http.httpGetOssUploadAuthInfo(FeedbackService::url("/app/getOssUploadAuthInfo"), run->headers,
-        "", [lifeline, run](unsigned short code, const char* text) {
-            const std::string answer = text ? text : "";
-            withModule(lifeline, [&](Feedback& self) {
-                if (code != 0)
-                    self.end(run, code, answer);
-                else
-                    self.authorised(run, answer);
-            });
-        });
+    run->headers = FeedbackService::tokenHeaders(run->appId, token, run->info.sn);
+    FeedbackService::requestAuthorisation(m_http, run->headers, "",
+        m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
+            if (code != 0)
+                self.end(run, code, answer);
+            else
+                self.authorised(run, answer);
+        }));
 }
 
 void Feedback::authorised(const std::shared_ptr<Run>& run, const std::string& reply)
 {
     const bool attachments = !run->info.attacheds.empty();
-    if (!readReply(reply, run->auth) || run->auth.status != 0
-        || (attachments && run->auth.data.host.empty())) {
-        TLOG_ERROR("Feedback authorisation refused, status = {}, errmsg = {}", run->auth.status,
-            run->auth.errmsg);
+    if (!FeedbackService::readAuthorisation(reply, run->auth, attachments, logName)) {
         end(run, ERR_GET_OSSINFO,
             run->auth.errmsg.empty() ? descriptionWithError(ERR_GET_OSSINFO) : run->auth.errmsg);
         return;
@@ -232,12 +187,10 @@ void Feedback::authorised(const std::shared_ptr<Run>& run, const std::string& re
         end(run, ERR_COMMON, "cannot start the feedback upload");
         return;
     }
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
     m_http.httpUploadFile(run->auth.data.host, run->info, run->auth, run->timeStamp,
-        [lifeline, run](unsigned short code, const char* text) {
-            const std::string answer = text ? text : "";
-            withModule(lifeline, [&](Feedback& self) { self.attachmentStored(run, code, answer); });
-        });
+        m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
+            self.attachmentStored(run, code, answer);
+        }));
 }
 
 void Feedback::attachmentStored(
@@ -263,18 +216,16 @@ void Feedback::attachmentStored(
 
 void Feedback::postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn)
 {
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
     m_http.httpFeedBackInfoUpload(FeedbackService::url("/app/feedback"), run->info, run->headers,
         parseFeedBackInfo(run->info, run->auth.data.dir, run->timeStamp),
-        [lifeline, run, passReplyOn](unsigned short code, const char* text) {
-            const std::string reply = text ? text : "";
-            withModule(lifeline, [&](Feedback& self) {
+        m_lifeline.callback(
+            [run, passReplyOn](Feedback& self, unsigned short code, const std::string& reply) {
                 if (code != 0 || passReplyOn) {
                     self.end(run, code, reply);
                     return;
                 }
                 ns::FeedBackResult result;
-                if (!readReply(reply, result) || result.status != 0) {
+                if (!FeedbackService::readReply(reply, result, logName) || result.status != 0) {
                     self.end(run, ERR_CURL_HTTP_RETURNED_ERROR, reply);
                     return;
                 }
@@ -282,8 +233,7 @@ void Feedback::postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn)
                 nlohmann::json j;
                 ns::to_json(j, result);
                 self.end(run, 0, j.dump());
-            });
-        });
+            }));
 }
 
 void Feedback::watchProgress(const std::shared_ptr<Run>& run)

@@ -4,6 +4,7 @@
 #include "imodule/imodule.h"
 #include "records/feedback/feedbackrecords.h"
 #include "tarsiccore_global.h"
+#include "workerthreads/lifeline.h"
 #include "workerthreads/workerthreads.h"
 
 #include <atomic>
@@ -52,11 +53,8 @@ public:
 
 private:
     struct Run;
-    struct Lifeline;
 
     void handle(const std::string& json, ResultCallback callback);
-    static void withModule(
-        const std::weak_ptr<Lifeline>& lifeline, const std::function<void(Feedback&)>& step);
     void requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply);
     void authorised(const std::shared_ptr<Run>& run, const std::string& reply);
     void attachmentStored(
@@ -66,7 +64,7 @@ private:
     void end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
 
     IHttpHelper& m_http;
-    std::shared_ptr<Lifeline> m_lifeline;
+    Lifeline<Feedback> m_lifeline;
     std::atomic<bool> m_running {false};
     // Last member: its threads are joined before anything they use goes away.
     WorkerThreads m_threads;

@@ -73,17 +73,7 @@ template <class Record> bool readRecord(const std::string& json, Record& record,
     }
 }
 
-// A reply of the cloud read into its record; false when it is no such record.
-template <class Record> bool readReply(const std::string& text, Record& record)
-{
-    try {
-        ns::from_json(nlohmann::json::parse(text), record);
-        return true;
-    } catch (const std::exception& e) {
-        TLOG_ERROR("LogsDownloadAndUpload reply cannot be read: {}", e.what());
-        return false;
-    }
-}
+constexpr const char* logName = "LogsDownloadAndUpload";
 
 // Whether the terminal passes the log-in check: a serial number the state table does not know
 // passes, a known one must be logged in on the command channel.
@@ -212,13 +202,6 @@ struct LogsDownloadAndUpload::UploadRun : RunReports {
     std::string storageKey() const { return auth.data.dir + "/" + request.fileName; }
 };
 
-// The module's lifetime as the HTTP layer's callbacks see it: they run only while the module
-// exists, and its destructor waits for a running one.
-struct LogsDownloadAndUpload::Lifeline {
-    std::mutex mutex;
-    LogsDownloadAndUpload* self = nullptr;
-};
-
 const std::array<LogsDownloadAndUpload::LogFolder, 5>& LogsDownloadAndUpload::logFolders()
 {
     static const std::array<LogFolder, 5> folders = {{
@@ -248,18 +231,14 @@ LogsDownloadAndUpload::LogsDownloadAndUpload(
     ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& httpHelper)
     : IModule(requester, dataManager)
     , m_httpHelper(httpHelper)
-    , m_lifeline(std::make_shared<Lifeline>())
+    , m_lifeline(*this)
 {
-    m_lifeline->self = this;
 }
 
 LogsDownloadAndUpload::~LogsDownloadAndUpload()
 {
-    {
-        // HTTP answers that come later find the module gone; a running one is waited for.
-        std::lock_guard<std::mutex> lock(m_lifeline->mutex);
-        m_lifeline->self = nullptr;
-    }
+    // HTTP answers that come later find the module gone; a running one is waited for.
+    m_lifeline.release();
     std::map<std::string, std::shared_ptr<DownloadRun>> downloads;
     std::map<std::string, std::shared_ptr<UploadRun>> uploads;
     {
@@ -591,32 +570,16 @@ void LogsDownloadAndUpload::uploadTerminalLog(const std::string& json, ResultCal
     }
     const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
     run->appId = service.appId();
-    ns::GetTokenHeader header;
-    header.appid = run->appId;
-    header.sn = run->request.sn;
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
-    m_httpHelper.httpFeedBackGetToken(FeedbackService::url("/app/getToken"), header,
-        service.tokenBody(), [lifeline, run](unsigned short code, const char* text) {
-            withModule(lifeline, [&](LogsDownloadAndUpload& self) {
+    service.requestToken(m_httpHelper, run->request.sn,
+        m_lifeline.callback(
+            [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& reply) {
                 if (code != 0) {
                     TLOG_ERROR("LogsDownloadAndUpload token request failed, code = {}", code);
                     self.endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
                     return;
                 }
-                self.requestAuthorisation(run, text ? text : "");
-            });
-        });
-}
-
-void LogsDownloadAndUpload::withModule(const std::weak_ptr<Lifeline>& lifeline,
-    const std::function<void(LogsDownloadAndUpload&)>& step)
-{
-    const std::shared_ptr<Lifeline> line = lifeline.lock();
-    if (!line)
-        return;
-    std::lock_guard<std::mutex> lock(line->mutex);
-    if (line->self)
-        step(*line->self);
+                self.requestAuthorisation(run, reply);
+            }));
 }
 
 void LogsDownloadAndUpload::endUpload(
@@ -647,32 +610,23 @@ void LogsDownloadAndUpload::requestAuthorisation(
 {
     if (endIfCancelled(run))
         return;
-    ns::GetTokenResponse token;
-    if (!readReply(reply, token) || token.status != 0 || token.data.token.empty()) {
-        TLOG_ERROR("LogsDownloadAndUpload token refused, status = {}, errmsg = {}", token.status,
-            token.errmsg);
+    if (!FeedbackService::readToken(reply, run->token, logName)) {
         endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
         return;
     }
-    run->token = token.data.token;
-    ns::GetOssUploadAuthInfo auth;
-    auth.appid = run->appId;
-    auth.token = run->token;
-    auth.sn = run->request.sn;
     nlohmann::json body;
     ns::to_json(body, ns::Type {Settings::text(uploadTypeKey, uploadTypeDefault)});
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
-    m_httpHelper.httpGetOssUploadAuthInfo(FeedbackService::url("/app/getOssUploadAuthInfo"), auth,
-        body.dump(), [lifeline, run](unsigned short code, const char* text) {
-            withModule(lifeline, [&](LogsDownloadAndUpload& self) {
+    FeedbackService::requestAuthorisation(m_httpHelper,
+        FeedbackService::tokenHeaders(run->appId, run->token, run->request.sn), body.dump(),
+        m_lifeline.callback(
+            [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& answer) {
                 if (code != 0) {
                     TLOG_ERROR("LogsDownloadAndUpload authorisation failed, code = {}", code);
                     self.endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
                     return;
                 }
-                self.sendArchive(run, text ? text : "");
-            });
-        });
+                self.sendArchive(run, answer);
+            }));
 }
 
 void LogsDownloadAndUpload::sendArchive(
@@ -680,21 +634,14 @@ void LogsDownloadAndUpload::sendArchive(
 {
     if (endIfCancelled(run))
         return;
-    if (!readReply(reply, run->auth) || run->auth.status != 0 || run->auth.data.host.empty()) {
-        TLOG_ERROR("LogsDownloadAndUpload authorisation refused, status = {}, errmsg = {}",
-            run->auth.status, run->auth.errmsg);
+    if (!FeedbackService::readAuthorisation(reply, run->auth, true, logName)) {
         endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
         return;
     }
     const std::list<std::string> headers {
         "Accept:application/json", "Content-Type:multipart/form-data", "charsets:utf-8", "Expect:"};
-    ns::UploadInfoOSS form;
-    form.OSSAccessKeyId = run->auth.data.accessid;
-    form.policy = run->auth.data.policy;
-    form.signature = run->auth.data.signature;
-    form.callback = run->auth.data.callback;
-    form.key = run->storageKey();
-    form.file = run->request.filePath;
+    const ns::UploadInfoOSS form
+        = httptTools::storageForm(run->auth.data, run->storageKey(), run->request.filePath);
     nlohmann::json formJson;
     ns::to_json(formJson, form);
 
@@ -707,13 +654,9 @@ void LogsDownloadAndUpload::sendArchive(
     // A cancel that came while the watcher started is seen here or by the cancel itself.
     if (endIfCancelled(run))
         return;
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
     m_httpHelper.httpLogsFileUpload(run->auth.data.host, headers, formJson.dump(), form,
-        [lifeline, run](unsigned short code, const char* text) {
-            const std::string reply = text ? text : "";
-            withModule(
-                lifeline, [&](LogsDownloadAndUpload& self) { self.archiveSent(run, code, reply); });
-        });
+        m_lifeline.callback([run](LogsDownloadAndUpload& self, unsigned short code,
+                                const std::string& reply) { self.archiveSent(run, code, reply); }));
 }
 
 void LogsDownloadAndUpload::watchUpload(const std::shared_ptr<UploadRun>& run)
@@ -759,13 +702,12 @@ void LogsDownloadAndUpload::archiveSent(
     ns::to_json(body, ns::GetOssLinkInfoData {run->storageKey(), linkExpirySeconds});
     const std::list<std::string> headers {
         "sn:" + run->request.sn, "appid:" + run->appId, "token:" + run->token};
-    std::weak_ptr<Lifeline> lifeline = m_lifeline;
     m_httpHelper.httpGetOssLinkUrl(FeedbackService::url("/app/getOssLinkInfo"), headers,
-        body.dump(), [lifeline, run](unsigned short linkCode, const char* linkText) {
-            const std::string reply = linkText ? linkText : "";
-            withModule(lifeline,
-                [&](LogsDownloadAndUpload& self) { self.linkReceived(run, linkCode, reply); });
-        });
+        body.dump(),
+        m_lifeline.callback(
+            [run](LogsDownloadAndUpload& self, unsigned short linkCode, const std::string& reply) {
+                self.linkReceived(run, linkCode, reply);
+            }));
 }
 
 void LogsDownloadAndUpload::linkReceived(
@@ -776,7 +718,8 @@ void LogsDownloadAndUpload::linkReceived(
         return;
     }
     ns::FeedBackResult result;
-    if (!readReply(text, result) || result.status != 0 || result.data.empty()) {
+    if (!FeedbackService::readReply(text, result, logName) || result.status != 0
+        || result.data.empty()) {
         TLOG_ERROR("LogsDownloadAndUpload link refused, status = {}", result.status);
         endUpload(run, ERR_GET_OSSLINK, textOf(ERR_GET_OSSLINK));
         return;

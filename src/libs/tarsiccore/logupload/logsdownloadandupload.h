@@ -4,6 +4,7 @@
 #include "imodule/imodule.h"
 #include "records/feedbacklog/feedbacklogrecords.h"
 #include "tarsiccore_global.h"
+#include "workerthreads/lifeline.h"
 #include "workerthreads/workerthreads.h"
 
 #include <array>
@@ -90,7 +91,6 @@ public:
 private:
     struct DownloadRun;
     struct UploadRun;
-    struct Lifeline;
     enum class Ending { Downloaded, Archive, PlayLog };
 
     void startDownload(const std::string& json, ResultCallback callback, Ending ending);
@@ -101,9 +101,6 @@ private:
     void endDownload(
         const std::shared_ptr<DownloadRun>& run, unsigned short code, const std::string& text);
 
-    // Runs step with the module when it still exists (the HTTP layer's answers).
-    static void withModule(const std::weak_ptr<Lifeline>& lifeline,
-        const std::function<void(LogsDownloadAndUpload&)>& step);
     void requestAuthorisation(const std::shared_ptr<UploadRun>& run, const std::string& reply);
     void sendArchive(const std::shared_ptr<UploadRun>& run, const std::string& reply);
     void watchUpload(const std::shared_ptr<UploadRun>& run);
@@ -116,7 +113,8 @@ private:
         const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
 
     IHttpHelper& m_httpHelper;
-    std::shared_ptr<Lifeline> m_lifeline;
+    // The HTTP layer's answers reach the module only while it exists.
+    Lifeline<LogsDownloadAndUpload> m_lifeline;
     std::mutex m_runsMutex;
     std::map<std::string, std::shared_ptr<DownloadRun>> m_downloads;
     std::map<std::string, std::shared_ptr<UploadRun>> m_uploads;
