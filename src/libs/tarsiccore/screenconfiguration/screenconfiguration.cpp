@@ -27,6 +27,33 @@ bool refuseEmptyCallback(const ResultCallback& callback, const char* name)
     return true;
 }
 
+// The prologue of this module's hand-written operations: an empty callback is refused (logged
+// under the operation's name), the rest runs under the request guard, which answers a request
+// that cannot be read, and step gets the request's record and the answer.
+template <class Request, class Step>
+void readThenRun(const char* name, const std::string& json, ResultCallback callback, Step step)
+{
+    if (refuseEmptyCallback(callback, name))
+        return;
+    TarsicCoreCommon::request(
+        [step = std::move(step)](const std::string& data, ResultCallback answer) {
+            Request request;
+            oprow::readRequest(data, request);
+            step(request, std::move(answer));
+        },
+        json, std::move(callback));
+}
+
+// An operation that sends one request built from the record and answers the terminal's reply.
+template <class Request, class Build>
+void readThenSend(const char* name, ITarsicRequester& requester, const std::string& json,
+    ResultCallback callback, Build build)
+{
+    readThenRun<Request>(name, json, std::move(callback),
+        [sender = &requester, build = std::move(build)](const Request& request,
+            ResultCallback answer) { sender->request(build(request), std::move(answer)); });
+}
+
 TarsicRequestData recvCardRequest(unsigned char action, const std::string& sn, std::string data)
 {
     TarsicRequestData record(WHAT_SCREEN_ATTRIBUTE, action, sn, std::move(data));
@@ -55,31 +82,18 @@ unsigned short uploadInto(IDataManager& store, const std::string& sn, const std:
 
 void ScreenConfiguration::getUri(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "getUri"))
-        return;
-    ITarsicRequester& requester = m_requester;
-    TarsicCoreCommon::request(
-        [&requester](const std::string& data, ResultCallback answer) {
-            ns::RecvCardFileData request;
-            oprow::readRequest(data, request);
-            requester.request(recvCardRequest(ACTION_GET, request.sn, ""), std::move(answer));
-        },
-        json, std::move(callback));
+    readThenSend<ns::RecvCardFileData>(
+        "getUri", m_requester, json, std::move(callback), [](const ns::RecvCardFileData& request) {
+            return recvCardRequest(ACTION_GET, request.sn, "");
+        });
 }
 
 void ScreenConfiguration::SetRecvCardFileSetScreen(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "SetRecvCardFileSetScreen"))
-        return;
-    ITarsicRequester& requester = m_requester;
-    TarsicCoreCommon::request(
-        [&requester](const std::string& data, ResultCallback answer) {
-            ns::RecvCardFileData request;
-            oprow::readRequest(data, request);
-            requester.request(recvCardRequest(ACTION_SET, request.sn, fileNamePayload(request)),
-                std::move(answer));
-        },
-        json, std::move(callback));
+    readThenSend<ns::RecvCardFileData>("SetRecvCardFileSetScreen", m_requester, json,
+        std::move(callback), [](const ns::RecvCardFileData& request) {
+            return recvCardRequest(ACTION_SET, request.sn, fileNamePayload(request));
+        });
 }
 
 unsigned short ScreenConfiguration::putFile(const std::string& sn, const std::string& localPath,
@@ -90,14 +104,10 @@ unsigned short ScreenConfiguration::putFile(const std::string& sn, const std::st
 
 void ScreenConfiguration::SetRecvCardFile(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "SetRecvCardFile"))
-        return;
     ITarsicRequester& requester = m_requester;
     IDataManager& store = m_dataManager;
-    TarsicCoreCommon::request(
-        [&store, &requester](const std::string& data, ResultCallback answer) {
-            ns::RecvCardFileData request;
-            oprow::readRequest(data, request);
+    readThenRun<ns::RecvCardFileData>("SetRecvCardFile", json, std::move(callback),
+        [&store, &requester](const ns::RecvCardFileData& request, ResultCallback answer) {
             // The name becomes a path on the terminal: it must stay inside the folder it names.
             if (!TerminalFiles::isPlainName(request.fileName)) {
                 const std::string why
@@ -135,19 +145,14 @@ void ScreenConfiguration::SetRecvCardFile(const std::string& json, ResultCallbac
                 [onFolder, answer](unsigned short code, const char* text) {
                     RequestGuard::guard([&] { onFolder(code, text); }, answer, text);
                 });
-        },
-        json, std::move(callback));
+        });
 }
 
 void ScreenConfiguration::setScreenAttributeSDK(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "setScreenAttributeSDK"))
-        return;
     ITarsicRequester& requester = m_requester;
-    TarsicCoreCommon::request(
-        [&requester](const std::string& data, ResultCallback answer) {
-            ns::ScreenAttributeInfos request;
-            oprow::readRequest(data, request);
+    readThenRun<ns::ScreenAttributeInfos>("setScreenAttributeSDK", json, std::move(callback),
+        [&requester](const ns::ScreenAttributeInfos& request, ResultCallback answer) {
             std::vector<std::map<int, int>> chain;
             if (request.xCount > 0 && request.yCount > 0 && !request.orders.empty())
                 chain = ScreenAttributeHelper().getScreenAttributeIndex(request);
@@ -181,6 +186,5 @@ void ScreenConfiguration::setScreenAttributeSDK(const std::string& json, ResultC
                 WHAT_SCREEN_ATTRIBUTE, ACTION_SET, request.sn, oprow::compactJson(attribute));
             record.type = 1;
             requester.request(record, std::move(answer));
-        },
-        json, std::move(callback));
+        });
 }
