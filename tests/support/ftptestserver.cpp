@@ -6,6 +6,13 @@
 
 namespace testsupport {
 
+std::string terminalFtpPassword(const std::string& sn, const std::string& suffix)
+{
+    const std::string head
+        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
+    return head + suffix;
+}
+
 FtpTestServer::FtpTestServer(std::string rootDir, std::string password, std::string user)
     : m_root(std::move(rootDir))
     , m_password(std::move(password))

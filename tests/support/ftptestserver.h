@@ -6,6 +6,10 @@
 
 namespace testsupport {
 
+// The password of a terminal's FTP server as the SDK derives it: the last eight characters of
+// the serial number (a shorter one padded with '0' in front), then the configured suffix.
+std::string terminalFtpPassword(const std::string& sn, const std::string& suffix);
+
 // A real FTP server (Debian's pyftpdlib) on a free 127.0.0.1 port, serving rootDir with write
 // access for one user.
 class FtpTestServer {

@@ -99,6 +99,15 @@ inline std::set<std::string> keySet(const nlohmann::json& j)
     return keys;
 }
 
+// The keys of an object in the order it holds them.
+inline std::vector<std::string> keyList(const nlohmann::json& j)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : j.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
 // The keys of an object in the order it holds them, each followed by a comma.
 inline std::string keysOf(const nlohmann::json& j)
 {

@@ -13,7 +13,7 @@
 //         testsupport::nullCase<ns::DataResponse0x99>("DataResponse0x99", {...}, {}, {...},
 //             {"source"}),   // required, but absent reads as the start state
 //     };
-//     TEST(X, Table) { for (const auto& c : cases) testsupport::checkNullCase(c); }
+//     TEST(X, Table) { testsupport::checkNullTable(cases); }
 //
 // checkNullCase runs checkRecord (written keys, read-back, optional keys) and then asserts:
 // - each required key: absent and null fail with the same text, the text named above (or, for
@@ -25,6 +25,7 @@
 // - the writer turns a null target into an object, keeps other keys, refuses an array (305).
 
 #include "recordfailures.h"
+#include "recordroundtrip.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -117,6 +118,15 @@ inline void checkNullCase(const NullCase& row)
     checkNullFamily(row);
     if (row.checkWriter)
         row.checkWriter();
+}
+
+// Every row: checkNullCase, then the row's sample read and written back unchanged.
+template <class Rows> void checkNullTable(const Rows& rows)
+{
+    for (const NullCase& row : rows) {
+        checkNullCase(row);
+        checkRoundTrip(row.record);
+    }
 }
 
 } // namespace testsupport

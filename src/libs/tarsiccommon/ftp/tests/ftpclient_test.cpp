@@ -2,6 +2,7 @@
 #include "ftp/ftphelper.h"
 
 #include "callbackrecorder.h"
+#include "ftpservertest.h"
 #include "ftptestserver.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -29,9 +30,7 @@ const std::string serialNumber = "TS-0042-ABCDEFGH9876";
 
 std::string passwordFor(const std::string& sn)
 {
-    const std::string head
-        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
-    return head + suffix;
+    return testsupport::terminalFtpPassword(sn, suffix);
 }
 
 using testsupport::writeRandomFile;
@@ -52,36 +51,13 @@ std::function<void(unsigned short, const char*)> into(Answer& a)
     };
 }
 
-class FtpClientTest : public ::testing::Test {
+class FtpClientTest : public testsupport::FtpServerTest {
 protected:
+    FtpClientTest()
+        : FtpServerTest(serialNumber, passwordFor(serialNumber))
+    {
+    }
     static void SetUpTestSuite() { setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1); }
-
-    void SetUp() override
-    {
-        fs::create_directories(root());
-        fs::create_directories(local());
-        m_server = std::make_unique<testsupport::FtpTestServer>(root(), passwordFor(serialNumber));
-        ASSERT_TRUE(m_server->start()) << "pyftpdlib did not start";
-    }
-
-    std::string root() const { return m_dir.path() + "/root"; }
-    std::string local() const { return m_dir.path() + "/local"; }
-
-    ns::FtpParam param(const std::string& remote, const std::string& localPath) const
-    {
-        ns::FtpParam p;
-        p.hostIp = "127.0.0.1";
-        p.port = m_server->port();
-        p.username = "admin";
-        p.sn = serialNumber;
-        p.remotePath = remote;
-        p.localPath = localPath;
-        p.fileInfo.fileName = fs::path(localPath).filename().string();
-        return p;
-    }
-
-    testsupport::TempDir m_dir;
-    std::unique_ptr<testsupport::FtpTestServer> m_server;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ftp/ftpclient.h"
 
 #include "callbackrecorder.h"
+#include "ftpservertest.h"
 #include "ftptestserver.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -27,41 +28,13 @@ const std::string password = std::string("FAULTS01") + suffix;
 // An FTP server that dies in the middle of a transfer: the transfer ends in one failure
 // answer on the caller's thread, leaves no thread behind and no half file in place of the
 // earlier one, and the same client works with the next server.
-class FtpServerKilledTest : public ::testing::Test {
+class FtpServerKilledTest : public testsupport::FtpServerTest {
 protected:
+    FtpServerKilledTest()
+        : FtpServerTest(serialNumber, password)
+    {
+    }
     static void SetUpTestSuite() { setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1); }
-
-    void SetUp() override
-    {
-        fs::create_directories(root());
-        fs::create_directories(local());
-        startServer();
-    }
-
-    void startServer()
-    {
-        m_server = std::make_unique<testsupport::FtpTestServer>(root(), password);
-        ASSERT_TRUE(m_server->start()) << "pyftpdlib did not start";
-    }
-
-    std::string root() const { return m_dir.path() + "/root"; }
-    std::string local() const { return m_dir.path() + "/local"; }
-
-    ns::FtpParam param(const std::string& remote, const std::string& localPath) const
-    {
-        ns::FtpParam p;
-        p.hostIp = "127.0.0.1";
-        p.port = m_server->port();
-        p.username = "admin";
-        p.sn = serialNumber;
-        p.remotePath = remote;
-        p.localPath = localPath;
-        p.fileInfo.fileName = fs::path(localPath).filename().string();
-        return p;
-    }
-
-    testsupport::TempDir m_dir;
-    std::unique_ptr<testsupport::FtpTestServer> m_server;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "errortext/errortext.h"
 #include "filehelper/filehelper.h"
 #include "ftp/ftpclient.h"
+#include "ftptestserver.h"
 #include "http/httphelper.h"
 #include "sdktestenvironment.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
@@ -52,9 +53,7 @@ constexpr const char* kDescription = R"({"version":"2.3.4","totalSize":"100","de
 
 std::string passwordFor(const std::string& sn)
 {
-    const std::string head
-        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
-    return head + kSuffix;
+    return testsupport::terminalFtpPassword(sn, kSuffix);
 }
 
 std::string uniqueSn()

@@ -67,10 +67,7 @@ ns::ConstraintInfo constraint(std::int32_t id, const std::string& name)
 
 TEST(AppUpdateRecords, Table)
 {
-    for (const auto& c : cases) {
-        testsupport::checkNullCase(c);
-        testsupport::checkRoundTrip(c.record);
-    }
+    testsupport::checkNullTable(cases);
 }
 
 TEST(AppUpdateRecords, ScheduleFileReplacesItsListOnlyWhenPresent)

@@ -45,10 +45,7 @@ const testsupport::NullCase cases[] = {
 
 TEST(CloudCareRecords, Table)
 {
-    for (const auto& c : cases) {
-        testsupport::checkNullCase(c);
-        testsupport::checkRoundTrip(c.record);
-    }
+    testsupport::checkNullTable(cases);
 }
 
 TEST(CloudCareRecords, UserEntryKeyOrder)
@@ -58,10 +55,7 @@ TEST(CloudCareRecords, UserEntryKeyOrder)
     entry.isAdmin = "1";
     json j;
     ns::to_json(j, entry);
-    std::vector<std::string> keys;
-    for (const auto& item : j.items())
-        keys.push_back(item.key());
-    EXPECT_EQ(keys,
+    EXPECT_EQ(testsupport::keyList(j),
         (std::vector<std::string> {"default_approve", "familyName", "firstName", "isAdmin", "mail",
             "phoneCountryCode", "phoneNumber", "role", "uName", "uid", "userLang", "workgroup"}));
     EXPECT_EQ(j["role"], json::array());

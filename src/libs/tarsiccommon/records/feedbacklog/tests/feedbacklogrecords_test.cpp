@@ -37,10 +37,7 @@ const testsupport::WriterCase writers[] = {
 
 TEST(FeedbackLogRecords, Table)
 {
-    for (const auto& c : cases) {
-        testsupport::checkNullCase(c);
-        testsupport::checkRoundTrip(c.record);
-    }
+    testsupport::checkNullTable(cases);
     for (const auto& c : writers)
         testsupport::checkWriterCase(c);
 }

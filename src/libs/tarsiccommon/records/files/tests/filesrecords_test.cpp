@@ -56,10 +56,7 @@ const testsupport::NullCase cases[] = {
 
 TEST(FilesRecords, Table)
 {
-    for (const auto& c : cases) {
-        testsupport::checkNullCase(c);
-        testsupport::checkRoundTrip(c.record);
-    }
+    testsupport::checkNullTable(cases);
 }
 
 TEST(FilesRecords, FtpParamRoundTripAndKeyOrder)
@@ -75,26 +72,15 @@ TEST(FilesRecords, FtpParamRoundTripAndKeyOrder)
     p.fileInfo.tag = FTP_FILE_SYSTEM;
     json j;
     ns::to_json(j, p);
-    std::vector<std::string> keys;
-    for (const auto& item : j.items())
-        keys.push_back(item.key());
-    EXPECT_EQ(keys,
+    EXPECT_EQ(testsupport::keyList(j),
         (std::vector<std::string> {
             "fileInfo", "hostIp", "localPath", "port", "remotePath", "sn", "username"}));
     const std::string text = j.dump();
     EXPECT_EQ(text.find(' '), std::string::npos);
     EXPECT_NE(text.find("包"), std::string::npos) << "non-ASCII is written as UTF-8, not escaped";
 
-    const auto back = readJson<ns::FtpParam>(json::parse(text));
-    EXPECT_EQ(back.hostIp, p.hostIp);
-    EXPECT_EQ(back.port, p.port);
-    EXPECT_EQ(back.username, p.username);
-    EXPECT_EQ(back.sn, p.sn);
-    EXPECT_EQ(back.remotePath, p.remotePath);
-    EXPECT_EQ(back.localPath, p.localPath);
-    EXPECT_EQ(back.fileInfo.fileName, p.fileInfo.fileName);
-    EXPECT_EQ(back.fileInfo.tag, FTP_FILE_SYSTEM);
-    EXPECT_EQ(testsupport::writtenText(back), text);
+    // Every member is set apart from its start value: what is read back writes the same text.
+    EXPECT_EQ(testsupport::writtenText(readJson<ns::FtpParam>(json::parse(text))), text);
 
     // A report whose fileInfo lacks its tag fails as a missing required key.
     json noTag = j;

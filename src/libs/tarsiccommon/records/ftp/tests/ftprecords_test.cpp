@@ -45,15 +45,8 @@ TEST(FtpRecords, ParamWritesSortedCompactTextAndReadsBack)
         "{\"fileInfo\":{\"fileName\":\"a b.mp4\",\"tag\":2},\"hostIp\":\"10.0.0.7\","
         "\"localPath\":\"/tmp/a b.mp4\",\"port\":2121,\"remotePath\":\"/media/a b.mp4\","
         "\"sn\":\"SN-ü\",\"username\":\"admin\"}");
-    const ns::FtpParam back = readJson<ns::FtpParam>(json::parse(j.dump()));
-    EXPECT_EQ(back.hostIp, p.hostIp);
-    EXPECT_EQ(back.port, p.port);
-    EXPECT_EQ(back.username, p.username);
-    EXPECT_EQ(back.sn, p.sn);
-    EXPECT_EQ(back.remotePath, p.remotePath);
-    EXPECT_EQ(back.localPath, p.localPath);
-    EXPECT_EQ(back.fileInfo.fileName, p.fileInfo.fileName);
-    EXPECT_EQ(back.fileInfo.tag, p.fileInfo.tag);
+    // Every member is set apart from its start value: what is read back writes the same text.
+    EXPECT_EQ(testsupport::writtenText(readJson<ns::FtpParam>(json::parse(j.dump()))), j.dump());
 }
 
 TEST(FtpRecords, TagIsANumberButNeverABoolean)

@@ -54,10 +54,7 @@ json bindInfo()
 
 TEST(PlayerBindingRecords, Table)
 {
-    for (const auto& c : cases) {
-        testsupport::checkNullCase(c);
-        testsupport::checkRoundTrip(c.record);
-    }
+    testsupport::checkNullTable(cases);
 }
 
 TEST(PlayerBindingRecords, BindingStateReadOrderAndKeyOrder)
@@ -75,10 +72,7 @@ TEST(PlayerBindingRecords, BindingStateReadOrderAndKeyOrder)
     const auto back = readJson<ns::BindPlayerInfo>(bindInfo());
     json out;
     ns::to_json(out, back);
-    std::vector<std::string> keys;
-    for (const auto& item : out.items())
-        keys.push_back(item.key());
-    EXPECT_EQ(keys,
+    EXPECT_EQ(testsupport::keyList(out),
         (std::vector<std::string> {"baseUrl", "data", "errorDescription", "isBind", "password",
             "serverPlayerName", "status", "username"}));
     EXPECT_EQ(out["data"].dump(), "{\"playerList\":[],\"token\":\"t\"}");

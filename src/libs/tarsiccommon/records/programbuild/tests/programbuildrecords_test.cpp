@@ -86,10 +86,7 @@ json createRequest()
 
 TEST(ProgramBuildRecords, Table)
 {
-    for (const auto& c : cases) {
-        testsupport::checkNullCase(c);
-        testsupport::checkRoundTrip(c.record);
-    }
+    testsupport::checkNullTable(cases);
 }
 
 TEST(ProgramBuildRecords, CreateProgramReadsEveryKeyStrictly)
@@ -173,11 +170,8 @@ TEST(ProgramBuildRecords, ReadOrderOfPageAndWidgetRequests)
     add.taskInfo[0].widgetMediaType = "PICTURE";
     json j;
     ns::to_json(j, add);
-    std::vector<std::string> keys;
-    for (const auto& item : j.items())
-        keys.push_back(item.key());
-    EXPECT_EQ(
-        keys, (std::vector<std::string> {"pageID", "programID", "taskInfo", "widgetContainerID"}));
+    EXPECT_EQ(testsupport::keyList(j),
+        (std::vector<std::string> {"pageID", "programID", "taskInfo", "widgetContainerID"}));
     EXPECT_EQ(j["taskInfo"][0]["widgetMediaType"], "PICTURE");
     EXPECT_TRUE(j["taskInfo"][0]["widget"].is_object());
 }
