@@ -464,6 +464,15 @@ std::vector<SimFrame> TerminalSimulator::requests() const
     return out;
 }
 
+std::vector<SimFrame> TerminalSimulator::requestsOf(std::uint16_t what) const
+{
+    std::vector<SimFrame> out;
+    for (auto& f : received())
+        if (f.what == what && f.what != kHeartBeat)
+            out.push_back(f);
+    return out;
+}
+
 std::vector<SimFrame> TerminalSimulator::heartbeats() const
 {
     std::vector<SimFrame> out;

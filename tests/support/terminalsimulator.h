@@ -106,6 +106,7 @@ public:
     // Recorded frames, in arrival order.
     std::vector<SimFrame> received() const;
     std::vector<SimFrame> requests() const; // without heartbeats
+    std::vector<SimFrame> requestsOf(std::uint16_t what) const; // of that command only
     std::vector<SimFrame> heartbeats() const;
     std::size_t receivedCount() const;
     void clearReceived();

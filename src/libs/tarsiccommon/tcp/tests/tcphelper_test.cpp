@@ -6,14 +6,11 @@
 #include "tcp/tcphelper.h"
 
 #include "callbackrecorder.h"
+#include "programlog.h"
 #include "spdlogger/spdlogger.h"
-#include "tempdir.h"
 #include "terminalsimulator.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using namespace std::chrono_literals;
 using testsupport::CallbackRecorder;
@@ -24,26 +21,14 @@ using testsupport::TerminalSimulator;
 
 namespace {
 
-// One log file for the whole test program.
 const std::string& logFile()
 {
-    static testsupport::TempDir dir;
-    static const std::string file = [] {
-        const std::string path = dir.file("transport.log");
-        SpdLogger::init(path, 10, 2, LogLevel::Debug, nullptr, false);
-        return path;
-    }();
-    return file;
+    return testsupport::programLog("transport.log");
 }
 
 std::string logText()
 {
-    if (auto logger = SpdLogger::getSpdLog())
-        logger->flush();
-    std::ifstream in(logFile());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::logTextOf(logFile());
 }
 
 TarsicRequestData connectRecord(const std::string& sn, EnTerminalTcpMode mode = TCP_MODE_COMMAND)

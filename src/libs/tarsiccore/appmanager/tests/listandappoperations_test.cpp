@@ -10,6 +10,7 @@
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
 #include "sdktestenvironment.h"
+#include "simulatorlink.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/encswhat.h"
@@ -129,29 +130,11 @@ protected:
     void SetUp() override
     {
         TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.connectTimeoutMs = 2000;
-        options.lookup = [this](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = m_channel0.port();
-            t.syssetTcpPort = m_channel1.port();
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        m_requester = testsupport::loopbackRequester(m_channel0.port(), m_channel1.port());
         m_modules = std::make_unique<Modules>(*m_requester, DataManager::getInstance(), m_ftp);
         m_sn = uniqueSn();
-        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
-            CallbackRecorder connect;
-            TarsicRequestData record(WHAT_CONNECT, m_sn, "");
-            record.tcpMode = mode;
-            m_requester->request(record, connect.callback());
-            ASSERT_TRUE(connect.waitFor(1, 3s));
-            ASSERT_EQ(connect.at(0).code, 65297);
-        }
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_SYSSET, LoginedBySelf);
+        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET})
+            ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn, mode));
     }
 
     void TearDown() override

@@ -2,6 +2,8 @@
 // on the command port, mode 1 on the system-settings port), through the gated requester and the
 // transport; and the ExternalDelivery operations, which answer at once.
 #include "callbackrecorder.h"
+#include "programlog.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 
@@ -33,10 +35,7 @@ namespace {
 
 void startLog()
 {
-    static testsupport::TempDir dir;
-    static const bool started
-        = SpdLogger::init(dir.file("filemodules.log"), 10, 2, LogLevel::Debug, nullptr, false);
-    (void)started;
+    testsupport::programLog("filemodules.log");
 }
 
 using Operation = std::function<void(const std::string&, ResultCallback)>;
@@ -58,26 +57,9 @@ protected:
     {
         startLog();
         m_sn = "FILES" + std::to_string(::getpid());
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.connectTimeoutMs = 2000;
-        options.lookup = [this](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = m_command.port();
-            t.syssetTcpPort = m_sysset.port();
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
-        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
-            TarsicRequestData connect(WHAT_CONNECT, m_sn, "");
-            connect.tcpMode = mode;
-            CallbackRecorder rec;
-            m_requester->request(connect, rec.callback());
-            ASSERT_TRUE(rec.waitFor(1, 3s));
-            ASSERT_EQ(rec.at(0).code, 65297);
-            TarsicCoreCommon::setTerminalStates(m_sn, mode, LoginedBySelf);
-        }
+        m_requester = testsupport::loopbackRequester(m_command.port(), m_sysset.port());
+        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET})
+            ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn, mode));
         m_playLogger = std::make_unique<PlayLogger>(*m_requester, DataManager::getInstance());
         m_files = std::make_unique<FileManager>(*m_requester, DataManager::getInstance());
         m_usb = std::make_unique<USBDromel>(*m_requester, DataManager::getInstance());

@@ -7,9 +7,7 @@
 #include "childrun.h"
 #include "tempdir.h"
 #include "testfiles.h"
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "ziparchive.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +19,7 @@
 
 namespace {
 
-std::map<std::string, std::string> archiveEntries(const std::string& path)
-{
-    std::map<std::string, std::string> entries;
-    QuaZip zip(QString::fromStdString(path));
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        if (name.endsWith('/'))
-            continue;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = file.readAll();
-        entries[name.toStdString()] = std::string(data.constData(), data.size());
-    }
-    return entries;
-}
+using testsupport::archiveEntries;
 
 bool exists(const std::string& path)
 {

@@ -10,18 +10,17 @@
 #include "logtestsupport.h"
 
 #include "callbackrecorder.h"
+#include "coreexport.h"
 #include "datamanager/datamanager.h"
+#include "hostcallbacks.h"
 #include "httptestserver.h"
 #include "runninglogger/runninglogger.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
 
-#include <QString>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -30,24 +29,9 @@ using testsupport::CallbackRecorder;
 
 namespace {
 
-CallbackRecorder* g_host = nullptr;
-void hostCallback(unsigned short code, const char* data)
-{
-    g_host->callback()(code, data);
-}
-void hostCallbackW(unsigned short code, const wchar_t* data)
-{
-    g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
-
-bool exportedByCore(const std::string& name)
-{
-    void* symbol = ::dlsym(RTLD_DEFAULT, name.c_str());
-    Dl_info info {};
-    if (!symbol || !::dladdr(symbol, &info) || !info.dli_fname)
-        return false;
-    return std::string(info.dli_fname).find("libtarsiccore.so") != std::string::npos;
-}
+using testsupport::hostTarget;
+using testsupport::recordingCallback;
+using testsupport::recordingCallbackW;
 
 const std::string& sdkRoot()
 {
@@ -68,13 +52,13 @@ protected:
     {
         sdkRoot();
         ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
-        g_host = &m_host;
+        hostTarget() = &m_host;
         static std::atomic<int> n {0};
         m_sn = "EXPLOG" + std::to_string(::getpid()) + "x" + std::to_string(++n);
         m_local = m_dir.path() + "/host";
         logtest::makeFolders(m_local);
     }
-    void TearDown() override { g_host = nullptr; }
+    void TearDown() override { hostTarget() = nullptr; }
 
     void startTerminal()
     {
@@ -110,11 +94,11 @@ TEST_F(LogExports, TheExportedNamesAreExactlyTheListedForms)
             "zlUploadTerminalLogAsyncW", "uploadTerminalLog", "zlUploadFeedBackFileStateAsync",
             "zlUploadFeedBackFileStateAsyncW", "uploadFeedBackFileState",
             "zlUploadFeedbackInfoAsync", "zlUploadFeedbackInfoAsyncW", "uploadFeedbackInfo"})
-        EXPECT_TRUE(exportedByCore(name)) << name;
+        EXPECT_NE(testsupport::exported(name), nullptr) << name;
     for (const char* name : {"zlDownloadTerminalAllLogAsync", "zlDownloadTerminalPlayLogAsync",
              "downloadTerminalAllLog", "downloadTerminalPlayLog", "zlGetScreenLogInfoAsync",
              "zlGetRunningLogPathAsync", "getRunningLogPath"})
-        EXPECT_FALSE(exportedByCore(name)) << name;
+        EXPECT_EQ(testsupport::exported(name), nullptr) << name;
     // The modules the exports reach, and the running-log module that none reaches.
     EXPECT_NE(TarsicCore::getLogUpload(), nullptr);
     EXPECT_NE(TarsicCore::getFeedbackInfo(), nullptr);
@@ -126,21 +110,21 @@ TEST_F(LogExports, TheExportedNamesAreExactlyTheListedForms)
 TEST_F(LogExports, TheTwoAllLogExportsRunDifferentOperations)
 {
     startTerminal();
-    zlDownloadTerminalAllLog(request("plain").c_str(), &hostCallback);
+    zlDownloadTerminalAllLog(request("plain").c_str(), &recordingCallback);
     ASSERT_TRUE(logtest::waitForFinal(m_host, 30s));
     EXPECT_EQ(m_host.all().back().code, 501);
     EXPECT_FALSE(logtest::exists(m_local + "/plain.zip"));
 
     CallbackRecorder wide;
-    g_host = &wide;
-    zlDownloadTerminalAllLogAsyncW(request("wide").c_str(), &hostCallback);
+    hostTarget() = &wide;
+    zlDownloadTerminalAllLogAsyncW(request("wide").c_str(), &recordingCallback);
     ASSERT_TRUE(logtest::waitForFinal(wide, 30s));
     EXPECT_EQ(wide.all().back().code, 65381);
     EXPECT_TRUE(logtest::exists(m_local + "/wide.zip"));
 
     CallbackRecorder play;
-    g_host = &play;
-    zlDownloadTerminalPlayLogAsyncW(request("play").c_str(), &hostCallback);
+    hostTarget() = &play;
+    zlDownloadTerminalPlayLogAsyncW(request("play").c_str(), &recordingCallback);
     ASSERT_TRUE(logtest::waitForFinal(play, 30s));
     EXPECT_EQ(play.all().back().code, 65381);
     EXPECT_EQ(play.all().back().text, m_local + "/play/play_log");
@@ -152,7 +136,7 @@ TEST_F(LogExports, TheTwoAllLogExportsRunDifferentOperations)
 TEST_F(LogExports, TheBlockingDownloadPassesEveryReportAndReturnsAfterTheFinalOne)
 {
     startTerminal();
-    downloadTerminalLog(request("blocking").c_str(), &hostCallback);
+    downloadTerminalLog(request("blocking").c_str(), &recordingCallback);
     const auto answers = m_host.all();
     std::string seen;
     for (const auto& a : answers)
@@ -169,8 +153,8 @@ TEST_F(LogExports, TheBlockingDownloadPassesEveryReportAndReturnsAfterTheFinalOn
 
     // The screen-log record, blocking only.
     CallbackRecorder info;
-    g_host = &info;
-    getScreenLogInfo(json {{"sn", m_sn}}.dump().c_str(), &hostCallback);
+    hostTarget() = &info;
+    getScreenLogInfo(json {{"sn", m_sn}}.dump().c_str(), &recordingCallback);
     ASSERT_EQ(info.count(), 1u);
     EXPECT_EQ(info.at(0).thread, std::this_thread::get_id());
     const json record = logtest::parsed(info.at(0).text);
@@ -182,14 +166,14 @@ TEST_F(LogExports, TheBlockingDownloadPassesEveryReportAndReturnsAfterTheFinalOn
 // A refusal ends the blocking loops at once.
 TEST_F(LogExports, TheBlockingLoopsEndAtTheFirstOtherCode)
 {
-    downloadTerminalLog(request("../x").c_str(), &hostCallback);
+    downloadTerminalLog(request("../x").c_str(), &recordingCallback);
     ASSERT_EQ(m_host.count(), 1u);
     EXPECT_EQ(m_host.at(0).code, 65390);
     logtest::setEnv("TARSIC_FEEDBACK_HOST",
         "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()));
     uploadTerminalLog(
         json {{"sn", m_sn}, {"fileName", "a.zip"}, {"filePath", m_local + "/a.zip"}}.dump().c_str(),
-        &hostCallback);
+        &recordingCallback);
     ASSERT_EQ(m_host.count(), 2u);
     EXPECT_EQ(m_host.at(1).code, 65382);
 }
@@ -204,24 +188,27 @@ TEST_F(LogExports, SingleAnswerFormsAnswerOnceOnTheCallersThread)
     };
     const std::string cancelRequest = R"({"sn":"","type":"downLoadTerminalLog"})";
     const std::vector<Case> cases = {
-        {"cancelFunction", [&] { cancelFunction(cancelRequest.c_str(), &hostCallback); }, 0,
+        {"cancelFunction", [&] { cancelFunction(cancelRequest.c_str(), &recordingCallback); }, 0,
             "Success"},
         {"zlCancelFunctionAsync",
-            [&] { zlCancelFunctionAsync(cancelRequest.c_str(), &hostCallback); }, 0, "Success"},
+            [&] { zlCancelFunctionAsync(cancelRequest.c_str(), &recordingCallback); }, 0,
+            "Success"},
         {"zlCancelFunctionAsyncW",
-            [&] { zlCancelFunctionAsyncW(cancelRequest.c_str(), &hostCallbackW); }, 0, "Success"},
-        {"checkNetwork", [] { checkNetwork("1", &hostCallback); }, 0, "success"},
-        {"zlCheckNetworkAsyncW", [] { zlCheckNetworkAsyncW("1", &hostCallbackW); }, 0, "success"},
+            [&] { zlCancelFunctionAsyncW(cancelRequest.c_str(), &recordingCallbackW); }, 0,
+            "Success"},
+        {"checkNetwork", [] { checkNetwork("1", &recordingCallback); }, 0, "success"},
+        {"zlCheckNetworkAsyncW", [] { zlCheckNetworkAsyncW("1", &recordingCallbackW); }, 0,
+            "success"},
         {"uploadFeedBackFileState",
-            [] { uploadFeedBackFileState(R"({"state":true})", &hostCallback); }, 0, "Success"},
+            [] { uploadFeedBackFileState(R"({"state":true})", &recordingCallback); }, 0, "Success"},
         {"zlUploadFeedBackFileStateAsync",
-            [] { zlUploadFeedBackFileStateAsync(R"({"state":true})", &hostCallback); }, 0,
+            [] { zlUploadFeedBackFileStateAsync(R"({"state":true})", &recordingCallback); }, 0,
             "Success"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CallbackRecorder rec;
-        g_host = &rec;
+        hostTarget() = &rec;
         c.call();
         ASSERT_EQ(rec.count(), 1u);
         EXPECT_EQ(rec.at(0).code, c.code);
@@ -243,7 +230,7 @@ TEST_F(LogExports, TheBlockingFeedbackReturnsWithTheServicesReply)
                     R"({"status":0,"data":{"accessid":"a","host":"","policy":"p","signature":"s","expire":1,"callback":"c","dir":"d"}})"}},
             {{"path", "/app/feedback"}, {"body", reply}}})}});
     logtest::setEnv("TARSIC_FEEDBACK_HOST", server.baseUrl());
-    uploadFeedbackInfo(R"({"sn":"FB","description":"d"})", &hostCallback);
+    uploadFeedbackInfo(R"({"sn":"FB","description":"d"})", &recordingCallback);
     ASSERT_EQ(m_host.count(), 1u);
     EXPECT_EQ(m_host.at(0).code, 0);
     EXPECT_EQ(m_host.at(0).text, reply);

@@ -14,9 +14,7 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tempdir.h"
 #include "testfiles.h"
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "ziparchive.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,30 +27,10 @@ using testsupport::RecordedAnswer;
 
 namespace {
 
+using testsupport::archiveEntries;
+
 [[maybe_unused]] testsupport::SdkTestEnvironment& g_env
     = testsupport::SdkTestEnvironment::install("logsdownload.log");
-
-// The archive's entries (files only) as name -> content.
-std::map<std::string, std::string> archiveEntries(const std::string& path)
-{
-    std::map<std::string, std::string> entries;
-    QuaZip zip(QString::fromStdString(path));
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        if (name.endsWith('/'))
-            continue;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = file.readAll();
-        entries[name.toStdString()] = std::string(data.constData(), data.size());
-        file.close();
-    }
-    zip.close();
-    return entries;
-}
 
 class LogsDownload : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "callbackrecorder.h"
 #include "ftptestserver.h"
 #include "sdktestenvironment.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
@@ -54,19 +55,8 @@ protected:
         ASSERT_TRUE(m_server->start());
         store().setStringWithSN(m_sn, TarsicFieldName::ip, "127.0.0.1");
         store().setIntWithSN(m_sn, TarsicFieldName::ftpPort, m_server->port());
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.lookup = [port = m_sim.port()](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = port;
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
-        CallbackRecorder connect;
-        m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        m_requester = testsupport::loopbackRequester(m_sim.port());
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
         m_fontsModule = std::make_unique<PlayFont>(*m_requester, store(), m_ftp);
         m_sim.setScript([this](const SimFrame& req) {
             if (req.what == 51 && req.requestType() == 0)
@@ -101,14 +91,7 @@ protected:
         return false;
     }
 
-    std::vector<SimFrame> fontFrames()
-    {
-        std::vector<SimFrame> out;
-        for (const SimFrame& f : m_sim.requests())
-            if (f.what == 51)
-                out.push_back(f);
-        return out;
-    }
+    std::vector<SimFrame> fontFrames() { return m_sim.requestsOf(51); }
 
     testsupport::TempDir m_dir;
     std::string m_ftpRoot = m_dir.file("ftp");

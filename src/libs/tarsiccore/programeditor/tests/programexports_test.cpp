@@ -7,6 +7,7 @@
 #include "exporttarsiccoreasyncunicode.h"
 
 #include "callbackrecorder.h"
+#include "exportstest.h"
 #include "tempdir.h"
 #include "testfiles.h"
 
@@ -14,41 +15,17 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 
-#include <QString>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <dlfcn.h>
 
 namespace {
 
 using testsupport::exported;
 
-testsupport::CallbackRecorder* g_host = nullptr;
-void hostCallback(unsigned short code, const char* data)
-{
-    g_host->callback()(code, data);
-}
-void hostCallbackW(unsigned short code, const wchar_t* data)
-{
-    g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
+using testsupport::recordingCallback;
+using testsupport::recordingCallbackW;
 
-class ProgramExports : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static testsupport::TempDir dir;
-        s_root = dir.path() + "/sdk";
-        ASSERT_EQ(zlInit(s_root.c_str(), "credentials"), 0);
-    }
-    void SetUp() override { g_host = &m_host; }
-
-    static std::string s_root;
-    testsupport::CallbackRecorder m_host;
-};
-std::string ProgramExports::s_root;
+class ProgramExports : public testsupport::ExportsTest { };
 
 TEST_F(ProgramExports, TheFormsOfEveryRowExist)
 {
@@ -103,22 +80,22 @@ TEST_F(ProgramExports, LocalRowsAnswerBeforeReturning)
 {
     zlSetSystemTplInfoAsync(
         R"({"data":[{"data":[{"width":1,"height":1,"left":0,"top":0,"zindex":0,"index":0}]}]})",
-        hostCallback);
+        recordingCallback);
     ASSERT_EQ(m_host.count(), 1u);
     EXPECT_EQ(m_host.at(0).text, "Success");
 
     zlCreateProgramAsync(
         R"({"name":"e","width":64,"height":32,"tplID":1,"winInfo":{"width":1,"height":1,"left":0,"top":0,"zindex":0,"index":0}})",
-        hostCallback);
+        recordingCallback);
     ASSERT_EQ(m_host.count(), 2u);
     const std::int64_t id
         = nlohmann::json::parse(m_host.at(1).text)["onSuccess"]["programID"].get<std::int64_t>();
 
-    zlAddTplAsyncW(R"({"data":[{"data":[]}]})", hostCallbackW);
+    zlAddTplAsyncW(R"({"data":[{"data":[]}]})", recordingCallbackW);
     ASSERT_EQ(m_host.count(), 3u);
     EXPECT_EQ(m_host.at(2).text, R"({"tplID":2})");
 
-    zlGetCustomerTplAsync("", hostCallback);
+    zlGetCustomerTplAsync("", recordingCallback);
     ASSERT_EQ(m_host.count(), 4u);
     EXPECT_EQ(nlohmann::json::parse(m_host.at(3).text)["templates"].size(), 1u);
 
@@ -126,41 +103,41 @@ TEST_F(ProgramExports, LocalRowsAnswerBeforeReturning)
                      {"pageInfo", {{"id", 1}, {"widgetContainers", nlohmann::json::array()}}}}
                      .dump()
                      .c_str(),
-        hostCallback);
+        recordingCallback);
     ASSERT_EQ(m_host.count(), 5u);
     EXPECT_EQ(m_host.at(4).text, "Success");
 
     zlSetPageProgramsAsync(
         nlohmann::json {{"programID", id}, {"sceneItems", nlohmann::json::array()}}.dump().c_str(),
-        hostCallback);
+        recordingCallback);
     ASSERT_EQ(m_host.count(), 6u);
     EXPECT_EQ(m_host.at(5).code, 65288);
 
     // The C function runs the static under its own name.
     zlSetAudioMedioProgramAsync(
         nlohmann::json {{"programID", id}, {"taskInfo", nlohmann::json::array()}}.dump().c_str(),
-        hostCallback);
+        recordingCallback);
     ASSERT_EQ(m_host.count(), 7u);
     EXPECT_EQ(m_host.at(6).text, "Success");
     if (auto logger = SpdLogger::getSpdLog())
         logger->flush();
-    EXPECT_NE(
-        testsupport::readWholeFile(s_root + "/log/tarsiccore.log").find("zlSetAudioProgramAsync"),
+    EXPECT_NE(testsupport::readWholeFile(sdkRoot() + "/log/tarsiccore.log")
+                  .find("zlSetAudioProgramAsync"),
         std::string::npos);
 
-    zlGetProgramAsyncW("", hostCallbackW);
+    zlGetProgramAsyncW("", recordingCallbackW);
     ASSERT_EQ(m_host.count(), 8u);
     EXPECT_EQ(nlohmann::json::parse(m_host.at(7).text)["programList"][0]["width"], 64);
 
-    zlDataBaseMigrationAsync(R"({"program":[],"templates":[]})", hostCallback);
+    zlDataBaseMigrationAsync(R"({"program":[],"templates":[]})", recordingCallback);
     ASSERT_EQ(m_host.count(), 9u);
     EXPECT_EQ(m_host.at(8).code, 65352);
 
-    makeProgram("not json", hostCallback);
+    makeProgram("not json", recordingCallback);
     ASSERT_EQ(m_host.count(), 10u);
     EXPECT_EQ(m_host.at(9).code, 16);
 
-    deleteProgram(nlohmann::json {{"programID", {id}}}.dump().c_str(), hostCallback);
+    deleteProgram(nlohmann::json {{"programID", {id}}}.dump().c_str(), recordingCallback);
     ASSERT_EQ(m_host.count(), 11u);
     EXPECT_EQ(m_host.at(10).text, "Success");
 }

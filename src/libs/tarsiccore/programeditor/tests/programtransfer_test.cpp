@@ -4,6 +4,7 @@
 #include "callbackrecorder.h"
 #include "ftptestserver.h"
 #include "sdktestenvironment.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
@@ -82,22 +83,9 @@ protected:
         startServer(0);
         store().setStringWithSN(m_sn, TarsicFieldName::ip, "127.0.0.1");
 
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.connectTimeoutMs = 2000;
-        options.lookup = [port = m_sim.port()](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = port;
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        m_requester = testsupport::loopbackRequester(m_sim.port());
         m_editor = std::make_unique<ProgramEditor>(*m_requester, store(), m_ftp);
-        CallbackRecorder connect;
-        m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        ASSERT_EQ(connect.at(0).code, 65297);
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
         m_sim.setScript([this](const SimFrame& req) { return answer(req); });
         LayoutTemplates::setSystemTplInfo(store(), LayoutTemplates::defaultDocument());
         makeProgramFolder();
@@ -224,14 +212,7 @@ protected:
 
     std::string mediaName(const std::string& path) { return testsupport::md5OfFile(path) + ".mp4"; }
 
-    std::vector<SimFrame> transferFrames()
-    {
-        std::vector<SimFrame> out;
-        for (const SimFrame& f : m_sim.requests())
-            if (f.what == 30)
-                out.push_back(f);
-        return out;
-    }
+    std::vector<SimFrame> transferFrames() { return m_sim.requestsOf(30); }
 
     testsupport::TempDir m_dir;
     std::string m_ftpRoot = m_dir.file("ftp");

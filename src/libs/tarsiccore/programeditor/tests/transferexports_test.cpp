@@ -8,43 +8,21 @@
 
 #include "callbackrecorder.h"
 #include "coreexport.h"
+#include "exportstest.h"
 #include "tempdir.h"
-
-#include <QString>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <dlfcn.h>
 
 namespace {
 
 using testsupport::exported;
 
-testsupport::CallbackRecorder* g_host = nullptr;
-void hostCallback(unsigned short code, const char* data)
-{
-    g_host->callback()(code, data);
-}
-void hostCallbackW(unsigned short code, const wchar_t* data)
-{
-    g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
+using testsupport::hostTarget;
+using testsupport::recordingCallback;
+using testsupport::recordingCallbackW;
 
-class TransferExports : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static testsupport::TempDir dir;
-        s_dir = dir.path();
-        ASSERT_EQ(zlInit((s_dir + "/sdk").c_str(), "credentials"), 0);
-    }
-    void SetUp() override { g_host = &m_host; }
-
-    static std::string s_dir;
-    testsupport::CallbackRecorder m_host;
-};
-std::string TransferExports::s_dir;
+class TransferExports : public testsupport::ExportsTest { };
 
 TEST_F(TransferExports, TheFormsOfEveryRowExist)
 {
@@ -89,9 +67,9 @@ TEST_F(TransferExports, EveryFormAnswersSettledRequestsOnce)
     using Wide = void (*)(const char*, ExportCallbackW);
     const std::string missingMedia = nlohmann::json {{"sn", "EXPORTSN"},
         {"sendProgramFilePaths",
-            {{"programPath", s_dir}, {"mediasPath", {{s_dir + "/gone.mp4", ""}}}}}}
+            {{"programPath", folder()}, {"mediasPath", {{folder() + "/gone.mp4", ""}}}}}}
                                          .dump();
-    const std::string badFont = nlohmann::json {{"sn", "EXPORTSN"}, {"localFontPath", s_dir},
+    const std::string badFont = nlohmann::json {{"sn", "EXPORTSN"}, {"localFontPath", folder()},
         {"taskInfo",
             {{"fonts",
                 {{{"name", "A"}, {"style", nlohmann::json::array()}, {"file", {"../x.ttf"}}}}}}}}
@@ -124,13 +102,13 @@ TEST_F(TransferExports, EveryFormAnswersSettledRequestsOnce)
         SCOPED_TRACE(row.name);
         for (int form = 0; form < 3; ++form) {
             testsupport::CallbackRecorder host;
-            g_host = &host;
+            hostTarget() = &host;
             if (form == 0)
-                row.async(row.request.c_str(), hostCallback);
+                row.async(row.request.c_str(), recordingCallback);
             else if (form == 1)
-                row.wide(row.request.c_str(), hostCallbackW);
+                row.wide(row.request.c_str(), recordingCallbackW);
             else
-                row.blocking(row.request.c_str(), hostCallback);
+                row.blocking(row.request.c_str(), recordingCallback);
             ASSERT_EQ(host.count(), 1u) << form;
             EXPECT_EQ(host.at(0).code, row.code) << form << " " << host.at(0).text;
             EXPECT_TRUE(host.staysAt(1, std::chrono::milliseconds(50)));

@@ -5,6 +5,8 @@
 
 #include "callbackrecorder.h"
 #include "datamanager/datamanager.h"
+#include "programlog.h"
+#include "simulatorlink.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
@@ -29,27 +31,11 @@ class RunningLoggerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static testsupport::TempDir dir;
-        static const bool started = SpdLogger::init(
-            dir.file("runninglogger.log"), 10, 2, LogLevel::Debug, nullptr, false);
-        (void)started;
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.connectTimeoutMs = 2000;
-        options.lookup = [port = m_sim.port()](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = port;
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        testsupport::programLog("runninglogger.log");
+        m_requester = testsupport::loopbackRequester(m_sim.port());
         m_logger = std::make_unique<RunningLogger>(*m_requester, DataManager::getInstance());
         m_sn = "RUNLOG-" + std::to_string(::getpid());
-        CallbackRecorder connect;
-        m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        ASSERT_EQ(connect.at(0).code, 65297);
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
     }
 
     void TearDown() override

@@ -5,6 +5,7 @@
 
 #include "callbackrecorder.h"
 #include "sdktestenvironment.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 
@@ -49,16 +50,7 @@ protected:
     void SetUp() override
     {
         TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.connectTimeoutMs = 2000;
-        options.lookup = [port = m_sim.port()](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = port;
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        m_requester = testsupport::loopbackRequester(m_sim.port());
         m_assist
             = std::make_unique<TarsicCoreAssist>(*m_requester, DataManager::getInstance(), m_ftp);
     }
@@ -67,14 +59,7 @@ protected:
         m_assist.reset();
         m_requester.reset();
     }
-    void connect(const std::string& sn)
-    {
-        CallbackRecorder rec;
-        m_requester->request(TarsicRequestData(WHAT_CONNECT, sn, ""), rec.callback());
-        ASSERT_TRUE(rec.waitFor(1, 3s));
-        ASSERT_EQ(rec.at(0).code, 65297);
-        TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
-    }
+    void connect(const std::string& sn) { testsupport::logInAt(*m_requester, sn); }
 
     TerminalSimulator m_sim {{"127.0.0.1", 0}};
     FtpClient m_ftp;

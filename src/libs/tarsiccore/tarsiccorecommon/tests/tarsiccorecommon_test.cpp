@@ -1,15 +1,13 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 
 #include "callbackrecorder.h"
+#include "programlog.h"
 #include "spdlogger/spdlogger.h"
-#include "tempdir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 
 using testsupport::CallbackRecorder;
@@ -18,23 +16,12 @@ namespace {
 
 const std::string& logFile()
 {
-    static testsupport::TempDir dir;
-    static const std::string file = [] {
-        const std::string path = dir.file("core.log");
-        SpdLogger::init(path, 10, 2, LogLevel::Debug, nullptr, false);
-        return path;
-    }();
-    return file;
+    return testsupport::programLog("core.log");
 }
 
 std::string logText()
 {
-    if (auto logger = SpdLogger::getSpdLog())
-        logger->flush();
-    std::ifstream in(logFile());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::logTextOf(logFile());
 }
 
 struct EmptyWhat : std::exception {

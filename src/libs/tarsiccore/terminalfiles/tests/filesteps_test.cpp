@@ -11,6 +11,7 @@
 #include "callbackrecorder.h"
 #include "ftptestserver.h"
 #include "sdktestenvironment.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
@@ -47,9 +48,7 @@ constexpr const char* kSuffix = "Fs9#kQ!3p";
 
 std::string passwordFor(const std::string& sn)
 {
-    const std::string head
-        = sn.size() >= 8 ? sn.substr(sn.size() - 8) : std::string(8 - sn.size(), '0') + sn;
-    return head + kSuffix;
+    return testsupport::terminalFtpPassword(sn, kSuffix);
 }
 
 std::string uniqueSn()
@@ -72,25 +71,12 @@ protected:
         fs::create_directories(local());
         m_sn = uniqueSn();
         startFtp(passwordFor(m_sn));
-        TcpHelperOptions options;
-        options.heartbeatInterval = 1h;
-        options.connectTimeoutMs = 2000;
-        options.lookup = [port = m_sim.port()](const std::string&) {
-            StoredTerminal t;
-            t.ip = "127.0.0.1";
-            t.tcpPort = port;
-            return t;
-        };
-        m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+        m_requester = testsupport::loopbackRequester(m_sim.port());
         IDataManager& store = DataManager::getInstance();
         m_screens = std::make_unique<ScreenManager>(*m_requester, store, m_ftp);
         m_cards = std::make_unique<ScreenConfiguration>(*m_requester, store, m_ftp);
         m_assist = std::make_unique<TarsicCoreAssist>(*m_requester, store, m_ftp);
-        CallbackRecorder connect;
-        m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        ASSERT_EQ(connect.at(0).code, 65297);
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
     }
 
     void TearDown() override

@@ -1,0 +1,30 @@
+#pragma once
+
+// The C callbacks a test hands to the exported functions (which carry no state), narrow and
+// wide, recording into the recorder the test names: hostTarget() = &m_host in SetUp, or another
+// recorder for one call. Header only: the wide text is converted with Qt, which the test
+// programs of the core link and this support library does not.
+
+#include "callbackrecorder.h"
+
+#include <QString>
+
+namespace testsupport {
+
+inline CallbackRecorder*& hostTarget()
+{
+    static CallbackRecorder* target = nullptr;
+    return target;
+}
+
+inline void recordingCallback(unsigned short code, const char* data)
+{
+    hostTarget()->callback()(code, data);
+}
+
+inline void recordingCallbackW(unsigned short code, const wchar_t* data)
+{
+    hostTarget()->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
+}
+
+} // namespace testsupport
