@@ -121,13 +121,19 @@ void FtpClient::resetProgress(bool upload)
 
 int FtpClient::connect(const ns::FtpParam& param)
 {
-    if (m_connected) {
-        TLOG_INFO("FtpClient::connect ftp haven connect，please not connect again");
+    // The log-in belongs to one terminal: its address, port, user and the password that its
+    // serial number gives. Another terminal needs a log-in of its own.
+    const std::string terminal = param.hostIp + '\n' + std::to_string(param.port) + '\n'
+        + param.username + '\n' + param.sn;
+    std::lock_guard<std::mutex> connectLock(m_connectMutex);
+    if (m_connected && m_terminal == terminal) {
+        TLOG_INFO("FtpClient::connect already connected to {}:{}", param.hostIp, param.port);
         return 0;
     }
-    std::lock_guard<std::mutex> connectLock(m_connectMutex);
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
-    if (m_curl) // a failed earlier connect left its handle
+    m_connected = false;
+    m_terminal.clear();
+    if (m_curl) // the log-in of another terminal, or a failed earlier connect
         curl_easy_cleanup(static_cast<CURL*>(m_curl));
     CURL* curl = curl_easy_init();
     m_curl = curl;
@@ -148,6 +154,7 @@ int FtpClient::connect(const ns::FtpParam& param)
         TLOG_ERROR("FtpClient::connect failed, url = {}, code = {}", url, static_cast<int>(res));
         return static_cast<int>(res);
     }
+    m_terminal = terminal;
     m_connected = true;
     return 0;
 }
@@ -161,6 +168,7 @@ void FtpClient::closeFtp()
         m_curl = nullptr;
     }
     m_connected = false;
+    m_terminal.clear();
 }
 
 void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
