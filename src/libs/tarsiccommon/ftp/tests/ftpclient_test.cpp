@@ -218,6 +218,7 @@ TEST_F(FtpClientTest, NamesWithAddressCharactersKeepTheirNames)
         "/" + folder + "/what?.mp4",
         "/" + folder + "/ü.png",
         "/" + folder + "/100%25;type=a.bin",
+        "/" + folder + "/two  blanks Jan 01 12:00 .log",
         "/" + created + "/c+d&e=f@g,h[1].txt",
     };
     std::map<std::string, std::map<std::string, int>> listed; // folder -> name -> size
@@ -253,8 +254,7 @@ TEST_F(FtpClientTest, NamesWithAddressCharactersKeepTheirNames)
             stored.insert(fs::relative(entry.path(), root()).u8string());
     EXPECT_EQ(stored, expected);
 
-    // Listings name the files as the server holds them, decoded. ("a b.txt" is left out: the
-    // listing reader keeps only the last word of a name with a blank.)
+    // Listings name the files as the server holds them, decoded, blanks and all.
     for (const std::string& dir : {folder, created}) {
         SCOPED_TRACE(dir);
         std::map<std::string, int> sizes;
