@@ -73,6 +73,18 @@ void answer(const FtpCallback& callback, unsigned short code, const std::string&
     }
 }
 
+// The text of a failure: its description, or for a libcurl code that has none in the code list
+// (a local write that failed, as on a full disk) libcurl's own words, so that no failure is
+// answered with an empty text.
+std::string failureText(TarsicError code)
+{
+    const std::string text = descriptionWithError(code);
+    const int curlCode = static_cast<int>(code) - static_cast<int>(kCurlCodeBase);
+    if (!text.empty() || curlCode <= 0 || curlCode >= CURL_LAST)
+        return text;
+    return curl_easy_strerror(static_cast<CURLcode>(curlCode));
+}
+
 // A file that is closed however the function ends.
 struct FileCloser {
     void operator()(FILE* f) const
@@ -175,7 +187,7 @@ void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
 {
     const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpDownload(url, param.localPath);
-    answer(callback, code, descriptionWithError(code));
+    answer(callback, code, failureText(code));
 }
 
 void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
@@ -183,7 +195,7 @@ void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
     const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpUpload(url, param.localPath);
     if (code != ERR_SUCCESS) {
-        answer(callback, code, descriptionWithError(code));
+        answer(callback, code, failureText(code));
         return;
     }
     std::string text;

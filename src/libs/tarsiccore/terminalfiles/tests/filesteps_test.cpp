@@ -18,7 +18,6 @@
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
-#include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/encswhat.h"
@@ -413,8 +412,6 @@ TEST_F(FileStepsOnAFullHostDisk, DownloadsGiveOneAnswerAndLeaveNoPartialFile)
     testsupport::writeRandomFile(ftpRoot() + "/shots/small.png", 16 << 10, 32);
     const unsigned short writeFailed = 2020 + 23;
     const testsupport::ChildResult child = testsupport::runChild([&] {
-        // A log of the child's own, so that the limit does not meet the test program's log.
-        SpdLogger::init(m_dir.file("child.log"), 10, 2, LogLevel::Warn, nullptr, false);
         makeParts();
         if (::testing::Test::HasFatalFailure())
             return;
@@ -471,13 +468,19 @@ TEST_F(FileSteps, ACardFileUploadOntoAFullTerminalDiskGivesOneAnswer)
             return SimAnswer::reply(req, 0, R"({"uri":"/cards"})");
         return SimAnswer::reply(req, 0, R"({"applied":true})");
     });
-    const std::vector<std::pair<int, std::string>> replies
-        = {{452, "Insufficient storage space"}, {552, "Exceeded storage allocation"}};
-    for (const auto& [reply, line] : replies) {
-        SCOPED_TRACE(line);
+    // libcurl reads 552 as the remote disk full, 452 as an upload the server did not confirm.
+    struct Row {
+        int reply;
+        std::string line; // in the server's log
+        unsigned short code;
+    };
+    const std::vector<Row> rows = {{452, "Insufficient storage space", 2020 + 18},
+        {552, "Exceeded storage allocation", 2020 + 70}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
         m_server->stop();
         fs::remove_all(ftpRoot() + "/cards");
-        m_server->setDiskCapacity(4 << 10, reply);
+        m_server->setDiskCapacity(4 << 10, row.reply);
         ASSERT_TRUE(m_server->start());
         storeFtpPort(m_server->port());
         m_sim->clearReceived();
@@ -485,14 +488,13 @@ TEST_F(FileSteps, ACardFileUploadOntoAFullTerminalDiskGivesOneAnswer)
         m_cards->SetRecvCardFile(cardRequest(m_sn, card, "rcv.rcfg"), rec.callback());
         ASSERT_TRUE(rec.waitFor(1, 20s));
         EXPECT_TRUE(rec.staysAt(1, 100ms));
-        // libcurl: the server did not confirm the upload (CURLE_PARTIAL_FILE).
-        EXPECT_EQ(rec.at(0).code, 2020 + 18) << rec.at(0).text;
+        EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
         EXPECT_FALSE(rec.at(0).text.empty());
         const auto frames = m_sim->requests();
         ASSERT_EQ(frames.size(), 1u) << "the closing command was sent";
         EXPECT_EQ(frames[0].requestAction(), 5);
         EXPECT_FALSE(fs::exists(ftpRoot() + "/cards/rcv.rcfg"));
-        EXPECT_NE(testsupport::readWholeFile(m_server->logFile()).find(line), std::string::npos)
+        EXPECT_NE(testsupport::readWholeFile(m_server->logFile()).find(row.line), std::string::npos)
             << "the server did not refuse the upload";
     }
 }
