@@ -238,7 +238,7 @@ void BM_FetchAgainstCurl(benchmark::State& state)
             const std::size_t skip = std::string("sdcard/quil/tarsic_terminal/").size();
             unsigned short code = 0;
             for (const std::string& remote : f.remotes) {
-                param.remotePath = remote;
+                param.remotePath = "/" + remote;
                 param.localPath = out + remote.substr(skip);
                 client.get(param, [&code](unsigned short c, const char*) { code = c; });
                 if (code != 0) {
@@ -275,9 +275,9 @@ void BM_PackAgainstZip(benchmark::State& state)
         [&f](std::string& why) { return zipPack(f, why); });
 }
 
-BENCHMARK(BM_LogsAgainstCurlAndZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
-BENCHMARK(BM_FetchAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PackAgainstZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LogsAgainstCurlAndZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FetchAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PackAgainstZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -87,6 +87,9 @@ void alternatingRounds(
         if (!ok)
             return;
         ratios.push_back(toolSeconds.back() / sdkSeconds.back());
+        // Each round as it ends, so that a long run shows its figures before the summary.
+        std::fprintf(stderr, "  round %d (%s first): SDK %.3f s, tool %.3f s, ratio %.2f\n", round,
+            sdkFirst ? "SDK" : "tool", sdkSeconds.back(), toolSeconds.back(), ratios.back());
     }
     state.counters["sdkSeconds"] = median(sdkSeconds);
     state.counters["toolSeconds"] = median(toolSeconds);
