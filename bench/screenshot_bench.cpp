@@ -11,7 +11,9 @@
 
 #include "benchsupport.h"
 #include "ftptestserver.h"
+#include "tempdir.h"
 #include "terminalsimulator.h"
+#include "testfiles.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -31,7 +33,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ constexpr const char* suffix = "Shot#4567";
 const std::string serialNumber = "SHOT-SN-00445566";
 
 struct Fixture {
-    std::string dir;
+    testsupport::TempDir temp;
+    std::string dir = temp.path();
     std::string password;
     int ftpPort = 0;
     std::unique_ptr<testsupport::FtpTestServer> server;
@@ -60,25 +62,9 @@ struct Fixture {
     Fixture()
     {
         setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1);
-        char pattern[] = "/tmp/tarsic-shot-bench-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            error = "no temporary folder";
-            return;
-        }
-        dir = pattern;
         fs::create_directories(dir + "/ftproot/shots");
         fs::create_directories(dir + "/local");
-        {
-            std::mt19937_64 gen(11);
-            std::ofstream out(dir + "/ftproot/shots/shot.png", std::ios::binary);
-            std::vector<std::uint64_t> block(1 << 17);
-            for (std::size_t done = 0; done < fileSize; done += block.size() * 8) {
-                for (auto& v : block)
-                    v = gen();
-                out.write(reinterpret_cast<const char*>(block.data()),
-                    static_cast<std::streamsize>(block.size() * 8));
-            }
-        }
+        testsupport::writeRandomFile(dir + "/ftproot/shots/shot.png", fileSize, 11);
         SpdLogger::init(dir + "/bench.log", 10, 2, LogLevel::Info, nullptr, false);
         if (!DataManager::getInstance().init(dir + "/", "bench.db")) {
             error = "the store did not open";
@@ -137,9 +123,6 @@ struct Fixture {
         screens.reset();
         requester.reset();
         server.reset();
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
     }
 
     // One screenshot through the operation; its answer's code.

@@ -14,6 +14,8 @@
 #include "benchsupport.h"
 #include "childprocess.h"
 #include "ftptestserver.h"
+#include "tempdir.h"
+#include "testfiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +40,8 @@ const std::string serialNumber = "BENCH-SN-00112233";
 
 // The servers, the file and the SDK's connected client, made once for the whole run.
 struct Fixture {
-    std::string dir;
+    testsupport::TempDir temp;
+    std::string dir = temp.path();
     std::string source;
     std::string password;
     int ftpPort = 0;
@@ -53,25 +55,9 @@ struct Fixture {
     Fixture()
     {
         setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1);
-        char pattern[] = "/tmp/tarsic-bench-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            error = "no temporary folder";
-            return;
-        }
-        dir = pattern;
         fs::create_directories(dir + "/ftproot/bench");
         source = dir + "/source.bin";
-        {
-            std::mt19937_64 gen(7);
-            std::ofstream out(source, std::ios::binary);
-            std::vector<std::uint64_t> block(1 << 17);
-            for (std::size_t done = 0; done < fileSize; done += block.size() * 8) {
-                for (auto& v : block)
-                    v = gen();
-                out.write(reinterpret_cast<const char*>(block.data()),
-                    static_cast<std::streamsize>(block.size() * 8));
-            }
-        }
+        testsupport::writeRandomFile(source, fileSize, 7);
         fs::copy_file(source, dir + "/ftproot/bench/get.bin");
         password = TarsicCommon().getFtpPassword(serialNumber);
 
@@ -109,9 +95,6 @@ struct Fixture {
         client.reset();
         ftpServer.reset();
         httpServer.stop();
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
     }
 
     ns::FtpParam param(const std::string& remote, const std::string& local) const
