@@ -8,6 +8,7 @@
 // The media digests are in the store's cache before the timing starts, as they are after the
 // program editor has written the program folder.
 
+#include "benchsupport.h"
 #include "callbackrecorder.h"
 #include "ftptestserver.h"
 #include "tempdir.h"
@@ -28,14 +29,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -43,28 +41,13 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
+using benchsupport::runTool;
+
 namespace {
 
 constexpr int mediaCount = 20;
 constexpr std::size_t mediaBytes = (1u << 30) / mediaCount;
 const std::string serialNumber = "BENCH-TRANSFER-0001";
-
-int run(const std::vector<std::string>& argv)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string memoryFolder(const testsupport::TempDir& fallback)
 {
@@ -177,7 +160,7 @@ struct Fixture {
             {"iconPath", dir.file("icon.png")}, {"iconName", "icon.png"},
             {"sendProgramFilePaths", {{"programPath", programPath}, {"mediasPath", medias}}}}
                       .dump();
-        if (run({"curl", "--version"}) != 0)
+        if (runTool({"curl", "--version"}) != 0)
             error = "the curl command-line tool is missing";
     }
 
@@ -260,60 +243,54 @@ void BM_ProgramTransfer_Repeat(benchmark::State& state)
             state.SkipWithError("the transfer failed");
 }
 
+// The curl tool uploading the same 20 files one after the other over one connection.
+bool curlUpload(Fixture& f, std::string& error)
+{
+    std::string files = "{";
+    for (std::size_t i = 0; i < f.media.size(); ++i)
+        files += (i ? "," : "") + f.media[i];
+    files += "}";
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(f.server->port()) + "/curl/";
+    if (runTool({"curl", "-s", "-S", "--ftp-create-dirs", "--user",
+            "admin:" + TarsicCommon().getFtpPassword(serialNumber), "-T", files, url})
+        == 0)
+        return true;
+    error = "curl failed";
+    return false;
+}
+
 void BM_CurlOneAfterTheOther(benchmark::State& state)
 {
     if (skip(state))
         return;
     Fixture& f = fixture();
-    std::string files = "{";
-    for (std::size_t i = 0; i < f.media.size(); ++i)
-        files += (i ? "," : "") + f.media[i];
-    files += "}";
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(f.server->port()) + "/curl/";
     for (auto _ : state) {
         state.PauseTiming();
         f.clearServer();
         state.ResumeTiming();
-        if (run({"curl", "-s", "-S", "--ftp-create-dirs", "--user",
-                "admin:" + TarsicCommon().getFtpPassword(serialNumber), "-T", files, url})
-            != 0)
+        std::string error;
+        if (!curlUpload(f, error))
             state.SkipWithError("curl failed");
     }
     bytes(state);
 }
 
-// The transfer and curl in alternation, round by round, so that both see the same load on a
-// shared machine; the median of the rounds' ratios (curl time / transfer time) is the figure.
+// The transfer and curl in alternating rounds, so that both see the same load on a shared
+// machine; the median of the rounds' ratios (curl time / transfer time) is the figure.
 void BM_TransferAgainstCurlPaired(benchmark::State& state)
 {
     if (skip(state))
         return;
     Fixture& f = fixture();
-    std::string files = "{";
-    for (std::size_t i = 0; i < f.media.size(); ++i)
-        files += (i ? "," : "") + f.media[i];
-    files += "}";
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(f.server->port()) + "/curl/";
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        f.clearServer();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!f.transfer())
-            state.SkipWithError("the transfer failed");
-        const auto t1 = std::chrono::steady_clock::now();
-        f.clearServer();
-        const auto t2 = std::chrono::steady_clock::now();
-        if (run({"curl", "-s", "-S", "--ftp-create-dirs", "--user",
-                "admin:" + TarsicCommon().getFtpPassword(serialNumber), "-T", files, url})
-            != 0)
-            state.SkipWithError("curl failed");
-        const auto t3 = std::chrono::steady_clock::now();
-        ratios.push_back(std::chrono::duration<double>(t3 - t2).count()
-            / std::chrono::duration<double>(t1 - t0).count());
-    }
-    std::sort(ratios.begin(), ratios.end());
-    if (!ratios.empty())
-        state.counters["ratio"] = ratios[ratios.size() / 2];
+    benchsupport::alternatingRounds(
+        state, [&f] { f.clearServer(); },
+        [&f](std::string& error) {
+            if (f.transfer())
+                return true;
+            error = "the transfer failed";
+            return false;
+        },
+        [&f](std::string& error) { return curlUpload(f, error); });
 }
 BENCHMARK(BM_TransferAgainstCurlPaired)
     ->Unit(benchmark::kMillisecond)
@@ -327,48 +304,26 @@ PROGRAM_BENCH(BM_ProgramTransfer_First);
 PROGRAM_BENCH(BM_CurlOneAfterTheOther);
 PROGRAM_BENCH(BM_ProgramTransfer_Repeat);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1000.0;
-        for (const Run& r : runs) {
-            const auto it = r.counters.find("ratio");
-            if (it != r.counters.end())
-                pairedRatio = it->second.value;
-        }
-    }
-    std::map<std::string, double> seconds;
-    double pairedRatio = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto first = reporter.seconds.find("BM_ProgramTransfer_First");
-    const auto curl = reporter.seconds.find("BM_CurlOneAfterTheOther");
-    const auto repeat = reporter.seconds.find("BM_ProgramTransfer_Repeat");
-    if (first != reporter.seconds.end() && curl != reporter.seconds.end() && first->second > 0)
-        std::printf("\nProgram transfer of 1 GiB in %d files against curl -T (median): SDK %.2f s, "
-                    "curl %.2f s, throughput ratio %.2f (target >= 0.90)\n",
-            mediaCount, first->second, curl->second, curl->second / first->second);
-    if (first != reporter.seconds.end() && repeat != reporter.seconds.end() && first->second > 0)
-        std::printf("Repeat transfer with every media file present: %.3f s, %.1f%% of the first "
-                    "(target < 5%%)\n",
-            repeat->second, 100.0 * repeat->second / first->second);
-    if (reporter.pairedRatio > 0)
-        std::printf("Paired rounds (transfer and curl in alternation): median throughput ratio "
-                    "%.2f (target >= 0.90)\n",
-            reporter.pairedRatio);
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::benchMain(argc, argv, [](const benchsupport::MedianReporter& r) {
+        const double first = r.seconds("BM_ProgramTransfer_First");
+        const double curl = r.seconds("BM_CurlOneAfterTheOther");
+        const double repeat = r.seconds("BM_ProgramTransfer_Repeat");
+        if (first > 0 && curl > 0)
+            std::printf("\nProgram transfer of 1 GiB in %d files against curl -T (median): SDK "
+                        "%.2f s, curl %.2f s, throughput ratio %.2f (target >= 0.90)\n",
+                mediaCount, first, curl, curl / first);
+        if (first > 0 && repeat > 0)
+            std::printf("Repeat transfer with every media file present: %.3f s, %.1f%% of the "
+                        "first (target < 5%%)\n",
+                repeat, 100.0 * repeat / first);
+        const double paired = r.counter("BM_TransferAgainstCurlPaired", "ratio");
+        if (paired > 0)
+            std::printf("Paired rounds (transfer and curl in alternation): median throughput "
+                        "ratio %.2f (target >= 0.90)\n",
+                paired);
+    });
 }

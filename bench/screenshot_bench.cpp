@@ -1,12 +1,19 @@
 // A 64 MiB screenshot fetched through ScreenManager::downLoadScreenshot (the command to the
 // simulated terminal, then the FTP fetch of the picture it names into the host's folder)
 // against the curl command-line tool fetching the same file from the same loopback FTP server
-// in the same run. The ratio SDK / curl is printed last; the target is at least 0.9.
+// in the same run, in alternating rounds (the median of the rounds' ratios curl time / SDK time
+// is the figure; the target is at least 0.9), and each way on its own for its throughput.
 //
-// Servers: Debian's pyftpdlib (/usr/bin/python3 -m pyftpdlib) and the terminal simulator of
+// Servers: Debian's pyftpdlib (testsupport::FtpTestServer) and the terminal simulator of
 // tests/support, both on 127.0.0.1.
 
 #include "screenmanager/screenmanager.h"
+
+#include "benchsupport.h"
+#include "ftptestserver.h"
+#include "tempdir.h"
+#include "terminalsimulator.h"
+#include "testfiles.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -16,37 +23,22 @@
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/encswhat.h"
 #include "tcp/tcphelper.h"
-#include "terminalsimulator.h"
 
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using benchsupport::runTool;
 
 namespace {
 
@@ -54,70 +46,12 @@ constexpr std::size_t fileSize = 64u * 1024u * 1024u;
 constexpr const char* suffix = "Shot#4567";
 const std::string serialNumber = "SHOT-SN-00445566";
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null")
-{
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int run(const std::vector<std::string>& argv)
-{
-    const pid_t pid = spawn(argv);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool accepts(int port, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-        close(fd);
-        if (ok)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 struct Fixture {
-    std::string dir;
+    testsupport::TempDir temp;
+    std::string dir = temp.path();
     std::string password;
     int ftpPort = 0;
-    pid_t ftpServer = -1;
+    std::unique_ptr<testsupport::FtpTestServer> server;
     testsupport::TerminalSimulator sim {{"127.0.0.1", 0}};
     std::unique_ptr<TarsicRequester> requester;
     FtpClient ftp;
@@ -128,41 +62,22 @@ struct Fixture {
     Fixture()
     {
         setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1);
-        char pattern[] = "/tmp/tarsic-shot-bench-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            error = "no temporary folder";
-            return;
-        }
-        dir = pattern;
         fs::create_directories(dir + "/ftproot/shots");
         fs::create_directories(dir + "/local");
-        {
-            std::mt19937_64 gen(11);
-            std::ofstream out(dir + "/ftproot/shots/shot.png", std::ios::binary);
-            std::vector<std::uint64_t> block(1 << 17);
-            for (std::size_t done = 0; done < fileSize; done += block.size() * 8) {
-                for (auto& v : block)
-                    v = gen();
-                out.write(reinterpret_cast<const char*>(block.data()),
-                    static_cast<std::streamsize>(block.size() * 8));
-            }
-        }
+        testsupport::writeRandomFile(dir + "/ftproot/shots/shot.png", fileSize, 11);
         SpdLogger::init(dir + "/bench.log", 10, 2, LogLevel::Info, nullptr, false);
         if (!DataManager::getInstance().init(dir + "/", "bench.db")) {
             error = "the store did not open";
             return;
         }
         password = TarsicCommon().getFtpPassword(serialNumber);
-        ftpPort = freePort();
-        ftpServer = spawn({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                              std::to_string(ftpPort), "-u", "admin", "-P", password, "-d",
-                              dir + "/ftproot", "-w"},
-            dir + "/ftp.log");
-        if (ftpServer < 0 || !accepts(ftpPort, 10000)) {
+        server = std::make_unique<testsupport::FtpTestServer>(dir + "/ftproot", password);
+        if (!server->start()) {
             error = "the FTP server did not start";
             return;
         }
-        if (run({"curl", "--version"}) != 0) {
+        ftpPort = server->port();
+        if (runTool({"curl", "--version"}) != 0) {
             error = "the curl command-line tool is missing";
             return;
         }
@@ -207,13 +122,7 @@ struct Fixture {
     {
         screens.reset();
         requester.reset();
-        if (ftpServer > 0) {
-            kill(ftpServer, SIGTERM);
-            waitpid(ftpServer, nullptr, 0);
-        }
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
+        server.reset();
     }
 
     // One screenshot through the operation; its answer's code.
@@ -252,11 +161,10 @@ void finish(benchmark::State& state)
 
 void BM_Screenshot_Sdk(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError(f.error.c_str());
+    Fixture* ready = benchsupport::readyOrSkip(state, fixture());
+    if (!ready)
         return;
-    }
+    Fixture& f = *ready;
     for (auto _ : state) {
         if (f.screenshot() != 0 || fs::file_size(f.dir + "/local/sdk.png") != fileSize)
             state.SkipWithError("SDK screenshot failed");
@@ -264,60 +172,72 @@ void BM_Screenshot_Sdk(benchmark::State& state)
     finish(state);
 }
 
+// The curl tool's fetch of the same picture from the same server.
+bool curlFetch(Fixture& f, std::string& error)
+{
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(f.ftpPort) + "/shots/shot.png";
+    if (runTool({"curl", "-s", "-S", "--user", "admin:" + f.password, "-o",
+            f.dir + "/local/curl.png", url})
+        == 0)
+        return true;
+    error = "curl get failed";
+    return false;
+}
+
 void BM_Screenshot_Curl(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError(f.error.c_str());
+    Fixture* ready = benchsupport::readyOrSkip(state, fixture());
+    if (!ready)
         return;
-    }
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(f.ftpPort) + "/shots/shot.png";
+    Fixture& f = *ready;
     for (auto _ : state) {
-        if (run({"curl", "-s", "-S", "--user", "admin:" + f.password, "-o",
-                f.dir + "/local/curl.png", url})
-            != 0)
+        std::string error;
+        if (!curlFetch(f, error))
             state.SkipWithError("curl get failed");
     }
     finish(state);
 }
 
+void BM_ScreenshotAgainstCurl(benchmark::State& state)
+{
+    Fixture* ready = benchsupport::readyOrSkip(state, fixture());
+    if (!ready)
+        return;
+    Fixture& f = *ready;
+    benchsupport::alternatingRounds(
+        state, {},
+        [&f](std::string& error) {
+            if (f.screenshot() == 0 && fs::file_size(f.dir + "/local/sdk.png") == fileSize)
+                return true;
+            error = "SDK screenshot failed";
+            return false;
+        },
+        [&f](std::string& error) { return curlFetch(f, error); });
+}
+
 #define SHOT_BENCH(fn)                                                                             \
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5)
 
+BENCHMARK(BM_ScreenshotAgainstCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 SHOT_BENCH(BM_Screenshot_Sdk);
 SHOT_BENCH(BM_Screenshot_Curl);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                const auto it = r.counters.find("bytes_per_second");
-                if (it != r.counters.end())
-                    rates[r.run_name.function_name] = it->second.value;
-            }
-    }
-    std::map<std::string, double> rates;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double sdk = reporter.rates["BM_Screenshot_Sdk"];
-    const double curl = reporter.rates["BM_Screenshot_Curl"];
-    std::printf("\nScreenshot fetch of the SDK against the curl tool (median, 64 MiB over "
-                "loopback; target >= 0.90)\n");
-    if (sdk > 0 && curl > 0)
-        std::printf("  screenshot: %.2f\n", sdk / curl);
-    else
-        std::printf("  screenshot: not measured\n");
-    return 0;
+    return benchsupport::benchMain(argc, argv, [](const benchsupport::MedianReporter& r) {
+        std::printf("\nScreenshot fetch of the SDK against the curl tool (64 MiB over loopback; "
+                    "target >= 0.90)\n");
+        const double paired = r.counter("BM_ScreenshotAgainstCurl", "ratio");
+        if (paired > 0)
+            std::printf("  alternating rounds: SDK %.3f s, curl %.3f s (medians), ratio %.2f\n",
+                r.counter("BM_ScreenshotAgainstCurl", "sdkSeconds"),
+                r.counter("BM_ScreenshotAgainstCurl", "toolSeconds"), paired);
+        const double sdk = r.bytesPerSecond("BM_Screenshot_Sdk");
+        const double curl = r.bytesPerSecond("BM_Screenshot_Curl");
+        if (sdk > 0 && curl > 0)
+            std::printf("  blocks of their own: SDK %.1f MiB/s, curl %.1f MiB/s, ratio %.2f\n",
+                sdk / 1048576.0, curl / 1048576.0, sdk / curl);
+    });
 }

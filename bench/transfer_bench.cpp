@@ -4,24 +4,20 @@
 // the figures include the cost of progress reporting. The ratios SDK / curl are printed last;
 // the target is at least 0.9 for each.
 //
-// Servers: Debian's pyftpdlib (/usr/bin/python3 -m pyftpdlib) and the scripted HTTP server of
+// Servers: Debian's pyftpdlib (testsupport::FtpTestServer) and the scripted HTTP server of
 // tests/support/httpserver.py, both on 127.0.0.1.
 
 #include "ftp/ftpclient.h"
 #include "http/httpttools.h"
 #include "tarsiccommon/tarsiccommon.h"
 
-#include <benchmark/benchmark.h>
+#include "benchsupport.h"
+#include "childprocess.h"
+#include "ftptestserver.h"
+#include "tempdir.h"
+#include "testfiles.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,15 +25,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
+using benchsupport::runTool;
 
 namespace {
 
@@ -45,74 +38,16 @@ constexpr std::size_t fileSize = 256u * 1024u * 1024u;
 constexpr const char* suffix = "Bench#789";
 const std::string serialNumber = "BENCH-SN-00112233";
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null")
-{
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int run(const std::vector<std::string>& argv)
-{
-    const pid_t pid = spawn(argv);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool accepts(int port, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-        close(fd);
-        if (ok)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 // The servers, the file and the SDK's connected client, made once for the whole run.
 struct Fixture {
-    std::string dir;
+    testsupport::TempDir temp;
+    std::string dir = temp.path();
     std::string source;
     std::string password;
     int ftpPort = 0;
     int httpPort = 0;
-    pid_t ftpServer = -1;
-    pid_t httpServer = -1;
+    std::unique_ptr<testsupport::FtpTestServer> ftpServer;
+    testsupport::ChildProcess httpServer;
     std::unique_ptr<FtpClient> client;
     bool ready = false;
     std::string error;
@@ -120,50 +55,30 @@ struct Fixture {
     Fixture()
     {
         setenv("TARSIC_FTP_PASSWORD_SUFFIX", suffix, 1);
-        char pattern[] = "/tmp/tarsic-bench-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            error = "no temporary folder";
-            return;
-        }
-        dir = pattern;
         fs::create_directories(dir + "/ftproot/bench");
         source = dir + "/source.bin";
-        {
-            std::mt19937_64 gen(7);
-            std::ofstream out(source, std::ios::binary);
-            std::vector<std::uint64_t> block(1 << 17);
-            for (std::size_t done = 0; done < fileSize; done += block.size() * 8) {
-                for (auto& v : block)
-                    v = gen();
-                out.write(reinterpret_cast<const char*>(block.data()),
-                    static_cast<std::streamsize>(block.size() * 8));
-            }
-        }
+        testsupport::writeRandomFile(source, fileSize, 7);
         fs::copy_file(source, dir + "/ftproot/bench/get.bin");
         password = TarsicCommon().getFtpPassword(serialNumber);
 
-        ftpPort = freePort();
-        ftpServer = spawn({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                              std::to_string(ftpPort), "-u", "admin", "-P", password, "-d",
-                              dir + "/ftproot", "-w"},
-            dir + "/ftp.log");
+        ftpServer = std::make_unique<testsupport::FtpTestServer>(dir + "/ftproot", password);
         const std::string script = dir + "/script.json";
         std::ofstream(script) << "{\"responses\":[{\"body_file\":\"" << source
                               << "\",\"range\":true}]}";
-        const std::string serverScript
-            = fs::path(__FILE__).parent_path().string() + "/../tests/support/httpserver.py";
-        httpServer = spawn({"/usr/bin/python3", serverScript, "--log", "/dev/null", "--script",
-                               script, "--ready", dir + "/ready"},
-            dir + "/http.log");
-        for (int i = 0; i < 500 && !fs::exists(dir + "/ready"); ++i)
+        const std::string serverScript = std::string(TARSIC_TEST_SUPPORT_DIR) + "/httpserver.py";
+        const bool httpStarted
+            = httpServer.start({testsupport::systemPython, serverScript, "--log", "/dev/null",
+                                   "--script", script, "--ready", dir + "/ready"},
+                dir + "/http.log");
+        for (int i = 0; i < 500 && httpStarted && !fs::exists(dir + "/ready"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::ifstream(dir + "/ready") >> httpPort;
-        if (ftpServer < 0 || httpServer < 0 || !accepts(ftpPort, 10000) || httpPort == 0
-            || !accepts(httpPort, 10000)) {
+        if (!ftpServer->start() || httpPort == 0 || !testsupport::waitForPort(httpPort, 10000)) {
             error = "the loopback servers did not start";
             return;
         }
-        if (run({"curl", "--version"}) != 0) {
+        ftpPort = ftpServer->port();
+        if (runTool({"curl", "--version"}) != 0) {
             error = "the curl command-line tool is missing";
             return;
         }
@@ -178,14 +93,8 @@ struct Fixture {
     ~Fixture()
     {
         client.reset();
-        for (const pid_t p : {ftpServer, httpServer})
-            if (p > 0) {
-                kill(p, SIGTERM);
-                waitpid(p, nullptr, 0);
-            }
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
+        ftpServer.reset();
+        httpServer.stop();
     }
 
     ns::FtpParam param(const std::string& remote, const std::string& local) const
@@ -275,7 +184,7 @@ void BM_FtpPut_Curl(benchmark::State& state)
         return;
     Fixture& f = fixture();
     for (auto _ : state) {
-        if (run({"curl", "-s", "-S", "--ftp-create-dirs", "--user", "admin:" + f.password, "-T",
+        if (runTool({"curl", "-s", "-S", "--ftp-create-dirs", "--user", "admin:" + f.password, "-T",
                 f.source, f.ftpUrl("/bench/put-curl.bin")})
             != 0)
             state.SkipWithError("curl put failed");
@@ -309,7 +218,7 @@ void BM_FtpGet_Curl(benchmark::State& state)
     Fixture& f = fixture();
     const std::string target = f.dir + "/get-curl.bin";
     for (auto _ : state) {
-        if (run({"curl", "-s", "-S", "--user", "admin:" + f.password, "-o", target,
+        if (runTool({"curl", "-s", "-S", "--user", "admin:" + f.password, "-o", target,
                 f.ftpUrl("/bench/get.bin")})
             != 0)
             state.SkipWithError("curl get failed");
@@ -350,7 +259,7 @@ void BM_HttpGet_Curl(benchmark::State& state)
         state.PauseTiming();
         fs::remove(target);
         state.ResumeTiming();
-        if (run({"curl", "-s", "-S", "-o", target, url}) != 0)
+        if (runTool({"curl", "-s", "-S", "-o", target, url}) != 0)
             state.SkipWithError("curl download failed");
     }
     finish(state);
@@ -367,46 +276,25 @@ TRANSFER_BENCH(BM_FtpGet_Curl);
 TRANSFER_BENCH(BM_HttpGet_Sdk);
 TRANSFER_BENCH(BM_HttpGet_Curl);
 
-// Keeps the median throughput of each benchmark for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                const auto it = r.counters.find("bytes_per_second");
-                if (it != r.counters.end())
-                    rates[r.run_name.function_name] = it->second.value;
-            }
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* pairs[][3] = {{"FTP put", "BM_FtpPut_Sdk", "BM_FtpPut_Curl"},
-        {"FTP get", "BM_FtpGet_Sdk", "BM_FtpGet_Curl"},
-        {"HTTP download", "BM_HttpGet_Sdk", "BM_HttpGet_Curl"}};
-    std::printf("\nThroughput of the SDK against the curl tool (median, 256 MiB over loopback; "
-                "target >= 0.90)\n");
-    for (const auto& p : pairs) {
-        const auto sdk = reporter.rates.find(p[1]);
-        const auto curl = reporter.rates.find(p[2]);
-        if (sdk == reporter.rates.end() || curl == reporter.rates.end() || curl->second <= 0) {
-            std::printf("  %-14s not measured\n", p[0]);
-            continue;
+    return benchsupport::benchMain(argc, argv, [](const benchsupport::MedianReporter& r) {
+        const char* pairs[][3] = {{"FTP put", "BM_FtpPut_Sdk", "BM_FtpPut_Curl"},
+            {"FTP get", "BM_FtpGet_Sdk", "BM_FtpGet_Curl"},
+            {"HTTP download", "BM_HttpGet_Sdk", "BM_HttpGet_Curl"}};
+        std::printf("\nThroughput of the SDK against the curl tool (median, 256 MiB over "
+                    "loopback; target >= 0.90)\n");
+        for (const auto& p : pairs) {
+            const double sdk = r.bytesPerSecond(p[1]);
+            const double curl = r.bytesPerSecond(p[2]);
+            if (sdk <= 0 || curl <= 0) {
+                std::printf("  %-14s not measured\n", p[0]);
+                continue;
+            }
+            std::printf("  %-14s SDK %8.1f MiB/s   curl %8.1f MiB/s   ratio %.2f\n", p[0],
+                sdk / 1048576.0, curl / 1048576.0, sdk / curl);
         }
-        std::printf("  %-14s SDK %8.1f MiB/s   curl %8.1f MiB/s   ratio %.2f\n", p[0],
-            sdk->second / 1048576.0, curl->second / 1048576.0, sdk->second / curl->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

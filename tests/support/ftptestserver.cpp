@@ -34,12 +34,18 @@ bool FtpTestServer::start()
         const int port = freeLoopbackPort();
         if (port <= 0)
             continue;
-        const std::vector<std::string> argv = m_rateLimit > 0
-            ? std::vector<std::string> {systemPython,
-                std::string(TARSIC_TEST_SUPPORT_DIR) + "/throttledftpserver.py", "127.0.0.1",
-                std::to_string(port), m_user, m_password, m_root, std::to_string(m_rateLimit)}
-            : std::vector<std::string> {systemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                std::to_string(port), "-u", m_user, "-P", m_password, "-d", m_root, "-w"};
+        const std::string support = TARSIC_TEST_SUPPORT_DIR;
+        std::vector<std::string> argv;
+        if (m_diskCapacity >= 0)
+            argv = {systemPython, support + "/fulldiskftpserver.py", "127.0.0.1",
+                std::to_string(port), m_user, m_password, m_root, std::to_string(m_diskCapacity),
+                std::to_string(m_fullReply)};
+        else if (m_rateLimit > 0)
+            argv = {systemPython, support + "/throttledftpserver.py", "127.0.0.1",
+                std::to_string(port), m_user, m_password, m_root, std::to_string(m_rateLimit)};
+        else
+            argv = {systemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port),
+                "-u", m_user, "-P", m_password, "-d", m_root, "-w"};
         if (!m_process.start(argv, m_log))
             return false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);

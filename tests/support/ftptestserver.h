@@ -21,6 +21,13 @@ public:
 
     // Data connections of the next start move at most this many bytes a second (0: no limit).
     void setRateLimit(int bytesPerSecond) { m_rateLimit = bytesPerSecond; }
+    // The next start serves a disk that takes only this many bytes of uploads in all; the
+    // upload that fills it is answered with reply (452 or 552). Not with a rate limit.
+    void setDiskCapacity(long long bytes, int reply)
+    {
+        m_diskCapacity = bytes;
+        m_fullReply = reply;
+    }
     // Starts the server and waits until it accepts connections.
     bool start();
     void stop();
@@ -38,6 +45,8 @@ private:
     ChildProcess m_process;
     int m_port = 0;
     int m_rateLimit = 0;
+    long long m_diskCapacity = -1; // -1: the real disk
+    int m_fullReply = 552;
 };
 
 } // namespace testsupport

@@ -73,6 +73,18 @@ void answer(const FtpCallback& callback, unsigned short code, const std::string&
     }
 }
 
+// The text of a failure: its description, or for a libcurl code that has none in the code list
+// (a local write that failed, as on a full disk) libcurl's own words, so that no failure is
+// answered with an empty text.
+std::string failureText(TarsicError code)
+{
+    const std::string text = descriptionWithError(code);
+    const int curlCode = static_cast<int>(code) - static_cast<int>(kCurlCodeBase);
+    if (!text.empty() || curlCode <= 0 || curlCode >= CURL_LAST)
+        return text;
+    return curl_easy_strerror(static_cast<CURLcode>(curlCode));
+}
+
 // A file that is closed however the function ends.
 struct FileCloser {
     void operator()(FILE* f) const
@@ -121,13 +133,19 @@ void FtpClient::resetProgress(bool upload)
 
 int FtpClient::connect(const ns::FtpParam& param)
 {
-    if (m_connected) {
-        TLOG_INFO("FtpClient::connect ftp haven connect，please not connect again");
+    // The log-in belongs to one terminal: its address, port, user and the password that its
+    // serial number gives. Another terminal needs a log-in of its own.
+    const std::string terminal = param.hostIp + '\n' + std::to_string(param.port) + '\n'
+        + param.username + '\n' + param.sn;
+    std::lock_guard<std::mutex> connectLock(m_connectMutex);
+    if (m_connected && m_terminal == terminal) {
+        TLOG_INFO("FtpClient::connect already connected to {}:{}", param.hostIp, param.port);
         return 0;
     }
-    std::lock_guard<std::mutex> connectLock(m_connectMutex);
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
-    if (m_curl) // a failed earlier connect left its handle
+    m_connected = false;
+    m_terminal.clear();
+    if (m_curl) // the log-in of another terminal, or a failed earlier connect
         curl_easy_cleanup(static_cast<CURL*>(m_curl));
     CURL* curl = curl_easy_init();
     m_curl = curl;
@@ -148,6 +166,7 @@ int FtpClient::connect(const ns::FtpParam& param)
         TLOG_ERROR("FtpClient::connect failed, url = {}, code = {}", url, static_cast<int>(res));
         return static_cast<int>(res);
     }
+    m_terminal = terminal;
     m_connected = true;
     return 0;
 }
@@ -161,13 +180,14 @@ void FtpClient::closeFtp()
         m_curl = nullptr;
     }
     m_connected = false;
+    m_terminal.clear();
 }
 
 void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
 {
     const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpDownload(url, param.localPath);
-    answer(callback, code, descriptionWithError(code));
+    answer(callback, code, failureText(code));
 }
 
 void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
@@ -175,7 +195,7 @@ void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
     const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpUpload(url, param.localPath);
     if (code != ERR_SUCCESS) {
-        answer(callback, code, descriptionWithError(code));
+        answer(callback, code, failureText(code));
         return;
     }
     std::string text;

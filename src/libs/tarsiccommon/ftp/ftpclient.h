@@ -61,6 +61,7 @@ private:
     TarsicCommon m_common;
     void* m_curl = nullptr; // the transfer handle (CURL*)
     std::atomic<bool> m_connected {false};
+    std::string m_terminal; // the terminal of the log-in, under m_connectMutex
     std::atomic<bool> m_stop {false};
     std::int64_t m_uploaded = 0;
     std::int64_t m_uploadTotal = 0;

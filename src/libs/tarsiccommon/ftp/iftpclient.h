@@ -33,8 +33,10 @@ public:
     virtual ns::Progress getDownloadProgress() = 0;
     // The plain files of the remote folder param.remotePath with their sizes.
     virtual ns::FileInfos getFileLists(const ns::FtpParam& param) = 0;
-    // 0 when connected (or already connected), -1 when no transfer handle could be made,
-    // otherwise libcurl's code of the failed log-in probe.
+    // Logs in to the terminal param names (address, port, user, serial number). 0 when
+    // connected (or already connected to that terminal; a log-in to another one is replaced),
+    // -1 when no transfer handle could be made, otherwise libcurl's code of the failed log-in
+    // probe.
     virtual int connect(const ns::FtpParam& param) = 0;
     virtual void closeFtp() = 0;
 

@@ -18,10 +18,14 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,63 @@ std::int64_t decimal64(const std::string& text)
     if (errno != 0)
         return 0;
     return static_cast<std::int64_t>(v);
+}
+
+bool allDigits(const std::string& text, std::size_t from, std::size_t to)
+{
+    if (from >= to)
+        return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// One line of a Unix long listing: mode, links, owner, group, size, month, day, time or year,
+// then the name as the rest of the line, blanks and all (for a link "name -> target", the target).
+// The size is the first number that a month, a day and a time or year follow, so that
+// listings without a group column read too. False when the line is not of that form.
+bool readUnixListingLine(const std::string& line, ns::FileInfo& info)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> fields; // [begin, end) of each field
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(line.find(' ', i), line.size());
+        fields.emplace_back(i, end);
+        i = end;
+    }
+    for (std::size_t k = 1; k + 4 < fields.size(); ++k) {
+        const auto& size = fields[k];
+        const auto& month = fields[k + 1];
+        const auto& day = fields[k + 2];
+        const auto& clock = fields[k + 3];
+        const bool monthName = month.second - month.first == 3
+            && std::isalpha(static_cast<unsigned char>(line[month.first]))
+            && std::isalpha(static_cast<unsigned char>(line[month.first + 1]))
+            && std::isalpha(static_cast<unsigned char>(line[month.first + 2]));
+        const std::size_t colon = line.find(':', clock.first);
+        const bool timeOrYear
+            = (clock.second - clock.first == 4 && allDigits(line, clock.first, clock.second))
+            || (colon < clock.second && allDigits(line, clock.first, colon)
+                && allDigits(line, colon + 1, clock.second));
+        if (!allDigits(line, size.first, size.second) || !monthName || day.second - day.first > 2
+            || !allDigits(line, day.first, day.second) || !timeOrYear)
+            continue;
+        std::string name = line.substr(clock.second + 1);
+        if (line[0] == 'l') {
+            // A link stands for its target, so that a target outside the folder is seen.
+            const std::size_t arrow = name.find(" -> ");
+            if (arrow != std::string::npos)
+                name.erase(0, arrow + 4);
+        }
+        info.name = std::move(name);
+        info.size = decimal64(line.substr(size.first, size.second - size.first));
+        return true;
+    }
+    return false;
 }
 
 // A blocking name look-up; names under the reserved ".invalid" domain never resolve and are
@@ -142,20 +203,12 @@ ns::FileInfos TarsicCommon::getFTPFileNames(const std::string& listingPath)
             line.pop_back();
         if (!line.empty() && line[0] == 'd')
             continue;
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (;;) {
-            const size_t blank = line.find(' ', start);
-            if (blank == std::string::npos) {
-                fields.push_back(line.substr(start));
-                break;
-            }
-            fields.push_back(line.substr(start, blank - start));
-            start = blank + 1;
-        }
         ns::FileInfo info;
-        info.name = fields.back();
-        info.size = fields.size() >= 5 ? decimal64(fields[fields.size() - 5]) : 0;
+        if (!readUnixListingLine(line, info)) {
+            // Not a long-listing line: its last blank-separated word is taken as the name.
+            const size_t blank = line.rfind(' ');
+            info.name = blank == std::string::npos ? line : line.substr(blank + 1);
+        }
         result.fileInfos.push_back(std::move(info));
     }
     return result;

@@ -13,6 +13,7 @@
 #include "records/transfer/transferrecords.h"
 #include "requester/requestguard.h"
 #include "rsa/rsacodec.h"
+#include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
@@ -103,6 +104,12 @@ TarsicCoreAssist::~TarsicCoreAssist()
             worker.thread.join();
 }
 
+std::int64_t TarsicCoreAssist::stepWaitMs()
+{
+    const long long value = Settings::number(stepWaitKey, stepWaitDefaultMs);
+    return value > 0 ? value : stepWaitDefaultMs;
+}
+
 void TarsicCoreAssist::reapWorkers()
 {
     std::lock_guard<std::mutex> lock(m_workersMutex);
@@ -176,7 +183,7 @@ void TarsicCoreAssist::getScreenDeviceInfo(const std::string& json, ResultCallba
                         {
                             std::unique_lock<std::mutex> lock(control->mutex);
                             control->wake.wait_for(
-                                lock, std::chrono::milliseconds(stepWaitMs), [&] {
+                                lock, std::chrono::milliseconds(stepWaitMs()), [&] {
                                     return control->stopping
                                         || (run->cards.answered && run->lora.answered
                                             && run->mobile.answered);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,12 @@ public:
     // The downloads of downLoadFiles: the result record written, and its code.
     unsigned short getFile(const std::string& json, std::string& resultJson);
 
-    // How long getScreenDeviceInfo waits for its steps before it answers with what it has.
-    static constexpr int stepWaitMs = 60000;
+    // How long getScreenDeviceInfo waits for its steps before it answers with what it has: the
+    // setting stepWaitKey, 60000 ms by default (as long as the blocking form waits, which
+    // started first and so gives its time-out answer before the late result comes).
+    static std::int64_t stepWaitMs();
+    static constexpr const char* stepWaitKey = "deviceInfoStepWaitMs";
+    static constexpr std::int64_t stepWaitDefaultMs = 60000;
 
 private:
     struct Worker {

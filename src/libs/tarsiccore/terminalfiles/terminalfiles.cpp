@@ -4,7 +4,10 @@
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
 #include "spdlogger/spdlogger.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "updatehelper/remotecleanup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -73,9 +76,11 @@ namespace {
 using Transfer
     = void (FtpClient::*)(const ns::FtpParam&, std::function<void(unsigned short, const char*)>);
 
+// loggedIn tells whether the transfer itself ran.
 unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& remotePath,
-    const std::string& localPath, Transfer transfer, std::string& text)
+    const std::string& localPath, Transfer transfer, std::string& text, bool& loggedIn)
 {
+    loggedIn = false;
     ns::FtpParam param = terminal;
     param.remotePath = remotePath;
     param.localPath = localPath;
@@ -87,6 +92,7 @@ unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& rem
         TLOG_ERROR("TerminalFiles ftp connect failed, sn = {}, code = {}", terminal.sn, code);
         return code;
     }
+    loggedIn = true;
     unsigned short result = ERR_COMMON;
     text = "no answer from the transfer";
     (client.*transfer)(param, [&](unsigned short code, const char* answer) {
@@ -102,13 +108,28 @@ unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& rem
 unsigned short TerminalFiles::fetch(const ns::FtpParam& terminal, const std::string& remotePath,
     const std::string& localPath, std::string& text)
 {
-    return transferOnce(terminal, remotePath, localPath, &FtpClient::get, text);
+    bool loggedIn = false;
+    return transferOnce(terminal, remotePath, localPath, &FtpClient::get, text, loggedIn);
 }
 
 unsigned short TerminalFiles::upload(const ns::FtpParam& terminal, const std::string& localPath,
     const std::string& remotePath, std::string& text)
 {
-    return transferOnce(terminal, remotePath, localPath, &FtpClient::put, text);
+    bool loggedIn = false;
+    const unsigned short code
+        = transferOnce(terminal, remotePath, localPath, &FtpClient::put, text, loggedIn);
+    // A failed upload (a full disk on the terminal, a broken connection) may have left part of
+    // the file under its name; it goes, so that nothing half stands there as if it were whole.
+    // Not when the local file was missing (nothing was sent) or the name holds a control
+    // character (the client refused it, and it must not reach a command line).
+    const bool plainText = std::none_of(remotePath.begin(), remotePath.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (code != 0 && loggedIn && code != ERR_FTP_LOCAL_FILE_NOT_EXIST && plainText) {
+        ns::FtpParam param = terminal;
+        param.remotePath = remotePath;
+        remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(terminal.sn));
+    }
+    return code;
 }
 
 std::string TerminalFiles::lastPart(const std::string& remotePath)

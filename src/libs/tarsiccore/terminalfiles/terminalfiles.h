@@ -27,7 +27,8 @@ public:
     // One FTP session of its own (connect, transfer, close), so that transfers of different
     // terminals never share a log-in. A failed connect answers its libcurl code as 2020 + n; the
     // transfer answers as IFtpClient does. The download arrives under a side name and takes the
-    // target's name only when whole.
+    // target's name only when whole; what a failed upload left under its name on the terminal
+    // is removed.
     static unsigned short fetch(const ns::FtpParam& terminal, const std::string& remotePath,
         const std::string& localPath, std::string& text);
     static unsigned short upload(const ns::FtpParam& terminal, const std::string& localPath,

@@ -28,11 +28,11 @@ bool removeRemoteFile(const ns::FtpParam& parameters, const std::string& passwor
     curl_slist_free_all(commands);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
-        TLOG_WARN("UpdateHelper: the partial upload {} could not be removed, code = {}",
-            parameters.remotePath, static_cast<int>(result));
+        TLOG_WARN("the partial upload {} could not be removed, code = {}", parameters.remotePath,
+            static_cast<int>(result));
         return false;
     }
-    TLOG_INFO("UpdateHelper: removed the partial upload {}", parameters.remotePath);
+    TLOG_INFO("removed the partial upload {}", parameters.remotePath);
     return true;
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 // Removes what a stopped or failed upload left on the terminal's FTP server under the
-// package's name, so that no half package stands there as if it were whole. The FTP client
+// file's name (an update package, a receiving-card file), so that no half file stands there
+// as if it were whole. The FTP client
 // offers no removal; this is one short control connection with the transfer's parameters.
 namespace remotecleanup {
 

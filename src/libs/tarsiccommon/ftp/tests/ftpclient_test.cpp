@@ -140,6 +140,44 @@ TEST_F(FtpClientTest, PutIntoNewNestedFolderGetBackAndList)
     client.closeFtp();
 }
 
+// A client that is logged in to one terminal and is asked for another (another address or
+// port, user or serial number and so password) logs in to the one asked for, and its transfers
+// reach that terminal; asked for the first again, it goes back.
+TEST_F(FtpClientTest, ConnectToAnotherTerminalLogsInThere)
+{
+    const std::string otherSerial = "TS-0042-ZYXWVUTS5432";
+    const std::string otherRoot = m_dir.path() + "/other";
+    fs::create_directories(otherRoot);
+    testsupport::FtpTestServer other(otherRoot, passwordFor(otherSerial));
+    ASSERT_TRUE(other.start()) << "pyftpdlib did not start";
+    ns::FtpParam second = param("", "");
+    second.port = other.port();
+    second.sn = otherSerial;
+
+    const std::string source = local() + "/a.bin";
+    writeRandomFile(source, 4096, 3);
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    ASSERT_EQ(client.connect(second), 0);
+    Answer put;
+    second.remotePath = "/to-second.bin";
+    second.localPath = source;
+    client.put(second, into(put));
+    EXPECT_EQ(put.code, 0) << put.text;
+    EXPECT_EQ(md5Of(otherRoot + "/to-second.bin"), md5Of(source));
+
+    // Back to the first terminal; then a serial number whose password the first refuses.
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    Answer back;
+    client.put(param("/to-first.bin", source), into(back));
+    EXPECT_EQ(back.code, 0) << back.text;
+    EXPECT_EQ(md5Of(root() + "/to-first.bin"), md5Of(source));
+    ns::FtpParam refused = param("", "");
+    refused.sn = otherSerial;
+    EXPECT_EQ(client.connect(refused), 67);
+    EXPECT_EQ(client.connect(param("", "")), 0);
+}
+
 // Names with characters that mean something in an address ("#" fragment, "?" query, "%"
 // escape, ";type=" transfer mode, blanks, non-ASCII) are stored, fetched and listed under
 // exactly their own names, folders included.
@@ -156,6 +194,7 @@ TEST_F(FtpClientTest, NamesWithAddressCharactersKeepTheirNames)
         "/" + folder + "/what?.mp4",
         "/" + folder + "/ü.png",
         "/" + folder + "/100%25;type=a.bin",
+        "/" + folder + "/two  blanks Jan 01 12:00 .log",
         "/" + created + "/c+d&e=f@g,h[1].txt",
     };
     std::map<std::string, std::map<std::string, int>> listed; // folder -> name -> size
@@ -191,8 +230,7 @@ TEST_F(FtpClientTest, NamesWithAddressCharactersKeepTheirNames)
             stored.insert(fs::relative(entry.path(), root()).u8string());
     EXPECT_EQ(stored, expected);
 
-    // Listings name the files as the server holds them, decoded. ("a b.txt" is left out: the
-    // listing reader keeps only the last word of a name with a blank.)
+    // Listings name the files as the server holds them, decoded, blanks and all.
     for (const std::string& dir : {folder, created}) {
         SCOPED_TRACE(dir);
         std::map<std::string, int> sizes;

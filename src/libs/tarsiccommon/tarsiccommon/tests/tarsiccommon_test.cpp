@@ -76,6 +76,8 @@ TEST(TarsicCommon, TimeConversions)
     EXPECT_NEAR(c.getCurrentTime2MilliSecond().toLongLong() / 1000, now, 2);
 }
 
+// Names are the rest of the line after the fixed fields, blanks included; sizes are read
+// whatever the padding between the fields.
 TEST(TarsicCommon, FtpListingParsing)
 {
     testsupport::TempDir dir;
@@ -86,12 +88,16 @@ TEST(TarsicCommon, FtpListingParsing)
         << "-rw-r--r--   1 owner    group        77 Mar 05 2023 padded.txt\r\n"
         << "-rw-r--r-- 1 0 0 99 Jan  1 12:00 shifted.bin\n"
         << "-rw-r--r-- 1 0 0 10 Jan 01 12:00 two words.txt\n"
+        << "-rw-r--r--   1 owner    group        12 Dec 27 05:00 a  b 2024 Jan 01 12:00 c\r\n"
+        << "-rw-r--r-- 1 ftp 5 Feb 02 2021 no group.log\n"
+        << "lrwxrwxrwx 1 0 0 7 Jan 01 12:00 latest log -> run 1.log\n"
         << "\n"
         << "name-only\n";
     TarsicCommon c;
     const ns::FileInfos infos = c.getFTPFileNames(listing);
     const std::vector<std::pair<std::string, int>> expected {{"clip.mp4", 2048}, {"padded.txt", 77},
-        {"shifted.bin", 0}, {"words.txt", 0}, {"", 0}, {"name-only", 0}};
+        {"shifted.bin", 99}, {"two words.txt", 10}, {"a  b 2024 Jan 01 12:00 c", 12},
+        {"no group.log", 5}, {"run 1.log", 7}, {"", 0}, {"name-only", 0}};
     ASSERT_EQ(infos.fileInfos.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(infos.fileInfos[i].name, expected[i].first);

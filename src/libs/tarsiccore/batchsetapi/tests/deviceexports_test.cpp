@@ -10,6 +10,7 @@
 
 #include "batchsetapi/batchsetapi.h"
 #include "datamanager/datamanager.h"
+#include "exportframe/exportframe.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tarsiccoreasync/tarsiccoreasync.h"
@@ -23,6 +24,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -303,6 +305,46 @@ TEST(DeviceExports, BlockingScreenshotAndCardFile)
     EXPECT_EQ(
         testsupport::md5OfFile(ftpRoot + "/cards/card.rcfg"), testsupport::md5OfFile(cardFile));
     EXPECT_NE(logText(root.path()).find("SetRecvCardFile begin"), std::string::npos);
+}
+
+// A terminal that never answers the device information's steps: the blocking form gives up
+// after its time-out (shortened through the export frame's test override) with one 65535
+// "CALLBACK TIMEOUT" on the caller's thread while the worker still waits (its wait shortened
+// through its setting, still longer than the blocking form's); the worker's later result is
+// not passed on, and the worker ends.
+TEST(DeviceExports, BlockingDeviceInformationTimesOutOnceAndItsWorkerEnds)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::TempDir root;
+    setenv("TARSIC_DEVICE_INFO_STEP_WAIT_MS", "1500", 1);
+    ASSERT_EQ(zlInit(root.path().c_str(), "credentials"), 0);
+    TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+    ExportFrame::setTimeoutOverride(300);
+    const std::string sn = "DEVINFO-SN-1234";
+    TerminalSimulator terminal {{"127.0.0.1", 0}};
+    terminal.setStalled(true);
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
+    CallbackRecorder connect;
+    TarsicCore::getInstance().requester().request(
+        TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
+    ASSERT_TRUE(connect.waitFor(1, 3s));
+    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+
+    auto& rec = testsupport::hostRecorder(4);
+    getScreenDeviceInfo((R"({"sn":")" + sn + R"("})").c_str(), &testsupport::hostCallback<4>);
+    ASSERT_EQ(rec.count(), 1u);
+    EXPECT_EQ(rec.at(0).code, 65535);
+    EXPECT_EQ(rec.at(0).text, "CALLBACK TIMEOUT");
+    EXPECT_EQ(rec.at(0).thread, std::this_thread::get_id());
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-devinfo"), 1u)
+        << "the answer came from the worker, not from the blocking form's time-out";
+    EXPECT_TRUE(terminal.waitForRequests(3, 3s)) << "the three steps were asked";
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 10s));
+    EXPECT_TRUE(rec.staysAt(1, 100ms));
+    ExportFrame::setTimeoutOverride(0);
 }
 
 } // namespace

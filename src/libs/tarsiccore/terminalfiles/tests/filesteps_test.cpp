@@ -9,6 +9,7 @@
 #include "tarsiccoreassist/tarsiccoreassist.h"
 
 #include "callbackrecorder.h"
+#include "childrun.h"
 #include "ftptestserver.h"
 #include "sdktestenvironment.h"
 #include "simulatorlink.h"
@@ -27,10 +28,12 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -66,12 +69,26 @@ protected:
 
     void SetUp() override
     {
-        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        prepare();
+        makeParts();
+    }
+
+    // The folders, the terminal's FTP server (a process of its own) and its stored address; no
+    // thread of this process.
+    void prepare()
+    {
         fs::create_directories(ftpRoot());
         fs::create_directories(local());
         m_sn = uniqueSn();
         startFtp(passwordFor(m_sn));
-        m_requester = testsupport::loopbackRequester(m_sim.port());
+    }
+
+    // The simulated terminal, the requester connected to it and the modules under test.
+    void makeParts()
+    {
+        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        m_sim = std::make_unique<TerminalSimulator>(TerminalSimulator::Options {"127.0.0.1", 0});
+        m_requester = testsupport::loopbackRequester(m_sim->port());
         IDataManager& store = DataManager::getInstance();
         m_screens = std::make_unique<ScreenManager>(*m_requester, store, m_ftp);
         m_cards = std::make_unique<ScreenConfiguration>(*m_requester, store, m_ftp);
@@ -79,12 +96,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
     }
 
-    void TearDown() override
+    void TearDown() override { dropParts(); }
+    void dropParts()
     {
         m_assist.reset();
         m_cards.reset();
         m_screens.reset();
         m_requester.reset();
+        m_sim.reset();
     }
 
     // The terminal's FTP server as the search stored it.
@@ -105,7 +124,7 @@ protected:
     std::string local() const { return m_dir.path() + "/local"; }
 
     testsupport::TempDir m_dir;
-    TerminalSimulator m_sim {{"127.0.0.1", 0}};
+    std::unique_ptr<TerminalSimulator> m_sim;
     FtpClient m_ftp;
     std::unique_ptr<testsupport::FtpTestServer> m_server;
     std::unique_ptr<TarsicRequester> m_requester;
@@ -128,7 +147,7 @@ TEST_F(FileSteps, AScreenshotArrivesWholeUnderTheHostsName)
 {
     fs::create_directories(ftpRoot() + "/shots");
     testsupport::writeRandomFile(ftpRoot() + "/shots/s 1.png", 3 << 20, 7);
-    m_sim.setScript([](const SimFrame& req) {
+    m_sim->setScript([](const SimFrame& req) {
         return SimAnswer::reply(req, 0, R"({"path":"/shots/s 1.png"})");
     });
     for (const std::string name : {"local.png", ""}) {
@@ -143,7 +162,7 @@ TEST_F(FileSteps, AScreenshotArrivesWholeUnderTheHostsName)
             testsupport::md5OfFile(target), testsupport::md5OfFile(ftpRoot() + "/shots/s 1.png"));
         EXPECT_FALSE(fs::exists(target + ".part"));
     }
-    const auto frames = m_sim.requests();
+    const auto frames = m_sim->requests();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].what, 23);
     EXPECT_EQ(frames[0].requestAction(), 5);
@@ -184,8 +203,8 @@ TEST_F(FileSteps, ScreenshotFailuresAsATable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        m_sim.clearReceived();
-        m_sim.setScript([&row](const SimFrame& req) {
+        m_sim->clearReceived();
+        m_sim->setScript([&row](const SimFrame& req) {
             return SimAnswer::reply(req, row.replyCode, row.reply);
         });
         CallbackRecorder rec;
@@ -196,7 +215,7 @@ TEST_F(FileSteps, ScreenshotFailuresAsATable)
         EXPECT_TRUE(rec.staysAt(1, 100ms));
         EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
         EXPECT_FALSE(rec.at(0).text.empty());
-        EXPECT_EQ(m_sim.requests().size(), row.asked ? 1u : 0u);
+        EXPECT_EQ(m_sim->requests().size(), row.asked ? 1u : 0u);
         // Nothing but the link the test made, and the link's target unchanged.
         EXPECT_EQ(testsupport::filesIn(local()), std::vector<std::string> {"link.png"});
         EXPECT_EQ(testsupport::readWholeFile(outside), "keep");
@@ -208,7 +227,7 @@ TEST_F(FileSteps, AnFtpServerThatRefusesOrIsGoneGivesOneAnswerAndNoFile)
 {
     fs::create_directories(ftpRoot() + "/shots");
     testsupport::writeRandomFile(ftpRoot() + "/shots/s.png", 1 << 20, 9);
-    m_sim.setScript(
+    m_sim->setScript(
         [](const SimFrame& req) { return SimAnswer::reply(req, 0, R"({"path":"/shots/s.png"})"); });
     struct Row {
         const char* what;
@@ -242,7 +261,7 @@ TEST_F(FileSteps, AServerThatDisappearsMidTransferLeavesNoPartialFile)
 {
     fs::create_directories(ftpRoot() + "/shots");
     testsupport::writeRandomFile(ftpRoot() + "/shots/big.png", 256 << 20, 10);
-    m_sim.setScript([](const SimFrame& req) {
+    m_sim->setScript([](const SimFrame& req) {
         return SimAnswer::reply(req, 0, R"({"path":"/shots/big.png"})");
     });
     CallbackRecorder rec;
@@ -271,7 +290,7 @@ TEST_F(FileSteps, ACardFileIsUploadedBeforeTheClosingCommand)
     testsupport::writeRandomFile(card, 2 << 20, 11);
     std::atomic<bool> wholeAtClose {false};
     const std::string uploaded = ftpRoot() + "/cards/rcv.rcfg";
-    m_sim.setScript([&](const SimFrame& req) {
+    m_sim->setScript([&](const SimFrame& req) {
         if (req.requestAction() == 5)
             return SimAnswer::reply(req, 0, R"({"uri":"/cards"})");
         wholeAtClose = fs::exists(uploaded) && fs::file_size(uploaded) == fs::file_size(card);
@@ -285,7 +304,7 @@ TEST_F(FileSteps, ACardFileIsUploadedBeforeTheClosingCommand)
     EXPECT_EQ(rec.at(0).text, R"({"applied":true})");
     EXPECT_TRUE(wholeAtClose);
     EXPECT_EQ(testsupport::md5OfFile(uploaded), testsupport::md5OfFile(card));
-    const auto frames = m_sim.requests();
+    const auto frames = m_sim->requests();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].what, 27);
     EXPECT_EQ(frames[0].requestType(), 4);
@@ -319,8 +338,8 @@ TEST_F(FileSteps, CardFileFailuresStopBeforeTheClosingCommand)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        m_sim.clearReceived();
-        m_sim.setScript([&row](const SimFrame& req) {
+        m_sim->clearReceived();
+        m_sim->setScript([&row](const SimFrame& req) {
             return SimAnswer::reply(req, row.folderCode, row.folderReply);
         });
         CallbackRecorder rec;
@@ -328,7 +347,7 @@ TEST_F(FileSteps, CardFileFailuresStopBeforeTheClosingCommand)
         ASSERT_TRUE(rec.waitFor(1, 20s));
         EXPECT_TRUE(rec.staysAt(1, 100ms));
         EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
-        EXPECT_EQ(m_sim.requests().size(), row.frames);
+        EXPECT_EQ(m_sim->requests().size(), row.frames);
         EXPECT_FALSE(fs::exists(m_dir.path() + "/a.rcfg"));
     }
 }
@@ -361,6 +380,109 @@ TEST_F(FileSteps, DownLoadFilesReportsEachFileAndTheLastFailure)
     EXPECT_EQ(
         testsupport::filesIn(local()), (std::vector<std::string> {"first.log", "fourth.log"}));
     EXPECT_FALSE(fs::exists(m_dir.path() + "/third.log"));
+}
+
+// The host's disk fills while a picture or a listed file arrives: a host process that may
+// write files only up to 256 KiB (RLIMIT_FSIZE, SIGXFSZ ignored as such a host must), in a
+// child process since the limit is per process. One answer with the write failure, nothing
+// under the target's name and no side file; a file that fits still arrives.
+class FileStepsOnAFullHostDisk : public FileSteps {
+protected:
+    void SetUp() override { prepare(); } // the SDK's parts are made in the child
+};
+
+TEST_F(FileStepsOnAFullHostDisk, DownloadsGiveOneAnswerAndLeaveNoPartialFile)
+{
+    fs::create_directories(ftpRoot() + "/shots");
+    testsupport::writeRandomFile(ftpRoot() + "/shots/big.png", 1 << 20, 31);
+    testsupport::writeRandomFile(ftpRoot() + "/shots/small.png", 16 << 10, 32);
+    const unsigned short writeFailed = 2020 + 23;
+    const testsupport::ChildResult child = testsupport::runChild([&] {
+        makeParts();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {256 << 10, 256 << 10};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+        m_sim->setScript([](const SimFrame& req) {
+            return SimAnswer::reply(req, 0, R"({"path":"/shots/big.png"})");
+        });
+        CallbackRecorder shot;
+        m_screens->downLoadScreenshot(
+            screenshotRequest(m_sn, local(), "shot.png"), shot.callback());
+        EXPECT_TRUE(shot.waitFor(1, 20s));
+        EXPECT_TRUE(shot.staysAt(1, 100ms));
+        if (shot.count() > 0) {
+            EXPECT_EQ(shot.at(0).code, writeFailed) << shot.at(0).text;
+            EXPECT_FALSE(shot.at(0).text.empty());
+        }
+
+        const std::string request
+            = nlohmann::json {{"sn", m_sn}, {"downLoadDirectoryPath", local()}, {"fileType", "png"},
+                {"remotePathsAndFileNames",
+                    {{"shots/big.png", "big.png"}, {"shots/small.png", "small.png"}}}}
+                  .dump();
+        CallbackRecorder files;
+        m_assist->downLoadFiles(request, files.callback());
+        EXPECT_EQ(files.count(), 1u);
+        if (files.count() > 0) {
+            EXPECT_EQ(files.at(0).code, writeFailed) << files.at(0).text;
+            const nlohmann::json expected = {{"data",
+                {{{"path", "shots/big.png"}, {"isDownloadSuccess", false}},
+                    {{"path", "shots/small.png"}, {"isDownloadSuccess", true}}}}};
+            EXPECT_EQ(nlohmann::json::parse(files.at(0).text), expected);
+        }
+        dropParts();
+    });
+    EXPECT_TRUE(child.exited) << "the child died of signal " << child.signal;
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(testsupport::filesIn(local()), std::vector<std::string> {"small.png"});
+    EXPECT_EQ(testsupport::md5OfFile(local() + "/small.png"),
+        testsupport::md5OfFile(ftpRoot() + "/shots/small.png"));
+}
+
+// The terminal's disk fills during the card-file upload: its FTP server stores what fits and
+// answers the upload with 452 or 552. One answer, no closing command, and nothing of the file
+// left under its name on the terminal.
+TEST_F(FileSteps, ACardFileUploadOntoAFullTerminalDiskGivesOneAnswer)
+{
+    const std::string card = m_dir.file("card.rcfg");
+    testsupport::writeRandomFile(card, 8 << 10, 33);
+    m_sim->setScript([](const SimFrame& req) {
+        if (req.requestAction() == 5)
+            return SimAnswer::reply(req, 0, R"({"uri":"/cards"})");
+        return SimAnswer::reply(req, 0, R"({"applied":true})");
+    });
+    // libcurl reads 552 as the remote disk full, 452 as an upload the server did not confirm.
+    struct Row {
+        int reply;
+        std::string line; // in the server's log
+        unsigned short code;
+    };
+    const std::vector<Row> rows = {{452, "Insufficient storage space", 2020 + 18},
+        {552, "Exceeded storage allocation", 2020 + 70}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        m_server->stop();
+        fs::remove_all(ftpRoot() + "/cards");
+        m_server->setDiskCapacity(4 << 10, row.reply);
+        ASSERT_TRUE(m_server->start());
+        storeFtpPort(m_server->port());
+        m_sim->clearReceived();
+        CallbackRecorder rec;
+        m_cards->SetRecvCardFile(cardRequest(m_sn, card, "rcv.rcfg"), rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 20s));
+        EXPECT_TRUE(rec.staysAt(1, 100ms));
+        EXPECT_EQ(rec.at(0).code, row.code) << rec.at(0).text;
+        EXPECT_FALSE(rec.at(0).text.empty());
+        const auto frames = m_sim->requests();
+        ASSERT_EQ(frames.size(), 1u) << "the closing command was sent";
+        EXPECT_EQ(frames[0].requestAction(), 5);
+        EXPECT_FALSE(fs::exists(ftpRoot() + "/cards/rcv.rcfg"));
+        EXPECT_NE(testsupport::readWholeFile(m_server->logFile()).find(row.line), std::string::npos)
+            << "the server did not refuse the upload";
+    }
 }
 
 } // namespace
