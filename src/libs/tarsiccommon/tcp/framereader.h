@@ -13,9 +13,10 @@
 // one read come out one by one. It owns no socket and no thread; the caller appends what each
 // read gave and takes frames until none is whole.
 //
-// The magic and the checksums are not looked at: any 24 bytes are a header, the receiver
-// decides what a frame means. A length field below 0 or beyond the receive limit leaves no way
-// to find the next frame's start, so the stream is broken from there on and must be given up.
+// Frames are cut by the length field alone: any 24 bytes are a header (the magic only marks
+// heartbeats, the checksums are not looked at), the receiver decides what a frame means. A
+// length field below 0 or beyond the receive limit leaves no way to find the next frame's
+// start, so the stream is broken from there on and must be given up.
 class TARSICCOMMON_EXPORT FrameReader {
 public:
     // A connection buffers at most 1 MiB, so a frame must fit in it whole, header included.
