@@ -18,17 +18,16 @@
 #include "tcp/tcphelper.h"
 
 #include "terminalsimulator.h"
+#include "waiter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -128,30 +127,6 @@ public:
     {
         benchmark::DoNotOptimize(record.data.data());
         callback(0, kReply.c_str());
-    }
-};
-
-struct Waiter {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    void reset()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = false;
-    }
-    void signal()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        cv.notify_one();
-    }
-    bool wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, 3s, [&] { return done; });
     }
 };
 

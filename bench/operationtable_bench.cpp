@@ -20,6 +20,7 @@
 #include "tcp/tcphelper.h"
 
 #include "terminalsimulator.h"
+#include "waiter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -27,10 +28,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -106,30 +105,6 @@ public:
     {
         benchmark::DoNotOptimize(record.data.data());
         callback(0, R"({"ratio":55.5})");
-    }
-};
-
-struct Waiter {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    void reset()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = false;
-    }
-    void signal()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        cv.notify_one();
-    }
-    bool wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, 3s, [&] { return done; });
     }
 };
 

@@ -22,6 +22,7 @@
 #include "callbackrecorder.h"
 #include "simframe.h"
 #include "terminalsimulator.h"
+#include "waiter.h"
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
@@ -242,6 +243,29 @@ bool connectAll(TcpHelper& helper, const std::vector<std::string>& sns)
     return true;
 }
 
+double microsecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Warms up with 200 round trips, then times one per iteration: the median goes to the counter
+// median_us and to <key>_median_us, the CPU per reply to <key>_cpu_us, for the ratios.
+template <typename RoundTrip>
+void measureRoundTrips(
+    benchmark::State& state, CpuMeter& cpu, const std::string& key, RoundTrip&& once)
+{
+    for (int i = 0; i < 200; ++i)
+        once();
+    std::vector<double> samples;
+    cpu.start();
+    for (auto _ : state)
+        samples.push_back(once());
+    cpu.stop();
+    g_figures[key + "_median_us"] = medianUs(samples);
+    state.counters["median_us"] = g_figures[key + "_median_us"];
+    cpu.report(state, double(samples.size()), key + "_cpu_us");
+}
+
 // One blocking round trip on a plain socket.
 double bareRoundTrip(asio::ip::tcp::socket& socket, int sequence, std::string& in)
 {
@@ -255,7 +279,7 @@ double bareRoundTrip(asio::ip::tcp::socket& socket, int sequence, std::string& i
         const std::size_t n = socket.read_some(asio::buffer(buffer));
         in.append(buffer, n);
     }
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    return microsecondsSince(start);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,18 +293,9 @@ void BM_RoundTrip_Bare(benchmark::State& state)
     asio::ip::tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), sim.port()});
     socket.set_option(asio::ip::tcp::no_delay(true));
-    std::vector<double> samples;
     std::string in;
     int sequence = 4;
-    for (int i = 0; i < 200; ++i) // warm-up
-        bareRoundTrip(socket, sequence++, in);
-    cpu.start();
-    for (auto _ : state)
-        samples.push_back(bareRoundTrip(socket, sequence++, in));
-    cpu.stop();
-    g_figures["bare_median_us"] = medianUs(samples);
-    state.counters["median_us"] = g_figures["bare_median_us"];
-    cpu.report(state, double(samples.size()), "bare_cpu_us");
+    measureRoundTrips(state, cpu, "bare", [&] { return bareRoundTrip(socket, sequence++, in); });
 }
 BENCHMARK(BM_RoundTrip_Bare)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -297,9 +312,7 @@ void BM_RoundTrip_BareAsync(benchmark::State& state)
     socket.connect({asio::ip::make_address("127.0.0.1"), sim.port()});
     socket.set_option(asio::ip::tcp::no_delay(true));
     std::thread thread([&] { io.run(); });
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
+    Waiter reply;
     std::string in;
     std::array<char, 4096> buffer {};
     std::function<void()> read = [&] {
@@ -311,39 +324,23 @@ void BM_RoundTrip_BareAsync(benchmark::State& state)
                 std::size_t used = 0;
                 while (testsupport::simDecode(in, used)) {
                     in.erase(0, used);
-                    std::lock_guard<std::mutex> lock(mutex);
-                    done = true;
-                    cv.notify_one();
+                    reply.signal();
                 }
                 read();
             });
     };
     asio::post(io, read);
     int sequence = 4;
-    auto once = [&] {
+    measureRoundTrips(state, cpu, "async", [&] {
         const auto start = Clock::now();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = false;
-        }
+        reply.reset();
         auto bytes = std::make_shared<std::string>(frameBytes(sequence++, kPayload));
         asio::post(io, [&, bytes] {
             asio::async_write(socket, asio::buffer(*bytes), [bytes](auto, auto) {});
         });
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return done; });
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    };
-    for (int i = 0; i < 200; ++i)
-        once();
-    std::vector<double> samples;
-    cpu.start();
-    for (auto _ : state)
-        samples.push_back(once());
-    cpu.stop();
-    g_figures["async_median_us"] = medianUs(samples);
-    state.counters["median_us"] = g_figures["async_median_us"];
-    cpu.report(state, double(samples.size()), "async_cpu_us");
+        reply.wait();
+        return microsecondsSince(start);
+    });
     work.reset();
     asio::error_code ignored;
     asio::post(io, [&] { socket.close(ignored); });
@@ -361,36 +358,16 @@ void BM_RoundTrip_TcpHelper(benchmark::State& state)
         state.SkipWithError("connect failed");
         return;
     }
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    auto callback = [&](unsigned short, const char*) {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        cv.notify_one();
-    };
+    Waiter reply;
+    auto callback = [&](unsigned short, const char*) { reply.signal(); };
     const TarsicRequestData record(24, 5, "RTT0", kPayload);
-    auto once = [&] {
+    measureRoundTrips(state, cpu, "helper", [&] {
         const auto start = Clock::now();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = false;
-        }
+        reply.reset();
         helper.request(record, callback);
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return done; });
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    };
-    for (int i = 0; i < 200; ++i)
-        once();
-    std::vector<double> samples;
-    cpu.start();
-    for (auto _ : state)
-        samples.push_back(once());
-    cpu.stop();
-    g_figures["helper_median_us"] = medianUs(samples);
-    state.counters["median_us"] = g_figures["helper_median_us"];
-    cpu.report(state, double(samples.size()), "helper_cpu_us");
+        reply.wait();
+        return microsecondsSince(start);
+    });
     if (g_figures.count("async_cpu_us") && g_figures["async_cpu_us"] > 0)
         state.counters["cpu_ratio_to_async"]
             = g_figures["helper_cpu_us"] / g_figures["async_cpu_us"];
@@ -595,26 +572,16 @@ BENCHMARK(BM_Channels500_TcpHelper)->Iterations(3)->UseRealTime()->Unit(benchmar
 void probeRoundTrips(TcpHelper& helper, const std::string& sn, std::chrono::milliseconds length,
     std::vector<double>& samples, std::vector<double>& calls)
 {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
+    Waiter reply;
     const TarsicRequestData record(24, 5, sn, kPayload);
     const auto end = Clock::now() + length;
     while (Clock::now() < end) {
         const auto start = Clock::now();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = false;
-        }
-        helper.request(record, [&](unsigned short, const char*) {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-            cv.notify_one();
-        });
-        calls.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return done; });
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        reply.reset();
+        helper.request(record, [&](unsigned short, const char*) { reply.signal(); });
+        calls.push_back(microsecondsSince(start));
+        reply.wait();
+        samples.push_back(microsecondsSince(start));
     }
 }
 

@@ -1,15 +1,18 @@
-// Terminal frames: a byte stream cut into frames by the header's length field, delivered in
-// any split and with several frames per read. The transport's own reassembly is private to
-// TcpClient; this target cuts the stream with the codec's functions the way the client does
-// and checks that the codec reads every frame alike, whole or through the QByteArray path, and
-// that what it builds from a parsed header parses back to the same fields.
+// Terminal frames: the transport's reassembly (FrameReader) over a byte stream in reads of
+// sizes taken from the input, several frames per read. Checked: the reads' sizes change
+// nothing (frames, heartbeat marks, verdict, bytes kept), a reader written here from the wire
+// format alone cuts the same frames, and the codec reads every frame alike, whole or through
+// the QByteArray path, and what it builds from a parsed header parses back to the same fields.
 //
-// Input: byte 0 seeds the split of the rest into reads.
+// Input: byte 0's low four bits give n, the next n bytes the sizes of the reads (each byte + 1,
+// taken in turn; n = 0: the whole stream in one read), the rest is the stream.
 
+#include "tcp/framereader.h"
 #include "tcp/protocolanalysis.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +21,18 @@
 
 namespace {
 
-constexpr std::size_t kLimit = 1024 * 1024; // the client's receive limit
+constexpr std::size_t kCodecFrames = 4;
 
 void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+std::uint32_t le32(const char* at)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(at);
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24);
 }
 
 bool sameHeader(const AlphaHeader& a, const AlphaHeader& b)
@@ -71,26 +80,61 @@ void readFrame(const std::string& frame)
     check(std::string(viaQt.constData(), std::size_t(viaQt.size())) == built);
 }
 
-// Cuts whole frames off the buffer; false once a length cannot be trusted.
-bool cut(std::string& buffer, std::vector<std::string>& frames)
+struct Outcome {
+    std::vector<std::string> frames;
+    std::vector<bool> heartbeats;
+    bool broken = false;
+    std::int32_t badLength = 0;
+    std::size_t pending = 0;
+};
+
+void drain(FrameReader& reader, Outcome& out)
 {
-    for (;;) {
-        if (buffer.size() < std::size_t(ProtocolAnalysis::kHeaderSize))
-            return true;
-        AlphaHeader header;
-        std::int32_t length = 0;
-        if (ProtocolAnalysis::parseHeader(buffer.data(), buffer.size(), header))
-            length = header.length;
-        else
-            std::memcpy(&length, buffer.data() + 16, 4);
-        if (length < 0 || std::size_t(length) > kLimit)
-            return false;
-        const std::size_t total = ProtocolAnalysis::kHeaderSize + std::size_t(length);
-        if (buffer.size() < total)
-            return true;
-        frames.push_back(buffer.substr(0, total));
-        buffer.erase(0, total);
+    FrameReader::Frame frame;
+    while (reader.next(frame)) {
+        out.frames.emplace_back(frame.bytes);
+        out.heartbeats.push_back(frame.heartbeat);
     }
+}
+
+void finish(const FrameReader& reader, Outcome& out)
+{
+    out.broken = reader.broken();
+    out.badLength = reader.badLength();
+    out.pending = reader.pending();
+}
+
+bool operator==(const Outcome& a, const Outcome& b)
+{
+    return a.frames == b.frames && a.heartbeats == b.heartbeats && a.broken == b.broken
+        && a.badLength == b.badLength && a.pending == b.pending;
+}
+
+// The wire format read directly: 24-byte headers, the length at bytes 16..19, a frame of
+// 24 + length bytes; a length below 0 or beyond the limit ends the stream.
+Outcome reference(const char* stream, std::size_t size)
+{
+    Outcome out;
+    std::size_t at = 0;
+    while (size - at >= 24) {
+        const std::int32_t length = std::int32_t(le32(stream + at + 16));
+        if (length < 0 || length > FrameReader::kReceiveBufferBytes - 24) {
+            out.broken = true;
+            out.badLength = length;
+            return out;
+        }
+        if (size - at < 24 + std::size_t(length))
+            break;
+        out.frames.emplace_back(stream + at, 24 + std::size_t(length));
+        const bool heartbeat = le32(stream + at) == 0x5155494C
+            && (static_cast<unsigned char>(stream[at + 10])
+                   | (static_cast<unsigned char>(stream[at + 11]) << 8))
+                == 3;
+        out.heartbeats.push_back(heartbeat);
+        at += 24 + std::size_t(length);
+    }
+    out.pending = size - at;
+    return out;
 }
 
 } // namespace
@@ -99,31 +143,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    std::uint32_t seed = data[0] * 2654435761u + 1;
-    const char* stream = reinterpret_cast<const char*>(data + 1);
-    const std::size_t length = size - 1;
+    const std::size_t sizeCount = std::min<std::size_t>(data[0] & 0x0F, size - 1);
+    const std::uint8_t* sizes = data + 1;
+    const char* stream = reinterpret_cast<const char*>(data + 1 + sizeCount);
+    const std::size_t length = size - 1 - sizeCount;
 
-    std::string whole(stream, length);
-    std::vector<std::string> wholeFrames;
-    const bool wholeOk = cut(whole, wholeFrames);
-
-    // The same bytes in reads of 1..64 bytes give the same frames and the same verdict.
-    std::string buffer;
-    std::vector<std::string> frames;
-    bool ok = true;
-    for (std::size_t at = 0; at < length && ok;) {
-        seed = seed * 1103515245u + 12345u;
-        const std::size_t read = std::min<std::size_t>(length - at, 1 + (seed >> 16) % 64);
-        buffer.append(stream + at, read);
+    FrameReader reader;
+    Outcome split;
+    for (std::size_t at = 0, i = 0; at < length; ++i) {
+        const std::size_t read
+            = sizeCount ? std::min<std::size_t>(length - at, sizes[i % sizeCount] + 1u) : length;
+        reader.append(stream + at, read);
         at += read;
-        ok = cut(buffer, frames);
+        drain(reader, split);
     }
-    check(ok == wholeOk);
-    check(frames == wholeFrames);
-    if (ok)
-        check(buffer == whole);
-    for (const std::string& frame : frames)
-        readFrame(frame);
+    finish(reader, split);
+
+    // The same reader, reset, takes the stream in one read alike.
+    reader.reset();
+    Outcome whole;
+    reader.append(stream, length);
+    drain(reader, whole);
+    finish(reader, whole);
+    check(split == whole);
+    check(whole == reference(stream, length));
+
+    // The codec reads the first frames of each input: a long stream's later frames add time,
+    // not paths.
+    for (std::size_t i = 0; i < std::min<std::size_t>(whole.frames.size(), kCodecFrames); ++i)
+        readFrame(whole.frames[i]);
     // Any prefix of the stream, read as one (possibly short) frame, never reads beyond it.
     readFrame(std::string(stream, std::min<std::size_t>(length, 40)));
     return 0;

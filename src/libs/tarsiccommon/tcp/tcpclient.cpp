@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "spdlogger/spdlogger.h"
+#include "tcp/framereader.h"
 #include "tcp/ioservice.h"
 #include "tcp/protocolanalysis.h"
 
@@ -43,21 +44,6 @@ const std::shared_ptr<const std::string>& heartbeatFrame()
     return frame;
 }
 
-std::int32_t readLength(const std::string& buffer, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= std::uint32_t(static_cast<unsigned char>(buffer[at + 16 + i])) << (8 * i);
-    return static_cast<std::int32_t>(value);
-}
-
-bool isHeartbeat(const std::string& buffer, std::size_t at)
-{
-    AlphaHeader header;
-    return ProtocolAnalysis::parseHeader(buffer.data() + at, ProtocolAnalysis::kHeaderSize, header)
-        && header.arg1 == HEART_BEAT;
-}
-
 template <typename F> void guarded(const char* what, F&& f)
 {
     try {
@@ -86,8 +72,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::unique_ptr<asio::steady_timer> connectTimer;
     std::unique_ptr<asio::steady_timer> idleTimer;
     std::uint64_t attempt = 0; // bumped by every connect and close; stale handlers compare it
-    std::string localData; // received bytes not yet cut into frames, from readOffset on
-    std::size_t readOffset = 0;
+    FrameReader frames;
     std::array<char, 65536> readBuffer {};
     std::chrono::steady_clock::time_point lastReceive;
 
@@ -218,8 +203,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             socket->close(ignored);
             socket.reset();
         }
-        localData.clear();
-        readOffset = 0;
+        frames.reset();
     }
 
     void connectFailed(const std::string& reason)
@@ -314,47 +298,33 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
                     return;
                 }
                 self->lastReceive = std::chrono::steady_clock::now();
-                self->localData.append(self->readBuffer.data(), count);
+                self->frames.append(self->readBuffer.data(), count);
                 if (self->processMsg() && mine == self->attempt)
                     self->read();
             });
     }
 
-    // Cuts whole frames off the buffer. False when the stream had to be closed.
+    // Hands the whole frames of the stream to the callback thread. False when the stream had to
+    // be closed.
     bool processMsg()
     {
         std::vector<UserData> items;
         const bool deliver = hasReceiver;
-        for (;;) {
-            const std::size_t available = localData.size() - readOffset;
-            if (available < static_cast<std::size_t>(ProtocolAnalysis::kHeaderSize))
-                break;
-            const std::int32_t length = readLength(localData, readOffset);
-            if (length < 0 || length > TcpClient::kMaxPayload) {
-                // No way to find the next frame boundary: drop the stream.
-                TLOG_ERROR("TcpClient frame length {} out of range, closing connection {}", length,
-                    connectionId.load());
-                push(std::move(items));
-                remoteClosed();
-                return false;
-            }
-            const std::size_t total = ProtocolAnalysis::kHeaderSize + std::size_t(length);
-            if (available < total)
-                break;
+        FrameReader::Frame frame;
+        while (frames.next(frame)) {
             // A heartbeat answer only proves the link alive (the idle check has seen its bytes);
             // it reaches no callback, so it is not worth waking the callback thread for.
-            if (deliver && !isHeartbeat(localData, readOffset))
-                items.push_back(UserData {1, 0, localData.substr(readOffset, total), 0});
-            readOffset += total;
-        }
-        if (readOffset == localData.size()) {
-            localData.clear();
-            readOffset = 0;
-        } else if (readOffset > 0 && readOffset * 2 >= localData.size()) {
-            localData.erase(0, readOffset);
-            readOffset = 0;
+            if (deliver && !frame.heartbeat)
+                items.push_back(UserData {1, 0, std::string(frame.bytes), 0});
         }
         push(std::move(items));
+        if (frames.broken()) {
+            // No way to find the next frame boundary: drop the stream.
+            TLOG_ERROR("TcpClient frame length {} out of range, closing connection {}",
+                frames.badLength(), connectionId.load());
+            remoteClosed();
+            return false;
+        }
         return true;
     }
 

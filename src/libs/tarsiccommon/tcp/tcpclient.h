@@ -2,6 +2,7 @@
 
 #include "requester/itarsicrequester.h"
 #include "tarsiccommon_global.h"
+#include "tcp/framereader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,18 +29,18 @@ struct UserData {
 };
 
 // One TCP connection to one terminal channel. Connects asynchronously on the process-wide
-// network thread, cuts the byte stream into frames by the header's length field and hands
-// frames (all but heartbeat answers, which only keep the idle check quiet) and connection
-// events to a user-callback thread of its own, which runs the callbacks
-// one after another in arrival order. Nothing the caller supplies runs on the network thread.
-// Every member may be called from any thread.
+// network thread, cuts the byte stream into frames (FrameReader) and hands frames (all but
+// heartbeat answers, which only keep the idle check quiet) and connection events to a
+// user-callback thread of its own, which runs the callbacks one after another in arrival order.
+// Nothing the caller supplies runs on the network thread. Every member may be called from any
+// thread.
 class TARSICCOMMON_EXPORT TcpClient : public QObject {
 public:
     // A connection buffers at most 1 MiB of received bytes, so a frame must fit in it whole; a
     // header that announces more closes the connection at once (its waiting requests hear
     // ERR_REMOTE_HOST_CLOSED) instead of buffering a frame that can never be taken.
-    static constexpr std::int32_t kReceiveBufferBytes = 1024 * 1024;
-    static constexpr std::int32_t kMaxPayload = kReceiveBufferBytes - 24;
+    static constexpr std::int32_t kReceiveBufferBytes = FrameReader::kReceiveBufferBytes;
+    static constexpr std::int32_t kMaxPayload = FrameReader::kMaxPayload;
 
     TcpClient();
     ~TcpClient() override;
