@@ -146,8 +146,9 @@ void checkCases(const std::vector<Case>& cases)
         SCOPED_TRACE(c.label);
         const Written w = c.write();
         EXPECT_EQ(w.text, w.tree);
-        if (!c.expected.empty())
+        if (!c.expected.empty()) {
             EXPECT_EQ(w.text, c.expected);
+        }
     }
 }
 
@@ -248,8 +249,8 @@ TEST(RecordText, NumbersAreWrittenAsTheLibraryWritesThem)
         valueCase("float highest", FLT_MAX),
         valueCase("double tenth", 0.1, "0.1"),
         valueCase("double third", 1.0 / 3.0, "0.3333333333333333"),
-        valueCase("double 1e15", 1e15, "1000000000000000.0"),
-        valueCase("double 1e16", 1e16, "1e+16"),
+        valueCase("double 1e14", 1e14, "100000000000000.0"),
+        valueCase("double 1e15", 1e15, "1e+15"),
         valueCase("double 1e-4", 1e-4, "0.0001"),
         valueCase("double 1e-5", 1e-5, "1e-05"),
         valueCase("double big", 123456789012345678.0, "1.2345678901234568e+17"),
