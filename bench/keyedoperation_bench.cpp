@@ -15,25 +15,24 @@
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/encswhat.h"
 #include "tcp/itcphelper.h"
-#include "tcp/tcphelper.h"
 
-#include "terminalsimulator.h"
-#include "waiter.h"
+#include "pairedruns.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using benchpair::median;
+using benchpair::Waiter;
 
 const std::string kSn = "BENCH-KEYED";
 const std::string kReply
@@ -130,12 +129,6 @@ public:
     }
 };
 
-double median(std::vector<double> v)
-{
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 using Work = std::function<void(Waiter*)>;
 
 // Nanoseconds per run of work over n runs, waiting for each answer when a waiter is given.
@@ -194,99 +187,83 @@ Work operation(
     };
 }
 
+// The row against a hand-written form of the same write over one requester.
+template <class Hand>
+void compareWrites(benchmark::State& state, TarsicRequester& requester, const char* name,
+    int runsPerRound, int rounds, Waiter* waiter, const char* baseName)
+{
+    TarsicCoreCommon::setTerminalStates(kSn, TCP_MODE_COMMAND, LoginedBySelf);
+    VolumeController table(requester, DataManager::getInstance());
+    Hand hand(requester, DataManager::getInstance());
+    const std::string request = scheduleRequest();
+    comparePair(state, name,
+        operation(
+            [&](const std::string& j, ResultCallback cb) { table.setTimingVolumeFor0x99(j, cb); },
+            request),
+        operation(
+            [&](const std::string& j, ResultCallback cb) { hand.setTimingVolumeFor0x99(j, cb); },
+            request),
+        runsPerRound, rounds, waiter, 1.1, baseName);
+}
+
 template <class Hand> void inProcess(benchmark::State& state, const char* baseName)
 {
     TarsicRequester requester(std::make_unique<AnsweringTransport>());
-    TarsicCoreCommon::setTerminalStates(kSn, TCP_MODE_COMMAND, LoginedBySelf);
-    VolumeController table(requester, DataManager::getInstance());
-    Hand hand(requester, DataManager::getInstance());
-    const std::string request = scheduleRequest();
-    comparePair(state, "InProcess/setTimingVolumeFor0x99 (200 entries)",
-        operation(
-            [&](const std::string& j, ResultCallback cb) { table.setTimingVolumeFor0x99(j, cb); },
-            request),
-        operation(
-            [&](const std::string& j, ResultCallback cb) { hand.setTimingVolumeFor0x99(j, cb); },
-            request),
-        200, 15, nullptr, 1.1, baseName);
+    compareWrites<Hand>(state, requester, "InProcess/setTimingVolumeFor0x99 (200 entries)", 200, 15,
+        nullptr, baseName);
 }
-void BM_InProcess_SetTimingVolumeFor0x99(benchmark::State& state)
-{
-    inProcess<HandWrittenVolumeRecords>(state, "hand-written (records)");
-}
-void BM_InProcess_SetTimingVolumeFor0x99_NlohmannOnly(benchmark::State& state)
-{
-    inProcess<HandWrittenVolume>(state, "hand-written (nlohmann only)");
-}
-BENCHMARK(BM_InProcess_SetTimingVolumeFor0x99_NlohmannOnly)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InProcess_SetTimingVolumeFor0x99)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 template <class Hand> void overTerminal(benchmark::State& state, const char* baseName)
 {
-    testsupport::TerminalSimulator::Options simOptions;
-    simOptions.record = false;
-    testsupport::TerminalSimulator sim(simOptions);
-    sim.setScript([](const testsupport::SimFrame& req) {
-        return testsupport::SimAnswer::reply(req, 0, kReply);
-    });
-    TcpHelperOptions options;
-    options.heartbeatInterval = 1h;
-    options.lookup = [port = sim.port()](const std::string&) {
-        StoredTerminal t;
-        t.ip = "127.0.0.1";
-        t.tcpPort = port;
-        return t;
-    };
-    TarsicRequester requester(std::make_unique<TcpHelper>(options));
-    Waiter connected;
-    requester.request(TarsicRequestData(WHAT_CONNECT, kSn, ""),
-        [&](unsigned short, const char*) { connected.signal(); });
-    connected.wait();
-    TarsicCoreCommon::setTerminalStates(kSn, TCP_MODE_COMMAND, LoginedBySelf);
-    VolumeController table(requester, DataManager::getInstance());
-    Hand hand(requester, DataManager::getInstance());
-    const std::string request = scheduleRequest();
+    benchpair::SimulatedTerminal terminal(kSn, kReply);
     Waiter waiter;
-    comparePair(state, "Terminal/setTimingVolumeFor0x99 (200 entries)",
-        operation(
-            [&](const std::string& j, ResultCallback cb) { table.setTimingVolumeFor0x99(j, cb); },
-            request),
-        operation(
-            [&](const std::string& j, ResultCallback cb) { hand.setTimingVolumeFor0x99(j, cb); },
-            request),
-        50, 21, &waiter, 1.1, baseName);
+    compareWrites<Hand>(state, terminal.requester(),
+        "Terminal/setTimingVolumeFor0x99 (200 entries)", 50, 21, &waiter, baseName);
 }
-void BM_Terminal_SetTimingVolumeFor0x99(benchmark::State& state)
-{
-    overTerminal<HandWrittenVolumeRecords>(state, "hand-written (records)");
-}
-void BM_Terminal_SetTimingVolumeFor0x99_NlohmannOnly(benchmark::State& state)
-{
-    overTerminal<HandWrittenVolume>(state, "hand-written (nlohmann only)");
-}
-BENCHMARK(BM_Terminal_SetTimingVolumeFor0x99_NlohmannOnly)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Terminal_SetTimingVolumeFor0x99)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The row's writer (the written record, from the request record) against a bare dump of the
-// same document already held as JSON.
+// Each road against each hand-written form.
+const bool kRegistered = [] {
+    using Run = void (*)(benchmark::State&, const char*);
+    const struct {
+        const char* name;
+        Run run;
+        const char* baseName;
+    } rows[] = {
+        {"BM_InProcess_SetTimingVolumeFor0x99_NlohmannOnly", &inProcess<HandWrittenVolume>,
+            "hand-written (nlohmann only)"},
+        {"BM_InProcess_SetTimingVolumeFor0x99", &inProcess<HandWrittenVolumeRecords>,
+            "hand-written (records)"},
+        {"BM_Terminal_SetTimingVolumeFor0x99_NlohmannOnly", &overTerminal<HandWrittenVolume>,
+            "hand-written (nlohmann only)"},
+        {"BM_Terminal_SetTimingVolumeFor0x99", &overTerminal<HandWrittenVolumeRecords>,
+            "hand-written (records)"},
+    };
+    for (const auto& row : rows)
+        benchmark::RegisterBenchmark(row.name, row.run, row.baseName)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// The row's writer (the written record, from the request record, into the one string the row
+// reserves) against a bare dump of the same document already held as JSON.
 void BM_BodyWriter_TimedVolumeSchedule(benchmark::State& state)
 {
+    const std::string requestText = scheduleRequest();
     ns::SetTimingVolumeRequestData request;
-    ns::from_json(nlohmann::json::parse(scheduleRequest()), request);
-    const nlohmann::json document = nlohmann::json::parse(oprow::compactJson(
-        keyedrow::writeDocument<ns::SetTimingVolumeRequestData, ns::SetTimingVolumeDataFor0x99,
-            &ns::SetTimingVolumeRequestData::data>(request, "POLICY_VOLUME")));
+    ns::from_json(nlohmann::json::parse(requestText), request);
+    const auto writeBody = [&] {
+        std::string text;
+        text.reserve(keyedrow::bodyCapacity(requestText));
+        keyedrow::writeBody<ns::SetTimingVolumeRequestData, ns::SetTimingVolumeDataFor0x99,
+            &ns::SetTimingVolumeRequestData::data>(request, "POLICY_VOLUME", text);
+        return text;
+    };
+    const nlohmann::json document = nlohmann::json::parse(writeBody());
     comparePair(
         state, "BodyWriter/timed-volume schedule (200 entries)",
         [&](Waiter*) {
-            const std::string text
-                = oprow::compactJson(keyedrow::writeDocument<ns::SetTimingVolumeRequestData,
-                    ns::SetTimingVolumeDataFor0x99, &ns::SetTimingVolumeRequestData::data>(
-                    request, "POLICY_VOLUME"));
+            const std::string text = writeBody();
             benchmark::DoNotOptimize(text.data());
         },
         [&](Waiter*) {

@@ -17,25 +17,24 @@
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/encswhat.h"
 #include "tcp/itcphelper.h"
-#include "tcp/tcphelper.h"
 
-#include "terminalsimulator.h"
-#include "waiter.h"
+#include "pairedruns.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using benchpair::median;
+using benchpair::Waiter;
 
 const std::string kSn = "BENCH-OPS";
 const std::string kSetRequest
@@ -107,12 +106,6 @@ public:
         callback(0, R"({"ratio":55.5})");
     }
 };
-
-double median(std::vector<double> v)
-{
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
 
 using Op = std::function<void(const std::string&, ResultCallback)>;
 
@@ -225,26 +218,8 @@ BENCHMARK(BM_InProcess_GetScreenBrightnessRowInThisProgram)
 
 void BM_Terminal_SetScreenBrightness(benchmark::State& state)
 {
-    testsupport::TerminalSimulator::Options simOptions;
-    simOptions.record = false;
-    testsupport::TerminalSimulator sim(simOptions);
-    sim.setScript([](const testsupport::SimFrame& req) {
-        return testsupport::SimAnswer::reply(req, 0, R"({"ratio":55.5})");
-    });
-    TcpHelperOptions options;
-    options.heartbeatInterval = 1h;
-    options.lookup = [port = sim.port()](const std::string&) {
-        StoredTerminal t;
-        t.ip = "127.0.0.1";
-        t.tcpPort = port;
-        return t;
-    };
-    TarsicRequester requester(std::make_unique<TcpHelper>(options));
-    Waiter connected;
-    requester.request(TarsicRequestData(WHAT_CONNECT, kSn, ""),
-        [&](unsigned short, const char*) { connected.signal(); });
-    connected.wait();
-    TarsicCoreCommon::setTerminalStates(kSn, TCP_MODE_COMMAND, LoginedBySelf);
+    benchpair::SimulatedTerminal terminal(kSn, R"({"ratio":55.5})");
+    TarsicRequester& requester = terminal.requester();
     LightController table(requester, DataManager::getInstance());
     HandWrittenLight hand(requester, DataManager::getInstance());
     Waiter waiter;

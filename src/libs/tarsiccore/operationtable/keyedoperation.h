@@ -133,10 +133,7 @@ void mapReply(unsigned short code, const char* text, const ResultCallback& answe
                 answer(low16(first.errorCode), "");
                 return;
             }
-            using ns::to_json;
-            nlohmann::json j;
-            to_json(j, first.data);
-            answerTaskData(first.errorCode, j.dump(), answer);
+            answerTaskData(first.errorCode, oprow::compactJson(first.data), answer);
         }
     }
 }
@@ -203,12 +200,29 @@ Document writeDocument(const Request& request, const char* key)
     }
 }
 
+// One reservation for the body: it holds the request's data (a quarter more, for numbers that
+// grow, as 5 written 5.0 for a float member) plus "source" and the task's own members.
+constexpr std::size_t kBodyRoom = 256;
+inline std::size_t bodyCapacity(const std::string& json)
+{
+    return json.size() + json.size() / 4 + kBodyRoom;
+}
+
+// The body of a write row appended to body: the document's fields walked in key order straight
+// into the text (no JSON tree in between).
+template <class Request, class Document, auto Data>
+void writeBody(const Request& request, const char* key, std::string& body)
+{
+    ns::rec::appendText(body, writeDocument<Request, Document, Data>(request, key));
+}
+
 template <class Request, class Document, auto Data>
 void buildWrite(const std::string& json, const char* key, PreparedKeyedRequest& out)
 {
     Request request;
     oprow::readRequest(json, request);
-    out.body = oprow::compactJson(writeDocument<Request, Document, Data>(request, key));
+    out.body.reserve(bodyCapacity(json));
+    writeBody<Request, Document, Data>(request, key, out.body);
     out.sn = std::move(oprow::snOf(request));
 }
 

@@ -1,22 +1,19 @@
 #include "operationtable/keyedoperationrunner.h"
 
+#include "operationtable/guardedrun.h"
+
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"
+#include "requestdatahelper/requestdatahelper.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
-#include "requestdatahelper/requestdatahelper.h"
-#include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
 
 #include <utility>
 
 namespace {
 
-struct Call {
-    const KeyedOperation& row;
-    ITarsicRequester& requester;
-    IDataManager& store;
-};
+using Call = OperationCall<KeyedOperation>;
 
 // The host's answer through the row's reply mapping; whatever the mapping throws is answered as
 // the guard answers, on the thread the reply came on.
@@ -86,13 +83,5 @@ void answerTaskData(long long errorCode, const std::string& data, const ResultCa
 void KeyedOperationRunner::run(const KeyedOperation& row, ITarsicRequester& requester,
     IDataManager& store, const std::string& json, ResultCallback&& callback)
 {
-    if (!callback) {
-        TLOG_ERROR(
-            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), row.name);
-        return;
-    }
-    const Call call {row, requester, store};
-    TarsicCoreCommon::request([&call](const std::string& data,
-                                  ResultCallback answer) { send(call, data, std::move(answer)); },
-        json, std::move(callback));
+    runGuarded<KeyedOperation, &send>(row, requester, store, json, std::move(callback));
 }

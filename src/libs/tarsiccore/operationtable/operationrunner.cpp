@@ -1,21 +1,16 @@
 #include "operationtable/operationrunner.h"
 
+#include "operationtable/guardedrun.h"
+
 #include "errortext/errortext.h"
 #include "spdlogger/spdlogger.h"
-#include "tarsiccorecommon/tarsiccorecommon.h"
 
 #include <exception>
 #include <utility>
 
 namespace {
 
-// What the guarded handler needs; one pointer to it keeps the handler in the std::function's
-// own storage.
-struct Call {
-    const TerminalOperation& row;
-    ITarsicRequester& requester;
-    IDataManager& store;
-};
+using Call = OperationCall<TerminalOperation>;
 
 void send(const Call& call, const std::string& json, ResultCallback callback)
 {
@@ -51,13 +46,5 @@ void send(const Call& call, const std::string& json, ResultCallback callback)
 void OperationRunner::run(const TerminalOperation& row, ITarsicRequester& requester,
     IDataManager& store, const std::string& json, ResultCallback&& callback)
 {
-    if (!callback) {
-        TLOG_ERROR(
-            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), row.name);
-        return;
-    }
-    const Call call {row, requester, store};
-    TarsicCoreCommon::request([&call](const std::string& data,
-                                  ResultCallback answer) { send(call, data, std::move(answer)); },
-        json, std::move(callback));
+    runGuarded<TerminalOperation, &send>(row, requester, store, json, std::move(callback));
 }

@@ -31,6 +31,7 @@
 
 #include "datamanager/idatamanager.h"
 #include "records/engine/jsonhelpers.h"
+#include "records/engine/recordengine.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccore_global.h"
 
@@ -111,13 +112,13 @@ template <class Request> void readRequest(const std::string& json, Request& requ
     from_json(nlohmann::json::parse(json), request);
 }
 
-// A record as compact JSON text (non-ASCII left as UTF-8).
+// A record as compact JSON text (members in ascending byte order, non-ASCII left as UTF-8),
+// written straight into the text by the record's field list.
 template <class Record> std::string compactJson(const Record& record)
 {
-    using ns::to_json;
-    nlohmann::json j;
-    to_json(j, record);
-    return j.dump();
+    std::string text;
+    ns::rec::appendText(text, record);
+    return text;
 }
 
 template <auto Payload, class Request>

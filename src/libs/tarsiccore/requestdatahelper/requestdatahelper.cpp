@@ -66,9 +66,9 @@ void RequestDataHelper::getFor0x99(
     task.orderId = -1;
     task.action = 5;
     document.taskArray.push_back(task);
-    nlohmann::json j;
-    ns::to_json(j, document);
-    const TarsicRequestData record(WHAT_KEYED_COMMAND, sn, j.dump());
+    std::string body;
+    ns::appendJson(body, document);
+    const TarsicRequestData record(WHAT_KEYED_COMMAND, sn, std::move(body));
     // The handler owns its copy of the callback only, so a late reply still reaches it after
     // the module and this helper are gone.
     m_requester.request(

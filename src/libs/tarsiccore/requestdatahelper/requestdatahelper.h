@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imodule/imodule.h"
+#include "records/engine/recordengine.h"
 #include "tarsiccore_global.h"
 
 #include <nlohmann/json.hpp>
@@ -33,8 +34,9 @@ public:
     template <typename T>
     void setFor0x99(const std::string& sn, const T& request, ResultCallback callback)
     {
-        const nlohmann::json j = request; // the record's own ns::to_json
-        setTextFor0x99(sn, j.dump(), std::move(callback));
+        std::string text;
+        ns::rec::appendValue(text, request); // as nlohmann::json(request).dump() writes it
+        setTextFor0x99(sn, std::move(text), std::move(callback));
     }
 
     // Sends a keyed request already written (compact, members in ascending byte order) and
@@ -48,8 +50,9 @@ public:
             answerEmpty(callback, "requestdatahelper::getDataValue empty");
             return;
         }
-        const nlohmann::json j = response.taskArray.front().data;
-        answerData(callback, response.taskArray.front().errorCode, j.dump());
+        std::string text;
+        ns::rec::appendValue(text, response.taskArray.front().data);
+        answerData(callback, response.taskArray.front().errorCode, text);
     }
 
 private:

@@ -51,7 +51,7 @@ void readCapability(const json& reply, const json& defaults, R& record, const Fi
     {                                                                                              \
         ::ns::rec::writeFields(j, value, NS_FIELDS_OF(Type));                                      \
     }                                                                                              \
-    static_assert(true, "")
+    NS_APPEND_JSON_FROM_FIELDS(Type)
 
 CAPABILITY_RECORD(Brightness, (ns::keys::Brightness), NS_FIELD(Validity, optional),
     NS_FIELD(CompleteCron, optional), NS_FIELD(FloatValue, optional));

@@ -38,6 +38,7 @@ void ns::to_json(nlohmann::json& j, const ns::GetPlayerListResponseplayerList& v
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(GetPlayerListResponseplayerList));
 }
+NS_APPEND_JSON_FROM_FIELDS(GetPlayerListResponseplayerList);
 
 NS_RECORD(GetPlayerListResponseData, absentAsNull, NS_FIELD(token, required),
     NS_FIELD(playerList, required));

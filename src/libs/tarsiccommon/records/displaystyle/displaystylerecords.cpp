@@ -16,6 +16,7 @@ void ns::to_json(nlohmann::json& j, const Animation& value)
     rec::writeFields(out, value, NS_FIELDS_OF(Animation));
     j = std::move(out);
 }
+NS_APPEND_JSON_BY_TREE(Animation);
 
 NS_RECORD(PageSwitchAttributes, absentFails, NS_FIELD(inAnimation, optional),
     NS_FIELD(remainDuration, optional));

@@ -8,6 +8,9 @@
 // ns::from_json / ns::to_json of a regular record are generated from the list by NS_RECORD;
 // irregular records write their two functions by hand from the same building blocks
 // (readFields/writeFields for the regular part, ns::rec::read / ns::rec::write for single keys).
+// ns::rec::appendFields walks the same list to write the record's compact text straight into a
+// string (recordtext.h); NS_RECORD defines the exported ns::appendJson with it, and an irregular
+// writer gets its ns::appendJson through its tree (NS_APPEND_JSON_BY_TREE).
 //
 // Every error is raised by the JSON library itself: where a value has the wrong kind the
 // engine hands it to the library conversion that rejects it, so callers see the library's own
@@ -529,6 +532,8 @@ void writeFields(json& j, const R& record, const std::tuple<F...>& list)
 } // namespace rec
 } // namespace ns
 
+#include "records/engine/recordtext.h"
+
 // ---- declaration macros ------------------------------------------------------------------
 //
 // In the header, inside namespace ns, beside the struct (recorddecl.h):
@@ -557,7 +562,25 @@ void writeFields(json& j, const R& record, const std::tuple<F...>& list)
     }
 #define NS_FIELDS_OF(Type) nsRecordFields_##Type
 
-// Reader and writer of ns::Type from one field list.
+// The text writer of ns::Type from its list (after NS_FIELDS).
+#define NS_APPEND_JSON_FROM_FIELDS(Type)                                                           \
+    void ns::appendJson(std::string& out, const ::ns::Type& value)                                 \
+    {                                                                                              \
+        ::ns::rec::appendFields<NS_FIELDS_OF(Type)>(out, value);                                   \
+    }                                                                                              \
+    static_assert(true, "")
+
+// The text writer of a record whose to_json is written by hand: its tree, dumped.
+#define NS_APPEND_JSON_BY_TREE(Type)                                                               \
+    void ns::appendJson(std::string& out, const ::ns::Type& value)                                 \
+    {                                                                                              \
+        nlohmann::json j;                                                                          \
+        ::ns::to_json(j, value);                                                                   \
+        ::ns::rec::appendJsonValue(out, j);                                                        \
+    }                                                                                              \
+    static_assert(true, "")
+
+// Reader and writers of ns::Type from one field list.
 #define NS_RECORD(Type, family, ...)                                                               \
     NS_FIELDS(Type, __VA_ARGS__)                                                                   \
     void ns::from_json(const nlohmann::json& j, ::ns::Type& value)                                 \
@@ -568,7 +591,7 @@ void writeFields(json& j, const R& record, const std::tuple<F...>& list)
     {                                                                                              \
         ::ns::rec::writeFields(j, value, NS_FIELDS_OF(Type));                                      \
     }                                                                                              \
-    static_assert(true, "")
+    NS_APPEND_JSON_FROM_FIELDS(Type)
 
 // Only a reader, or only a writer.
 #define NS_RECORD_READER(Type, family, ...)                                                        \
@@ -585,4 +608,4 @@ void writeFields(json& j, const R& record, const std::tuple<F...>& list)
     {                                                                                              \
         ::ns::rec::writeFields(j, value, NS_FIELDS_OF(Type));                                      \
     }                                                                                              \
-    static_assert(true, "")
+    NS_APPEND_JSON_FROM_FIELDS(Type)

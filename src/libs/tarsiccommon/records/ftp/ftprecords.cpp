@@ -19,6 +19,7 @@ void ns::to_json(nlohmann::json& j, const ns::FtpFileInfo& r)
     ns::rec::write(j, ns::keys::fileName, r.fileName);
     ns::rec::write(j, ns::keys::tag, static_cast<std::int32_t>(r.tag));
 }
+NS_APPEND_JSON_BY_TREE(FtpFileInfo);
 
 NS_RECORD(FtpParam, absentAsNull, NS_FIELD(hostIp, required), NS_FIELD(port, required),
     NS_FIELD(username, required), NS_FIELD(sn, required), NS_FIELD(remotePath, required),

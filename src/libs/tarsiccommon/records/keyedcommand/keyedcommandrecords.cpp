@@ -64,3 +64,4 @@ void ns::to_json(nlohmann::json& j, const ns::GetTaskArray& value)
     else if (value.type == ns::NTP_CONFIG)
         ns::rec::write(j, ns::keys::data, value.ntpData);
 }
+NS_APPEND_JSON_BY_TREE(GetTaskArray);

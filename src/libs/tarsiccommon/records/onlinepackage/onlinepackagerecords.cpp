@@ -35,3 +35,4 @@ void ns::to_json(nlohmann::json& j, const OnlinePackage& value)
 {
     rec::writeFields(j, value, NS_FIELDS_OF(OnlinePackage));
 }
+NS_APPEND_JSON_FROM_FIELDS(OnlinePackage);

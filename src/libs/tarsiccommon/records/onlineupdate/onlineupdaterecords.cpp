@@ -36,6 +36,7 @@ void ns::to_json(nlohmann::json& j, const OnlineFileDescription& value)
 {
     rec::writeFields(j, value, NS_FIELDS_OF(OnlineFileDescription));
 }
+NS_APPEND_JSON_FROM_FIELDS(OnlineFileDescription);
 
 NS_RECORD(OnlineUpdatePackageInfo, absentFails, NS_FIELD(type, optional), NS_FIELD(url, optional),
     NS_FIELD(version, optional), NS_FIELD(size, optional), NS_FIELD(md5, optional));

@@ -30,6 +30,7 @@ void ns::to_json(nlohmann::json& j, const Constraint& value)
 {
     replaceWith(j, value, NS_FIELDS_OF(Constraint));
 }
+NS_APPEND_JSON_BY_TREE(Constraint);
 
 NS_RECORD(EffectsofBorder, absentFails, NS_FIELD(animation, optional),
     NS_FIELD(isHeadTail, optional), NS_FIELD(speed, optional), NS_FIELD(headTailSpacing, optional),
@@ -57,6 +58,7 @@ void ns::to_json(nlohmann::json& j, const Layout& value)
 {
     replaceWith(j, value, NS_FIELDS_OF(Layout));
 }
+NS_APPEND_JSON_BY_TREE(Layout);
 
 NS_RECORD(DisplayRect, absentFails, NS_FIELD(x, optional), NS_FIELD(y, optional),
     NS_FIELD(width, optional), NS_FIELD(height, optional));

@@ -38,6 +38,7 @@ void ns::to_json(nlohmann::json& j, const ns::TemplateData& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(TemplateData));
 }
+NS_APPEND_JSON_FROM_FIELDS(TemplateData);
 
 NS_RECORD(TemplateSize, absentFails, NS_FIELD(height, required), NS_FIELD(width, required));
 

@@ -51,6 +51,7 @@ void ns::to_json(nlohmann::json& j, const ns::TimeZoneInfo& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(TimeZoneInfo));
 }
+NS_APPEND_JSON_FROM_FIELDS(TimeZoneInfo);
 
 NS_RECORD(TimeAndZone, absentFails, NS_FIELD(sn, required), NS_FIELD(currentTime, required),
     NS_FIELD(timeZoneInfo, required));
@@ -87,6 +88,7 @@ void ns::to_json(nlohmann::json& j, const ns::TaskArrays& value)
     else if (value.type == ns::NTP_CONFIG)
         ns::rec::write(j, ns::keys::data, value.ntpData);
 }
+NS_APPEND_JSON_BY_TREE(TaskArrays);
 
 NS_RECORD(TimingVertify, absentFails, NS_FIELD(source, required), NS_FIELD(taskArray, required));
 

@@ -82,6 +82,7 @@ void ns::to_json(nlohmann::json& j, const ns::TarsicPackage& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(TarsicPackage));
 }
+NS_APPEND_JSON_FROM_FIELDS(TarsicPackage);
 
 NS_FIELDS(VerifyInfo, NS_FIELD(version, optional), NS_FIELD(totalSize, none),
     NS_FIELD(description, optional), NS_FIELD(packetType, optional),
@@ -98,6 +99,7 @@ void ns::to_json(nlohmann::json& j, const ns::VerifyInfo& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(VerifyInfo));
 }
+NS_APPEND_JSON_FROM_FIELDS(VerifyInfo);
 
 NS_RECORD(UpdateVerifyData, absentFails, NS_FIELD(sn, optional), NS_FIELD(verifyInfo, optional));
 
@@ -117,6 +119,7 @@ void ns::to_json(nlohmann::json& j, const ns::KaplorTarsicPackage& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(KaplorTarsicPackage));
 }
+NS_APPEND_JSON_FROM_FIELDS(KaplorTarsicPackage);
 
 NS_FIELDS(KaplorVerifyInfo, NS_FIELD(version, optional), NS_FIELD(totalSize, none),
     NS_FIELD(description, optional), NS_FIELD(packetType, optional),
@@ -133,6 +136,7 @@ void ns::to_json(nlohmann::json& j, const ns::KaplorVerifyInfo& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(KaplorVerifyInfo));
 }
+NS_APPEND_JSON_FROM_FIELDS(KaplorVerifyInfo);
 
 NS_RECORD(
     KaplorUpdateVerifyData, absentFails, NS_FIELD(sn, optional), NS_FIELD(verifyInfo, optional));
@@ -154,6 +158,7 @@ void ns::to_json(nlohmann::json& j, const ns::UpdatePackageUploadProgress& value
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(UpdatePackageUploadProgress));
 }
+NS_APPEND_JSON_FROM_FIELDS(UpdatePackageUploadProgress);
 
 NS_FIELDS(UpdateStatus, NS_FIELD(status, none), NS_FIELD(version, optional),
     NS_FIELD(packageType, optional), NS_FIELD(packageName, optional), NS_FIELD(time, optional));
@@ -168,6 +173,7 @@ void ns::to_json(nlohmann::json& j, const ns::UpdateStatus& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(UpdateStatus));
 }
+NS_APPEND_JSON_FROM_FIELDS(UpdateStatus);
 
 NS_RECORD(UpgradeDescription, absentFails, NS_FIELD_KEY(zhCn, zhCn, optional),
     NS_FIELD(jp, optional), NS_FIELD(es, optional), NS_FIELD(kp, optional), NS_FIELD(fr, optional));

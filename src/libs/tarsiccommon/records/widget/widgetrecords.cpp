@@ -157,6 +157,7 @@ void ns::to_json(json& j, const Widget& value)
 {
     writeWidget(j, value);
 }
+NS_APPEND_JSON_BY_TREE(Widget);
 
 void ns::from_json(const json& j, WidgetForJson& value)
 {
@@ -167,6 +168,7 @@ void ns::to_json(json& j, const WidgetForJson& value)
 {
     writeWidget(j, value);
 }
+NS_APPEND_JSON_BY_TREE(WidgetForJson);
 
 NS_FIELDS(MediaInfo, NS_FIELD(playerId, optional), NS_FIELD(taskId, optional),
     NS_FIELD(layerId, optional), NS_FIELD(pageId, optional), NS_FIELD(containerId, optional));
@@ -189,3 +191,4 @@ void ns::to_json(json& j, const MediaInfo& value)
     rec::writeFields(j, value, NS_FIELDS_OF(MediaInfo));
     rec::write(j, keys::widget, value.widget);
 }
+NS_APPEND_JSON_BY_TREE(MediaInfo);

@@ -90,6 +90,7 @@ void ns::to_json(nlohmann::json& j, const ns::WifiListResult& value)
 {
     ns::rec::writeFields(j, value, NS_FIELDS_OF(WifiListResult));
 }
+NS_APPEND_JSON_FROM_FIELDS(WifiListResult);
 
 NS_RECORD(WifiListInfo, absentFails, NS_FIELD(result, required));
 

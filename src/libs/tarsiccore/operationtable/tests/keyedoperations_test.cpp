@@ -3,7 +3,9 @@
 // root and the terminal simulator answering per task type: the body every operation sends, how
 // each reply kind reaches the host, the log-in gate, unreadable requests and replies that are not
 // what they should be.
+#include "gatechecks.h"
 #include "keyedcases.h"
+#include "sdkterminaltest.h"
 
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
@@ -20,18 +22,10 @@
 
 #include "callbackrecorder.h"
 #include "coreexport.h"
-#include "tempdir.h"
 #include "terminalsimulator.h"
-
-#include <QString>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <atomic>
 
 using namespace std::chrono_literals;
 using keyedcases::Case;
@@ -43,36 +37,11 @@ using testsupport::TerminalSimulator;
 
 namespace {
 
+using optests::AsyncExport;
+using optests::AsyncExportW;
+using optests::hostCallback;
+using optests::hostCallbackW;
 using testsupport::exported;
-
-CallbackRecorder* g_host = nullptr;
-void hostCallback(unsigned short code, const char* data)
-{
-    g_host->callback()(code, data);
-}
-void hostCallbackW(unsigned short code, const wchar_t* data)
-{
-    g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
-
-using AsyncExport = void (*)(const char*, ExportCallback);
-using AsyncExportW = void (*)(const char*, ExportCallbackW);
-
-std::string uniqueSn(const std::string& base)
-{
-    static std::atomic<int> n {0};
-    return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
-}
-
-void startSdk()
-{
-    static testsupport::TempDir dir;
-    static const bool started = [] {
-        EXPECT_EQ(zlInit((dir.path() + "/sdk").c_str(), "credentials"), 0);
-        return true;
-    }();
-    (void)started;
-}
 
 const std::string kSource = R"({"platform":2,"type":0})";
 
@@ -94,25 +63,18 @@ std::string simulatorReply(const Case& c, long long errorCode, const std::string
         .dump();
 }
 
-class KeyedOperations : public ::testing::Test {
+class KeyedOperations : public optests::SdkTerminalTest {
 protected:
+    KeyedOperations()
+        : SdkTerminalTest("KEY")
+    {
+    }
+
     void SetUp() override
     {
-        startSdk();
-        ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
-        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
-        g_host = &m_host;
-        m_sn = uniqueSn("KEY");
-        DataManager::getInstance().setMapValueFromSN(m_sn,
-            {{TarsicFieldName::sn, m_sn}, {TarsicFieldName::ip, "127.0.0.1"},
-                {TarsicFieldName::tcpPort, std::to_string(m_sim.port())}});
-        CallbackRecorder connect;
-        TarsicCore::getInstance().requester().request(
-            TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        ASSERT_EQ(connect.at(0).code, 65297);
-        ASSERT_TRUE(m_sim.waitForAccepted(1, 3s));
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        SdkTerminalTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_modules = std::make_unique<opcases::Modules>(
             TarsicCore::getInstance().requester(), DataManager::getInstance(), m_http, m_ftp);
     }
@@ -120,11 +82,7 @@ protected:
     void TearDown() override
     {
         m_modules.reset();
-        CallbackRecorder closed;
-        TarsicCore::getInstance().requester().request(
-            TarsicRequestData(WHAT_DISCONNECT, m_sn, ""), closed.callback());
-        closed.waitFor(1, 3s);
-        g_host = nullptr;
+        SdkTerminalTest::TearDown();
     }
 
     // Runs the case through its exported function (C, W twin or static), or through the module
@@ -158,12 +116,9 @@ protected:
         return R"({"source":)" + kSource + R"(,"taskArray":[)" + c.task + "]}";
     }
 
-    TerminalSimulator m_sim {{"127.0.0.1", 0}};
-    CallbackRecorder m_host;
     HttpHelper m_http;
     FtpClient m_ftp;
     std::unique_ptr<opcases::Modules> m_modules;
-    std::string m_sn;
     std::vector<Case> m_cases = keyedcases::allCases();
 };
 
@@ -335,41 +290,19 @@ TEST_F(KeyedOperations, LargeRepliesAreAnsweredWithoutHarm)
 TEST_F(KeyedOperations, BeforeLogInEveryOperationAnswers65350AtOnceAndSendsNothing)
 {
     TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, IsConnectedButUnLogined);
-    for (const Case& c : m_cases) {
-        SCOPED_TRACE(c.operation);
-        const std::size_t before = m_host.count();
-        call(c);
-        ASSERT_EQ(m_host.count(), before + 1);
-        EXPECT_EQ(m_host.at(before).code, 65350);
-        EXPECT_EQ(m_host.at(before).text, "not logined");
-        EXPECT_EQ(m_host.at(before).thread, std::this_thread::get_id());
-    }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    expectEachAnsweredAtOnce(
+        m_cases, [&](const Case& c) { call(c); }, 65350, "not logined");
+    optests::expectNothingSent(m_sim);
 }
 
 TEST_F(KeyedOperations, UnreadableRequestsAnswer16WithTheLibrarysTextAndSendNothing)
 {
-    std::string parseText;
-    try {
-        const nlohmann::json never = nlohmann::json::parse("sn=1");
-        ADD_FAILURE() << never.dump();
-    } catch (const nlohmann::json::exception& e) {
-        parseText = e.what();
-    }
-    for (const Case& c : m_cases) {
-        SCOPED_TRACE(c.operation);
-        const std::size_t before = m_host.count();
-        call(c, "sn=1");
-        ASSERT_EQ(m_host.count(), before + 1);
-        EXPECT_EQ(m_host.at(before).code, 16);
-        EXPECT_EQ(m_host.at(before).text, parseText);
-        call(c, "[]");
-        ASSERT_EQ(m_host.count(), before + 2);
-        EXPECT_EQ(m_host.at(before + 1).code, 16);
-    }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    const std::string parseText = optests::parseErrorOf("sn=1");
+    expectEachAnsweredAtOnce(
+        m_cases, [&](const Case& c) { call(c, "sn=1"); }, 16, parseText.c_str());
+    expectEachAnsweredAtOnce(
+        m_cases, [&](const Case& c) { call(c, "[]"); }, 16, nullptr);
+    optests::expectNothingSent(m_sim);
 }
 
 // The net-timing pair takes command 50 for a terminal logged in with firmware below 1.4.1 and the
@@ -512,8 +445,7 @@ TEST_F(KeyedOperations, AnEmptyCallbackRunsNothing)
 {
     for (const Case& c : m_cases)
         EXPECT_NO_THROW(c.call(*m_modules, opcases::withSn(c.request, m_sn), nullptr));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 } // namespace

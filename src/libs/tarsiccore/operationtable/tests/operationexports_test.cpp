@@ -3,7 +3,9 @@
 // the reply of every operation through its asynchronous C function, the log-in gate and bad
 // requests at the export, range checks and store side effects, the blocking forms with their
 // callback types and time-out, and which exported names exist.
+#include "gatechecks.h"
 #include "operationcases.h"
+#include "sdkterminaltest.h"
 
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
@@ -19,16 +21,10 @@
 
 #include "callbackrecorder.h"
 #include "coreexport.h"
-#include "tempdir.h"
 #include "terminalsimulator.h"
-
-#include <QString>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -43,39 +39,13 @@ using testsupport::TerminalSimulator;
 
 namespace {
 
+using optests::AsyncExport;
+using optests::AsyncExportW;
+using optests::g_host;
+using optests::hostCallback;
+using optests::hostCallbackW;
+using optests::sdkRoot;
 using testsupport::exported;
-
-// The host's C callbacks record here.
-CallbackRecorder* g_host = nullptr;
-void hostCallback(unsigned short code, const char* data)
-{
-    g_host->callback()(code, data);
-}
-void hostCallbackW(unsigned short code, const wchar_t* data)
-{
-    g_host->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
-}
-
-using AsyncExport = void (*)(const char*, ExportCallback);
-using AsyncExportW = void (*)(const char*, ExportCallbackW);
-
-std::string uniqueSn(const std::string& base)
-{
-    static std::atomic<int> n {0};
-    return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
-}
-
-// The SDK, started once for the whole program.
-const std::string& sdkRoot()
-{
-    static testsupport::TempDir dir;
-    static const std::string root = [] {
-        const std::string r = dir.path() + "/sdk";
-        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
-        return r;
-    }();
-    return root;
-}
 
 std::string logText()
 {
@@ -87,37 +57,17 @@ std::string logText()
     return text.str();
 }
 
-class OperationExports : public ::testing::Test {
+class OperationExports : public optests::SdkTerminalTest {
 protected:
-    void SetUp() override
+    OperationExports()
+        : SdkTerminalTest("EXP")
     {
-        sdkRoot();
-        ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
-        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
-        g_host = &m_host;
-        m_sn = uniqueSn("EXP");
-        // The terminal as the search would have stored it; the core's transport connects to
-        // the stored address and port.
-        DataManager::getInstance().setMapValueFromSN(m_sn,
-            {{TarsicFieldName::sn, m_sn}, {TarsicFieldName::ip, "127.0.0.1"},
-                {TarsicFieldName::tcpPort, std::to_string(m_sim.port())}});
-        CallbackRecorder connect;
-        TarsicCore::getInstance().requester().request(
-            TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        ASSERT_EQ(connect.at(0).code, 65297);
-        ASSERT_TRUE(m_sim.waitForAccepted(1, 3s));
-        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
     }
 
     void TearDown() override
     {
         ExportFrame::setTimeoutOverride(0);
-        CallbackRecorder closed;
-        TarsicCore::getInstance().requester().request(
-            TarsicRequestData(WHAT_DISCONNECT, m_sn, ""), closed.callback());
-        closed.waitFor(1, 3s);
-        g_host = nullptr;
+        SdkTerminalTest::TearDown();
     }
 
     // Calls the case's exported function (C, W twin or, for "static:" names, the static).
@@ -136,9 +86,6 @@ protected:
             reinterpret_cast<AsyncExport>(symbol)(json.c_str(), &hostCallback);
     }
 
-    TerminalSimulator m_sim {{"127.0.0.1", 0}};
-    CallbackRecorder m_host;
-    std::string m_sn;
     std::vector<Case> m_cases = opcases::allCases();
 };
 
@@ -181,47 +128,25 @@ TEST_F(OperationExports, EveryOperationsAsynchronousExportSendsItsFrameAndPasses
 TEST_F(OperationExports, BeforeLogInEveryExportAnswers65350BeforeItReturns)
 {
     TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, IsConnectedButUnLogined);
-    for (const Case& c : m_cases) {
-        SCOPED_TRACE(c.asyncExport);
-        const std::size_t before = m_host.count();
-        callExport(c, c.request);
-        ASSERT_EQ(m_host.count(), before + 1);
-        EXPECT_EQ(m_host.at(before).code, 65350);
-        EXPECT_EQ(m_host.at(before).text, "not logined");
-        EXPECT_EQ(m_host.at(before).thread, std::this_thread::get_id());
-    }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    expectEachAnsweredAtOnce(
+        m_cases, [&](const Case& c) { callExport(c, c.request); }, 65350, "not logined");
+    optests::expectNothingSent(m_sim);
 }
 
 TEST_F(OperationExports, RequestsThatAreNotJsonOrLackTheSerialNumberAnswer16)
 {
-    std::string parseText;
-    try {
-        const nlohmann::json never = nlohmann::json::parse("{sn}");
-        ADD_FAILURE() << never.dump();
-    } catch (const nlohmann::json::exception& e) {
-        parseText = e.what();
-    }
-    for (const Case& c : m_cases) {
-        SCOPED_TRACE(c.asyncExport);
-        const std::size_t before = m_host.count();
-        callExport(c, "{sn}");
-        ASSERT_EQ(m_host.count(), before + 1);
-        EXPECT_EQ(m_host.at(before).code, 16);
-        EXPECT_EQ(m_host.at(before).text, parseText);
-    }
+    const std::string parseText = optests::parseErrorOf("{sn}");
+    expectEachAnsweredAtOnce(
+        m_cases, [&](const Case& c) { callExport(c, "{sn}"); }, 16, parseText.c_str());
     // The serial-number reads name the missing key.
     for (AsyncExport f : {&zlGetWifiListAsync, &zlGetScreenBrightnessAsync, &zlGetCPUUsageAsync,
              &zlGetSpliceInfoAsync, &zlGetVolumeAsync, &zlGetLoraInfoAsync}) {
         const std::size_t before = m_host.count();
         f("{}", &hostCallback);
-        ASSERT_EQ(m_host.count(), before + 1);
-        EXPECT_EQ(m_host.at(before).code, 16);
-        EXPECT_EQ(m_host.at(before).text, "[json.exception.out_of_range.403] key 'sn' not found");
+        optests::expectAnsweredAtOnce(optests::answersSince(m_host, before), 16,
+            "[json.exception.out_of_range.403] key 'sn' not found");
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 TEST_F(OperationExports, OutOfRangeValuesAnswer65288AtOnceInEveryForm)
@@ -244,8 +169,7 @@ TEST_F(OperationExports, OutOfRangeValuesAnswer65288AtOnceInEveryForm)
         EXPECT_EQ(a.text, "valueRangeError");
         EXPECT_EQ(a.thread, std::this_thread::get_id());
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 TEST_F(OperationExports, TheExportsKeepTheAliasAndTheMosaicInTheStore)

@@ -5,6 +5,7 @@
 #include "operationcases.h"
 
 #include "fakestore.h"
+#include "gatechecks.h"
 
 #include "callbackrecorder.h"
 #include "ftp/ftpclient.h"
@@ -23,8 +24,6 @@
 #include <atomic>
 #include <set>
 
-#include <unistd.h>
-
 using namespace std::chrono_literals;
 using opcases::Case;
 using testsupport::CallbackRecorder;
@@ -40,12 +39,6 @@ void startLog()
     static const bool started
         = SpdLogger::init(dir.file("operations.log"), 10, 2, LogLevel::Debug, nullptr, false);
     (void)started;
-}
-
-std::string uniqueSn(const std::string& base)
-{
-    static std::atomic<int> n {0};
-    return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
 }
 
 const Case& findCase(const std::vector<Case>& cases, const std::string& operation)
@@ -73,7 +66,7 @@ protected:
         };
         m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
         m_modules = std::make_unique<opcases::Modules>(*m_requester, m_store, m_http, m_ftp);
-        m_sn = uniqueSn("OPS");
+        m_sn = optests::uniqueSn("OPS");
         CallbackRecorder connect;
         m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
         ASSERT_TRUE(connect.waitFor(1, 3s));
@@ -172,39 +165,21 @@ TEST_F(TerminalOperations, BeforeLogInEveryOperationAnswers65350AtOnceAndSendsNo
         TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, state);
         for (const Case& c : m_cases) {
             SCOPED_TRACE(c.operation);
-            CallbackRecorder rec = run(c);
-            ASSERT_EQ(rec.count(), 1u); // before the call returned
-            EXPECT_EQ(rec.at(0).code, 65350);
-            EXPECT_EQ(rec.at(0).text, "not logined");
-            EXPECT_EQ(rec.at(0).thread, std::this_thread::get_id());
+            optests::expectAnsweredAtOnce(run(c).all(), 65350, "not logined");
         }
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 TEST_F(TerminalOperations, UnreadableRequestsAnswer16WithTheLibrarysTextAndSendNothing)
 {
-    std::string parseText;
-    try {
-        const nlohmann::json never = nlohmann::json::parse("sn=1");
-        ADD_FAILURE() << never.dump();
-    } catch (const nlohmann::json::exception& e) {
-        parseText = e.what();
-    }
+    const std::string parseText = optests::parseErrorOf("sn=1");
     for (const Case& c : m_cases) {
         SCOPED_TRACE(c.operation);
-        CallbackRecorder notJson = run(c, "sn=1");
-        ASSERT_EQ(notJson.count(), 1u);
-        EXPECT_EQ(notJson.at(0).code, 16);
-        EXPECT_EQ(notJson.at(0).text, parseText);
-
-        CallbackRecorder empty = run(c, "");
-        ASSERT_EQ(empty.count(), 1u);
-        EXPECT_EQ(empty.at(0).code, 16);
+        optests::expectAnsweredAtOnce(run(c, "sn=1").all(), 16, parseText);
+        optests::expectAnsweredAtOnce(run(c, "").all(), 16);
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 // A request without "sn" is answered as its record's reader reads the absent key: the
@@ -244,8 +219,7 @@ TEST_F(TerminalOperations, AMissingSerialNumberIsAnsweredAsItsReaderReadsIt)
                 ? "[json.exception.type_error.302] type must be string, but is null"
                 : "[json.exception.out_of_range.403] key 'sn' not found");
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 struct BadCase {
@@ -289,8 +263,7 @@ TEST_F(TerminalOperations, WronglyTypedMembersAnswer16WithTheLibrarysText)
         EXPECT_EQ(rec.at(0).text, b.text);
         EXPECT_EQ(rec.at(0).thread, std::this_thread::get_id());
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
     EXPECT_EQ(m_store.writes(), 0);
 }
 
@@ -426,8 +399,7 @@ TEST_F(TerminalOperations, ABindingWithoutUserNameOrPasswordIsRefusedBeforeSendi
         EXPECT_EQ(rec.at(0).code, r.code);
         EXPECT_EQ(rec.at(0).text, r.text);
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
 }
 
 // A policy with fractional screen brightness keeps its fractions; any other is sent in whole
@@ -491,8 +463,7 @@ TEST_F(TerminalOperations, AnEmptyCallbackRunsNothing)
 {
     const Case& c = findCase(m_cases, "LEDSplicer::SetSpliceInfo");
     EXPECT_NO_THROW(c.call(*m_modules, opcases::withSn(c.request, m_sn), nullptr));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_sim.requests().empty());
+    optests::expectNothingSent(m_sim);
     EXPECT_EQ(m_store.writes(), 0);
 }
 
