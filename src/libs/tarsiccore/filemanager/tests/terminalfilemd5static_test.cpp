@@ -2,9 +2,12 @@
 // window asks a terminal for the MD5 of one of its files: with the SDK started under a temporary
 // root and two terminal simulators on loopback (the command port and the system-settings port),
 // the request goes on the second channel only, the terminal's answer comes back unchanged, and
-// a missing log-in or a request of the wrong shape is answered before anything is sent.
+// a missing log-in or a request of the wrong shape is answered before anything is sent. The SDK
+// tests run in a network namespace of their own: the started SDK also asks its (placeholder)
+// cloud hosts, and those look-ups stay there.
 #include "callbackrecorder.h"
 #include "coreexport.h"
+#include "netns.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -35,9 +39,11 @@ void startSdk()
     ASSERT_EQ(started, 0);
 }
 
-class TerminalFileMD5Static : public ::testing::Test {
-protected:
-    void SetUp() override
+// A terminal on two simulators, connected and logged in on both channels of the started SDK.
+class TwoChannelTerminal {
+public:
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void connect()
     {
         startSdk();
         ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
@@ -58,10 +64,13 @@ protected:
             TarsicCoreCommon::setTerminalStates(m_sn, mode, LoginedBySelf);
         }
         ASSERT_TRUE(m_sysset.waitForAccepted(1, 3s));
+        m_connected = true;
     }
 
-    void TearDown() override
+    ~TwoChannelTerminal()
     {
+        if (!m_connected)
+            return;
         for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
             TarsicRequestData close(WHAT_DISCONNECT, m_sn, "");
             close.tcpMode = mode;
@@ -79,10 +88,14 @@ protected:
     TerminalSimulator m_command {{"127.0.0.1", 0}};
     TerminalSimulator m_sysset {{"127.0.0.1", 0}};
     std::string m_sn;
+    bool m_connected = false;
 };
 
-TEST_F(TerminalFileMD5Static, AsksTheTerminalOnTheSecondChannelAndPassesItsAnswerOn)
+TEST(TerminalFileMD5Static, AsksTheTerminalOnTheSecondChannelAndPassesItsAnswerOn)
 {
+    TARSIC_RUN_IN_NETNS();
+    TwoChannelTerminal t;
+    ASSERT_NO_FATAL_FAILURE(t.connect());
     struct Case {
         const char* url;
         std::uint16_t code; // the terminal's
@@ -95,28 +108,31 @@ TEST_F(TerminalFileMD5Static, AsksTheTerminalOnTheSecondChannelAndPassesItsAnswe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        m_command.clearReceived();
-        m_sysset.clearReceived();
-        m_sysset.setScript(
+        t.m_command.clearReceived();
+        t.m_sysset.clearReceived();
+        t.m_sysset.setScript(
             [&c](const SimFrame& req) { return SimAnswer::reply(req, c.code, c.answer); });
         CallbackRecorder host;
-        TarsicCoreAsync::zlGetTerminalFileMD5Async(request(c.url).c_str(), host.callback());
+        TarsicCoreAsync::zlGetTerminalFileMD5Async(t.request(c.url).c_str(), host.callback());
         ASSERT_TRUE(host.waitFor(1, 3s));
-        const std::vector<SimFrame> sent = m_sysset.requests();
+        const std::vector<SimFrame> sent = t.m_sysset.requests();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].what, 2);
         EXPECT_EQ(sent[0].requestType(), 1);
         EXPECT_EQ(sent[0].requestAction(), 5);
         EXPECT_EQ(nlohmann::json::parse(sent[0].payload), nlohmann::json({{"url", c.url}}));
-        EXPECT_TRUE(m_command.requests().empty());
+        EXPECT_TRUE(t.m_command.requests().empty());
         EXPECT_EQ(host.at(0).code, c.code);
         EXPECT_EQ(host.at(0).text, c.answer);
         EXPECT_TRUE(host.staysAt(1, 50ms));
     }
 }
 
-TEST_F(TerminalFileMD5Static, WithoutALogInOrWithABadRequestItAnswersAtOnceAndSendsNothing)
+TEST(TerminalFileMD5Static, WithoutALogInOrWithABadRequestItAnswersAtOnceAndSendsNothing)
 {
+    TARSIC_RUN_IN_NETNS();
+    TwoChannelTerminal t;
+    ASSERT_NO_FATAL_FAILURE(t.connect());
     struct Case {
         const char* name;
         std::string request;
@@ -124,15 +140,16 @@ TEST_F(TerminalFileMD5Static, WithoutALogInOrWithABadRequestItAnswersAtOnceAndSe
         std::uint16_t code;
     };
     const Case cases[] = {
-        {"no log-in on the second channel", request("/sdcard/a.mp4"), false, 65350},
-        {"url not a text", nlohmann::json {{"sn", m_sn}, {"data", {{"url", 7}}}}.dump(), true, 16},
+        {"no log-in on the second channel", t.request("/sdcard/a.mp4"), false, 65350},
+        {"url not a text", nlohmann::json {{"sn", t.m_sn}, {"data", {{"url", 7}}}}.dump(), true,
+            16},
         {"not JSON", "{sn}", true, 16},
         {"empty", "", true, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TarsicCoreCommon::setTerminalStates(
-            m_sn, TCP_MODE_SYSSET, c.loggedIn ? LoginedBySelf : IsConnectedButUnLogined);
+            t.m_sn, TCP_MODE_SYSSET, c.loggedIn ? LoginedBySelf : IsConnectedButUnLogined);
         CallbackRecorder host;
         TarsicCoreAsync::zlGetTerminalFileMD5Async(c.request.c_str(), host.callback());
         ASSERT_EQ(host.count(), 1u); // before the call returned
@@ -141,8 +158,8 @@ TEST_F(TerminalFileMD5Static, WithoutALogInOrWithABadRequestItAnswersAtOnceAndSe
         if (c.code == 65350)
             EXPECT_EQ(host.at(0).text, "not logined");
     }
-    EXPECT_FALSE(m_sysset.waitForRequests(1, 100ms));
-    EXPECT_TRUE(m_command.requests().empty());
+    EXPECT_FALSE(t.m_sysset.waitForRequests(1, 100ms));
+    EXPECT_TRUE(t.m_command.requests().empty());
 }
 
 // Hosts keep the one C function of that name, the MD5 of a local file; the terminal's digest is
