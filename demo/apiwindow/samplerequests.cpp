@@ -143,9 +143,14 @@ std::optional<std::string> sampleRequestFor(const std::string& apiName)
             u8R"({"sn":"W9A5HAJW","taskInfo":{"enable":true,"conditions":[{"cron":["0 15 10 ? * *","0 0 12 * * ?"],"action":"OPEN","enable":true},{"cron":["0 40 17 ? * *","0 0 11 * * ?"],"action":"CLOSE","enable":true}]}})"},
         {u8"getScreenPowerManual0x99()", u8R"({"sn":"W9A5HAJW","data":null})"},
         {u8"GetScreenPowerPolicyFor0x99()", u8R"({"sn":"W9A5HAJW","data":null})"},
-        {u8"getFileMD5()", u8R"({"sn":"BZSA07194A0049999716","url":"/sdcard/example.mp4"})"},
-        {u8"isFileExisted()", u8R"({"sn":"BZSA07194A0049999716","url":"/sdcard/example.mp4"})"},
-        {u8"deleteFile()", u8R"({"sn":"BZSA07194A0049999716","url":"/sdcard/example.mp4"})"},
+        // The terminal's file operations read the file's path under "data"; a path beside "sn"
+        // is not read.
+        {u8"getFileMD5()",
+            u8R"({"sn":"BZSA07194A0049999716","data":{"url":"/sdcard/example.mp4"}})"},
+        {u8"isFileExisted()",
+            u8R"({"sn":"BZSA07194A0049999716","data":{"url":"/sdcard/example.mp4"}})"},
+        {u8"deleteFile()",
+            u8R"({"sn":"BZSA07194A0049999716","data":{"url":"/sdcard/example.mp4"}})"},
         {u8"getProgramInfo()", u8R"({"sn":"BZSA07194A0049999716"})"},
         {u8"deletePlayList()", u8R"({"sn":"BZSA07194A0049999716"})"},
         {u8"startPlay()", u8R"({"sn":"BZSA07194A0049999716","identifier":"program1"})"},

@@ -37,10 +37,12 @@ struct Message {
     QString text;
 };
 
-// Screenshots land in TARSIC_SCREENSHOT_DIR (the build's screenshots folder).
+// Screenshots land in TARSIC_SCREENSHOT_DIR, else in "screenshots" below the working folder
+// (build/demo/screenshots under ctest).
 void screenshot(QWidget* widget, const char* name)
 {
-    const QString dir = qEnvironmentVariable("TARSIC_SCREENSHOT_DIR", QDir::tempPath());
+    const QString dir = qEnvironmentVariable(
+        "TARSIC_SCREENSHOT_DIR", QDir::current().absoluteFilePath("screenshots"));
     QDir().mkpath(dir);
     const QString path = dir + "/" + QString::fromLatin1(name) + ".png";
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
@@ -144,16 +146,11 @@ TEST(DemoGui, FindsLogsInAndCallsOperationsOnSimulatedTerminals)
     // ping answers before the button's slot returns.
     EXPECT_EQ(call(u8"播放日志（PlayLogger）", "ping()", ""), "0\npong");
 
-    // A keyed operation: the terminal's answer where the SDK has the static; otherwise the
-    // window says which static this build lacks.
+    // A keyed operation: the terminal's answer to the keyed command.
     const QString keyed
         = call(u8"显示屏亮度&环境亮度（LightController）", "setManualBrightnessFor0x99()",
             nlohmann::json {{"sn", sn}, {"data", {{"ratio", 0.5}}}}.dump());
-    if (StaticRegistry::sdk().find("zlsetManualBrightnessFor0x99Async"))
-        EXPECT_TRUE(keyed.startsWith("0\n")) << keyed.toStdString();
-    else
-        EXPECT_TRUE(keyed.contains("zlsetManualBrightnessFor0x99Async is not part of this build"))
-            << keyed.toStdString();
+    EXPECT_TRUE(keyed.startsWith("0\n")) << keyed.toStdString();
     screenshot(api, "demo-api-keyed");
 
     // A row that sends nothing leaves the reply area empty.

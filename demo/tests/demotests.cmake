@@ -7,9 +7,12 @@ foreach(test_source ${demo_tests})
   set_target_properties(demo_${test_name} PROPERTIES AUTOMOC ON)
   target_link_libraries(demo_${test_name} PRIVATE tarsic_demo tarsic_demo_sim GTest::gtest
                         GTest::gmock GTest::gtest_main)
+  # One variable only: the discovered tests' properties are written one list element per
+  # argument, so a second variable would become a property name of its own. The tests pick the
+  # offscreen platform themselves and save screenshots below their working folder.
   gtest_discover_tests(demo_${test_name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT
-                       "TARSIC_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;TARSIC_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "TARSIC_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
 
 find_program(TARSIC_JAVAC javac)

@@ -321,32 +321,39 @@ TEST(ApiDispatcher, OtherNamesSendNothingAndTheRowsCoverTheWindowsLists)
     EXPECT_EQ(listed.size(), 260u);
 }
 
-// Against the SDK's own statics: a row whose static is missing is reported, not called. The
-// rows that reach a static in this build are listed in the test's output.
-TEST(ApiDispatcher, RowsOfTheSdkRegistry)
+// Against the SDK's own statics: every row reaches a static of this build (the rows still
+// waiting for theirs are listed in the test's output and fail it).
+TEST(ApiDispatcher, EveryRowReachesAStaticOfTheSdk)
 {
     const StaticRegistry& sdk = StaticRegistry::sdk();
-    ApiDispatcher dispatcher(sdk);
     std::vector<std::string> waiting;
-    std::size_t reaching = 0;
-    for (const Expected& row : kRows) {
-        if (sdk.find(row.staticName)) {
-            ++reaching;
-            continue;
-        }
-        waiting.push_back(std::string(row.apiName) + " -> " + row.staticName);
-        bool called = false;
-        EXPECT_EQ(dispatcher.dispatch(
-                      row.apiName, "{}", [&](unsigned short, const char*) { called = true; }),
-            ApiDispatcher::Outcome::NoStatic);
-        EXPECT_FALSE(called);
-    }
-    std::printf("rows reaching a static: %zu of %zu; waiting:\n", reaching,
-        sizeof(kRows) / sizeof(kRows[0]));
+    for (const Expected& row : kRows)
+        if (!sdk.find(row.staticName))
+            waiting.push_back(std::string(row.apiName) + " -> " + row.staticName);
+    const std::size_t rows = sizeof(kRows) / sizeof(kRows[0]);
+    std::printf("rows reaching a static: %zu of %zu; waiting:\n", rows - waiting.size(), rows);
     for (const std::string& line : waiting)
         std::printf("  %s\n", line.c_str());
-    // The statics of their own shape and those of the export list are all in the registry.
-    for (const char* name : {"zlPingAsync", "zlLogOutAsync", "zlLoginAsync", "zlGetVolumeAsync",
-             "zlSetTerminalInfoAsync", "zlDelTerminalInfoAsync", "zlGetPageParamAsync"})
-        EXPECT_NE(sdk.find(name), nullptr) << name;
+    EXPECT_TRUE(waiting.empty()) << waiting.size() << " rows without their static";
+    // The terminal file's digest is its own static, beside the program editor's local one.
+    EXPECT_NE(sdk.find("zlGetTerminalFileMD5Async"), nullptr);
+    EXPECT_NE(sdk.find("zlGetFileMD5Async"), nullptr);
+}
+
+// A registry without a row's static: the row is reported, nothing is called or answered.
+TEST(ApiDispatcher, ARowWhoseStaticIsMissingCallsNothing)
+{
+    StaticRegistry fakes;
+    int calls = 0;
+    for (const Expected& row : kRows)
+        if (std::string(row.staticName) != "zlGetVolumeAsync")
+            fakes.add(row.staticName, [&calls](const char*, ResultCallback) { ++calls; });
+    ApiDispatcher dispatcher(fakes);
+    bool answered = false;
+    EXPECT_EQ(dispatcher.dispatch(
+                  "getVolume()", "{}", [&](unsigned short, const char*) { answered = true; }),
+        ApiDispatcher::Outcome::NoStatic);
+    EXPECT_EQ(dispatcher.dispatch("setVolume()", "{}", {}), ApiDispatcher::Outcome::Sent);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(answered);
 }
