@@ -464,19 +464,31 @@ TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForUploading(rec, 20s));
     t.ftp->pause(true);
+    struct Resume {
+        SlowFtpServer& server;
+        ~Resume() { server.pause(false); }
+    } resume {*t.ftp};
     // Past the first connection check (about 6 s without progress) the update still runs.
     std::this_thread::sleep_for(8s);
     for (const RecordedAnswer& a : rec.all())
         ASSERT_TRUE(isProgress(a)) << a.code << " " << a.text;
     TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_SYSSET, NotConnected);
-    // The ending report comes from the client within a poll; resume the server so that the
-    // removal of the half package afterwards is answered.
-    std::this_thread::sleep_for(1500ms);
-    t.ftp->pause(false);
-    ASSERT_TRUE(waitForEnd(rec, 15s));
+    // The server stays paused, as a terminal that is gone: no byte moves any more, so only the
+    // stall check can end the upload (the removal of the half package then waits for the FTP
+    // client's connect time-out).
+    ASSERT_TRUE(waitForEnd(rec, 30s));
     EXPECT_EQ(rec.all().back().code, ERR_FTP_SEND_ERROR);
     EXPECT_EQ(rec.all().back().text, "network connection lost, ftp send file error");
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
     EXPECT_TRUE(t.channel1.requests().empty());
+
+    // With the terminal back, the next update of the kind goes through.
+    t.ftp->pause(false);
+    TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_SYSSET, LoginedBySelf);
+    CallbackRecorder next;
+    m_helper->updateApp(request(t, package("next.tupak", 64 * 1024)), next.callback());
+    ASSERT_TRUE(waitForEnd(next, 30s));
+    EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
 }
 
 // An extra app whose file is missing: the size report and the FTP client's failure, once each,
