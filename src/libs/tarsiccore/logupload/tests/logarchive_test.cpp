@@ -4,12 +4,11 @@
 // whole new one replaces it.
 #include "logupload/logarchive.h"
 
+#include "logtestsupport.h"
+
 #include "childrun.h"
 #include "tempdir.h"
 #include "testfiles.h"
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +19,6 @@
 #include <map>
 
 namespace {
-
-std::map<std::string, std::string> archiveEntries(const std::string& path)
-{
-    std::map<std::string, std::string> entries;
-    QuaZip zip(QString::fromStdString(path));
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        if (name.endsWith('/'))
-            continue;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = file.readAll();
-        entries[name.toStdString()] = std::string(data.constData(), data.size());
-    }
-    return entries;
-}
 
 bool exists(const std::string& path)
 {
@@ -82,7 +62,7 @@ TEST_F(LogArchiveTest, PacksTheFolderWithItsSubfoldersAndReplacesAnOlderArchive)
     std::int64_t size = 0;
     std::string error;
     EXPECT_EQ(LogArchive::pack(m_folder, m_archive, {}, size, error), ERR_SUCCESS);
-    EXPECT_EQ(archiveEntries(m_archive), files);
+    EXPECT_EQ(logtest::archiveEntries(m_archive), files);
     EXPECT_EQ(size, static_cast<std::int64_t>(testsupport::readWholeFile(m_archive).size()));
     EXPECT_FALSE(exists(LogArchive::sidePath(m_archive)));
 }

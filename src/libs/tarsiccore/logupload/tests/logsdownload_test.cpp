@@ -15,9 +15,6 @@
 #include "tempdir.h"
 #include "testfiles.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,28 +28,6 @@ namespace {
 
 [[maybe_unused]] testsupport::SdkTestEnvironment& g_env
     = testsupport::SdkTestEnvironment::install("logsdownload.log");
-
-// The archive's entries (files only) as name -> content.
-std::map<std::string, std::string> archiveEntries(const std::string& path)
-{
-    std::map<std::string, std::string> entries;
-    QuaZip zip(QString::fromStdString(path));
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        if (name.endsWith('/'))
-            continue;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = file.readAll();
-        entries[name.toStdString()] = std::string(data.constData(), data.size());
-        file.close();
-    }
-    zip.close();
-    return entries;
-}
 
 class LogsDownload : public ::testing::Test {
 protected:
@@ -156,7 +131,7 @@ TEST_F(LogsDownload, EveryFileArrivesUnderItsFolderAndTheArchiveHoldsThemAll)
     const std::string folder = m_local + "/logs-out";
     EXPECT_EQ(logtest::filesBelow(folder), expected);
     const std::string archive = folder + ".zip";
-    EXPECT_EQ(archiveEntries(archive), expected);
+    EXPECT_EQ(logtest::archiveEntries(archive), expected);
     EXPECT_EQ(
         testsupport::filesIn(m_local), (std::vector<std::string> {"logs-out", "logs-out.zip"}));
     const nlohmann::json made = logtest::parsed(answers[finalAt - 1].text);
@@ -234,7 +209,7 @@ TEST_F(LogsDownload, EmptyFoldersGiveNoSubfoldersAndAnArchiveOfTheEmptyFolder)
     ASSERT_TRUE(logtest::waitForFinal(packed, 20s));
     EXPECT_EQ(packed.all().back().code, 65381);
     EXPECT_TRUE(logtest::exists(m_local + "/empty2.zip"));
-    EXPECT_TRUE(archiveEntries(m_local + "/empty2.zip").empty());
+    EXPECT_TRUE(logtest::archiveEntries(m_local + "/empty2.zip").empty());
 }
 
 // Cancelling while files are copied ends the run with 65380 at once, whatever file it is at;

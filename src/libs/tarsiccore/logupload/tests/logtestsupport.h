@@ -8,11 +8,14 @@
 #include "childprocess.h"
 #include "datamanager/datamanager.h"
 #include "records/engine/jsonhelpers.h"
+#include "requester/itarsicrequester.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 #include <sys/stat.h>
 
@@ -168,6 +171,28 @@ inline std::map<std::string, std::string> filesBelow(const std::string& folder)
         }
     }
     return found;
+}
+
+// The archive's entries (files only) as name -> content.
+inline std::map<std::string, std::string> archiveEntries(const std::string& path)
+{
+    std::map<std::string, std::string> entries;
+    QuaZip zip(QString::fromStdString(path));
+    if (!zip.open(QuaZip::mdUnzip))
+        return entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        if (name.endsWith('/'))
+            continue;
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = file.readAll();
+        entries[name.toStdString()] = std::string(data.constData(), data.size());
+        file.close();
+    }
+    zip.close();
+    return entries;
 }
 
 // The FTP password of a serial number: its last eight characters and the suffix.
