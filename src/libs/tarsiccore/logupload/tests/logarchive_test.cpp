@@ -4,7 +4,7 @@
 // whole new one replaces it.
 #include "logupload/logarchive.h"
 
-#include "logtestsupport.h"
+#include "logarchiveentries.h"
 
 #include "childrun.h"
 #include "tempdir.h"

@@ -5,6 +5,7 @@
 // terminal.
 #include "logupload/logsdownloadandupload.h"
 
+#include "logarchiveentries.h"
 #include "logtestsupport.h"
 
 #include "callbackrecorder.h"

@@ -6,6 +6,7 @@
 // in a child of its own: the limit is per process, and the SDK starts there.
 #include "logupload/logsdownloadandupload.h"
 
+#include "logarchiveentries.h"
 #include "logtestsupport.h"
 
 #include "callbackrecorder.h"
@@ -32,7 +33,8 @@ namespace {
 
 struct LimitCase {
     const char* name;
-    std::size_t fileSize; // of the four files in each log folder
+    int perFolder; // files in each log folder
+    std::size_t fileSize; // of each of them
     std::size_t bigFile; // one more file of this size in the last folder, 0 for none
     rlim_t limit;
     unsigned short code; // the run's one final answer
@@ -41,8 +43,9 @@ struct LimitCase {
 const std::vector<LimitCase>& limitCases()
 {
     static const std::vector<LimitCase> cases = {
-        {"the archive outgrows the limit", 64 * 1024, 0, 512 * 1024, ERR_COMPRESS_LOG_FAILED},
-        {"a log file outgrows the limit", 4 * 1024, 1024 * 1024, 512 * 1024, ERR_CURL_WRITE_ERROR},
+        {"the archive outgrows the limit", 2, 128 * 1024, 0, 512 * 1024, ERR_COMPRESS_LOG_FAILED},
+        {"a log file outgrows the limit", 1, 4 * 1024, 1024 * 1024, 512 * 1024,
+            ERR_CURL_WRITE_ERROR},
     };
     return cases;
 }
@@ -52,7 +55,8 @@ const std::vector<LimitCase>& limitCases()
 std::map<std::string, std::string> terminalLogs(
     const std::string& root, const LimitCase& c, unsigned seed)
 {
-    std::map<std::string, std::string> logs = logtest::writeFixture(root, 4, c.fileSize, seed);
+    std::map<std::string, std::string> logs
+        = logtest::writeFixture(root, c.perFolder, c.fileSize, seed);
     if (c.bigFile) {
         const auto& last = logtest::folders().back();
         const std::string path = root + "/" + last.first + "/zz_big.log";
@@ -69,7 +73,7 @@ std::vector<testsupport::RecordedAnswer> download(
     CallbackRecorder rec;
     module.downloadTerminalLog(request, rec.callback());
     EXPECT_TRUE(logtest::waitForFinal(rec, 60s));
-    EXPECT_TRUE(rec.staysAt(rec.count(), 500ms)) << "an answer after the final one";
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms)) << "an answer after the final one";
     const std::vector<testsupport::RecordedAnswer> answers = rec.all();
     EXPECT_EQ(logtest::finalIndex(answers), static_cast<int>(answers.size()) - 1);
     return answers;

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <sys/stat.h>
 
@@ -171,28 +169,6 @@ inline std::map<std::string, std::string> filesBelow(const std::string& folder)
         }
     }
     return found;
-}
-
-// The archive's entries (files only) as name -> content.
-inline std::map<std::string, std::string> archiveEntries(const std::string& path)
-{
-    std::map<std::string, std::string> entries;
-    QuaZip zip(QString::fromStdString(path));
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        if (name.endsWith('/'))
-            continue;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = file.readAll();
-        entries[name.toStdString()] = std::string(data.constData(), data.size());
-        file.close();
-    }
-    zip.close();
-    return entries;
 }
 
 // The FTP password of a serial number: its last eight characters and the suffix.

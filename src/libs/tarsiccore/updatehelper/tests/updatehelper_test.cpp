@@ -228,6 +228,13 @@ protected:
                 {TarsicFieldName::productName, product}, {TarsicFieldName::firmwareInfo, firmware},
                 {kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort,
                     std::to_string(t.ftp->port())}});
+        logIn(t);
+        return t;
+    }
+
+    // Connects both channels and marks the terminal logged in on them.
+    void logIn(const Terminal& t)
+    {
         for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
             CallbackRecorder connect;
             TarsicRequestData record(WHAT_CONNECT, t.sn, "");
@@ -236,7 +243,6 @@ protected:
             EXPECT_TRUE(connect.waitFor(1, 3s));
             TarsicCoreCommon::setTerminalStates(t.sn, mode, LoginedBySelf);
         }
-        return t;
     }
 
     std::string package(
@@ -484,7 +490,7 @@ TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
 
     // With the terminal back, the next update of the kind goes through.
     t.ftp->pause(false);
-    TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_SYSSET, LoginedBySelf);
+    logIn(t);
     CallbackRecorder next;
     m_helper->updateApp(request(t, package("next.tupak", 64 * 1024)), next.callback());
     ASSERT_TRUE(waitForEnd(next, 30s));
