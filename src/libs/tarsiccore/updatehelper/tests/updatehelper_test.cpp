@@ -19,6 +19,7 @@
 #include "tcp/tcphelper.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -76,11 +77,14 @@ public:
         fs::create_directories(m_root);
     }
 
+    // The server binds a port of its own choosing and writes it to a file once it listens: a
+    // port picked here and bound later could be taken by another test's server meanwhile.
     bool start()
     {
-        m_port = testsupport::freeLoopbackPort();
+        const std::string portFile = m_root + ".port";
+        fs::remove(portFile); // of an earlier start
         const std::string script
-            = "import sys\n"
+            = "import os, sys\n"
               "from pyftpdlib.authorizers import DummyAuthorizer\n"
               "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
               "from pyftpdlib.servers import FTPServer\n"
@@ -91,11 +95,18 @@ public:
               "h = FTPHandler\n"
               "h.authorizer = a\n"
               "h.dtp_handler = d\n"
-              "FTPServer(('127.0.0.1', int(sys.argv[3])), h).serve_forever()\n";
-        if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password,
-                                 std::to_string(m_port), std::to_string(m_rate), m_user},
+              "s = FTPServer(('127.0.0.1', 0), h)\n"
+              "with open(sys.argv[3] + '.tmp', 'w') as f:\n"
+              "    f.write(str(s.socket.getsockname()[1]))\n"
+              "os.rename(sys.argv[3] + '.tmp', sys.argv[3])\n"
+              "s.serve_forever()\n";
+        if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password, portFile,
+                                 std::to_string(m_rate), m_user},
                 m_root + ".log"))
             return false;
+        if (!testsupport::waitUntil([&] { return fs::exists(portFile); }, 15s))
+            return false;
+        m_port = std::stoi(testsupport::readWholeFile(portFile));
         return testsupport::waitForPort(m_port, 15000);
     }
     // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
