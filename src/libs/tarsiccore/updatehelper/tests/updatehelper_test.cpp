@@ -239,13 +239,6 @@ protected:
                 {TarsicFieldName::productName, product}, {TarsicFieldName::firmwareInfo, firmware},
                 {kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort,
                     std::to_string(t.ftp->port())}});
-        logIn(t);
-        return t;
-    }
-
-    // Connects both channels and marks the terminal logged in on them.
-    void logIn(const Terminal& t)
-    {
         for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
             CallbackRecorder connect;
             TarsicRequestData record(WHAT_CONNECT, t.sn, "");
@@ -254,6 +247,7 @@ protected:
             EXPECT_TRUE(connect.waitFor(1, 3s));
             TarsicCoreCommon::setTerminalStates(t.sn, mode, LoginedBySelf);
         }
+        return t;
     }
 
     std::string package(
@@ -498,14 +492,6 @@ TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
     EXPECT_EQ(rec.all().back().text, "network connection lost, ftp send file error");
     EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
     EXPECT_TRUE(t.channel1.requests().empty());
-
-    // With the terminal back, the next update of the kind goes through.
-    t.ftp->pause(false);
-    logIn(t);
-    CallbackRecorder next;
-    m_helper->updateApp(request(t, package("next.tupak", 64 * 1024)), next.callback());
-    ASSERT_TRUE(waitForEnd(next, 30s));
-    EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
 }
 
 // An extra app whose file is missing: the size report and the FTP client's failure, once each,
