@@ -187,6 +187,11 @@ void FtpClient::get(const ns::FtpParam& param, FtpCallback callback)
 {
     const std::string url = ftpUrl(param, true, param.remotePath);
     const TarsicError code = FtpDownload(url, param.localPath);
+    // The table has no text for a local write failure (a full disk): the answer names the file.
+    if (code == ERR_CURL_WRITE_ERROR) {
+        answer(callback, code, "local file write failed: " + param.localPath);
+        return;
+    }
     answer(callback, code, failureText(code));
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QTime>
 
@@ -408,13 +409,20 @@ std::int64_t TarsicCommon::timeToUTCMill(const std::string& dateTime)
 
 bool TarsicCommon::writeJsonFile(const std::string& path, const std::string& text)
 {
-    QFile file(q(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Written beside the file and put in its place only when whole: a write that fails (a full
+    // disk) leaves the earlier file as it was, never a part of the new one under its name.
+    QSaveFile file(q(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         TLOG_ERROR("File open error");
         return false;
     }
     QTextStream out(&file);
     out.setCodec("UTF-8");
     out << q(text) << "\n";
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        TLOG_ERROR("File write error, path = {}: {}", path, file.errorString().toStdString());
+        return false;
+    }
     return true;
 }

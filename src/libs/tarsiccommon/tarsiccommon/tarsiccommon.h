@@ -74,7 +74,8 @@ public:
     // "yyyy-MM-dd hh:mm:ss" taken as UTC, in seconds since the epoch; 4294967295 when the text
     // does not match.
     std::int64_t timeToUTCMill(const std::string& dateTime);
-    // Replaces the file's content with the text and a line end, in UTF-8.
+    // Replaces the file's content with the text and a line end, in UTF-8, as a whole: false
+    // when the file cannot be written, and the earlier content then stays.
     bool writeJsonFile(const std::string& path, const std::string& text);
 
 private:

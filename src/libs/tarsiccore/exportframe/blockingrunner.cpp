@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "exportframe/blockingcallstate.h"
+#include "exportframe/reportqueue.h"
 #include "logmask/logmask.h"
 #include "quiltime/quiltime.h"
 #include "records/collector/collectorrecords.h"
@@ -46,8 +47,11 @@ std::string masked(const char* data)
     return LogMask::maskSecrets(data ? data : "");
 }
 
-// Hands the stored answer, or the time-out, to the host's callback.
-void deliver(const BlockingCallState& state, const ResultCallback& callback, bool timedOut)
+// Hands the answer, or the time-out, to the host's callback. Called with no lock held, so that
+// a report that comes meanwhile is dropped at once instead of holding up the reporting thread
+// (the transport's callback thread serves every terminal) until the host returns.
+void deliver(
+    unsigned short code, const std::string& text, const ResultCallback& callback, bool timedOut)
 {
     if (!callback) {
         TLOG_ERROR("exportFuncAPI error");
@@ -57,15 +61,16 @@ void deliver(const BlockingCallState& state, const ResultCallback& callback, boo
         TLOG_DEBUG("exportFuncAPI callback time out");
         callback(kTimeout, timeoutText().c_str());
     } else {
-        TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(state.dataTmp));
-        callback(state.codeTmp, state.dataTmp.c_str());
+        TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(text));
+        callback(code, text.c_str());
     }
 }
 
-// The result callback handed to the operation: it stores an answer and wakes the waiting call,
-// unless the call has stopped waiting for good. With a deadline, an answer after the call's
-// time-out is dropped too (without a time-out the call does not wait: only an answer given
-// before the operation returns can be taken).
+// The result callback handed to the operation: it stores the first answer and wakes the
+// waiting call. A later answer, one after the call has stopped waiting and, with a deadline,
+// one after the call's time-out is dropped (without a time-out the call does not wait: only an
+// answer given before the operation returns can be taken). Keeping the first answer makes the
+// outcome independent of when the waiting thread wakes up.
 ResultCallback storingInto(
     std::shared_ptr<BlockingCallState> state, std::string arrivedLine, bool withDeadline = false)
 {
@@ -75,9 +80,13 @@ ResultCallback storingInto(
         std::lock_guard<std::mutex> lock(state->m_mutex);
         const bool late = withDeadline && state->timeout > 0
             && QuilTime::getCurrentMilliseconds() - state->startTime >= state->timeout;
-        if (state->finished || late) {
-            if (withDeadline)
+        const bool taken = state->codeTmp != BlockingCallState::noResult;
+        if (taken || state->finished || late) {
+            if (!taken && withDeadline)
                 TLOG_ERROR("exportFuncAPI time out,but callback coming");
+            else
+                TLOG_DEBUG("exportFuncAPI answer after the first dropped, code:{} data:{}", code,
+                    LogMask::maskSecrets(text ? text : ""));
             return;
         }
         state->dataTmp = text ? text : "";
@@ -85,6 +94,23 @@ ResultCallback storingInto(
         state->m_cv.notify_one();
     };
 }
+
+// Waits for the single answer (or the deadline) and ends the call's interest in later ones.
+void takeAnswer(
+    BlockingCallState& state, std::int64_t timeoutMs, unsigned short& code, std::string& text)
+{
+    std::unique_lock<std::mutex> lock(state.m_mutex);
+    waitForResult(state, lock, deadlineAfter(timeoutMs));
+    state.finished = true;
+    code = state.codeTmp;
+    text = state.dataTmp;
+}
+
+// Closes the queue however the call ends, so that no report piles up after it.
+struct ClosesQueue {
+    ReportQueue& queue;
+    ~ClosesQueue() { queue.close(); }
+};
 
 } // namespace
 
@@ -97,10 +123,10 @@ void BlockingRunner::exportFuncAPI(
         state->timeout = timeoutMs;
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
         op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", true));
-        std::unique_lock<std::mutex> lock(state->m_mutex);
-        waitForResult(*state, lock, deadlineAfter(timeoutMs));
-        state->finished = true;
-        deliver(*state, callback, state->codeTmp == kTimeout);
+        unsigned short code = kTimeout;
+        std::string text;
+        takeAnswer(*state, timeoutMs, code, text);
+        deliver(code, text, callback, code == kTimeout);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }
@@ -115,13 +141,12 @@ void BlockingRunner::exportFuncFeedBackAPI(
         state->timeout = timeoutMs;
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
         op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1"));
-        std::unique_lock<std::mutex> lock(state->m_mutex);
-        waitForResult(*state, lock, deadlineAfter(timeoutMs));
-        state->finished = true;
-        if (state->codeTmp == ERR_FEEDBACK_STOP_UPLOAD)
+        unsigned short code = kTimeout;
+        std::string text;
+        takeAnswer(*state, timeoutMs, code, text);
+        if (code == ERR_FEEDBACK_STOP_UPLOAD)
             return;
-        deliver(*state, callback,
-            state->codeTmp == kTimeout || state->codeTmp == ERR_FEEDBACK_POST_TIMEOUT);
+        deliver(code, text, callback, code == kTimeout || code == ERR_FEEDBACK_POST_TIMEOUT);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }
@@ -141,49 +166,29 @@ void BlockingRunner::exportCollectorCallBack(
             return;
         const bool periodic = request.info.pickers.front().pickType == "PERIOD";
 
-        // The reports in arrival order: a terminal may send the next one before the host's
-        // callback has taken the last, and none may be lost.
-        struct Reports {
-            std::mutex mutex;
-            std::condition_variable arrived;
-            std::deque<std::pair<unsigned short, std::string>> queue;
-            bool finished = false;
-        };
-        auto reports = std::make_shared<Reports>();
-        op(data ? data : "", [reports](unsigned short code, const char* text) {
-            TLOG_DEBUG("exportAlwaysCallBackAPI func callback ok");
-            std::lock_guard<std::mutex> lock(reports->mutex);
-            if (reports->finished)
-                return;
-            reports->queue.emplace_back(code, text ? text : "");
-            reports->arrived.notify_one();
-        });
+        // A terminal may send the next report before the host's callback has taken the last,
+        // and none may be lost.
+        auto reports = std::make_shared<ReportQueue>("exportAlwaysCallBackAPI");
+        ClosesQueue closes {*reports};
+        op(data ? data : "", ReportQueue::reporter(reports));
         // A time-out after the first report carries no text.
         for (bool first = true;; first = false) {
-            std::pair<unsigned short, std::string> report {
-                kTimeout, first ? timeoutText() : std::string()};
-            {
-                std::unique_lock<std::mutex> lock(reports->mutex);
-                reports->arrived.wait_until(
-                    lock, deadlineAfter(waitMs), [&] { return !reports->queue.empty(); });
-                if (!reports->queue.empty()) {
-                    report = std::move(reports->queue.front());
-                    reports->queue.pop_front();
-                }
-                if (report.first != 0 || !periodic)
-                    reports->finished = true;
-            }
-            if (report.first != 0) {
-                TLOG_DEBUG("exportAlwaysCallBackAPI callback time out:{}", report.first);
+            ReportQueue::Report report;
+            if (!reports->next(deadlineAfter(waitMs), report))
+                report = {kTimeout, first ? timeoutText() : std::string()};
+            if (report.code != 0 || !periodic)
+                reports->close();
+            if (report.code != 0) {
+                TLOG_DEBUG("exportAlwaysCallBackAPI callback time out:{}", report.code);
                 if (callback)
-                    callback(report.first, report.second.c_str());
+                    callback(report.code, report.text.c_str());
                 else
                     TLOG_ERROR("exportAlwaysCallBackAPI  error");
                 return;
             }
-            TLOG_DEBUG("exportAlwaysCallBackAPI callback ok 2:{}", report.first);
+            TLOG_DEBUG("exportAlwaysCallBackAPI callback ok 2:{}", report.code);
             if (callback)
-                callback(0, report.second.c_str());
+                callback(0, report.text.c_str());
             else
                 TLOG_ERROR("exportAlwaysCallBackAPI  error");
             if (!periodic)
@@ -207,32 +212,31 @@ void BlockingRunner::runMulti(const char* funcName, BoundOperation op, const cha
     const std::string name = funcName ? funcName : "";
     const std::vector<unsigned short> keepGoing = std::move(continuing);
     try {
-        auto state = std::make_shared<BlockingCallState>();
-        state->dataTmp = timeoutText();
-        op(data ? data : "", storingInto(state, "exportFuncAPI " + name + " callback recdata"));
-        std::unique_lock<std::mutex> lock(state->m_mutex);
+        // Every report is passed on in the order it came, however fast they come; the first
+        // one with a code that does not keep the call going ends it, and what comes after that
+        // is dropped.
+        auto reports = std::make_shared<ReportQueue>("exportFuncAPI " + name);
+        ClosesQueue closes {*reports};
+        op(data ? data : "", ReportQueue::reporter(reports));
         for (;;) {
             // Every wait, not only the first, ends at the latest after the first wait's length:
             // a module that stops reporting never holds the host's thread for ever.
-            const bool stored = waitForResult(*state, lock, deadlineAfter(firstWaitMs));
-            if (!stored)
-                state->dataTmp = timeoutText();
-            const unsigned short code = state->codeTmp;
-            const bool goesOn
-                = stored && std::find(keepGoing.begin(), keepGoing.end(), code) != keepGoing.end();
+            ReportQueue::Report report;
+            const bool came = reports->next(deadlineAfter(firstWaitMs), report);
+            if (!came)
+                report = {kTimeout, timeoutText()};
+            const bool goesOn = came
+                && std::find(keepGoing.begin(), keepGoing.end(), report.code) != keepGoing.end();
             if (goesOn) {
-                TLOG_DEBUG("exportFuncAPI {} codeTmp:{}", name, code);
-                if (callback)
-                    callback(code, state->dataTmp.c_str());
-                state->codeTmp = kTimeout;
-                state->dataTmp.clear();
-                continue;
+                TLOG_DEBUG("exportFuncAPI {} codeTmp:{}", name, report.code);
+            } else {
+                TLOG_DEBUG("exportFuncAPI {} callback  codeTmp break:{}", name, report.code);
+                reports->close();
             }
-            TLOG_DEBUG("exportFuncAPI {} callback  codeTmp break:{}", name, code);
-            state->finished = true;
             if (callback)
-                callback(code, state->dataTmp.c_str());
-            return;
+                callback(report.code, report.text.c_str());
+            if (!goesOn)
+                return;
         }
     } catch (...) {
         TLOG_ERROR("exportFuncAPI {} error", name);

@@ -8,21 +8,24 @@
 
 // The runners of the blocking exports. Each runs the operation on the caller's thread, waits
 // for its result and calls the host's callback on the caller's own thread before returning.
-// Every wait is bounded. An exception inside a runner (an empty host callback included) ends
-// the call without a callback; nothing is thrown.
+// Every wait is bounded. The host's callback is never called while the runner holds a lock that
+// the reporting thread needs, so a slow host never holds up the thread that reports (for
+// replies, the transport's callback thread of every terminal). An exception inside a runner
+// (an empty host callback included) ends the call without a callback; nothing is thrown.
 class TARSIC_EXPORT BlockingRunner {
 public:
     // One result: the first result within timeoutMs (counted from the end of the operation's
-    // synchronous part) reaches the host once; none gives 0xFFFF "CALLBACK TIMEOUT". A result
-    // after the time-out, counted from entry, is logged and dropped. timeoutMs <= 0 reports the
+    // synchronous part) reaches the host once; none gives 0xFFFF "CALLBACK TIMEOUT". A later
+    // result, however soon it follows, is dropped and logged at debug level; one after the
+    // time-out, counted from entry, is logged as late and dropped. timeoutMs <= 0 reports the
     // time-out at once unless the operation answered synchronously.
     static void exportFuncAPI(
         BoundOperation op, const char* data, ResultCallback callback, std::int64_t timeoutMs);
 
-    // The feedback upload's runner: like exportFuncAPI, but results are stored without the time
-    // test; ERR_FEEDBACK_STOP_UPLOAD (upload switched off) ends the call without calling the host,
-    // ERR_FEEDBACK_POST_TIMEOUT (the upload timed out) reaches the host as 0xFFFF "CALLBACK
-    // TIMEOUT".
+    // The feedback upload's runner: like exportFuncAPI (the first result counts), but without
+    // the time test; ERR_FEEDBACK_STOP_UPLOAD (upload switched off) ends the call without calling
+    // the host, ERR_FEEDBACK_POST_TIMEOUT (the upload timed out) reaches the host as 0xFFFF
+    // "CALLBACK TIMEOUT".
     static void exportFuncFeedBackAPI(
         BoundOperation op, const char* data, ResultCallback callback, std::int64_t timeoutMs);
 
@@ -38,10 +41,12 @@ public:
     static void collectorExport(
         BoundOperation op, const char* data, ResultCallback callback, std::int64_t unused);
 
-    // Progress exports: every report whose code is in `continuing` is passed to the host and
-    // the call waits for the next; the first other code (or a time-out, 0xFFFF "CALLBACK
-    // TIMEOUT") is passed on and ends the call. Each wait is bounded by firstWaitMs, the later
-    // ones as the first.
+    // Progress exports: every report is passed to the host in the order it came, also when
+    // reports come faster than the host's callback returns (they are queued). A report whose
+    // code is in `continuing` keeps the call going; the first other code (or a time-out, 0xFFFF
+    // "CALLBACK TIMEOUT") is passed on and ends the call, and every report after it is dropped
+    // and logged at debug level. Each wait is bounded by firstWaitMs, the later ones as the
+    // first.
     static void runMulti(const char* funcName, BoundOperation op, const char* data,
         ResultCallback callback, std::int64_t firstWaitMs, std::vector<unsigned short> continuing);
 

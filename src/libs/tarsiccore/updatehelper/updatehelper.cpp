@@ -372,9 +372,14 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
                     }
                     if (lastSeen == sent && unchanged++ > kUnchangedPollsBeforeCheck
                         && !loggedInOnBothChannels(s.sn)) {
+                        // The judgement is final: a stop that came first keeps its answer, and
+                        // otherwise the upload ends as lost however the transfer itself ends.
+                        int running = UploadSession::RUNNING;
+                        if (!s.transportState.compare_exchange_strong(
+                                running, UploadSession::CONNECTION_LOST))
+                            break;
                         TLOG_ERROR(
                             "UpdateHelper: upload to {} stalled and the terminal is gone", s.sn);
-                        s.transportState = UploadSession::CONNECTION_LOST;
                         s.ftp->terminatePut();
                         return;
                     }
@@ -407,8 +412,20 @@ void UpdateHelper::endProgress(UploadSession& session)
         session.progressThread.join();
 }
 
-void UpdateHelper::uploadEnded(UploadSession& session, unsigned short code, const std::string& text)
+void UpdateHelper::uploadEnded(
+    UploadSession& session, unsigned short code, const std::string& incomingText)
 {
+    std::string text = incomingText;
+    // Once the progress thread has judged the terminal gone, the upload ends as its abort ends
+    // it, also when the transfer got through or failed otherwise in the meantime: the install
+    // command would find the terminal gone, and the host hears the one answer the loss gives.
+    if (session.transportState == UploadSession::CONNECTION_LOST
+        && code != ERR_CURL_ABORTED_BY_CALLBACK) {
+        TLOG_WARN("UpdateHelper: upload to {} ended with {} after the terminal was judged gone",
+            session.sn, code);
+        code = ERR_CURL_ABORTED_BY_CALLBACK;
+        text = descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK);
+    }
     if (code == 0) {
         install(session, text);
         return;
@@ -479,9 +496,13 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
 {
     ns::FtpParam parameters;
     oprow::readRequest(parameterText, parameters);
-    session.transportState = UploadSession::RUNNING;
     session.uploading = false;
     endProgress(session);
+    // A stop that came while the last bytes went still gets its answer; the package is whole,
+    // so the update goes on.
+    if (session.transportState == UploadSession::STOPPED)
+        session.answerStop();
+    session.transportState = UploadSession::RUNNING;
     const std::int64_t size = FileHelper::getFileSize(session.localPath);
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOADING,
         progressText(ns::UPDATE_PACKAGE_UPLOADED, size, size).c_str());

@@ -98,12 +98,12 @@ const std::vector<SingleCase>& singleCases()
         {"an answer with the time-out code cannot be told apart",
             [](Host&, const ResultCallback& r) { r(65535, "own text"); }, 200, 65535,
             "CALLBACK TIMEOUT", 200ms, 1500ms},
-        {"two answers: the host hears one",
+        {"two answers: the host hears the first",
             [](Host&, const ResultCallback& r) {
                 r(0, "first");
                 r(0, "second");
             },
-            1000, 0, "second", 0ms, 500ms},
+            1000, 0, "first", 0ms, 500ms},
         {"no time-out left, synchronous answer",
             [](Host&, const ResultCallback& r) { r(3, "sync"); }, 0, 3, "sync", 0ms, 500ms},
         {"no time-out left, no answer", [](Host&, const ResultCallback&) {}, 0, 65535,

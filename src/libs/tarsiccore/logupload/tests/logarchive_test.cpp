@@ -63,7 +63,7 @@ TEST_F(LogArchiveTest, PacksTheFolderWithItsSubfoldersAndReplacesAnOlderArchive)
     std::int64_t size = 0;
     std::string error;
     EXPECT_EQ(LogArchive::pack(m_folder, m_archive, {}, size, error), ERR_SUCCESS);
-    EXPECT_EQ(archiveEntries(m_archive), files);
+    EXPECT_EQ(testsupport::archiveEntries(m_archive), files);
     EXPECT_EQ(size, static_cast<std::int64_t>(testsupport::readWholeFile(m_archive).size()));
     EXPECT_FALSE(exists(LogArchive::sidePath(m_archive)));
 }

@@ -134,7 +134,7 @@ TEST_F(LogsDownload, EveryFileArrivesUnderItsFolderAndTheArchiveHoldsThemAll)
     const std::string folder = m_local + "/logs-out";
     EXPECT_EQ(logtest::filesBelow(folder), expected);
     const std::string archive = folder + ".zip";
-    EXPECT_EQ(archiveEntries(archive), expected);
+    EXPECT_EQ(testsupport::archiveEntries(archive), expected);
     EXPECT_EQ(
         testsupport::filesIn(m_local), (std::vector<std::string> {"logs-out", "logs-out.zip"}));
     const nlohmann::json made = logtest::parsed(answers[finalAt - 1].text);
@@ -212,7 +212,7 @@ TEST_F(LogsDownload, EmptyFoldersGiveNoSubfoldersAndAnArchiveOfTheEmptyFolder)
     ASSERT_TRUE(logtest::waitForFinal(packed, 20s));
     EXPECT_EQ(packed.all().back().code, 65381);
     EXPECT_TRUE(logtest::exists(m_local + "/empty2.zip"));
-    EXPECT_TRUE(archiveEntries(m_local + "/empty2.zip").empty());
+    EXPECT_TRUE(testsupport::archiveEntries(m_local + "/empty2.zip").empty());
 }
 
 // Cancelling while files are copied ends the run with 65380 at once, whatever file it is at;

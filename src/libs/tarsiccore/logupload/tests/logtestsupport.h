@@ -8,6 +8,7 @@
 #include "childprocess.h"
 #include "datamanager/datamanager.h"
 #include "records/engine/jsonhelpers.h"
+#include "requester/itarsicrequester.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "testfiles.h"
 

@@ -20,6 +20,7 @@
 #include "tcp/tcphelper.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -75,11 +76,14 @@ public:
         fs::create_directories(m_root);
     }
 
+    // The server binds a port of its own choosing and writes it to a file once it listens: a
+    // port picked here and bound later could be taken by another test's server meanwhile.
     bool start()
     {
-        m_port = testsupport::freeLoopbackPort();
+        const std::string portFile = m_root + ".port";
+        fs::remove(portFile); // of an earlier start
         const std::string script
-            = "import sys\n"
+            = "import os, sys\n"
               "from pyftpdlib.authorizers import DummyAuthorizer\n"
               "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
               "from pyftpdlib.servers import FTPServer\n"
@@ -90,11 +94,18 @@ public:
               "h = FTPHandler\n"
               "h.authorizer = a\n"
               "h.dtp_handler = d\n"
-              "FTPServer(('127.0.0.1', int(sys.argv[3])), h).serve_forever()\n";
-        if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password,
-                                 std::to_string(m_port), std::to_string(m_rate), m_user},
+              "s = FTPServer(('127.0.0.1', 0), h)\n"
+              "with open(sys.argv[3] + '.tmp', 'w') as f:\n"
+              "    f.write(str(s.socket.getsockname()[1]))\n"
+              "os.rename(sys.argv[3] + '.tmp', sys.argv[3])\n"
+              "s.serve_forever()\n";
+        if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password, portFile,
+                                 std::to_string(m_rate), m_user},
                 m_root + ".log"))
             return false;
+        if (!testsupport::waitUntil([&] { return fs::exists(portFile); }, 15s))
+            return false;
+        m_port = std::stoi(testsupport::readWholeFile(portFile));
         return testsupport::waitForPort(m_port, 15000);
     }
     // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
@@ -463,18 +474,22 @@ TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForUploading(rec, 20s));
     t.ftp->pause(true);
+    struct Resume {
+        SlowFtpServer& server;
+        ~Resume() { server.pause(false); }
+    } resume {*t.ftp};
     // Past the first connection check (about 6 s without progress) the update still runs.
     std::this_thread::sleep_for(8s);
     for (const RecordedAnswer& a : rec.all())
         ASSERT_TRUE(isProgress(a)) << a.code << " " << a.text;
     TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_SYSSET, NotConnected);
-    // The ending report comes from the client within a poll; resume the server so that the
-    // removal of the half package afterwards is answered.
-    std::this_thread::sleep_for(1500ms);
-    t.ftp->pause(false);
-    ASSERT_TRUE(waitForEnd(rec, 15s));
+    // The server stays paused, as a terminal that is gone: no byte moves any more, so only the
+    // stall check can end the upload (the removal of the half package then waits for the FTP
+    // client's connect time-out).
+    ASSERT_TRUE(waitForEnd(rec, 30s));
     EXPECT_EQ(rec.all().back().code, ERR_FTP_SEND_ERROR);
     EXPECT_EQ(rec.all().back().text, "network connection lost, ftp send file error");
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
     EXPECT_TRUE(t.channel1.requests().empty());
 }
 
