@@ -1,6 +1,10 @@
 # The demo's tests: GoogleTest programs over the windows, the dispatcher and the generator (run
 # on Qt's offscreen platform), and the binding hosts (Java over JNA, C# under mono).
 file(GLOB demo_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+set(_dt_leaks "")
+if(TARSIC_SANITIZE MATCHES "address")
+  set(_dt_leaks ";LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp")
+endif()
 foreach(test_source ${demo_tests})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(demo_${test_name} ${test_source})
@@ -9,7 +13,7 @@ foreach(test_source ${demo_tests})
                         GTest::gmock GTest::gtest_main)
   gtest_discover_tests(demo_${test_name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT
-                       "TARSIC_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;TARSIC_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+                       "TARSIC_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;TARSIC_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots${_dt_leaks}")
 endforeach()
 
 find_program(TARSIC_JAVAC javac)
@@ -21,7 +25,8 @@ if(TARSIC_JAVAC AND TARSIC_MCS AND EXISTS /usr/share/java/jna.jar)
   set_tests_properties(demo_binding_hosts PROPERTIES TIMEOUT 300)
   tarsic_foreign_host_preload(_dt_preload)
   if(_dt_preload)
-    set_tests_properties(demo_binding_hosts PROPERTIES ENVIRONMENT "TARSIC_HOST_PRELOAD=${_dt_preload}")
+    set_tests_properties(demo_binding_hosts PROPERTIES
+                         ENVIRONMENT "TARSIC_HOST_PRELOAD=${_dt_preload}${_dt_leaks}")
   endif()
 else()
   message(STATUS "javac, mcs or JNA missing: the binding host test is left out")
