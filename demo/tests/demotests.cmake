@@ -9,6 +9,11 @@ foreach(test_source ${demo_tests})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(demo_${test_name} ${test_source})
   set_target_properties(demo_${test_name} PROPERTIES AUTOMOC ON)
+  if(_dt_leaks)
+    # ctest hands a discovered test only its first variable: the program names the list itself.
+    target_compile_definitions(demo_${test_name} PRIVATE
+                               TARSIC_DEMO_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   target_link_libraries(demo_${test_name} PRIVATE tarsic_demo tarsic_demo_sim GTest::gtest
                         GTest::gmock GTest::gtest_main)
   gtest_discover_tests(demo_${test_name} DISCOVERY_MODE PRE_TEST
