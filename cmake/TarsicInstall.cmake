@@ -27,6 +27,15 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/tarsicConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/tarsicConfig.cmake ${CMAKE_BINARY_DIR}/tarsicConfigVersion.cmake
         DESTINATION ${_ti_cmake_dir})
+# A build with sanitizers needs their run-times in the host program too, loaded before the
+# libraries: an installed package of such a build hands the host the same link option.
+set(TARSIC_PC_LINK_OPTIONS "")
+if(TARSIC_SANITIZE)
+  foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
+    target_link_options(${_ti_lib} INTERFACE $<INSTALL_INTERFACE:-fsanitize=${TARSIC_SANITIZE}>)
+  endforeach()
+  set(TARSIC_PC_LINK_OPTIONS " -fsanitize=${TARSIC_SANITIZE}")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tarsic.pc.in ${CMAKE_BINARY_DIR}/tarsic.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tarsic.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -39,8 +48,14 @@ foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
 endforeach()
 
 if(TARSIC_BUILD_TESTS)
+  # The demo is installed beside the libraries when the build has it.
+  if(TARGET tarsic)
+    set(_ti_demo with-demo)
+  else()
+    set(_ti_demo without-demo)
+  endif()
   add_test(NAME install_host_project
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/installhost.sh ${CMAKE_BINARY_DIR}
-                   ${CMAKE_SOURCE_DIR}/tests/install/host)
+                   ${CMAKE_SOURCE_DIR}/tests/install/host ${_ti_demo})
   set_tests_properties(install_host_project PROPERTIES TIMEOUT 600)
 endif()

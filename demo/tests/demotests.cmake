@@ -1,10 +1,19 @@
 # The demo's tests: GoogleTest programs over the windows, the dispatcher and the generator (run
 # on Qt's offscreen platform), and the binding hosts (Java over JNA, C# under mono).
 file(GLOB demo_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+set(_dt_leaks "")
+if(TARSIC_SANITIZE MATCHES "address")
+  set(_dt_leaks ";LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp")
+endif()
 foreach(test_source ${demo_tests})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(demo_${test_name} ${test_source})
   set_target_properties(demo_${test_name} PROPERTIES AUTOMOC ON)
+  if(_dt_leaks)
+    # ctest hands a discovered test only its first variable: the program names the list itself.
+    target_compile_definitions(demo_${test_name} PRIVATE
+                               TARSIC_DEMO_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   target_link_libraries(demo_${test_name} PRIVATE tarsic_demo tarsic_demo_sim GTest::gtest
                         GTest::gmock GTest::gtest_main)
   # One variable only: the discovered tests' properties are written one list element per
@@ -22,6 +31,11 @@ if(TARSIC_JAVAC AND TARSIC_MCS AND EXISTS /usr/share/java/jna.jar)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/bindinghosts.sh ${CMAKE_SOURCE_DIR}
                    $<TARGET_FILE:tarsic> $<TARGET_FILE:tarsic-sim> $<TARGET_FILE_DIR:tarsiccore>)
   set_tests_properties(demo_binding_hosts PROPERTIES TIMEOUT 300)
+  tarsic_foreign_host_preload(_dt_preload)
+  if(_dt_preload)
+    set_tests_properties(demo_binding_hosts PROPERTIES
+                         ENVIRONMENT "TARSIC_HOST_PRELOAD=${_dt_preload}${_dt_leaks}")
+  endif()
 else()
   message(STATUS "javac, mcs or JNA missing: the binding host test is left out")
 endif()

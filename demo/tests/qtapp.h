@@ -7,6 +7,14 @@
 
 #include "waituntil.h"
 
+#ifdef TARSIC_DEMO_LSAN_SUPPRESSIONS
+// Sanitized builds: the leak check leaves what Qt's GUI start-up keeps until exit to its libraries.
+extern "C" __attribute__((visibility("default"), used)) inline const char* __lsan_default_options()
+{
+    return "suppressions=" TARSIC_DEMO_LSAN_SUPPRESSIONS;
+}
+#endif
+
 // The one QApplication of a test program, on Qt's offscreen platform unless the environment
 // names another.
 inline QApplication& qtApp()

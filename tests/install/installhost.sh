@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, then builds and runs host programs against it: a
 # C++ host through find_package(tarsic) and a C host through pkg-config. Both call zlInit and
-# zlPing; the installed libraries carry their so-versions and the demo stands beside them.
+# zlPing; the installed libraries carry their so-versions and the demo stands beside them (or,
+# for a build without the demo, is absent).
 #
-#   installhost.sh BUILD_DIR HOST_SOURCE_DIR
+#   installhost.sh BUILD_DIR HOST_SOURCE_DIR with-demo|without-demo
 set -euo pipefail
-build=$1 host=$2
+build=$1 host=$2 demo=${3:-with-demo}
 work=$(mktemp -d /tmp/tarsic-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -19,7 +20,11 @@ for lib in zlcommon tarsiccommon tarsiccore; do
   soname=$(objdump -p "$libdir/lib$lib.so.1.0.0" | awk '/SONAME/ {print $2}')
   [ "$soname" = "lib$lib.so.1" ] || { echo "FAILED: SONAME of lib$lib is $soname"; exit 1; }
 done
-[ -x "$prefix/bin/tarsic" ] || { echo "FAILED: the demo is not installed"; exit 1; }
+if [ "$demo" = with-demo ]; then
+  [ -x "$prefix/bin/tarsic" ] || { echo "FAILED: the demo is not installed"; exit 1; }
+else
+  [ ! -e "$prefix/bin/tarsic" ] || { echo "FAILED: a demo is installed from a build without it"; exit 1; }
+fi
 [ -f "$prefix/include/tarsic/tarsiccore/exporttarsiccoreasync.h" ] || { echo "FAILED: headers"; exit 1; }
 if find "$prefix/include" -path '*/tests/*' | grep -q .; then echo "FAILED: test headers installed"; exit 1; fi
 

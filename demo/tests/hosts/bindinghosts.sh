@@ -5,8 +5,14 @@
 # talk to a simulated terminal in network namespaces of this test's own (tarsic-sim).
 #
 #   bindinghosts.sh SOURCE_DIR TARSIC TARSIC_SIM LIBRARY_DIR
+# TARSIC_HOST_PRELOAD (sanitized builds) names the run-times the virtual machines preload; their
+# own signals and memory are left to them.
 set -euo pipefail
 source_dir=$1 tarsic=$2 sim=$3 libdir=$4
+host_env=()
+if [ -n "${TARSIC_HOST_PRELOAD:-}" ]; then
+  host_env=(env "LD_PRELOAD=$TARSIC_HOST_PRELOAD" "ASAN_OPTIONS=detect_leaks=0:handle_segv=0")
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${TARSIC_BINDING_NETNS:-}" ]; then
   # Our own user and network namespace: the simulated terminal's addresses exist only there.
@@ -34,7 +40,7 @@ echo "java entries: $(grep -c 'CallBack callBack);' "$java_src"), c# entries: $(
 jna=/usr/share/java/jna.jar
 mkdir -p "$work/classes"
 javac -encoding UTF-8 -Xlint:-options -cp "$jna" -d "$work/classes" "$java_src" "$here/JavaHost.java"
-"$sim" --terminals 1 java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
+"$sim" --terminals 1 "${host_env[@]}" java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
   JavaHost "$work/java-root" SIM1000
 
 mcs -nologo -out:"$work/CsHost.exe" "$cs_src" "$here/CsHost.cs"
@@ -49,7 +55,7 @@ if command -v mono >/dev/null; then
     sleep 0.1
   done
   LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    "$sim" --terminals 1 mono "$work/CsHost.exe" "$work/cs-root" SIM1000
+    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" SIM1000
 else
   echo "mono is not installed: the C# binding was compiled, not run"
 fi

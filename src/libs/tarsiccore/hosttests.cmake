@@ -9,15 +9,11 @@ if(TARSIC_BUILD_TESTS)
   add_dependencies(tarsiccore_chost_test tarsiccore)
   add_test(NAME tarsiccore_chost COMMAND tarsiccore_chost_test $<TARGET_FILE:tarsiccore>)
 
+  # The interpreter is not built with the sanitizers; their leak check would count its own.
+  tarsic_foreign_host_preload(_tc_preload)
   set(_tc_python_env "")
-  if(TARSIC_SANITIZE MATCHES "address")
-    # The interpreter is not built with the sanitizer: its run-time must come first, and the C++
-    # run-time before it is initialised (its exception interceptor looks for it).
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-      OUTPUT_VARIABLE _tc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
-      OUTPUT_VARIABLE _tc_stdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(_tc_python_env "LD_PRELOAD=${_tc_asan}:${_tc_stdcxx};ASAN_OPTIONS=detect_leaks=0")
+  if(_tc_preload)
+    set(_tc_python_env "LD_PRELOAD=${_tc_preload};ASAN_OPTIONS=detect_leaks=0")
   endif()
   add_test(NAME tarsiccore_pyhost
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/hosttests/pyhost_test.py
