@@ -45,11 +45,8 @@ Single singleOf(std::shared_ptr<Module> (*getter)(),
 
 void runBatch(const char* name, const std::string& json, ResultCallback callback, Single single)
 {
-    if (!callback) {
-        TLOG_ERROR(
-            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), name);
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, name))
         return;
-    }
     TarsicCoreCommon::request(
         [&single](const std::string& data, ResultCallback answer) {
             nlohmann::json request = nlohmann::json::parse(data);

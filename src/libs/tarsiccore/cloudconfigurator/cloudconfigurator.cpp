@@ -52,11 +52,8 @@ template <class Record> Record readCloudRequest(const std::string& json)
 template <class Body>
 void guardedCloudCall(const char* name, const std::string& json, ResultCallback callback, Body body)
 {
-    if (!callback) {
-        TLOG_ERROR(
-            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), name);
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, name))
         return;
-    }
     TarsicCoreCommon::request(
         [&body](const std::string& data, ResultCallback answer) { body(data, std::move(answer)); },
         json, std::move(callback));
@@ -66,11 +63,8 @@ void guardedCloudCall(const char* name, const std::string& json, ResultCallback 
 
 void CloudConfigurator::getCloudPlayerList(const std::string& json, ResultCallback callback)
 {
-    if (!callback) {
-        TLOG_ERROR("CALLBACK_IS_NULL, err: {} (getCloudPlayerList)",
-            descriptionWithError(ERR_CALLBACK_IS_NULL));
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "getCloudPlayerList"))
         return;
-    }
     // Only the reading is guarded: an unreadable request is answered as the guard answers it,
     // and the call itself runs outside.
     bool readable = false;

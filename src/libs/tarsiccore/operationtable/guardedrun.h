@@ -26,11 +26,8 @@ template <class Row,
 void runGuarded(const Row& row, ITarsicRequester& requester, IDataManager& store,
     const std::string& json, ResultCallback&& callback)
 {
-    if (!callback) {
-        TLOG_ERROR(
-            "CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), row.name);
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, row.name))
         return;
-    }
     const OperationCall<Row> call {row, requester, store};
     TarsicCoreCommon::request([&call](const std::string& data,
                                   ResultCallback answer) { Send(call, data, std::move(answer)); },

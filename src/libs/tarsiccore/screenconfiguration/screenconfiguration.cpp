@@ -19,21 +19,13 @@ namespace {
 
 constexpr unsigned short kRecvCardFileType = 4;
 
-bool refuseEmptyCallback(const ResultCallback& callback, const char* name)
-{
-    if (callback)
-        return false;
-    TLOG_ERROR("CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), name);
-    return true;
-}
-
 // The prologue of this module's hand-written operations: an empty callback is refused (logged
 // under the operation's name), the rest runs under the request guard, which answers a request
 // that cannot be read, and step gets the request's record and the answer.
 template <class Request, class Step>
 void readThenRun(const char* name, const std::string& json, ResultCallback callback, Step step)
 {
-    if (refuseEmptyCallback(callback, name))
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, name))
         return;
     TarsicCoreCommon::request(
         [step = std::move(step)](const std::string& data, ResultCallback answer) {

@@ -198,11 +198,8 @@ void screenShotCallBack(IDataManager& store, const ns::ScreenshotInfo& request,
 
 void ScreenManager::downLoadScreenshot(const std::string& json, ResultCallback callback)
 {
-    if (!callback) {
-        TLOG_ERROR("CALLBACK_IS_NULL, err: {} (downLoadScreenshot)",
-            descriptionWithError(ERR_CALLBACK_IS_NULL));
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "downLoadScreenshot"))
         return;
-    }
     IDataManager& store = m_dataManager;
     ITarsicRequester& requester = m_requester;
     TarsicCoreCommon::request(

@@ -30,14 +30,6 @@ namespace {
 constexpr unsigned short kSkipped = 1;
 constexpr unsigned int kRsaBlock = 256; // a 2048-bit key
 
-bool refuseEmptyCallback(const ResultCallback& callback, const char* name)
-{
-    if (callback)
-        return false;
-    TLOG_ERROR("CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL), name);
-    return true;
-}
-
 // The stored firmware's main version; "" when none is stored or it cannot be read.
 std::string storedMainVersion(IDataManager& store, const std::string& sn)
 {
@@ -125,7 +117,7 @@ void TarsicCoreAssist::reapWorkers()
 
 void TarsicCoreAssist::getScreenDeviceInfo(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "getScreenDeviceInfo"))
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "getScreenDeviceInfo"))
         return;
     reapWorkers();
     TarsicCoreCommon::request(
@@ -242,7 +234,7 @@ unsigned short TarsicCoreAssist::getFile(const std::string& json, std::string& r
 
 void TarsicCoreAssist::downLoadFiles(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "downLoadFiles"))
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "downLoadFiles"))
         return;
     TarsicCoreCommon::request(
         [this](const std::string& data, ResultCallback answer) {
@@ -255,7 +247,7 @@ void TarsicCoreAssist::downLoadFiles(const std::string& json, ResultCallback cal
 
 void TarsicCoreAssist::queryFileByType(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "queryFileByType"))
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "queryFileByType"))
         return;
     TarsicCoreCommon::request(
         [](const std::string& data, ResultCallback answer) {
@@ -284,7 +276,7 @@ void TarsicCoreAssist::queryFileByType(const std::string& json, ResultCallback c
 
 void TarsicCoreAssist::rsaEncode(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "rsaEncode"))
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "rsaEncode"))
         return;
     TarsicCoreCommon::request(
         [](const std::string& data, ResultCallback answer) {
@@ -300,7 +292,7 @@ void TarsicCoreAssist::rsaEncode(const std::string& json, ResultCallback callbac
 
 void TarsicCoreAssist::rsaDecode(const std::string& json, ResultCallback callback)
 {
-    if (refuseEmptyCallback(callback, "rsaDecode"))
+    if (TarsicCoreCommon::refuseEmptyCallback(callback, "rsaDecode"))
         return;
     TarsicCoreCommon::request(
         [](const std::string& data, ResultCallback answer) {

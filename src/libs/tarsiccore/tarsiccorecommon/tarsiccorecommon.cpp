@@ -40,6 +40,15 @@ void TarsicCoreCommon::request(
     RequestGuard::run([&] { handler(data, std::move(copy)); }, callback, data);
 }
 
+bool TarsicCoreCommon::refuseEmptyCallback(const ResultCallback& callback, const char* operation)
+{
+    if (callback)
+        return false;
+    TLOG_ERROR("CALLBACK_IS_NULL, err: {} ({})", descriptionWithError(ERR_CALLBACK_IS_NULL),
+        operation ? operation : "");
+    return true;
+}
+
 TarsicCoreCommon::TerminalStates& TarsicCoreCommon::getTerminalStates()
 {
     return states();

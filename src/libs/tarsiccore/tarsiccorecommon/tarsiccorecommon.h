@@ -24,6 +24,10 @@ public:
     // is null").
     static void request(RequestHandler handler, const std::string& data, ResultCallback callback);
 
+    // True for an empty callback, which the operation named `operation` refuses: it runs nothing
+    // and only logs the error line ("CALLBACK_IS_NULL, err: callback is null (operation)").
+    static bool refuseEmptyCallback(const ResultCallback& callback, const char* operation);
+
     // The table itself; use it only while holding terminalStatesMutex().
     static TerminalStates& getTerminalStates();
     static std::mutex& terminalStatesMutex();
