@@ -1,5 +1,6 @@
 // The FTP listing parser: the input is a saved long listing as a terminal's server sends it.
-// Every line that is not a folder gives one file, named by its last blank-separated field.
+// Every line that is not a folder gives at most one file, named by the rest of the line after
+// the fixed fields (blanks inside a name stay); no name reaches over a line's end.
 
 #include "fuzzfile.h"
 #include "tarsiccommon/tarsiccommon.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (files.fileInfos.size() > lines + 1)
         std::abort();
     for (const ns::FileInfo& file : files.fileInfos) {
-        if (file.name.find(' ') != std::string::npos || file.name.find('\n') != std::string::npos)
+        if (file.name.find('\n') != std::string::npos)
             std::abort();
     }
     return 0;

@@ -152,7 +152,8 @@ TEST(SensorRecords, CableMapAsPairs)
                 "[json.exception.type_error.302] type must be array, but is number"}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(
-            testsupport::jsonFailure([&] { ns::from_json(json::parse(text), info); }), message);
+            testsupport::jsonFailure([&, text = text] { ns::from_json(json::parse(text), info); }),
+            message);
         EXPECT_EQ(info.socketCableMonitorInfoList.count(5), 1u);
     }
 }

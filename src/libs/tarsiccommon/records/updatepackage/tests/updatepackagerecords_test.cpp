@@ -99,13 +99,13 @@ TEST(UpdatePackageRecords, PackageSizeFromNumberOrText)
         SCOPED_TRACE(value.dump());
         ns::TarsicPackage package;
         package.size = 3;
-        EXPECT_EQ(testsupport::jsonFailure([&] {
+        EXPECT_EQ(testsupport::jsonFailure([&, value = value] {
             ns::from_json(json {{"size", value}}, package);
         }),
             "[json.exception.type_error.302] type must be string, but is " + kind);
         EXPECT_EQ(package.size, 3);
         ns::VerifyInfo info;
-        EXPECT_EQ(testsupport::jsonFailure([&] {
+        EXPECT_EQ(testsupport::jsonFailure([&, value = value] {
             ns::from_json(json {{"totalSize", value}}, info);
         }),
             "[json.exception.type_error.302] type must be string, but is " + kind);
