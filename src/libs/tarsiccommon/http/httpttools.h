@@ -56,8 +56,9 @@ public:
         const std::string& unused, std::string& reply);
     // Download into a local file, resuming at the size the file already has (Range request).
     // 0 on success; ERR_DIR_NOT_EXIST the parent folder cannot be made; ERR_LOCAL_FILE_OPEN_FAILED
-    // the file cannot be opened; ERR_HTTP_HANDLE_FAILED no transfer handle; 2020 + libcurl's code
-    // otherwise (ERR_CURL_ABORTED_BY_CALLBACK stopped, ERR_CURL_OPERATION_TIMEDOUT time-out).
+    // the file cannot be opened; ERR_HTTP_HANDLE_FAILED no transfer handle;
+    // curlResultCode(libcurl's code) otherwise (ERR_CURL_ABORTED_BY_CALLBACK stopped,
+    // ERR_CURL_OPERATION_TIMEDOUT time-out).
     static TarsicError HttpGet(const std::string& url, const std::string& localPath);
 
     // The object-storage form: OSSAccessKeyId, policy, signature, callback, key, then the file.
