@@ -172,6 +172,7 @@ struct Fixture {
         std::error_code ec;
         fs::remove_all(ftpRoot, ec);
         fs::remove(ftpRoot + ".ftpserver.log", ec);
+        fs::remove(ftpRoot + ".ftpport", ec);
     }
 
     // One transfer to its final answer; false unless it ends with 0.

@@ -1,7 +1,10 @@
 #include "ftptestserver.h"
 
+#include "waituntil.h"
+
 #include <chrono>
-#include <thread>
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 namespace testsupport {
@@ -29,35 +32,37 @@ FtpTestServer::~FtpTestServer()
 bool FtpTestServer::start()
 {
     stop();
-    // The port is free when picked but could be taken before the server binds it: try again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const int port = freeLoopbackPort();
-        if (port <= 0)
-            continue;
-        const std::string support = TARSIC_TEST_SUPPORT_DIR;
-        std::vector<std::string> argv;
-        if (m_diskCapacity >= 0)
-            argv = {systemPython, support + "/fulldiskftpserver.py", "127.0.0.1",
-                std::to_string(port), m_user, m_password, m_root, std::to_string(m_diskCapacity),
-                std::to_string(m_fullReply)};
-        else if (m_rateLimit > 0)
-            argv = {systemPython, support + "/throttledftpserver.py", "127.0.0.1",
-                std::to_string(port), m_user, m_password, m_root, std::to_string(m_rateLimit)};
-        else
-            argv = {systemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port),
-                "-u", m_user, "-P", m_password, "-d", m_root, "-w"};
-        if (!m_process.start(argv, m_log))
-            return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < end && m_process.running()) {
-            if (waitForPort(port, 100)) {
-                m_port = port;
-                return true;
-            }
-        }
-        m_process.stop();
+    const std::string portFile = m_root + ".ftpport";
+    std::remove(portFile.c_str()); // of an earlier start
+    // "--name=value", so that a value starting with '-' (a serial number's tail) stays a value.
+    std::vector<std::string> argv
+        = {systemPython, std::string(TARSIC_TEST_SUPPORT_DIR) + "/ftpserver.py", "--root=" + m_root,
+            "--user=" + m_user, "--password=" + m_password, "--port-file=" + portFile};
+    const auto option = [&argv](const char* name, const std::string& value) {
+        argv.push_back(std::string(name) + "=" + value);
+    };
+    if (m_rateLimit > 0)
+        option("--rate", std::to_string(m_rateLimit));
+    if (m_uploadRateLimit > 0)
+        option("--upload-rate", std::to_string(m_uploadRateLimit));
+    if (m_diskCapacity >= 0) {
+        option("--disk", std::to_string(m_diskCapacity));
+        option("--full-reply", std::to_string(m_fullReply));
     }
-    return false;
+    for (const std::string& name : m_extraListing)
+        option("--extra", name);
+    if (!m_process.start(argv, m_log))
+        return false;
+    const bool listening
+        = waitUntil([&] { return !m_process.running() || std::ifstream(portFile).good(); },
+            std::chrono::seconds(15));
+    std::ifstream in(portFile);
+    if (!listening || !(in >> m_port) || !waitForPort(m_port, 15000)) {
+        m_process.stop();
+        m_port = 0;
+        return false;
+    }
+    return true;
 }
 
 void FtpTestServer::stop()

@@ -3,6 +3,7 @@
 #include "childprocess.h"
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -10,8 +11,8 @@ namespace testsupport {
 // the serial number (a shorter one padded with '0' in front), then the configured suffix.
 std::string terminalFtpPassword(const std::string& sn, const std::string& suffix);
 
-// A real FTP server (Debian's pyftpdlib) on a free 127.0.0.1 port, serving rootDir with write
-// access for one user.
+// A real FTP server (Debian's pyftpdlib, tests/support/ftpserver.py) serving rootDir with write
+// access for one user, on a 127.0.0.1 port that the server picks itself and reports.
 class FtpTestServer {
 public:
     FtpTestServer(std::string rootDir, std::string password, std::string user = "admin");
@@ -21,6 +22,10 @@ public:
 
     // Data connections of the next start move at most this many bytes a second (0: no limit).
     void setRateLimit(int bytesPerSecond) { m_rateLimit = bytesPerSecond; }
+    // Only uploads move at most this many bytes a second (0: no limit).
+    void setUploadRateLimit(int bytesPerSecond) { m_uploadRateLimit = bytesPerSecond; }
+    // Every folder listing of the next start ends with a plain-file line for each of these names.
+    void setExtraListing(std::vector<std::string> names) { m_extraListing = std::move(names); }
     // The next start serves a disk that takes only this many bytes of uploads in all; the
     // upload that fills it is answered with reply (452 or 552). Not with a rate limit.
     void setDiskCapacity(long long bytes, int reply)
@@ -45,6 +50,8 @@ private:
     ChildProcess m_process;
     int m_port = 0;
     int m_rateLimit = 0;
+    int m_uploadRateLimit = 0;
+    std::vector<std::string> m_extraListing;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;
 };

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the log tests share: the terminal's FTP server (logftpserver.py: pyftpdlib with a slow
+// What the log tests share: the terminal's FTP server (FtpTestServer with a slow
 // mode and injected listing lines), the five-folder fixture tree of a terminal's logs, and a
 // requester that the log module never uses.
 
 #include "callbackrecorder.h"
 #include "childprocess.h"
 #include "datamanager/datamanager.h"
+#include "ftptestserver.h"
 #include "records/engine/jsonhelpers.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccommon/tarsiccommon.h"
@@ -65,54 +66,17 @@ inline bool makeFolders(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The terminal's FTP server on a free loopback port, serving root.
-class LogFtpServer {
+// The terminal's FTP server, serving root: slowed to about rate bytes a second when rate is
+// given, its listings ending with a plain-file line for each extra name (a hostile terminal).
+class LogFtpServer : public testsupport::FtpTestServer {
 public:
     LogFtpServer(
         std::string root, std::string password, int rate = 0, std::vector<std::string> extra = {})
-        : m_root(std::move(root))
-        , m_password(std::move(password))
-        , m_rate(rate)
-        , m_extra(std::move(extra))
+        : FtpTestServer(std::move(root), std::move(password))
     {
+        setRateLimit(rate);
+        setExtraListing(std::move(extra));
     }
-
-    bool start()
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const int port = testsupport::freeLoopbackPort();
-            std::vector<std::string> argv {testsupport::systemPython,
-                std::string(TARSIC_TEST_SUPPORT_DIR)
-                    + "/../../src/libs/tarsiccore/logupload/tests/logftpserver.py",
-                "--port", std::to_string(port), "--root", m_root, "--password", m_password,
-                "--rate", std::to_string(m_rate)};
-            for (const std::string& name : m_extra) {
-                argv.push_back("--extra");
-                argv.push_back(name);
-            }
-            if (!m_process.start(argv, m_root + ".ftp.log"))
-                return false;
-            const auto end = std::chrono::steady_clock::now() + 15s;
-            while (std::chrono::steady_clock::now() < end && m_process.running()) {
-                if (testsupport::waitForPort(port, 100)) {
-                    m_port = port;
-                    return true;
-                }
-            }
-            m_process.stop();
-        }
-        return false;
-    }
-    void stop() { m_process.stop(); }
-    int port() const { return m_port; }
-
-private:
-    std::string m_root;
-    std::string m_password;
-    int m_rate;
-    std::vector<std::string> m_extra;
-    testsupport::ChildProcess m_process;
-    int m_port = 0;
 };
 
 // The terminal's log folders below the FTP root.

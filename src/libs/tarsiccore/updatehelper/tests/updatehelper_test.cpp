@@ -63,69 +63,26 @@ std::string uniqueSn()
     return "UPD-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
 }
 
-// pyftpdlib with its uploads limited to bytesPerSecond, so a test can act during an upload.
-class SlowFtpServer {
+// The terminal's FTP server with its uploads limited to bytesPerSecond, so a test can act during
+// an upload, and able to stall (paused) or die (killed) in the middle of one.
+class SlowFtpServer : public testsupport::FtpTestServer {
 public:
     SlowFtpServer(std::string root, std::string password, long bytesPerSecond,
         std::string user = "supervisor")
-        : m_root(std::move(root))
-        , m_password(std::move(password))
-        , m_user(std::move(user))
-        , m_rate(bytesPerSecond)
+        : FtpTestServer(root, std::move(password), std::move(user))
     {
-        fs::create_directories(m_root);
+        fs::create_directories(root);
+        setUploadRateLimit(static_cast<int>(bytesPerSecond));
     }
 
-    // The server binds a port of its own choosing and writes it to a file once it listens: a
-    // port picked here and bound later could be taken by another test's server meanwhile.
-    bool start()
-    {
-        const std::string portFile = m_root + ".port";
-        fs::remove(portFile); // of an earlier start
-        const std::string script
-            = "import os, sys\n"
-              "from pyftpdlib.authorizers import DummyAuthorizer\n"
-              "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
-              "from pyftpdlib.servers import FTPServer\n"
-              "a = DummyAuthorizer()\n"
-              "a.add_user(sys.argv[5], sys.argv[2], sys.argv[1], perm='elradfmwMT')\n"
-              "d = ThrottledDTPHandler\n"
-              "d.read_limit = int(sys.argv[4])\n"
-              "h = FTPHandler\n"
-              "h.authorizer = a\n"
-              "h.dtp_handler = d\n"
-              "s = FTPServer(('127.0.0.1', 0), h)\n"
-              "with open(sys.argv[3] + '.tmp', 'w') as f:\n"
-              "    f.write(str(s.socket.getsockname()[1]))\n"
-              "os.rename(sys.argv[3] + '.tmp', sys.argv[3])\n"
-              "s.serve_forever()\n";
-        if (!m_process.start({testsupport::systemPython, "-c", script, m_root, m_password, portFile,
-                                 std::to_string(m_rate), m_user},
-                m_root + ".log"))
-            return false;
-        if (!testsupport::waitUntil([&] { return fs::exists(portFile); }, 15s))
-            return false;
-        m_port = std::stoi(testsupport::readWholeFile(portFile));
-        return testsupport::waitForPort(m_port, 15000);
-    }
     // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
-    void pause(bool paused) { ::kill(m_process.pid(), paused ? SIGSTOP : SIGCONT); }
+    void pause(bool paused) { ::kill(pid(), paused ? SIGSTOP : SIGCONT); }
     void kill()
     {
-        if (m_process.pid() > 0)
-            ::kill(m_process.pid(), SIGKILL);
-        m_process.stop();
+        if (pid() > 0)
+            ::kill(pid(), SIGKILL);
+        stop();
     }
-    int port() const { return m_port; }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-    std::string m_password;
-    std::string m_user;
-    long m_rate;
-    int m_port = 0;
-    testsupport::ChildProcess m_process;
 };
 
 // A package: the description entry (when given) and a payload of the given size.
