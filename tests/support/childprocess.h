@@ -27,8 +27,9 @@ private:
     pid_t m_pid = -1;
 };
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-int freeLoopbackPort();
+// A TCP port on 127.0.0.1 that refuses every connection for the rest of the test process: it
+// is held by a bound socket that never listens, so no other test's server can take it.
+int closedLoopbackPort();
 
 // Waits until a TCP connection to 127.0.0.1:port is accepted.
 bool waitForPort(int port, int timeoutMs);

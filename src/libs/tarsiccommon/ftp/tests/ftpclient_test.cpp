@@ -339,7 +339,7 @@ TEST_F(FtpClientTest, FailuresReportTheirCodes)
 {
     const std::string existing = local() + "/exists.bin";
     writeRandomFile(existing, 100, 6);
-    const int closedPort = testsupport::freeLoopbackPort();
+    const int closedPort = testsupport::closedLoopbackPort();
 
     {
         SCOPED_TRACE("wrong password");

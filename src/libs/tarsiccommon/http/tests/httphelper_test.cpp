@@ -190,7 +190,7 @@ TEST_F(HttpHelperTest, EachRestCallSendsItsRequestAndPassesTheReplyOn)
 
 TEST_F(HttpHelperTest, FailuresArriveWithThePartsCodes)
 {
-    const std::string closed = "127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort());
+    const std::string closed = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
     const std::string closedUrl = "http://" + closed;
     HttpHelper helper;
     HttpHelper stopped;
@@ -465,7 +465,7 @@ TEST_F(ServerListTest, AFetchedListIsStoredAndABadOneNeverReplacesAGoodOne)
     const std::string cumora
         = R"({"cumora":{"en":[{"label":"A","node":"w.example.test","key":"cn"}]},"care":{"en":[{"label":"B","node":"c.example.test","key":"us"}]}})";
     const std::string down
-        = "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/x.json";
+        = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/x.json";
     const struct {
         const char* name;
         void (HttpHelper::*request)(const std::string&);

@@ -122,7 +122,7 @@ TEST_F(HttpToolsTest, DownloadFailuresGiveTheirCodeAndLeaveNoFile)
     const std::string plainFile = m_dir.file("plain.txt");
     std::ofstream(plainFile) << "x";
     fs::create_directories(m_dir.file("isadir"));
-    const int closedPort = testsupport::freeLoopbackPort();
+    const int closedPort = testsupport::closedLoopbackPort();
     const struct {
         const char* name;
         std::string url;
@@ -253,7 +253,7 @@ TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
     const std::map<std::string, uploadContent> broken {{"f", {m_dir.file("none.dmp"), true}}};
     EXPECT_FALSE(tools.httpUpload(m_server.baseUrl() + "/dump", {}, broken, reply));
     EXPECT_FALSE(tools.httpUpload(
-        "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()), {}, form, reply));
+        "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), {}, form, reply));
 }
 
 TEST(HttpToolsTls, ASelfSignedCertificateIsRefused)
@@ -279,7 +279,7 @@ TEST(HttpToolsTls, ASelfSignedCertificateIsRefused)
 TEST_F(HttpToolsTest, AsynchronousPostsMapTheirFailures)
 {
     const std::string closed
-        = "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/p";
+        = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/p";
     const std::string unresolvable = "https://feedback.tarsic.invalid/p";
     m_server.setScript(HttpTestServer::answer(503, "busy"));
     httptTools tools;
@@ -358,7 +358,7 @@ TEST_F(HttpToolsTest, AsynchronousGetTriesThreeTimes)
     testsupport::CallbackRecorder failed;
     const auto start = std::chrono::steady_clock::now();
     tools.AsynHttpGet(
-        "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()), failed.callback());
+        "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), failed.callback());
     ASSERT_TRUE(failed.waitFor(1, 10s));
     EXPECT_EQ(failed.at(0).code, CURLE_COULDNT_CONNECT);
     EXPECT_EQ(failed.at(0).text, "request error");
@@ -414,7 +414,7 @@ TEST_F(HttpToolsTest, ReachabilityProbeUsesTheFeedbackHostSetting)
     ASSERT_EQ(m_server.requests().size(), 1u);
     EXPECT_EQ(m_server.requests()[0].path, "/app/getToken");
     setenv("TARSIC_FEEDBACK_HOST",
-        ("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort())).c_str(), 1);
+        ("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort())).c_str(), 1);
     EXPECT_FALSE(tools.httpCheckNetwork());
     unsetenv("TARSIC_FEEDBACK_HOST");
 }

@@ -411,7 +411,7 @@ TEST(LoginCloud, FailedExchangesAndUnreadableRequestsGiveTheirCodes)
     FirstByteListener listener;
     ASSERT_NE(listener.port(), 0);
     const std::string closed
-        = "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort());
+        = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
     const std::string bare = "127.0.0.1:" + std::to_string(listener.port());
     const auto with = [](const std::string& node) {
         return json {

@@ -170,7 +170,7 @@ TEST_F(LogExports, TheBlockingLoopsEndAtTheFirstOtherCode)
     ASSERT_EQ(m_host.count(), 1u);
     EXPECT_EQ(m_host.at(0).code, 65390);
     logtest::setEnv("TARSIC_FEEDBACK_HOST",
-        "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()));
+        "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
     uploadTerminalLog(
         json {{"sn", m_sn}, {"fileName", "a.zip"}, {"filePath", m_local + "/a.zip"}}.dump().c_str(),
         &recordingCallback);

@@ -392,7 +392,7 @@ TEST_F(LogsDownload, RefusalsBeforeAnythingIsFetched)
 {
     logtest::writeFixture(m_ftpRoot, 1);
     // No server: the FTP connection is refused.
-    logtest::storeTerminal(m_sn, testsupport::freeLoopbackPort());
+    logtest::storeTerminal(m_sn, testsupport::closedLoopbackPort());
     CallbackRecorder refused;
     m_module->downloadTerminalAllLog(request(), refused.callback());
     ASSERT_EQ(refused.count(), 1u);
@@ -448,7 +448,7 @@ TEST_F(LogsDownload, CancelAndTheNetworkCheckAnswerAtOnce)
         SCOPED_TRACE(c.request);
         logtest::setEnv("TARSIC_INTERNET_PROBE_HOST", c.probeHost);
         logtest::setEnv("TARSIC_FEEDBACK_HOST",
-            "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()));
+            "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
         CallbackRecorder rec;
         m_module->checkNetwork(c.request, rec.callback());
         ASSERT_EQ(rec.count(), 1u);

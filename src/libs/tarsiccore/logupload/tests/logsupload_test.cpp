@@ -265,7 +265,7 @@ TEST_F(LogsUpload, AnUnreachableServiceOrCertificateIsATokenFailure)
     HttpTestServer tls(HttpTestServer::answer(200, tokenReply().dump()), cert, key);
     ASSERT_TRUE(tls.start());
     for (const std::string& base :
-        {"http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()), tls.baseUrl(),
+        {"http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), tls.baseUrl(),
             std::string("feedback.tarsic.invalid")}) {
         SCOPED_TRACE(base);
         logtest::setEnv("TARSIC_FEEDBACK_HOST", base);

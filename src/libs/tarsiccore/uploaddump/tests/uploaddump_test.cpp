@@ -306,7 +306,7 @@ TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedO
     ASSERT_EQ(testsupport::filesIn(dumpFolder()).size(), 2u);
 
     // The first collector cannot be reached: the second gets the dump.
-    const int closed = testsupport::freeLoopbackPort();
+    const int closed = testsupport::closedLoopbackPort();
     nextStart({{"TARSIC_UPLOAD_DUMP_FILE", "1"},
         {"TARSIC_CRASH_COLLECTOR_HOST", "http://127.0.0.1:" + std::to_string(closed)},
         {"TARSIC_CRASH_COLLECTOR_HOST_BACKUP", backup.baseUrl()}});
