@@ -81,7 +81,7 @@ public:
         int threads = 1; // network threads; connections are spread over them
         // Listen inside another network namespace (a path such as /proc/PID/ns/net); accepted
         // connections live there too. Empty: the caller's namespace.
-        std::string netnsPath;
+        std::string netnsPath {};
     };
 
     explicit TerminalSimulator(Options options);

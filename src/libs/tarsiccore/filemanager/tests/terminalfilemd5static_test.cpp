@@ -155,8 +155,9 @@ TEST(TerminalFileMD5Static, WithoutALogInOrWithABadRequestItAnswersAtOnceAndSend
         ASSERT_EQ(host.count(), 1u); // before the call returned
         EXPECT_EQ(host.at(0).code, c.code);
         EXPECT_EQ(host.at(0).thread, std::this_thread::get_id());
-        if (c.code == 65350)
+        if (c.code == 65350) {
             EXPECT_EQ(host.at(0).text, "not logined");
+        }
     }
     EXPECT_FALSE(t.m_sysset.waitForRequests(1, 100ms));
     EXPECT_TRUE(t.m_command.requests().empty());

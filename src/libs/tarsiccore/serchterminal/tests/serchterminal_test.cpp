@@ -216,9 +216,11 @@ TEST(SerchTerminalSearch, BadAnswersGiveClearCodesAndStoreNothing)
         codes.insert(a.code);
     // Not JSON and three wrong types: the reader's failure; no serial number: 65313.
     EXPECT_EQ(codes, (std::multiset<unsigned short> {16, 16, 16, 65313, 65313}));
-    for (const auto& a : rec.all())
-        if (a.code == 16)
+    for (const auto& a : rec.all()) {
+        if (a.code == 16) {
             EXPECT_NE(a.text.find("[json.exception."), std::string::npos) << a.text;
+        }
+    }
     EXPECT_TRUE(DataManager::getInstance().getAllDataFromSNTable().empty());
 }
 
