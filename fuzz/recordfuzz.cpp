@@ -1,7 +1,7 @@
 // Every record reader by name: the input is the record's name, a line end and a JSON text.
 // The reader may refuse the value only with the JSON library's exception; a record it read is
-// written (where the record has a writer), and what was written must read back into a record
-// that writes the same again.
+// written (where the record has a writer), the direct text writer must write what the tree
+// dumps, and what was written must read back into a record that writes the same again.
 //
 // With TARSIC_FUZZ_SEEDS=<folder> the program writes the seed corpus instead (one input per
 // record: its name and what a default record writes, "{}" for a record without a writer) and ends.
@@ -41,14 +41,27 @@ template <class T> void readAndWrite(const nlohmann::json& value)
         return;
     }
     nlohmann::json written;
+    std::string text;
     try {
         ns::to_json(written, record);
         // The text the store and the host get; a text member that is not UTF-8 is refused
         // here, as documented.
-        (void)written.dump();
+        text = written.dump();
     } catch (const nlohmann::json::exception&) {
-        return;
+        // The direct writer refuses it as well.
+        try {
+            std::string direct;
+            ns::appendJson(direct, record);
+        } catch (const nlohmann::json::exception&) {
+            return;
+        }
+        std::abort();
     }
+    // The direct writer (bodies and answers) writes the very text of the tree.
+    std::string direct;
+    ns::appendJson(direct, record);
+    if (direct != text)
+        std::abort();
     T again {};
     ns::from_json(written, again);
     nlohmann::json rewritten;
