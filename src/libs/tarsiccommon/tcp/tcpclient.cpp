@@ -85,6 +85,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::chrono::steady_clock::time_point lastReceive;
     bool readPaused = false; // the queue is full; reading goes on when the callbacks drain it
     bool pauseLogged = false; // once a connection
+    std::size_t queuedSeen = 0; // the queue's size after this thread's last push
 
     // Any thread.
     std::atomic<bool> connected {false};
@@ -127,18 +128,20 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
 
     // ---- user-callback thread -------------------------------------------------------------
 
-    void push(std::vector<UserData>&& items)
+    // Returns the queue's size in bytes after the push.
+    std::size_t push(std::vector<UserData>&& items)
     {
-        if (items.empty())
-            return;
+        std::size_t after = 0;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
             for (auto& item : items) {
                 queuedBytes += queuedCost(item);
                 queue.push_back(std::move(item));
             }
+            after = queuedBytes;
         }
         condition.notify_one();
+        return after;
     }
 
     void pushEvent(unsigned short code, const std::string& text, std::uint64_t connection,
@@ -342,6 +345,11 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     // resumes it).
     void readOrPause()
     {
+        // Only this thread adds frames, so a queue seen small since can only have shrunk.
+        if (queuedSeen <= kQueueBytes) {
+            read();
+            return;
+        }
         std::size_t waiting = 0;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
@@ -350,6 +358,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
                 readPaused = true;
                 waiting = queuedBytes;
             }
+            queuedSeen = queuedBytes;
         }
         if (!readPaused) {
             read();
@@ -386,7 +395,8 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             if (deliver && !frame.heartbeat)
                 items.push_back(UserData {1, 0, std::string(frame.bytes), 0});
         }
-        push(std::move(items));
+        if (!items.empty())
+            queuedSeen = push(std::move(items));
         if (frames.broken()) {
             // No way to find the next frame boundary: drop the stream.
             TLOG_ERROR("TcpClient frame length {} out of range, closing connection {}",
