@@ -45,7 +45,7 @@ TarsicRequestData readRecord(const std::string& sn, const std::string& data = "{
     return TarsicRequestData(24, 5, sn, data);
 }
 
-// The process's threads now; after a fault the count must come back to it.
+// The process's threads now; after a fault the count must come back to it (or below).
 std::size_t threadCount()
 {
     return testsupport::processThreadNames().size();
@@ -53,7 +53,7 @@ std::size_t threadCount()
 
 bool threadsBackTo(std::size_t count)
 {
-    return testsupport::waitUntil([count] { return threadCount() == count; }, 3s);
+    return testsupport::waitUntil([count] { return threadCount() <= count; }, 3s);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part)

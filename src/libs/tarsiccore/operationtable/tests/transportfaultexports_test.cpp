@@ -65,7 +65,7 @@ TEST_F(TransportFaultExports, AReplyCutByTheTerminalsCloseIsAnsweredOnceAndTheNe
         answer.closeAfter = true;
         return answer;
     });
-    const std::size_t threads = testsupport::processThreadNames().size();
+    const std::vector<std::string> threads = testsupport::processThreadNames();
     using Form = void (*)(const char*, ExportCallback);
     const std::pair<const char*, Form> forms[]
         = {{"zlGetVolumeAsync", &zlGetVolumeAsync}, {"getVolume", &getVolume}};
@@ -91,8 +91,12 @@ TEST_F(TransportFaultExports, AReplyCutByTheTerminalsCloseIsAnsweredOnceAndTheNe
         EXPECT_EQ(m_host.at(before + 2).text, reply);
         EXPECT_TRUE(m_host.staysAt(before + 3, 100ms));
     }
+    // At most the threads of before: the SDK's own short-lived threads of its start may have
+    // ended meanwhile.
     EXPECT_TRUE(testsupport::waitUntil(
-        [threads] { return testsupport::processThreadNames().size() == threads; }, 3s));
+        [&threads] { return testsupport::processThreadNames().size() <= threads.size(); }, 3s))
+        << ::testing::PrintToString(threads) << " became "
+        << ::testing::PrintToString(testsupport::processThreadNames());
 }
 
 } // namespace
