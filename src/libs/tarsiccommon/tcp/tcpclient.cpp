@@ -31,6 +31,14 @@ namespace {
 // Bytes that may wait for a terminal that does not read; beyond this the connection is dropped.
 constexpr std::size_t kMaxPending = 64 * 1024 * 1024;
 
+// What a queued item costs beside its bytes (the item, its string, the queue's share).
+constexpr std::size_t kQueuedItemCost = 64;
+
+std::size_t queuedCost(const UserData& item)
+{
+    return item.data.size() + kQueuedItemCost;
+}
+
 std::atomic<std::uint64_t> g_connectionIds {0};
 
 const std::shared_ptr<const std::string>& heartbeatFrame()
@@ -75,6 +83,9 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     FrameReader frames;
     std::array<char, 65536> readBuffer {};
     std::chrono::steady_clock::time_point lastReceive;
+    bool readPaused = false; // the queue is full; reading goes on when the callbacks drain it
+    bool pauseLogged = false; // once a connection
+    std::size_t queuedSeen = 0; // the queue's size after this thread's last push
 
     // Any thread.
     std::atomic<bool> connected {false};
@@ -109,22 +120,28 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::mutex queueMutex;
     std::condition_variable condition;
     std::deque<UserData> queue;
+    std::size_t queuedBytes = 0; // of queue and of the batch being run
+    bool resumeWanted = false; // the network thread waits for the queue to drain
     bool stop = false;
     std::atomic<bool> stopFlag {false};
     std::thread userThread;
 
     // ---- user-callback thread -------------------------------------------------------------
 
-    void push(std::vector<UserData>&& items)
+    // Returns the queue's size in bytes after the push.
+    std::size_t push(std::vector<UserData>&& items)
     {
-        if (items.empty())
-            return;
+        std::size_t after = 0;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
-            for (auto& item : items)
+            for (auto& item : items) {
+                queuedBytes += queuedCost(item);
                 queue.push_back(std::move(item));
+            }
+            after = queuedBytes;
         }
         condition.notify_one();
+        return after;
     }
 
     void pushEvent(unsigned short code, const std::string& text, std::uint64_t connection,
@@ -147,12 +164,14 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             // Sleeps until items come, however lively the channel: a look-ahead would spare a
             // wake-up per reply at the price of a core kept busy for it.
             std::deque<UserData> batch;
+            std::size_t batchBytes = 0;
             {
                 std::unique_lock<std::mutex> lock(queueMutex);
                 condition.wait(lock, [this] { return stop || !queue.empty(); });
                 if (stop)
                     return;
                 batch.swap(queue);
+                batchBytes = queuedBytes;
             }
             std::shared_ptr<const TcpEventCallback> onEvent;
             std::shared_ptr<const TcpReceiveCallback> onFrame;
@@ -180,6 +199,18 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             }
             t_corking = nullptr;
             uncork();
+            batch.clear();
+            bool resume = false;
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                queuedBytes -= batchBytes;
+                if (resumeWanted && queuedBytes <= kQueueBytes / 2) {
+                    resumeWanted = false;
+                    resume = true;
+                }
+            }
+            if (resume && !stopFlag)
+                asio::post(io, [self = shared_from_this()] { self->resumeRead(); });
         }
     }
 
@@ -204,6 +235,8 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             socket.reset();
         }
         frames.reset();
+        readPaused = false;
+        pauseLogged = false;
     }
 
     void connectFailed(const std::string& reason)
@@ -275,6 +308,10 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         idleTimer->async_wait([self, mine](const asio::error_code& error) {
             if (error || mine != self->attempt)
                 return;
+            // Bytes that wait in the socket while reading is paused are this side's delay, not
+            // the terminal's silence.
+            if (self->readPaused)
+                self->lastReceive = std::chrono::steady_clock::now();
             const auto idleFor = std::chrono::steady_clock::now() - self->lastReceive;
             if (idleFor >= std::chrono::milliseconds(self->idleTimeoutMs.load())) {
                 TLOG_WARN("TcpClient connection {} idle, closing", self->connectionId.load());
@@ -300,8 +337,49 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
                 self->lastReceive = std::chrono::steady_clock::now();
                 self->frames.append(self->readBuffer.data(), count);
                 if (self->processMsg() && mine == self->attempt)
-                    self->read();
+                    self->readOrPause();
             });
+    }
+
+    // Reads on, or pauses while the callback thread's queue is full (the callback thread
+    // resumes it).
+    void readOrPause()
+    {
+        // Only this thread adds frames, so a queue seen small since can only have shrunk.
+        if (queuedSeen <= kQueueBytes) {
+            read();
+            return;
+        }
+        std::size_t waiting = 0;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (queuedBytes > kQueueBytes) {
+                resumeWanted = true;
+                readPaused = true;
+                waiting = queuedBytes;
+            }
+            queuedSeen = queuedBytes;
+        }
+        if (!readPaused) {
+            read();
+            return;
+        }
+        if (!pauseLogged)
+            TLOG_WARN("TcpClient connection {} sends faster than its callbacks run: reading "
+                      "pauses while {} bytes wait",
+                connectionId.load(), waiting);
+        pauseLogged = true;
+    }
+
+    // Network thread, posted by the callback thread once the queue has drained. A resume meant
+    // for an earlier connection at most reads once more before the check pauses again.
+    void resumeRead()
+    {
+        if (!readPaused || !socket)
+            return;
+        readPaused = false;
+        lastReceive = std::chrono::steady_clock::now();
+        readOrPause();
     }
 
     // Hands the whole frames of the stream to the callback thread. False when the stream had to
@@ -317,7 +395,8 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             if (deliver && !frame.heartbeat)
                 items.push_back(UserData {1, 0, std::string(frame.bytes), 0});
         }
-        push(std::move(items));
+        if (!items.empty())
+            queuedSeen = push(std::move(items));
         if (frames.broken()) {
             // No way to find the next frame boundary: drop the stream.
             TLOG_ERROR("TcpClient frame length {} out of range, closing connection {}",
@@ -567,6 +646,12 @@ bool TcpClient::isConnected() const
 std::uint64_t TcpClient::connectionId() const
 {
     return m_state->connectionId;
+}
+
+std::size_t TcpClient::queuedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_state->queueMutex);
+    return m_state->queuedBytes;
 }
 
 void TcpClient::setConnectTimeout(int milliseconds)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,11 @@ public:
     // ERR_REMOTE_HOST_CLOSED) instead of buffering a frame that can never be taken.
     static constexpr std::int32_t kReceiveBufferBytes = FrameReader::kReceiveBufferBytes;
     static constexpr std::int32_t kMaxPayload = FrameReader::kMaxPayload;
+    // Received frames wait for the callback thread in a queue of about this many bytes at most:
+    // when it holds more, the connection is not read until the callbacks have worked it down to
+    // half, so that a terminal sending faster than the callbacks run is held back by TCP's own
+    // flow control instead of filling memory. The idle check does not count such a pause.
+    static constexpr std::size_t kQueueBytes = 4 * std::size_t(kReceiveBufferBytes);
 
     TcpClient();
     ~TcpClient() override;
@@ -72,6 +78,9 @@ public:
     bool isConnected() const;
     // Id of the current (or last) connection; 0 before the first. Ids are unique in the process.
     std::uint64_t connectionId() const;
+    // Bytes of the frames and events queued for (or being run by) the callback thread, each
+    // counted with a little for its keeping.
+    std::size_t queuedBytes() const;
 
     // Defaults: 10000 ms to connect; the connection closes after 15000 ms without a received
     // byte (heartbeats keep it alive).

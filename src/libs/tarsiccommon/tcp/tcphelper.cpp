@@ -6,6 +6,7 @@
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/ioservice.h"
+#include "tcp/linebudget.h"
 #include "tcp/protocolanalysis.h"
 #include "tcp/sequencecounter.h"
 #include "tcp/tcpclient.h"
@@ -25,6 +26,9 @@ SequenceCounter g_sequence; // one counter for the whole process
 
 constexpr std::size_t kHeartbeatSlice = 32;
 constexpr auto kHeartbeatSliceGap = std::chrono::milliseconds(2);
+
+// Lines per second and terminal about frames that match no waiting request.
+constexpr std::size_t kStrayFrameLines = 10;
 
 bool logEnabled(spdlog::level::level_enum level)
 {
@@ -59,6 +63,8 @@ struct TerminalTcp {
     // Sequence of this terminal's last picker registration: unsolicited frames of this
     // terminal go there, never to another terminal's entry.
     std::optional<int> m_pickerSequence;
+    // A terminal decides how many frames match nothing; the log hears of a few a second.
+    LineBudget m_strayFrameLines {kStrayFrameLines, std::chrono::seconds(1)};
 };
 
 TcpHelper::TcpHelper()
@@ -344,9 +350,16 @@ void TcpHelper::onReceiveData(
             sequence = *terminal->m_pickerSequence;
         auto entry = terminal->m_callbacks.find(sequence);
         if (sequence == 0 || entry == terminal->m_callbacks.end()) {
-            TLOG_WARN("TcpHelper::onReceiveData alpha.header.sequence not fount{}  return sn={} "
-                      "what={}",
-                sequence, sn, header.arg1);
+            std::size_t heldBack = 0;
+            if (terminal->m_strayFrameLines.take(std::chrono::steady_clock::now(), heldBack)) {
+                if (heldBack > 0)
+                    TLOG_WARN("TcpHelper::onReceiveData {} more frames of sn={} matched no "
+                              "request (lines held back)",
+                        heldBack, sn);
+                TLOG_WARN("TcpHelper::onReceiveData alpha.header.sequence not fount{}  return "
+                          "sn={} what={}",
+                    sequence, sn, header.arg1);
+            }
             return;
         }
         if (!entry->second.callback) {

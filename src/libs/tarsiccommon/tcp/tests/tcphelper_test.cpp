@@ -1,5 +1,6 @@
 // The connection table against the terminal simulator on loopback: connect answers, exact
-// frames, reply matching, reassembly, heartbeats, closes and hostile streams.
+// frames, reply matching, reassembly, heartbeats, closes and hostile streams: replies cut by
+// the terminal's close, lying length fields and floods of frames nobody asked for.
 #include "tcp/protocolanalysis.h"
 #include "tcp/sequencecounter.h"
 #include "tcp/tcpclient.h"
@@ -9,6 +10,7 @@
 #include "programlog.h"
 #include "spdlogger/spdlogger.h"
 #include "terminalsimulator.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,36 @@ TarsicRequestData connectRecord(const std::string& sn, EnTerminalTcpMode mode = 
 TarsicRequestData readRecord(const std::string& sn, const std::string& data = "{}")
 {
     return TarsicRequestData(24, 5, sn, data);
+}
+
+// The process's threads now; after a fault the count must come back to it (or below).
+std::size_t threadCount()
+{
+    return testsupport::processThreadNames().size();
+}
+
+bool threadsBackTo(std::size_t count)
+{
+    return testsupport::waitUntil([count] { return threadCount() <= count; }, 3s);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A reply to the request of that sequence, as the terminal would write it.
+SimFrame replyTo(int sequence, const std::string& payload)
+{
+    SimFrame reply;
+    reply.sequence = sequence;
+    reply.what = 24;
+    reply.arg2 = SimFrame::replyArg2(0, 0, 2);
+    reply.payload = payload;
+    return reply;
 }
 
 class TcpHelperTest : public ::testing::Test {
@@ -536,8 +568,9 @@ TEST_F(TcpHelperTest, UnknownAndRepeatedSequencesAreLoggedAndDropped)
 
 struct HostileCase {
     const char* name;
-    std::string bytes;
+    std::string bytes; // written just before the real reply, in the same write
     bool closes;
+    int idleMs = 15000;
 };
 
 std::string header(std::int32_t length, std::uint32_t magic = 0x5155494C, std::int32_t seq = 0)
@@ -555,31 +588,43 @@ class TcpHelperHostile : public TcpHelperTest,
 TEST_P(TcpHelperHostile, StreamIsDroppedOrClosedNeverTrusted)
 {
     const HostileCase& c = GetParam();
+    makeHelper(1h, c.idleMs);
     auto conn = connected();
+    const std::size_t threads = threadCount();
     m_sim.setStalled(true);
     CallbackRecorder pending;
     m_helper->request(readRecord("SN1"), pending.callback());
     ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
     const int sequence = m_sim.requests().at(0).sequence;
-    m_sim.sendRaw(c.bytes);
-    if (c.closes) {
-        ASSERT_TRUE(conn.waitFor(2, 3s));
-        EXPECT_EQ(conn.at(1).code, 65300);
+    // What becomes of the real reply behind the bytes shows how far they were trusted.
+    m_sim.sendRaw(c.bytes + testsupport::simEncode(replyTo(sequence, "real")));
+    if (!c.closes) {
+        // The connection survives and the real reply still gets through.
         ASSERT_TRUE(pending.waitFor(1, 3s));
-        EXPECT_EQ(pending.at(0).code, 65300);
-        EXPECT_TRUE(m_sim.waitForConnections(0, 3s));
+        EXPECT_EQ(pending.at(0).text, "real");
+        EXPECT_TRUE(conn.staysAt(1, 0ms));
         return;
     }
-    // The connection survives and the real reply still gets through.
-    SimFrame reply;
-    reply.sequence = sequence;
-    reply.what = 24;
-    reply.arg2 = SimFrame::replyArg2(0, 0, 2);
-    reply.payload = "real";
-    m_sim.sendUnsolicited(reply);
+    // One close for the log-in callback and one for the waiting request, and no reply.
+    ASSERT_TRUE(conn.waitFor(2, 3s));
+    EXPECT_EQ(conn.at(1).code, 65300);
     ASSERT_TRUE(pending.waitFor(1, 3s));
-    EXPECT_EQ(pending.at(0).text, "real");
-    EXPECT_TRUE(conn.staysAt(1, 0ms));
+    EXPECT_EQ(pending.at(0).code, 65300);
+    EXPECT_TRUE(m_sim.waitForConnections(0, 3s));
+    EXPECT_TRUE(pending.staysAt(1, 100ms));
+    EXPECT_TRUE(conn.staysAt(2, 0ms));
+    // The next connection starts with a clean stream.
+    m_sim.setStalled(false);
+    CallbackRecorder again;
+    m_helper->request(connectRecord("SN1"), again.callback());
+    ASSERT_TRUE(again.waitFor(1, 3s));
+    EXPECT_EQ(again.at(0).code, 65297);
+    CallbackRecorder next;
+    m_helper->request(readRecord("SN1"), next.callback());
+    ASSERT_TRUE(next.waitFor(1, 3s));
+    EXPECT_EQ(next.at(0).code, 0);
+    EXPECT_EQ(next.at(0).text, "{}");
+    EXPECT_TRUE(threadsBackTo(threads));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperHostile,
@@ -591,8 +636,160 @@ INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperHostile,
         HostileCase {"oneByteOverTheReceiveBuffer", header(TcpClient::kMaxPayload + 1), true},
         HostileCase {"sixteenMiB", header(16 * 1024 * 1024), true},
         HostileCase {"hugeLength", header(64 * 1024 * 1024 + 1), true},
-        HostileCase {"lengthMinInt", header(std::numeric_limits<std::int32_t>::min()), true}),
+        HostileCase {"lengthMinInt", header(std::numeric_limits<std::int32_t>::min()), true},
+        // A length that says more than comes: the frame never completes, and with the terminal
+        // silent the idle check ends it (the real reply's bytes are taken as its payload).
+        HostileCase {
+            "lengthSaysMoreThenSilence", header(100, 0x5155494C, 999999) + "only-part", true, 500},
+        // A length that says less than comes: the rest is read as the start of the next header,
+        // whose length field, the real reply's magic, is out of range.
+        HostileCase {"lengthSaysLessAndTheRestBreaksTheStream",
+            header(4, 0x5155494C, 999999) + "abcd" + "0123456789abcdef", true},
+        // ... or, the real reply's sequence number, is in range: the stream waits for a frame
+        // that never completes, and the real reply answers nobody.
+        HostileCase {"lengthSaysLessAndTheRestLeavesTheStreamAdrift",
+            header(4, 0x5155494C, 999999) + "abcd" + "0123456789ab", true, 500}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct CutCase {
+    const char* name;
+    std::size_t bytesBeforeTheClose; // of the 64-byte reply (header 24, payload 40)
+};
+
+class TcpHelperCutReply : public TcpHelperTest, public ::testing::WithParamInterface<CutCase> { };
+
+// The terminal closes in the middle of a reply: the waiting request and the log-in callback of
+// that channel each hear one close; another terminal's request and the same terminal's other
+// channel are not touched; after reconnecting the next request works.
+TEST_P(TcpHelperCutReply, EachWaitingPartyOfTheChannelHearsOneClose)
+{
+    const std::string payload(40, 'p');
+    const std::size_t cut = GetParam().bytesBeforeTheClose;
+    auto a = connected("SN-A");
+    auto b = connected("SN-B");
+    CallbackRecorder sysset;
+    m_helper->request(connectRecord("SN-A", TCP_MODE_SYSSET), sysset.callback());
+    ASSERT_TRUE(sysset.waitFor(1, 3s));
+    ASSERT_EQ(sysset.at(0).code, 65297);
+    ASSERT_TRUE(m_sysset.waitForAccepted(1, 3s));
+    const std::size_t threads = threadCount();
+    m_sim.setScript([&](const SimFrame& req) {
+        if (req.payload == R"({"held":1})")
+            return SimAnswer::none();
+        if (req.payload != R"({"cut":1})")
+            return SimAnswer::reply(req, 0, "after");
+        SimAnswer answer;
+        SimReply cutReply;
+        cutReply.raw = testsupport::simEncode(SimAnswer::replyFrame(req, 0, payload).frame);
+        cutReply.raw.resize(cut);
+        answer.replies.push_back(cutReply);
+        answer.closeAfter = true;
+        return answer;
+    });
+    m_sysset.setStalled(true);
+
+    CallbackRecorder other;
+    m_helper->request(readRecord("SN-B", R"({"held":1})"), other.callback());
+    TarsicRequestData onSysset = readRecord("SN-A");
+    onSysset.tcpMode = TCP_MODE_SYSSET;
+    CallbackRecorder otherChannel;
+    m_helper->request(onSysset, otherChannel.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    ASSERT_TRUE(m_sysset.waitForRequests(1, 3s));
+    CallbackRecorder cutOff;
+    m_helper->request(readRecord("SN-A", R"({"cut":1})"), cutOff.callback());
+
+    ASSERT_TRUE(cutOff.waitFor(1, 3s));
+    EXPECT_EQ(cutOff.at(0).code, 65300);
+    EXPECT_EQ(cutOff.at(0).text, "RemoteHostClosedError");
+    ASSERT_TRUE(a.waitFor(2, 3s));
+    EXPECT_EQ(a.at(1).code, 65300);
+    EXPECT_TRUE(cutOff.staysAt(1, 200ms));
+    EXPECT_TRUE(a.staysAt(2, 0ms));
+    EXPECT_EQ(other.count(), 0u);
+    EXPECT_EQ(otherChannel.count(), 0u);
+    EXPECT_EQ(b.count(), 1u);
+    EXPECT_EQ(sysset.count(), 1u);
+
+    // The requests left waiting still get their own replies (SN-B has the newest connection).
+    const std::vector<SimFrame> sent = m_sim.requests();
+    const auto held = std::find_if(
+        sent.begin(), sent.end(), [](const SimFrame& f) { return f.payload == R"({"held":1})"; });
+    ASSERT_NE(held, sent.end());
+    m_sim.sendUnsolicited(replyTo(held->sequence, "for-b"));
+    ASSERT_TRUE(other.waitFor(1, 3s));
+    EXPECT_EQ(other.at(0).text, "for-b");
+    m_sysset.sendUnsolicited(replyTo(m_sysset.requests().at(0).sequence, "for-sysset"));
+    ASSERT_TRUE(otherChannel.waitFor(1, 3s));
+    EXPECT_EQ(otherChannel.at(0).text, "for-sysset");
+
+    CallbackRecorder again;
+    m_helper->request(connectRecord("SN-A"), again.callback());
+    ASSERT_TRUE(again.waitFor(1, 3s));
+    EXPECT_EQ(again.at(0).code, 65297);
+    CallbackRecorder next;
+    m_helper->request(readRecord("SN-A"), next.callback());
+    ASSERT_TRUE(next.waitFor(1, 3s));
+    EXPECT_EQ(next.at(0).code, 0);
+    EXPECT_EQ(next.at(0).text, "after");
+    EXPECT_TRUE(threadsBackTo(threads));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperCutReply,
+    ::testing::Values(CutCase {"inTheHeader", 10}, CutCase {"rightAfterTheHeader", 24},
+        CutCase {"halfThePayload", 44}, CutCase {"oneByteShort", 63}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Tens of thousands of frames nobody asked for, in one burst while a request waits: unknown
+// sequences, sequence 0 without a picker registration, heartbeat answers and picker pushes.
+// The real reply behind them gets through once, the log hears of a few of them, the
+// connection stays and the next request works.
+TEST_F(TcpHelperTest, AFloodOfFramesNobodyAskedForLetsTheRealReplyThrough)
+{
+    auto conn = connected();
+    const std::size_t threads = threadCount();
+    m_sim.setStalled(true);
+    CallbackRecorder pending;
+    m_helper->request(readRecord("SN1"), pending.callback());
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    const int sequence = m_sim.requests().at(0).sequence;
+
+    constexpr int kEach = 10000;
+    std::string flood;
+    for (int i = 0; i < kEach; ++i) {
+        flood += testsupport::simEncode(replyTo(2000000 + i, "stray"));
+        flood += testsupport::simEncode(replyTo(0, "zero"));
+        SimFrame heartbeat;
+        heartbeat.type = 0x504F;
+        heartbeat.what = 3;
+        flood += testsupport::simEncode(heartbeat);
+        SimFrame push;
+        push.what = WHAT_PICKER_RECEIVER;
+        push.arg2 = SimFrame::replyArg2(0, 2, 2);
+        push.payload = "pushed";
+        flood += testsupport::simEncode(push);
+    }
+    const std::string line = "sequence not fount";
+    const std::size_t linesBefore = occurrences(logText(), line);
+    m_sim.sendRaw(flood + testsupport::simEncode(replyTo(sequence, "real")));
+
+    ASSERT_TRUE(pending.waitFor(1, 10s));
+    EXPECT_EQ(pending.at(0).code, 0);
+    EXPECT_EQ(pending.at(0).text, "real");
+    EXPECT_TRUE(conn.staysAt(1, 0ms));
+    m_sim.setStalled(false);
+    CallbackRecorder next;
+    m_helper->request(readRecord("SN1"), next.callback());
+    ASSERT_TRUE(next.waitFor(1, 3s));
+    EXPECT_EQ(next.at(0).text, "{}");
+    EXPECT_TRUE(pending.staysAt(1, 0ms));
+
+    // 30,000 frames matched nothing: a few lines a second tell of them, not one line each.
+    const std::size_t lines = occurrences(logText(), line) - linesBefore;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LT(lines, 1000u);
+    EXPECT_TRUE(threadsBackTo(threads));
+}
 
 TEST_F(TcpHelperTest, AReplyThatFillsTheReceiveBufferExactlyGetsThrough)
 {

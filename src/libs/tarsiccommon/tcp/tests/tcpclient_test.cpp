@@ -1,0 +1,116 @@
+// One connection against the terminal simulator when the terminal sends faster than the
+// connection's callbacks run: the callback queue stays bounded, the pause is no idleness, and
+// every frame still arrives in order.
+#include "tcp/tcpclient.h"
+
+#include "callbackrecorder.h"
+#include "simframe.h"
+#include "terminalsimulator.h"
+#include "waituntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testsupport::CallbackRecorder;
+using testsupport::SimFrame;
+using testsupport::TerminalSimulator;
+
+namespace {
+
+// Holds the callback thread in its first callback until opened.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+TEST(TcpClientQueue, ATerminalThatOutrunsTheCallbacksIsReadOnlyAsFastAsTheyRun)
+{
+    TerminalSimulator sim({"127.0.0.1", 0});
+    Gate gate;
+    std::mutex seenMutex;
+    std::vector<std::int32_t> sequences;
+    std::size_t peak = 0;
+    {
+        TcpClient client;
+        client.setIpAndPort("127.0.0.1", sim.port());
+        client.setIdleTimeout(300);
+        client.onReceive([&](unsigned short, const std::string& frame) {
+            gate.pass();
+            std::size_t consumed = 0;
+            const auto decoded = testsupport::simDecode(frame, consumed);
+            const std::size_t queued = client.queuedBytes();
+            std::lock_guard<std::mutex> lock(seenMutex);
+            sequences.push_back(decoded ? decoded->sequence : -1);
+            peak = std::max(peak, queued);
+        });
+        // Opened before the client is destroyed, whatever fails: its destructor waits for the
+        // callback thread.
+        struct OpenAtExit {
+            Gate& gate;
+            ~OpenAtExit() { gate.open(); }
+        } openAtExit {gate};
+        CallbackRecorder events;
+        client.connectToHost(events.callback());
+        ASSERT_TRUE(events.waitFor(1, 3s));
+        ASSERT_EQ(events.at(0).code, 65297);
+        ASSERT_TRUE(sim.waitForAccepted(1, 3s));
+
+        // About eight times what the queue may hold, in one burst.
+        constexpr int kFrames = 8000;
+        std::string flood;
+        for (int i = 1; i <= kFrames; ++i) {
+            SimFrame f;
+            f.sequence = i;
+            f.what = 24;
+            f.payload = std::string(4096, 'f');
+            flood += testsupport::simEncode(f);
+        }
+        sim.sendRaw(flood);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return client.queuedBytes() > TcpClient::kQueueBytes; }, 5s));
+        // Paused much longer than the idle time-out, the connection stays: the bytes wait on
+        // this side, the terminal is not silent.
+        EXPECT_FALSE(sim.waitForConnections(0, 900ms));
+        gate.open();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(seenMutex);
+                return sequences.size() >= std::size_t(kFrames);
+            },
+            10s));
+        std::lock_guard<std::mutex> lock(seenMutex);
+        ASSERT_EQ(sequences.size(), std::size_t(kFrames));
+        for (int i = 0; i < kFrames; ++i)
+            ASSERT_EQ(sequences[i], i + 1);
+        // The queue never held much more than its limit: beyond it at most what one read
+        // completes (a frame of the receive buffer's size).
+        EXPECT_LE(peak, TcpClient::kQueueBytes + 2 * std::size_t(TcpClient::kReceiveBufferBytes));
+    }
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-cb"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-io"), 0u);
+}
+
+} // namespace
