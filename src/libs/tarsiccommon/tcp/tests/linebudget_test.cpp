@@ -32,8 +32,9 @@ TEST_P(LineBudgetCases, WritesAFewLinesPerPeriodAndCountsTheRest)
         SCOPED_TRACE(index++);
         std::size_t heldBack = 12345;
         EXPECT_EQ(budget.take(start + t.at, heldBack), t.written);
-        if (t.written)
+        if (t.written) {
             EXPECT_EQ(heldBack, t.heldBack);
+        }
     }
 }
 
