@@ -126,6 +126,15 @@ std::shared_ptr<TerminalTcp> TcpHelper::findTerminal(const std::string& sn)
     return it == m_sockets.end() ? nullptr : it->second;
 }
 
+std::size_t TcpHelper::waitingRequests(const std::string& sn)
+{
+    const std::shared_ptr<TerminalTcp> terminal = findTerminal(sn);
+    if (!terminal)
+        return 0;
+    std::lock_guard<std::mutex> lock(terminal->m_mutex);
+    return terminal->m_callbacks.size();
+}
+
 void TcpHelper::request(const TarsicRequestData& record, ResultCallback callback)
 {
     if (logEnabled(spdlog::level::info))
@@ -364,6 +373,8 @@ void TcpHelper::onReceiveData(
         }
         if (!entry->second.callback) {
             TLOG_WARN("TcpHelper::onReceiveData callback = nullptr sn={}", sn);
+            if (!pickerAdd)
+                terminal->m_callbacks.erase(entry); // answered: its slot would never be freed
             return;
         }
         if (pickerAdd) {

@@ -60,6 +60,10 @@ public:
     // The stored connection data of a terminal, read through DataManager.
     static StoredTerminal storedTerminal(const std::string& sn);
 
+    // Requests of the terminal still waiting for their reply (a picker registration counts as
+    // one); for diagnostics.
+    std::size_t waitingRequests(const std::string& sn);
+
 private:
     void connect(const TarsicRequestData& record, ResultCallback callback);
     void contrustConnect(const TarsicRequestData& record,

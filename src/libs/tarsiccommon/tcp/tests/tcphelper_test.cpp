@@ -191,6 +191,20 @@ TEST_F(TcpHelperTest, AddressInTheRequestUsesPort16603AndChannelOneTheSyssetPort
     EXPECT_EQ(fixed.requests().size(), 0u);
 }
 
+// A request sent without a callback is forgotten once its reply comes: its slot among the waiting
+// requests would otherwise stay for the life of the connection.
+TEST_F(TcpHelperTest, AReplyFreesTheSlotOfARequestWithoutCallback)
+{
+    auto conn = connected();
+    m_helper->request(readRecord("SN1"), nullptr);
+    ASSERT_TRUE(m_sim.waitForRequests(1, 3s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_helper->waitingRequests("SN1") == 0; }, 3s));
+    CallbackRecorder next;
+    m_helper->request(readRecord("SN1"), next.callback());
+    ASSERT_TRUE(next.waitFor(1, 3s));
+    EXPECT_EQ(next.at(0).code, 0);
+}
+
 TEST_F(TcpHelperTest, RequestReachesTheSimulatorAsTheExactFrame)
 {
     auto conn = connected();
