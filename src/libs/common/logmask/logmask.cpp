@@ -1,5 +1,7 @@
 #include "logmask.h"
 
+#include "jsondepth/jsondepth.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -181,6 +183,9 @@ std::string LogMask::maskSecrets(const std::string& text)
 {
     if (!mayHoldSecret(text))
         return text;
+    // The tree walk and the writer recurse once per level: a deep text is masked as text.
+    if (JsonDepth::exceeds(text, JsonDepth::limit))
+        return maskText(text);
     try {
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (!doc.is_discarded() && (doc.is_object() || doc.is_array())) {

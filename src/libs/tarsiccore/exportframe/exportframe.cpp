@@ -2,6 +2,8 @@
 
 #include "errortext/errortext.h"
 #include "exportframe/blockingrunner.h"
+#include "jsondepth/jsondepth.h"
+#include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 
@@ -56,6 +58,16 @@ void ExportFrame::answerNotInitialised(const char* funcName, const ResultCallbac
     TLOG_ERROR("{} called before the SDK is initialised", funcName ? funcName : "");
     if (callback)
         callback(ERR_COMMON, notInitialisedText);
+}
+
+bool ExportFrame::refuseDeepRequest(const char* json, const ResultCallback& callback)
+{
+    if (!json || !JsonDepth::exceeds(json, JsonDepth::limit))
+        return false;
+    const std::string text = JsonDepth::tooDeepText();
+    TLOG_ERROR("request refused: {}", text);
+    RequestGuard::call(callback, ERR_JSON_EXCEPTION, text.c_str());
+    return true;
 }
 
 void ExportFrame::logBegin(const char* funcName, const char* operationName)

@@ -17,10 +17,11 @@
 using BoundOperation = std::function<void(const char* json, ResultCallback callback)>;
 
 // The shared steps of every exported function: the wrapping of the host's C callback, the
-// binding of a module operation, the rules for a missing callback and for a call before
-// initialisation, and the bodies that the export list (exportlist.def, through
-// exportframe/exportmacros.h) expands into the statics, the C functions, their wide twins and
-// the blocking functions. The templates run in the caller's binary; everything else is here.
+// binding of a module operation, the rules for a missing callback, for a call before
+// initialisation and for a request nested too deep, and the bodies that the export list
+// (exportlist.def, through exportframe/exportmacros.h) expands into the statics, the C functions,
+// their wide twins and the blocking functions. The templates run in the caller's binary; everything
+// else is here.
 class TARSIC_EXPORT ExportFrame {
 public:
     // The module type behind a getter `std::shared_ptr<M> (*)()`.
@@ -68,11 +69,18 @@ public:
         BoundOperation op, const char* data, ResultCallback callback, const char* funcName);
     static void setDispatcher(Dispatcher dispatcher);
 
+    // A request nested deeper than the SDK reads (JsonDepth::limit) is answered once with
+    // ERR_JSON_EXCEPTION and JsonDepth::tooDeepText() and reaches no operation: the library and
+    // the modules copy, write and walk documents recursively. True when it was refused.
+    static bool refuseDeepRequest(const char* json, const ResultCallback& callback);
+
     // Binds a module operation `void M::op(const std::string&, ResultCallback)` to the module.
+    // Every binding refuses a request nested too deep before the operation sees it.
     template <class M, class Op> static BoundOperation bind(std::shared_ptr<M> module, Op op)
     {
         return [module = std::move(module), op](const char* json, ResultCallback callback) {
-            ((*module).*op)(text(json), std::move(callback));
+            if (!refuseDeepRequest(json, callback))
+                ((*module).*op)(text(json), std::move(callback));
         };
     }
 
@@ -82,7 +90,8 @@ public:
     template <auto Op, class M> static BoundOperation bindForCall(M* module)
     {
         return [module](const char* json, ResultCallback callback) {
-            (module->*Op)(text(json), std::move(callback));
+            if (!refuseDeepRequest(json, callback))
+                (module->*Op)(text(json), std::move(callback));
         };
     }
 

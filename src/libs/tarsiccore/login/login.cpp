@@ -63,6 +63,12 @@ void answer(const ResultCallback& callback, unsigned short code)
     callback(code, descriptionWithError(code).c_str());
 }
 
+// ERR_UNKNOWN_TYPE has no text of its own in the code list: the answer names the type.
+void answerUnknownType(const ResultCallback& callback, const std::string& type)
+{
+    callback(ERR_UNKNOWN_TYPE, ("unknown type: \"" + type + "\"").c_str());
+}
+
 // The terminal columns a host may set through setTerminalInfo (by column name).
 const std::map<std::string, Field>& settableTerminalFields()
 {
@@ -578,7 +584,7 @@ void Login::getTerminalInfo(const std::string& json, ResultCallback callback)
         [&store](const std::string& data, ResultCallback cb) {
             const auto request = readRequest<ns::GetValueWithSN>(data);
             if (request.type != "getSystemInfo") {
-                answer(cb, ERR_UNKNOWN_TYPE);
+                answerUnknownType(cb, request.type);
                 return;
             }
             cb(0, written(storedSystemInfo(store)).c_str());
@@ -598,7 +604,7 @@ void Login::setTerminalInfo(const std::string& json, ResultCallback callback)
             }
             auto field = settableTerminalFields().find(request.type);
             if (field == settableTerminalFields().end()) {
-                answer(cb, ERR_UNKNOWN_TYPE);
+                answerUnknownType(cb, request.type);
                 return;
             }
             store.setStringWithSN(request.sn, field->second, request.value);
@@ -614,7 +620,7 @@ void Login::delTerminalInfo(const std::string& json, ResultCallback callback)
         [&store](const std::string& data, ResultCallback cb) {
             const auto request = readRequest<ns::DelValueWithSN>(data);
             if (request.type != "clearPassWord" && request.type != "deleteTerminal") {
-                answer(cb, ERR_UNKNOWN_TYPE);
+                answerUnknownType(cb, request.type);
                 return;
             }
             // An empty serial number would name every terminal row at once.

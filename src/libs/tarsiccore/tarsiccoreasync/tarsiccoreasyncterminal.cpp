@@ -59,7 +59,7 @@ void recordCall(const char* funcName, const char* operation,
     ResultCallback callback)
 {
     auto login = moduleFor(funcName, &TarsicCore::getLogin, callback);
-    if (!login)
+    if (!login || ExportFrame::refuseDeepRequest(data, callback))
         return;
     qtLine(std::string("Login::") + operation);
     TLOG_DEBUG("SerchTerminal {}", operation);
@@ -83,7 +83,7 @@ ns::SerchRangeIpRequest readRange(const char* data)
 void TarsicCoreAsync::zlLoginAsync(const char* data, ResultCallback callback)
 {
     auto login = moduleFor("zlLoginAsync", &TarsicCore::getLogin, callback);
-    if (!login)
+    if (!login || ExportFrame::refuseDeepRequest(data, callback))
         return;
     const std::string json = ExportFrame::text(data);
     ResultCallback chain = loginWrapper(
@@ -181,7 +181,7 @@ void TarsicCoreAsync::zlFindAllTerminalsAsync(ResultCallback callback)
 void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback callback)
 {
     auto login = moduleFor("loginTerminal", &TarsicCore::getLogin, callback);
-    if (!login)
+    if (!login || ExportFrame::refuseDeepRequest(data, callback))
         return;
     // Shared with the registered callback, which may outlive this call; results queue up so
     // that none is lost while the host is being called.
@@ -249,7 +249,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
 void TarsicCoreAsync::disconnectFromTerminalDirect(const char* data, ResultCallback callback)
 {
     auto login = moduleFor("disconnectFromTerminal", &TarsicCore::getLogin, callback);
-    if (!login)
+    if (!login || ExportFrame::refuseDeepRequest(data, callback))
         return;
     qtLine("disconnectFromTerminal begin");
     TLOG_DEBUG("disconnectFromTerminal begin");

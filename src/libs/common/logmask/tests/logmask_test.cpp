@@ -1,5 +1,7 @@
 #include "logmask/logmask.h"
 
+#include "smallstack.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -68,6 +70,25 @@ TEST(LogMask, SecretNeverSurvivesOddInput)
     const std::string deepMasked = LogMask::maskSecrets(deep);
     EXPECT_EQ(deepMasked.find("zz"), std::string::npos);
     EXPECT_TRUE(nlohmann::json::accept(deepMasked));
+}
+
+// A request nested 100,000 deep beside its secret, logged from a host thread with a small
+// stack: the mask does not walk (or write back) such a tree, it masks the text.
+TEST(LogMask, DeepTextIsMaskedWithoutRecursion)
+{
+    const auto request = [](const std::string& password, const std::string& token) {
+        std::string text = R"({"sn":"A","password":")" + password + R"(","data":)";
+        for (int i = 0; i < 100000; ++i)
+            text += R"({"a":)";
+        text += R"({"token":")" + token + R"("})";
+        for (int i = 0; i < 100000; ++i)
+            text += "}";
+        return text + "}";
+    };
+    const std::string deep = request("hunter2", "t0k");
+    std::string masked;
+    ASSERT_TRUE(testsupport::runOnStack(256 * 1024, [&] { masked = LogMask::maskSecrets(deep); }));
+    EXPECT_TRUE(masked == request("******", "******"));
 }
 
 // A library error about a text that may hold a secret loses its last-read quote; other errors

@@ -300,6 +300,30 @@ TEST_F(ExportFrameTest, BadRequestTextsGiveClearCodes)
         ASSERT_EQ(got.size(), 4u);
         for (const Heard& h : got)
             EXPECT_EQ(h.code, 16) << h.text;
+
+        // A request nested deeper than the SDK reads reaches no operation, in any form.
+        clearHeard();
+        const int calls = probeModule()->calls.load();
+        const std::string deep = std::string(129, '[') + std::string(129, ']');
+        const std::string shallow = std::string(128, '[') + std::string(128, ']');
+        ExportFrame::setTimeoutOverride(300);
+        zlProbeEchoAsync(deep.c_str(), &onNarrow);
+        zlProbeEchoAsyncW(deep.c_str(), &onWide);
+        probeEcho(deep.c_str(), &onNarrow);
+        probeProgress(deep.c_str(), &onNarrow);
+        EXPECT_EQ(probeModule()->calls.load(), calls);
+        const std::vector<Heard> refused = heard();
+        ASSERT_EQ(refused.size(), 4u);
+        for (const Heard& h : refused)
+            EXPECT_EQ(h.code, 16);
+        EXPECT_EQ(refused[0].text, "JSON text nested more than 128 levels deep");
+        EXPECT_EQ(refused[1].wide, L"JSON text nested more than 128 levels deep");
+        zlProbeEchoAsync(shallow.c_str(), &onNarrow);
+        EXPECT_EQ(probeModule()->calls.load(), calls + 1);
+        ASSERT_EQ(heard().size(), 5u);
+        EXPECT_EQ(heard()[4].code, 0);
+        EXPECT_EQ(heard()[4].text, shallow);
+        ExportFrame::setTimeoutOverride(0);
         stopProbe();
     });
     EXPECT_TRUE(child);

@@ -379,7 +379,9 @@ TEST(Login, TerminalRecordsAreReadWrittenAndDeleted)
                   .at("mosaicNum"),
         4)
         << "a failed merge stores nothing";
-    EXPECT_EQ(call(get, nlohmann::json {{"sn", sn}, {"type", "other"}}.dump()).code, 12);
+    const auto unknown = call(get, nlohmann::json {{"sn", sn}, {"type", "other"}}.dump());
+    EXPECT_EQ(unknown.code, 12);
+    EXPECT_EQ(unknown.text, "unknown type: \"other\"");
 
     // Screen mosaic positions of several terminals.
     EXPECT_EQ(
@@ -399,7 +401,9 @@ TEST(Login, TerminalRecordsAreReadWrittenAndDeleted)
     EXPECT_EQ(call(del, nlohmann::json {{"sn", sn}, {"type", "clearPassWord"}}.dump()).code, 0);
     EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::rememberPwd), 0);
     EXPECT_EQ(call(del, nlohmann::json {{"type", "deleteTerminal"}}.dump()).code, 65313);
-    EXPECT_EQ(call(del, nlohmann::json {{"sn", sn}, {"type", "dropEverything"}}.dump()).code, 12);
+    const auto dropped = call(del, nlohmann::json {{"sn", sn}, {"type", "dropEverything"}}.dump());
+    EXPECT_EQ(dropped.code, 12);
+    EXPECT_EQ(dropped.text, "unknown type: \"dropEverything\"");
     EXPECT_EQ(call(del, nlohmann::json {{"sn", sn}, {"type", "deleteTerminal"}}.dump()).code, 0);
     EXPECT_TRUE(db.getStringFromSN(sn, TarsicFieldName::aliasName).empty());
     EXPECT_EQ(db.getStringFromSN(other, TarsicFieldName::aliasName), "kept");
