@@ -209,8 +209,9 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
     bool first = true;
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {
-        const unsigned short waiting
-            = state->results.empty() ? ERR_CALLBACK_TIMEOUT : state->results.front().first;
+        const unsigned short waiting = state->results.empty()
+            ? static_cast<unsigned short>(ERR_CALLBACK_TIMEOUT)
+            : state->results.front().first;
         qtLine("exportFuncAPI loginTerminal callback 2 codeTmp " + std::to_string(waiting));
         const bool got
             = state->wake.wait_for(lock, waitFor, [&] { return !state->results.empty(); });
