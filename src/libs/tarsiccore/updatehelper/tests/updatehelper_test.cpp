@@ -412,6 +412,9 @@ TEST_F(UpdateHelperTest, StopMidUploadAnswersBothCallbacksAndLeavesNoHalfPackage
     CallbackRecorder rec;
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForUploading(rec, 20s));
+    // The two threads of an upload, each under its own name (so that the counts below see them).
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 1u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 1u);
     CallbackRecorder stop;
     m_helper->stopCurrentUpdateTask("", stop.callback());
     ASSERT_TRUE(stop.waitFor(1, 10s));
@@ -431,7 +434,7 @@ TEST_F(UpdateHelperTest, StopMidUploadAnswersBothCallbacksAndLeavesNoHalfPackage
     ASSERT_EQ(idle.count(), 1u);
     EXPECT_EQ(idle.at(0).text, "Success");
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
-    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-progress"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
 }
 
 TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
@@ -451,7 +454,7 @@ TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
     EXPECT_NE(rec.all().back().code, 0);
     EXPECT_FALSE(rec.all().back().text.empty());
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
-    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-progress"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
 
     ASSERT_TRUE(t.ftp->start());
     DataManager::getInstance().setIntWithSN(t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
