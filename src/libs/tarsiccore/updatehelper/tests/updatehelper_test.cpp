@@ -89,7 +89,13 @@ public:
               "from pyftpdlib.servers import FTPServer\n"
               "a = DummyAuthorizer()\n"
               "a.add_user(sys.argv[5], sys.argv[2], sys.argv[1], perm='elradfmwMT')\n"
-              "d = ThrottledDTPHandler\n"
+              // A receive buffer of its own size, so that the kernel does not take megabytes
+              // in the server's stead: the bytes counted as sent are then about the bytes read.
+              "import socket\n"
+              "class d(ThrottledDTPHandler):\n"
+              "    def __init__(self, sock, cmd_channel):\n"
+              "        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)\n"
+              "        super().__init__(sock, cmd_channel)\n"
               "d.read_limit = int(sys.argv[4])\n"
               "h = FTPHandler\n"
               "h.authorizer = a\n"
@@ -158,15 +164,20 @@ bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
     return false;
 }
 
-// Waits for the first upload report with status 1 (bytes moving).
+// Waits for the first upload report with status 1 and bytes sent (bytes moving). The report of
+// the first poll has status 1 too, but may come before a byte has moved; a stall from then on
+// is never judged, as the stall check starts only once some bytes have moved.
 bool waitForUploading(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        for (const RecordedAnswer& a : rec.all())
-            if (a.code == ERR_UPDATEPACKAGE_UPLOADING
-                && nlohmann::json::parse(a.text)["status"] == 1)
+        for (const RecordedAnswer& a : rec.all()) {
+            if (a.code != ERR_UPDATEPACKAGE_UPLOADING)
+                continue;
+            const nlohmann::json report = nlohmann::json::parse(a.text);
+            if (report["status"] == 1 && report["bytesSent"] > 0)
                 return true;
+        }
         rec.waitFor(rec.count() + 1, 50ms);
     }
     return false;
