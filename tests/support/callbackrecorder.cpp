@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace testsupport {
@@ -62,8 +64,36 @@ std::string CallbackRecorder::currentThreadName()
     return name;
 }
 
+#if defined(__SANITIZE_THREAD__) // gcc
+#define TESTSUPPORT_THREAD_SANITIZER 1
+#elif defined(__has_feature) // clang
+#if __has_feature(thread_sanitizer)
+#define TESTSUPPORT_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+// ThreadSanitizer starts a thread of its own beside the first thread a process creates, and in
+// a forked child once more: a count taken before the code under test starts its first thread
+// would grow by it. One thread started and joined before the first count of each process
+// brings those threads in at once.
+void settleSanitizerThreads()
+{
+#ifdef TESTSUPPORT_THREAD_SANITIZER
+    static std::atomic<pid_t> settledIn {0};
+    if (settledIn == ::getpid())
+        return;
+    std::thread([] {}).join();
+    settledIn = ::getpid();
+#endif
+}
+
+} // namespace
+
 std::vector<std::string> processThreadNames()
 {
+    settleSanitizerThreads();
     std::vector<std::string> names;
     DIR* dir = ::opendir("/proc/self/task");
     if (!dir)

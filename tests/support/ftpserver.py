@@ -12,6 +12,8 @@ for it in between. Knobs, each for one kind of test:
                      fails with "No space left on device", the bytes before it stay in the file
                      (as on a real full disk), and the upload is answered with R (452 or 552)
                      instead of pyftpdlib's 426
+--receive-buffer N   data connections receive into a socket buffer of N bytes (the kernel's own
+                     can take megabytes of an upload before the server reads any)
 --extra NAME         adds a plain-file line with that name to every folder listing (a hostile
                      terminal); may be given several times
 """
@@ -19,6 +21,7 @@ for it in between. Knobs, each for one kind of test:
 import argparse
 import errno
 import os
+import socket
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -37,6 +40,7 @@ def main():
     parser.add_argument("--upload-rate", type=int, default=0)
     parser.add_argument("--disk", type=int, default=-1)
     parser.add_argument("--full-reply", default="552")
+    parser.add_argument("--receive-buffer", type=int, default=0)
     parser.add_argument("--extra", action="append", default=[])
     args = parser.parse_args()
     if args.disk >= 0 and (args.rate or args.upload_rate):
@@ -103,6 +107,16 @@ def main():
         ThrottledDTPHandler.write_limit = args.rate
         handler.dtp_handler = ThrottledDTPHandler
         handler.use_sendfile = False  # sendfile would bypass the throttle
+
+    if args.receive_buffer > 0:
+        base = handler.dtp_handler
+
+        class SmallBufferDTPHandler(base):
+            def __init__(self, sock, cmd_channel):
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, args.receive_buffer)
+                super().__init__(sock, cmd_channel)
+
+        handler.dtp_handler = SmallBufferDTPHandler
 
     server = FTPServer(("127.0.0.1", 0), handler)
     with open(args.port_file + ".tmp", "w") as out:

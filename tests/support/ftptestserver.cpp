@@ -45,6 +45,8 @@ bool FtpTestServer::start()
         option("--rate", std::to_string(m_rateLimit));
     if (m_uploadRateLimit > 0)
         option("--upload-rate", std::to_string(m_uploadRateLimit));
+    if (m_receiveBuffer > 0)
+        option("--receive-buffer", std::to_string(m_receiveBuffer));
     if (m_diskCapacity >= 0) {
         option("--disk", std::to_string(m_diskCapacity));
         option("--full-reply", std::to_string(m_fullReply));

@@ -24,6 +24,9 @@ public:
     void setRateLimit(int bytesPerSecond) { m_rateLimit = bytesPerSecond; }
     // Only uploads move at most this many bytes a second (0: no limit).
     void setUploadRateLimit(int bytesPerSecond) { m_uploadRateLimit = bytesPerSecond; }
+    // The data connections of the next start receive into a socket buffer of this size (0: the
+    // system's own, which can take megabytes of an upload before the server reads any).
+    void setReceiveBuffer(int bytes) { m_receiveBuffer = bytes; }
     // Every folder listing of the next start ends with a plain-file line for each of these names.
     void setExtraListing(std::vector<std::string> names) { m_extraListing = std::move(names); }
     // The next start serves a disk that takes only this many bytes of uploads in all; the
@@ -51,6 +54,7 @@ private:
     int m_port = 0;
     int m_rateLimit = 0;
     int m_uploadRateLimit = 0;
+    int m_receiveBuffer = 0;
     std::vector<std::string> m_extraListing;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;

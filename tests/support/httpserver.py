@@ -2,7 +2,8 @@
 """A small scripted HTTP(S) server for tests.
 
 Every request is recorded as one JSON line (method, path, headers, body in base64) in the
-log file before it is answered, so a client that got its answer finds its request there.
+log file after its answer is chosen and before it is sent, so a client that got its answer
+finds its request there.
 Answers come from a JSON script file that is read again for every request, so a test can
 change it while the server runs:
 
@@ -67,11 +68,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": base64.b64encode(body).decode("ascii"),
         }
+        # The answer is chosen before the request is recorded: a test that has seen the request
+        # may change the script at once without changing that request's answer.
         with LOCK:
+            entry = self.pick(load_script(self.server.script_path))
             with open(self.server.log_path, "a", encoding="utf-8") as f:
                 f.write(json.dumps(record) + "\n")
                 f.flush()
-            entry = self.pick(load_script(self.server.script_path))
         self.answer(entry)
 
     def read_chunked(self):

@@ -61,6 +61,7 @@ std::string progressText(ns::UpdatePackageStatus status, std::int64_t sent, std:
     return oprow::compactJson(progress);
 }
 
+// At most 15 characters: a longer name is refused and the thread keeps its creator's.
 void nameThread(const char* name)
 {
     pthread_setname_np(pthread_self(), name);
@@ -345,7 +346,7 @@ bool UpdateHelper::loggedInOnBothChannels(const std::string& sn) const
 
 void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
 {
-    nameThread("tsc-upd-progress");
+    nameThread("tsc-upd-ulprog");
     UploadSession& s = *session;
     try {
         if (!s.waitForStop(500ms)) {

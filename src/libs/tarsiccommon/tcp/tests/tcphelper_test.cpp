@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace std::chrono_literals;
 using testsupport::CallbackRecorder;
 using testsupport::SimAnswer;
@@ -100,7 +102,6 @@ protected:
         m_helper = std::make_unique<TcpHelper>(options);
     }
 
-    // Connects sn (channel 0) and waits for 65297.
     // Connects sn (channel 0), waits for 65297 and for the simulator to have the connection
     // (the client may hear of it before the simulator's accept has run).
     CallbackRecorder connected(const std::string& sn = "SN1")
@@ -361,11 +362,16 @@ TEST_F(TcpHelperTest, EveryChannelGetsItsHeartbeatWhenPassesComeInSlices)
     std::vector<CallbackRecorder> recs;
     for (int i = 0; i < 70; ++i) // more than one slice of a pass
         recs.push_back(connected("HB" + std::to_string(i)));
-    ASSERT_TRUE(m_sim.waitForHeartbeats(140, 3s));
-    std::map<int, int> perConnection;
-    for (const auto& hb : m_sim.heartbeats())
-        ++perConnection[hb.connection];
-    EXPECT_EQ(perConnection.size(), 70u);
+    // Passes run while the channels connect, so the first channels have several heartbeats
+    // before the last has one: count the channels, not the heartbeats.
+    const auto channelsWithHeartbeat = [this] {
+        std::set<int> connections;
+        for (const auto& hb : m_sim.heartbeats())
+            connections.insert(hb.connection);
+        return connections.size();
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return channelsWithHeartbeat() == 70u; }, 3s))
+        << channelsWithHeartbeat() << " of 70 channels had a heartbeat";
 }
 
 TEST_F(TcpHelperTest, FirstHeartbeatLeavesFiveSecondsAfterStart)

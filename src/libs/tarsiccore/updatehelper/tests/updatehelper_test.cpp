@@ -73,6 +73,9 @@ public:
     {
         fs::create_directories(root);
         setUploadRateLimit(static_cast<int>(bytesPerSecond));
+        // So that the kernel does not take megabytes in the server's stead: the bytes counted as
+        // sent are then about the bytes the server read.
+        setReceiveBuffer(64 * 1024);
     }
 
     // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
@@ -115,15 +118,20 @@ bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
     return false;
 }
 
-// Waits for the first upload report with status 1 (bytes moving).
+// Waits for the first upload report with status 1 and bytes sent (bytes moving). The report of
+// the first poll has status 1 too, but may come before a byte has moved; a stall from then on
+// is never judged, as the stall check starts only once some bytes have moved.
 bool waitForUploading(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        for (const RecordedAnswer& a : rec.all())
-            if (a.code == ERR_UPDATEPACKAGE_UPLOADING
-                && nlohmann::json::parse(a.text)["status"] == 1)
+        for (const RecordedAnswer& a : rec.all()) {
+            if (a.code != ERR_UPDATEPACKAGE_UPLOADING)
+                continue;
+            const nlohmann::json report = nlohmann::json::parse(a.text);
+            if (report["status"] == 1 && report["bytesSent"] > 0)
                 return true;
+        }
         rec.waitFor(rec.count() + 1, 50ms);
     }
     return false;
@@ -369,6 +377,9 @@ TEST_F(UpdateHelperTest, StopMidUploadAnswersBothCallbacksAndLeavesNoHalfPackage
     CallbackRecorder rec;
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForUploading(rec, 20s));
+    // The two threads of an upload, each under its own name (so that the counts below see them).
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 1u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 1u);
     CallbackRecorder stop;
     m_helper->stopCurrentUpdateTask("", stop.callback());
     ASSERT_TRUE(stop.waitFor(1, 10s));
@@ -388,7 +399,7 @@ TEST_F(UpdateHelperTest, StopMidUploadAnswersBothCallbacksAndLeavesNoHalfPackage
     ASSERT_EQ(idle.count(), 1u);
     EXPECT_EQ(idle.at(0).text, "Success");
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
-    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-progress"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
 }
 
 TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
@@ -408,7 +419,7 @@ TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
     EXPECT_NE(rec.all().back().code, 0);
     EXPECT_FALSE(rec.all().back().text.empty());
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
-    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-progress"), 0u);
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
 
     ASSERT_TRUE(t.ftp->start());
     DataManager::getInstance().setIntWithSN(t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
