@@ -22,6 +22,7 @@ class ExportsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(zlInit(sdkRoot().c_str(), "credentials"), 0); }
     void SetUp() override { hostTarget() = &m_host; }
+    void TearDown() override { hostTarget() = nullptr; }
 
     // The temporary folder of the program, and the SDK's root below it.
     static const std::string& folder()

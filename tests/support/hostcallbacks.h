@@ -9,22 +9,28 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace testsupport {
 
-inline CallbackRecorder*& hostTarget()
+// Read by the SDK's threads while tests set it; an answer that comes when no recorder is named
+// (after a fixture's TearDown) is dropped instead of reaching a recorder that is gone.
+inline std::atomic<CallbackRecorder*>& hostTarget()
 {
-    static CallbackRecorder* target = nullptr;
+    static std::atomic<CallbackRecorder*> target {nullptr};
     return target;
 }
 
 inline void recordingCallback(unsigned short code, const char* data)
 {
-    hostTarget()->callback()(code, data);
+    if (CallbackRecorder* target = hostTarget().load())
+        target->callback()(code, data);
 }
 
 inline void recordingCallbackW(unsigned short code, const wchar_t* data)
 {
-    hostTarget()->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
+    if (CallbackRecorder* target = hostTarget().load())
+        target->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
 }
 
 } // namespace testsupport
