@@ -158,15 +158,20 @@ bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
     return false;
 }
 
-// Waits for the first upload report with status 1 (bytes moving).
+// Waits for the first upload report with status 1 whose byte count has moved. The first such
+// report may still count 0 bytes when the FTP log-in is slow, and the stall check only starts
+// once some bytes have moved: a test that paused the server then would wait for nothing.
 bool waitForUploading(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        for (const RecordedAnswer& a : rec.all())
-            if (a.code == ERR_UPDATEPACKAGE_UPLOADING
-                && nlohmann::json::parse(a.text)["status"] == 1)
+        for (const RecordedAnswer& a : rec.all()) {
+            if (a.code != ERR_UPDATEPACKAGE_UPLOADING)
+                continue;
+            const nlohmann::json progress = nlohmann::json::parse(a.text);
+            if (progress.at("status") == 1 && progress.at("bytesSent").get<std::int64_t>() > 0)
                 return true;
+        }
         rec.waitFor(rec.count() + 1, 50ms);
     }
     return false;
