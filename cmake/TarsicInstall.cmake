@@ -28,13 +28,14 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/tarsicConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/tarsicConfig.cmake ${CMAKE_BINARY_DIR}/tarsicConfigVersion.cmake
         DESTINATION ${_ti_cmake_dir})
 # A build with sanitizers needs their run-times in the host program too, loaded before the
-# libraries: an installed package of such a build hands the host the same link option.
+# libraries: an installed package of such a build hands the host the same link options.
 set(TARSIC_PC_LINK_OPTIONS "")
 if(TARSIC_SANITIZE)
   foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
-    target_link_options(${_ti_lib} INTERFACE $<INSTALL_INTERFACE:-fsanitize=${TARSIC_SANITIZE}>)
+    target_link_options(${_ti_lib} INTERFACE "$<INSTALL_INTERFACE:${TARSIC_SANITIZE_LINK_OPTIONS}>")
   endforeach()
-  set(TARSIC_PC_LINK_OPTIONS " -fsanitize=${TARSIC_SANITIZE}")
+  list(JOIN TARSIC_SANITIZE_LINK_OPTIONS " " _ti_pc_options)
+  set(TARSIC_PC_LINK_OPTIONS " ${_ti_pc_options}")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tarsic.pc.in ${CMAKE_BINARY_DIR}/tarsic.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tarsic.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -56,7 +56,7 @@ TEST(CollectorRecords, PickersFromObjectsOrTexts)
     EXPECT_EQ(pickersRead({{"z", cpuPicker}, {"a", memoryPicker.dump()}}),
         json({memoryPicker, cpuPicker}));
     // One text alone is one picker; null appends nothing.
-    EXPECT_EQ(pickersRead(cpuPicker.dump()), json({cpuPicker}));
+    EXPECT_EQ(pickersRead(cpuPicker.dump()), json::array({cpuPicker}));
     EXPECT_EQ(pickersRead(nullptr), json::array());
 
     // The first picker's kind is what the collector callback looks at.

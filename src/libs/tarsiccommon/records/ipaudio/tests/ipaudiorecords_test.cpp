@@ -68,14 +68,14 @@ TEST(IpAudioRecords, GenderIsOptionalButNotNullable)
     element.erase("gender");
     ns::IpAudioData order;
     json input = playOrder;
-    input["mediaList"] = {element};
+    input["mediaList"] = json::array({element});
     ns::from_json(input, order);
     ASSERT_EQ(order.mediaList.size(), 1u);
     EXPECT_EQ(order.mediaList[0].gender, "");
     EXPECT_EQ(order.mediaList[0].size, 1024);
 
     element["gender"] = nullptr;
-    input["mediaList"] = {element};
+    input["mediaList"] = json::array({element});
     EXPECT_EQ(testsupport::jsonFailure([&] { ns::from_json(input, order); }),
         "[json.exception.type_error.302] type must be string, but is null");
     EXPECT_EQ(order.mediaList.size(), 1u) << "a failed element leaves the list as it was";

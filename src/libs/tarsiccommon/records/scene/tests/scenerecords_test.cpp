@@ -50,7 +50,7 @@ TEST(SceneRecords, Table)
     const json pageLists = {{"widgetGroups", {group()}}, {"widgets", {widget()}},
         {"widgetContainers", {sampleOf<ns::WidgetContainers>()}}};
     json pageListsForJson = pageLists;
-    pageListsForJson["widgetContainers"] = {sampleOf<ns::WidgetContainersForJson>()};
+    pageListsForJson["widgetContainers"] = json::array({sampleOf<ns::WidgetContainersForJson>()});
     const testsupport::RecordCase rows[] = {
         sampledCase<ns::Constraints>("Constraints", {"startTime", "cron", "endTime"}, {},
             {"startTime", "cron", "endTime"}, {{"cron", {"0 0 0 ? * 1,2,3"}}}),
