@@ -115,6 +115,24 @@ protected:
         return rec;
     }
 
+    // After a close: sn connects again and its next request is answered; that answer.
+    testsupport::RecordedAnswer reconnectAndRequest(const std::string& sn = "SN1")
+    {
+        CallbackRecorder again;
+        m_helper->request(connectRecord(sn), again.callback());
+        if (!again.waitFor(1, 3s) || again.at(0).code != 65297) {
+            ADD_FAILURE() << sn << " did not connect again";
+            return {};
+        }
+        CallbackRecorder next;
+        m_helper->request(readRecord(sn), next.callback());
+        if (!next.waitFor(1, 3s)) {
+            ADD_FAILURE() << sn << " had no answer after connecting again";
+            return {};
+        }
+        return next.at(0);
+    }
+
     TerminalSimulator m_sim {{"127.0.0.1", 0}};
     TerminalSimulator m_sysset {{"127.0.0.1", 0}};
     std::uint16_t m_deadPort = [] {
@@ -423,14 +441,7 @@ TEST_F(TcpHelperTest, ClosedConnectionAnswersEveryWaitingRequestAndThenRefuses)
 
     // A reconnect works, and requests of the new connection are not touched by the old close.
     m_sim.setStalled(false);
-    CallbackRecorder again;
-    m_helper->request(connectRecord("SN1"), again.callback());
-    ASSERT_TRUE(again.waitFor(1, 3s));
-    EXPECT_EQ(again.at(0).code, 65297);
-    CallbackRecorder fresh;
-    m_helper->request(readRecord("SN1"), fresh.callback());
-    ASSERT_TRUE(fresh.waitFor(1, 3s));
-    EXPECT_EQ(fresh.at(0).code, 0);
+    EXPECT_EQ(reconnectAndRequest().code, 0);
 }
 
 TEST_F(TcpHelperTest, LocalDisconnectAnswersAtOnceAndReports65346Only)
@@ -635,15 +646,9 @@ TEST_P(TcpHelperHostile, StreamIsDroppedOrClosedNeverTrusted)
     EXPECT_TRUE(conn.staysAt(2, 0ms));
     // The next connection starts with a clean stream.
     m_sim.setStalled(false);
-    CallbackRecorder again;
-    m_helper->request(connectRecord("SN1"), again.callback());
-    ASSERT_TRUE(again.waitFor(1, 3s));
-    EXPECT_EQ(again.at(0).code, 65297);
-    CallbackRecorder next;
-    m_helper->request(readRecord("SN1"), next.callback());
-    ASSERT_TRUE(next.waitFor(1, 3s));
-    EXPECT_EQ(next.at(0).code, 0);
-    EXPECT_EQ(next.at(0).text, "{}");
+    const testsupport::RecordedAnswer next = reconnectAndRequest();
+    EXPECT_EQ(next.code, 0);
+    EXPECT_EQ(next.text, "{}");
     EXPECT_TRUE(threadsBackTo(threads));
 }
 
@@ -743,15 +748,9 @@ TEST_P(TcpHelperCutReply, EachWaitingPartyOfTheChannelHearsOneClose)
     ASSERT_TRUE(otherChannel.waitFor(1, 3s));
     EXPECT_EQ(otherChannel.at(0).text, "for-sysset");
 
-    CallbackRecorder again;
-    m_helper->request(connectRecord("SN-A"), again.callback());
-    ASSERT_TRUE(again.waitFor(1, 3s));
-    EXPECT_EQ(again.at(0).code, 65297);
-    CallbackRecorder next;
-    m_helper->request(readRecord("SN-A"), next.callback());
-    ASSERT_TRUE(next.waitFor(1, 3s));
-    EXPECT_EQ(next.at(0).code, 0);
-    EXPECT_EQ(next.at(0).text, "after");
+    const testsupport::RecordedAnswer next = reconnectAndRequest("SN-A");
+    EXPECT_EQ(next.code, 0);
+    EXPECT_EQ(next.text, "after");
     EXPECT_TRUE(threadsBackTo(threads));
 }
 
