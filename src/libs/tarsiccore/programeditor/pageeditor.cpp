@@ -2,7 +2,6 @@
 
 #include "programeditor/percenttext.h"
 #include "programeditor/programtexts.h"
-#include "records/vocabulary/enumnames.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
 
@@ -13,18 +12,6 @@ namespace {
 OperationReply missing()
 {
     return OperationReply::of(ERR_CALLBACK_IS_NULL);
-}
-
-bool knownWidgetType(const std::string& type)
-{
-    const ns::EnumNames& names = ns::mediaTypeNames();
-    return std::find(names.begin(), names.end(), type) != names.end();
-}
-
-OperationReply unknownType(const std::string& type)
-{
-    TLOG_ERROR("ProgramEditor:: unknown widget type {}", type);
-    return OperationReply::failure(ERR_UNKNOWN_TYPE, "unknown widget type: " + type);
 }
 
 void percentLayout(ns::Layouts& layout)
@@ -235,9 +222,6 @@ OperationReply PageEditor::addWidget(const std::string& json)
 {
     ns::AddWidget request;
     jsonToStruct(json, request);
-    for (const ns::AddWidgetList& entry : request.taskInfo)
-        if (!knownWidgetType(entry.widgetMediaType))
-            return unknownType(entry.widgetMediaType);
     ns::Playlist playlist = m_programs.playList(request.programID);
     ns::AddWidgetBackInfo reply;
     const bool found
@@ -280,8 +264,6 @@ OperationReply PageEditor::setWidgetParam(const std::string& json)
 {
     ns::SetWidgetParamInfo request;
     jsonToStruct(json, request);
-    if (!knownWidgetType(request.widget.type))
-        return unknownType(request.widget.type);
     ns::Playlist playlist = m_programs.playList(request.programID);
     const bool found
         = visitWidgets(playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {

@@ -172,12 +172,6 @@ TEST_F(ProgramEditorTest, BadRequestsAnswerOnceWithoutStoring)
             R"({"programID":1,"pageID":1,"widgetContainerID":1,"widgetID":[1]})", 65288},
         {&ProgramEditor::moveMedia,
             R"({"programID":7,"pageID":1,"widgetContainerID":1,"widgetID":[1,2]})", 65285},
-        {&ProgramEditor::addWidget,
-            R"({"programID":1,"pageID":1,"widgetContainerID":1,"taskInfo":[{"widgetMediaType":"HOLOGRAM","widget":{"type":"VIDEO"}}]})",
-            12},
-        {&ProgramEditor::setWidgetParam,
-            R"({"programID":1,"pageID":1,"widgetContainerID":1,"widgetID":1,"widget":{"type":"HOLOGRAM"}})",
-            12},
     };
     for (const Case& c : cases) {
         const testsupport::RecordedAnswer answer = call(c.op, c.json);
@@ -314,6 +308,57 @@ TEST_F(ProgramEditorTest, WidgetsAreAddedReadReplacedAndDeleted)
     // The next widget numbers after the greatest.
     addWidgets(id, 1);
     EXPECT_EQ(widgetIds(id), (std::vector<int> {1, 3, 4}));
+}
+
+TEST_F(ProgramEditorTest, AWidgetOfAnUnknownTypeIsStoredAsTheWidgetReaderTakesIt)
+{
+    newProgram();
+    addWidgets(1, 1);
+    // What the widget reader makes of a widget, written back.
+    auto readerTake = [](json widget, const std::string& type, int id) {
+        widget["type"] = type;
+        ns::Widget read;
+        ns::from_json(widget, read);
+        read.id = id;
+        json j;
+        ns::to_json(j, read);
+        return j;
+    };
+    const json hologram = {{"type", "VIDEO"}, {"name", "h"}, {"duration", 5000},
+        {"dataSource", "x.bin"}, {"metadata", {{"beams", 3}}}};
+    const json sparkle = {{"type", "SPARKLE"}, {"name", "s"}, {"duration", 3000},
+        {"layout", {{"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}}}};
+    struct Case {
+        const char* name;
+        programtest::Operation op;
+        json request;
+        int widgetID;
+        const char* type;
+        json expected;
+    };
+    const std::vector<Case> cases = {
+        {"added", &ProgramEditor::addWidget,
+            {{"programID", 1}, {"pageID", 1}, {"widgetContainerID", 1},
+                {"taskInfo", {{{"widgetMediaType", "HOLOGRAM"}, {"widget", hologram}}}}},
+            2, "HOLOGRAM", readerTake(hologram, "HOLOGRAM", 2)},
+        {"replaced", &ProgramEditor::setWidgetParam,
+            {{"programID", 1}, {"pageID", 1}, {"widgetContainerID", 1}, {"widgetID", 1},
+                {"widget", sparkle}},
+            1, "SPARKLE", readerTake(sparkle, "SPARKLE", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::RecordedAnswer answer = call(c.op, c.request.dump());
+        EXPECT_EQ(answer.code, 0) << answer.text;
+        const json read = replyOf(&ProgramEditor::getWidgetParam,
+            json {
+                {"programID", 1}, {"pageID", 1}, {"widgetContainerID", 1}, {"widgetID", c.widgetID}}
+                .dump());
+        EXPECT_EQ(read, c.expected);
+        EXPECT_EQ(read["type"], c.type);
+        EXPECT_FALSE(read.contains("metadata")); // no kind of the table, so no attributes
+    }
+    EXPECT_EQ(widgetIds(1), (std::vector<int> {1, 2}));
 }
 
 TEST_F(ProgramEditorTest, MoveMediaPutsTheMovedWidgetWhereTheOtherStood)
