@@ -2,13 +2,13 @@
 
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
-#include "programeditor/programtransfer.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tcp/encswhat.h"
 #include "transferpath/transferpath.h"
+#include "transferpath/transferreplytimeout.h"
 
 #include <exception>
 #include <filesystem>
@@ -36,8 +36,13 @@ FontUpload::~FontUpload()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_client)
-        m_client->terminatePut();
+    std::shared_ptr<Run> current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        current = m_current;
+    }
+    if (current)
+        current->client->terminatePut();
     joinWorker();
     for (std::thread& t : m_spent)
         if (t.joinable())
@@ -70,10 +75,10 @@ std::vector<std::string> FontUpload::fileList(const ns::UpdateFontDetail& fonts)
     return files;
 }
 
-void FontUpload::answer(unsigned short code, const std::string& text)
+void FontUpload::answer(Run& run, unsigned short code, const std::string& text)
 {
     try {
-        m_callback(code, text.c_str());
+        run.callback(code, text.c_str());
     } catch (const std::exception& e) {
         TLOG_ERROR("PlayFont host callback threw: {}", e.what());
     } catch (...) {
@@ -103,8 +108,7 @@ ResultCallback FontUpload::filler(const std::shared_ptr<Reply>& reply)
 bool FontUpload::awaitReply(Reply& reply)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait_for(
-        lock, ProgramTransfer::replyTimeout(), [&] { return reply.done || m_stopping; });
+    m_wake.wait_for(lock, TransferReplyTimeout::value(), [&] { return reply.done || m_stopping; });
     if (reply.done)
         return true;
     reply.done = true;
@@ -139,57 +143,64 @@ void FontUpload::start(
         return;
     }
     joinWorker();
-    m_request = request;
-    m_client = client ? std::move(client) : std::make_shared<FtpClient>();
-    m_callback = std::move(callback);
-    m_files = files;
-    m_total = total;
-    m_completed = 0;
-    m_folderReply = std::make_shared<Reply>();
+    auto run = std::make_shared<Run>();
+    run->request = request;
+    run->client = client ? std::move(client) : std::make_shared<FtpClient>();
+    run->callback = std::move(callback);
+    run->files = files;
+    run->total = total;
+    run->folderReply = std::make_shared<Reply>();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_current = run;
+    }
 
     TarsicRequestData query(fontCommand, ACTION_GET, request.sn, std::string());
     query.type = 0;
-    m_requester.request(query, filler(m_folderReply));
+    m_requester.request(query, filler(run->folderReply));
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_folderReply->done && m_folderReply->code != 0) {
+    if (run->folderReply->done && run->folderReply->code != 0) {
         // A refusal of the requester came on this thread.
-        const Reply reply = *m_folderReply;
+        const Reply reply = *run->folderReply;
         lock.unlock();
         m_busy = false;
-        answer(reply.code, reply.text);
+        answer(*run, reply.code, reply.text);
         return;
     }
-    m_worker = std::thread([this] { work(); });
+    m_worker = std::thread([this, run] { work(run); });
 }
 
-void FontUpload::progressLoop()
+void FontUpload::progressLoop(Run& run)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (m_uploading) {
+    while (run.uploading) {
         lock.unlock();
         const ns::Progress progress {
-            m_completed.load() + m_client->getUploadProgress().m_curBytes, m_total};
-        answer(ERR_MEDIA_UPLOADING, structToJson(progress));
+            run.completed.load() + run.client->getUploadProgress().m_curBytes, run.total};
+        answer(run, ERR_MEDIA_UPLOADING, structToJson(progress));
         lock.lock();
-        m_wake.wait_for(lock, progressPeriod, [&] { return !m_uploading; });
+        m_wake.wait_for(lock, progressPeriod, [&] { return !run.uploading; });
     }
 }
 
-void FontUpload::work()
+void FontUpload::work(const std::shared_ptr<Run>& run)
 {
-    auto finish = [this](unsigned short code, const std::string& text) {
+    // The slot is free before the final answer, so a start from inside that answer is taken;
+    // it makes a run of its own and leaves this one alone.
+    auto finish = [this, &run](unsigned short code, const std::string& text) {
         m_busy = false;
-        answer(code, text);
+        answer(*run, code, text);
     };
-    if (!awaitReply(*m_folderReply) || m_folderReply->code != 0) {
+    const Reply& folderReply = *run->folderReply;
+    if (!awaitReply(*run->folderReply) || folderReply.code != 0) {
         TLOG_ERROR("[{}:{}:{}] getPlayFontUploadPath error,code:{}", __FILE__, __func__, __LINE__,
-            m_folderReply->code);
-        finish(m_folderReply->code, m_folderReply->text);
+            folderReply.code);
+        finish(folderReply.code, folderReply.text);
         return;
     }
     ns::FontPath path;
     try {
-        jsonToStruct(m_folderReply->text, path);
+        jsonToStruct(folderReply.text, path);
     } catch (const std::exception& e) {
         finish(ERR_JSON_EXCEPTION, e.what());
         return;
@@ -207,42 +218,44 @@ void FontUpload::work()
     }
 
     TLOG_INFO("[{}:{}:{}] PlayFont::upload begin", __FILE__, __func__, __LINE__);
+    const ns::UpdateFont& request = run->request;
+    IFtpClient& client = *run->client;
     ns::FtpParam param;
-    param.hostIp = m_store.getStringFromSN(m_request.sn, TarsicFieldName::ip);
+    param.hostIp = m_store.getStringFromSN(request.sn, TarsicFieldName::ip);
     param.port
-        = static_cast<std::int32_t>(m_store.getIntFromSN(m_request.sn, TarsicFieldName::ftpPort));
+        = static_cast<std::int32_t>(m_store.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
     param.username = "admin";
-    param.sn = m_request.sn;
-    m_client->connect(param);
+    param.sn = request.sn;
+    client.connect(param);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_uploading = true;
+        run->uploading = true;
     }
-    std::thread progress([this] { progressLoop(); });
+    std::thread progress([this, run] { progressLoop(*run); });
     unsigned short failure = 0;
     TarsicCommon common;
-    for (const std::string& name : m_files) {
+    for (const std::string& name : run->files) {
         if (m_stopping) {
             failure = ERR_CURL_ABORTED_BY_CALLBACK;
             break;
         }
         ns::FtpParam put = param;
-        put.localPath = m_request.localFontPath + "/" + name;
+        put.localPath = request.localFontPath + "/" + name;
         put.remotePath = "/" + *folder + "/" + name;
         unsigned short result = 0;
-        m_client->put(put, [&](unsigned short code, const char*) { result = code; });
+        client.put(put, [&](unsigned short code, const char*) { result = code; });
         TLOG_INFO("[{}:{}:{}] PlayFont::ftpPut() error, errorCode:{}", __FILE__, __func__, __LINE__,
             result);
-        m_completed += common.getSignalFileSize(put.localPath);
+        run->completed += common.getSignalFileSize(put.localPath);
         if (result != 0) {
             failure = result;
             break;
         }
     }
-    m_client->closeFtp();
+    client.closeFtp();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_uploading = false;
+        run->uploading = false;
     }
     m_wake.notify_all();
     progress.join();
@@ -253,7 +266,7 @@ void FontUpload::work()
 
     TLOG_INFO("[{}:{}:{}] PlayFont::updateFontInfo() begin", __FILE__, __func__, __LINE__);
     auto registered = std::make_shared<Reply>();
-    TarsicRequestData record(fontCommand, 8, m_request.sn, structToJson(m_request.taskInfo));
+    TarsicRequestData record(fontCommand, 8, request.sn, structToJson(request.taskInfo));
     record.type = 2;
     m_requester.request(record, filler(registered));
     awaitReply(*registered);

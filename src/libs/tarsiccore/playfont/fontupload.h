@@ -39,11 +39,24 @@ private:
         unsigned short code = 0;
         std::string text;
     };
-    void work();
-    void progressLoop();
+    // One installation, from its start to its final answer. The worker and the progress thread
+    // hold their own run, so a start made from inside a final answer (the worker is still in
+    // that answer) cannot change what the ending run answers with, or to whom.
+    struct Run {
+        ns::UpdateFont request;
+        std::shared_ptr<IFtpClient> client;
+        ResultCallback callback;
+        std::shared_ptr<Reply> folderReply;
+        std::vector<std::string> files;
+        std::int64_t total = 0;
+        std::atomic<std::int64_t> completed {0};
+        bool uploading = false; // guarded by m_mutex
+    };
+    void work(const std::shared_ptr<Run>& run);
+    void progressLoop(Run& run);
     bool awaitReply(Reply& reply);
     ResultCallback filler(const std::shared_ptr<Reply>& reply);
-    void answer(unsigned short code, const std::string& text);
+    static void answer(Run& run, unsigned short code, const std::string& text);
     void joinWorker();
 
     ITarsicRequester& m_requester;
@@ -54,14 +67,6 @@ private:
     std::thread m_worker;
     std::vector<std::thread> m_spent;
     bool m_stopping = false;
-    bool m_uploading = false;
-
-    // The running installation (set by start before the worker runs).
-    ns::UpdateFont m_request;
-    std::shared_ptr<IFtpClient> m_client;
-    ResultCallback m_callback;
-    std::shared_ptr<Reply> m_folderReply;
-    std::vector<std::string> m_files;
-    std::int64_t m_total = 0;
-    std::atomic<std::int64_t> m_completed {0};
+    // The latest run (guarded by m_mutex), whose put the destructor ends.
+    std::shared_ptr<Run> m_current;
 };

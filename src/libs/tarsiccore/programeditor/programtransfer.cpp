@@ -429,8 +429,7 @@ unsigned short checkLocalFiles(const ns::StartTransferProgram& request)
 
 std::chrono::milliseconds ProgramTransfer::replyTimeout()
 {
-    const long long ms = Settings::number(replyTimeoutKey, replyTimeoutDefaultMs);
-    return std::chrono::milliseconds(ms > 0 ? ms : replyTimeoutDefaultMs);
+    return TransferReplyTimeout::value();
 }
 
 ProgramTransfer::StorageChoice ProgramTransfer::chooseMediaFolder(

@@ -6,6 +6,7 @@
 #include "records/programtransfer/programtransferrecords.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccore_global.h"
+#include "transferpath/transferreplytimeout.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,8 +32,8 @@ public:
     static constexpr unsigned char confirm = 13;
 
     // Setting: how long each of the two commands waits for the terminal's reply (ms).
-    static constexpr const char* replyTimeoutKey = "transferReplyTimeoutMs";
-    static constexpr long long replyTimeoutDefaultMs = 30000;
+    static constexpr const char* replyTimeoutKey = TransferReplyTimeout::key;
+    static constexpr long long replyTimeoutDefaultMs = TransferReplyTimeout::defaultMs;
     // Free space on the first folder up to which no other folder is tried.
     static constexpr std::int64_t smallestUsableFree = 0xA00000;
 

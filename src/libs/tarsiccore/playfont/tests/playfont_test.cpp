@@ -137,6 +137,53 @@ TEST_F(PlayFontTest, UploadsTheFontFilesThenRegistersThemWithProgressBefore)
     EXPECT_TRUE(rec.staysAt(all.size(), 700ms));
 }
 
+TEST_F(PlayFontTest, AnInstallationStartedFromTheFinalAnswerLeavesEachRunItsOwnAnswers)
+{
+    // The registering reply names the fonts it registered, so each final answer shows its run.
+    m_sim.setScript([this](const SimFrame& req) {
+        if (req.what == 51 && req.requestType() == 0)
+            return SimAnswer::reply(req, 0, json {{"fontPath", "/system/fonts/custom"}}.dump());
+        if (req.what == 51 && req.requestType() == 2 && req.requestAction() == 8)
+            return SimAnswer::reply(req, 0, req.payload);
+        return SimAnswer::reply(req, 0, "{}");
+    });
+    struct Run {
+        json fonts;
+        std::int64_t total;
+        CallbackRecorder rec;
+    };
+    auto font = [](const char* name, const char* file) {
+        return json::array({json {{"name", name}, {"style", {"regular"}}, {"file", {file}}}});
+    };
+    Run first {font("A", "a.ttf"), 150000, {}};
+    Run second {font("B", "b.ttf"), 90000, {}};
+    std::atomic<bool> started {false};
+    const ResultCallback recordFirst = first.rec.callback();
+    // The host starts the next installation from inside the first one's final answer and only
+    // then records that answer.
+    ResultCallback firstCallback = [&, recordFirst](unsigned short code, const char* text) {
+        if (code != 65362 && !started.exchange(true))
+            m_fontsModule->updateFont(update(second.fonts), second.rec.callback());
+        recordFirst(code, text);
+    };
+    m_fontsModule->updateFont(update(first.fonts), firstCallback);
+    ASSERT_TRUE(waitFinal(first.rec));
+    ASSERT_TRUE(waitFinal(second.rec));
+    for (Run* run : {&first, &second}) {
+        SCOPED_TRACE(run->fonts.dump());
+        EXPECT_TRUE(run->rec.staysAt(run->rec.count(), 700ms));
+        const std::vector<RecordedAnswer> all = run->rec.all();
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+            EXPECT_EQ(all[i].code, 65362) << all[i].text;
+            EXPECT_EQ(json::parse(all[i].text)["m_totalBytes"], run->total);
+        }
+        EXPECT_EQ(all.back().code, 0);
+        EXPECT_EQ(json::parse(all.back().text), json({{"fonts", run->fonts}}));
+    }
+    EXPECT_EQ(testsupport::md5OfFile(m_ftpRoot + "/system/fonts/custom/b.ttf"),
+        testsupport::md5OfFile(m_fonts + "/b.ttf"));
+}
+
 TEST(FontUploadList, OnlyNeighbouringRepeatsAreDropped)
 {
     ns::UpdateFontDetail fonts;
