@@ -185,27 +185,28 @@ void logPut(const char* what, const std::string& path, unsigned short code)
         TLOG_ERROR("ProgramEditor::transfer {} {} failed: {}", what, path, code);
 }
 
-// The icon and the program folder's files, with a client of their own; failures are logged only.
+// The icon and the program folder's files, with a client of their own; failures are logged only
+// (a missing icon file included: the program plays without its thumbnail).
 void uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
 {
     FtpClient client;
     client.connect(run.terminal);
-    auto put = [&](const std::string& local, const std::string& name) {
+    auto put = [&](const char* what, const std::string& local, const std::string& name) {
         ns::FtpParam param = run.terminal;
         param.localPath = local;
         param.remotePath = "/" + uploadFolder + "/" + name;
         unsigned short result = 0;
         client.put(param, [&](unsigned short code, const char*) { result = code; });
-        logPut("file", local, result);
+        logPut(what, local, result);
     };
     if (!run.request.iconPath.empty())
-        put(run.request.iconPath, run.request.iconName);
+        put("icon", run.request.iconPath, run.request.iconName);
     TarsicCommon common;
     const std::string& folder = run.request.sendProgramFilePaths.programPath;
     for (const std::string& name : common.getFileNames(folder)) {
         if (run.record->m_stopRequested)
             break;
-        put(folder + "/" + name, name);
+        put("file", folder + "/" + name, name);
     }
     client.closeFtp();
 }
@@ -396,7 +397,8 @@ void work(Run run)
     finish(run, ERR_SUCCESS, descriptionWithError(ERR_SUCCESS));
 }
 
-// Local files of the request: the program folder, each media file and the icon must exist.
+// Local files of the request: the program folder and each media file must exist, so that
+// nothing is sent half. The icon is only named; a missing icon file fails its put alone.
 unsigned short checkLocalFiles(const ns::StartTransferProgram& request)
 {
     std::error_code ec;
@@ -414,14 +416,8 @@ unsigned short checkLocalFiles(const ns::StartTransferProgram& request)
         if (!TransferPath::plainName(name))
             return ERR_PARAM_IS_EXCEPTION;
     }
-    if (!request.iconPath.empty()) {
-        if (!fs::is_regular_file(request.iconPath, ec)) {
-            TLOG_ERROR("ProgramEditor::startTransferProgram no icon {}", request.iconPath);
-            return ERR_FTP_LOCAL_FILE_NOT_EXIST;
-        }
-        if (!TransferPath::plainName(request.iconName))
-            return ERR_PARAM_IS_EXCEPTION;
-    }
+    if (!request.iconPath.empty() && !TransferPath::plainName(request.iconName))
+        return ERR_PARAM_IS_EXCEPTION;
     return 0;
 }
 

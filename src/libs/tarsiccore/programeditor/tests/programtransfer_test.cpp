@@ -317,6 +317,26 @@ TEST_F(ProgramTransferTest, ARepeatSendsNoMediaAgainOnlyTheProgramFilesAndIcon)
     EXPECT_LT(iconAge, 1h);
 }
 
+TEST_F(ProgramTransferTest, AMissingIconIsLoggedAndTheTransferStillCompletes)
+{
+    const std::vector<std::string> media = mediaFiles({5000});
+    json missingIcon = json::parse(request(media));
+    const std::string gone = m_dir.file("gone.png");
+    missingIcon["iconPath"] = gone;
+    const std::vector<RecordedAnswer> last = finals(transfer(missingIcon.dump()));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 0) << last[0].text;
+
+    std::map<std::string, std::string> expected;
+    for (const auto& f : treeOf(m_programPath))
+        expected["sdcard/program/p1/" + f.first] = f.second;
+    expected["sdcard/media/" + mediaName(media[0])] = testsupport::md5OfFile(media[0]);
+    EXPECT_EQ(treeOf(m_ftpRoot), expected);
+    EXPECT_EQ(transferFrames().size(), 2u); // asked and confirmed
+    EXPECT_NE(g_env.logText().find("ProgramEditor::transfer icon " + gone + " failed"),
+        std::string::npos);
+}
+
 // The storage check: which folder the media go to, or which refusal.
 TEST(ProgramTransferStorage, ChoosesTheMediaFolderOrRefuses)
 {
@@ -421,8 +441,6 @@ TEST_F(ProgramTransferTest, BadRepliesAndBadRequestsGetAClearCodeAndLeaveNothing
     m_folderReply = folders(sd);
     json missingMedia = json::parse(request(media));
     missingMedia["sendProgramFilePaths"]["mediasPath"][m_media + "/gone.mp4"] = "";
-    json missingIcon = json::parse(request(media));
-    missingIcon["iconPath"] = m_dir.file("gone.png");
     json missingFolder = json::parse(request(media));
     missingFolder["sendProgramFilePaths"]["programPath"] = m_dir.file("program999");
     json escapingIcon = json::parse(request(media));
@@ -436,7 +454,6 @@ TEST_F(ProgramTransferTest, BadRepliesAndBadRequestsGetAClearCodeAndLeaveNothing
     };
     const std::vector<RequestCase> requests = {
         {"missing media", missingMedia.dump(), 2105},
-        {"missing icon", missingIcon.dump(), 2105},
         {"missing program folder", missingFolder.dump(), 65328},
         {"icon name escapes", escapingIcon.dump(), 65317},
         {"no paths", noPaths.dump(), 16},
