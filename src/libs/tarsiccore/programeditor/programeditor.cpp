@@ -1,7 +1,6 @@
 #include "programeditor/programeditor.h"
 
 #include "ftp/ftpclient.h"
-#include "programeditor/programtexts.h"
 #include "programeditor/programtransfer.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
@@ -9,8 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,6 +48,23 @@ std::optional<std::vector<ns::WidgetContainers>> firstPageContainers(
     window.height = request.winInfo.height;
     window.zindex = request.winInfo.zindex;
     return PageEditor::containersOf({window}, false);
+}
+
+// Removes every plain file directly inside a program folder: files an earlier makeProgram wrote
+// that the current lists no longer name go too. Sub-folders and symbolic links stay (a link may
+// lead out of the folder), and so does a program folder that is itself a link.
+void clearProgramFolder(const std::string& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (fs::is_regular_file(it->symlink_status(ec)))
+            files.push_back(it->path());
+    for (const fs::path& file : files)
+        if (!fs::remove(file, ec))
+            TLOG_WARN("EditProgram::deleteProgram {} not removed: {}", file.string(), ec.message());
 }
 
 } // namespace
@@ -125,22 +144,11 @@ OperationReply ProgramEditor::deleteProgramStep(const std::string& json)
     jsonToStruct(json, request);
     const std::string outPutPath = m_dataManager.getString(TarsicFieldName::FILEPATH);
     for (std::int64_t id : request.programID) {
-        ns::AudioList audio;
-        try {
-            const std::string text
-                = m_dataManager.getStringFromProgramID(id, TarsicFieldName::AUDIOLIST);
-            if (!text.empty())
-                jsonToStruct(text, audio);
-        } catch (const std::exception& e) {
-            TLOG_WARN("EditProgram::deleteProgram audio list of {} unreadable: {}", id, e.what());
-        }
         m_dataManager.deleteDataFromProgramID(id);
         // Without an output folder no program folder was ever written.
         if (outPutPath.empty())
             continue;
-        const std::string folder = ProgramFolderWriter::programFolder(outPutPath, id);
-        for (const std::string& file : ProgramFolderWriter::programFiles(id, audio))
-            std::remove((folder + programtext::separator + file).c_str());
+        clearProgramFolder(ProgramFolderWriter::programFolder(outPutPath, id));
     }
     return OperationReply::success();
 }

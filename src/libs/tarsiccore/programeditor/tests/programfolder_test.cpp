@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -18,7 +20,19 @@ namespace {
 using json = nlohmann::json;
 using programtest::ProgramEditorFixture;
 
+namespace fs = std::filesystem;
+
 testsupport::SdkTestEnvironment& g_env = testsupport::SdkTestEnvironment::install("folder.log");
+
+// The files under a folder (links not followed), relative names to contents.
+std::map<std::string, std::string> treeOf(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), root).string()] = testsupport::readWholeFile(e.path());
+    return files;
+}
 
 std::string md5Of(const std::string& bytes)
 {
@@ -260,16 +274,64 @@ TEST_F(ProgramFolderTest, WritesExactlyTheProgramsFilesWithMediaNamedByContent)
         call(&ProgramEditor::getFileMD5, json {{"filePath", m_media + "/tone.wav"}}.dump()).text,
         wavMd5);
     EXPECT_EQ(call(&ProgramEditor::getFileMD5, R"({"filePath":"/no/such/file"})").text, "");
+}
 
-    // deleteProgram removes the files the program wrote and nothing else.
-    writeBytes(folder(id) + "/keep.txt", "mine");
+TEST_F(ProgramFolderTest, DeleteProgramEmptiesItsOwnFolderOfPlainFilesAndNothingElse)
+{
+    // Program 1 wrote two audio files, then its list named only one of them: the other stays in
+    // the folder from the first makeProgram.
+    const std::int64_t id = newProgram("gone");
+    const std::int64_t beside = newProgram("stays");
+    auto audio = [&](const std::vector<std::string>& files) {
+        json tasks = json::array();
+        for (const std::string& f : files)
+            tasks.push_back({{"audioFileName", f},
+                {"data", {{"audioList", {{{"originalDataSource", m_media + "/tone.wav"}}}}}}});
+        expectSuccess(&ProgramEditor::setAudioMedioProgram,
+            json {{"programID", id}, {"taskInfo", tasks}}.dump());
+    };
+    audio({"audio1.json", "audio2.json"});
+    ASSERT_EQ(make(id).code, 0);
+    audio({"audio1.json"});
+    ASSERT_EQ(make(id).code, 0);
+    ASSERT_EQ(make(beside).code, 0);
+    ASSERT_EQ(folderFiles(id).count("audio2.json"), 1u);
+    writeBytes(folder(id) + "/notes.txt", "mine");
+    // Not plain files of the folder: a sub-folder, a link to a file outside, and the files
+    // beside the folder.
     QDir().mkpath(QString::fromStdString(folder(id) + "/sub"));
     writeBytes(folder(id) + "/sub/inner.json", "{}");
+    const std::string outside = m_dir.file("outside.json");
+    writeBytes(outside, "outside");
+    fs::create_symlink(outside, folder(id) + "/link.json");
+    writeBytes(m_out + "/next.json", "beside");
+    const std::map<std::string, std::string> besideBefore = treeOf(folder(beside));
+    ASSERT_FALSE(besideBefore.empty());
+
     EXPECT_EQ(
         call(&ProgramEditor::deleteProgram, json {{"programID", {id}}}.dump()).text, "Success");
-    EXPECT_EQ(folderFiles(id), std::set<std::string> {"keep.txt"});
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(folder(id) + "/sub/inner.json")));
+    std::set<std::string> plain;
+    for (const auto& e : fs::directory_iterator(folder(id)))
+        if (fs::is_regular_file(e.symlink_status()))
+            plain.insert(e.path().filename().string());
+    EXPECT_EQ(plain, std::set<std::string> {});
+    EXPECT_TRUE(fs::is_symlink(folder(id) + "/link.json"));
+    EXPECT_EQ(testsupport::readWholeFile(outside), "outside");
+    EXPECT_EQ(testsupport::readWholeFile(folder(id) + "/sub/inner.json"), "{}");
+    EXPECT_EQ(testsupport::readWholeFile(m_out + "/next.json"), "beside");
+    EXPECT_EQ(treeOf(folder(beside)), besideBefore);
     EXPECT_TRUE(store().getStringFromProgramID(id, TarsicFieldName::PLAYLIST).empty());
+    EXPECT_FALSE(store().getStringFromProgramID(beside, TarsicFieldName::PLAYLIST).empty());
+
+    // A program folder that is itself a link is not followed.
+    const std::string elsewhere = m_dir.file("elsewhere");
+    fs::create_directories(elsewhere);
+    writeBytes(elsewhere + "/planlist.json", "{}");
+    fs::remove_all(folder(id));
+    fs::create_directory_symlink(elsewhere, folder(id));
+    EXPECT_EQ(
+        call(&ProgramEditor::deleteProgram, json {{"programID", {id}}}.dump()).text, "Success");
+    EXPECT_EQ(testsupport::readWholeFile(elsewhere + "/planlist.json"), "{}");
 }
 
 TEST_F(ProgramFolderTest, FileFailuresAndRefusedPaths)
