@@ -30,6 +30,12 @@ void PlayFont::setFtpClient(std::shared_ptr<IFtpClient> client)
     m_client = std::move(client);
 }
 
+std::shared_ptr<IFtpClient> PlayFont::ftpClient()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_client;
+}
+
 std::shared_ptr<FontUpload> PlayFont::uploadOf(const std::string& sn)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -27,6 +27,8 @@ public:
     void updateFont(const std::string& json, ResultCallback callback);
     // The client for later uploads; empty: each installation makes a client of its own.
     void setFtpClient(std::shared_ptr<IFtpClient> client);
+    // The client set last (empty before any).
+    std::shared_ptr<IFtpClient> ftpClient();
 
 private:
     std::shared_ptr<FontUpload> uploadOf(const std::string& sn);

@@ -1,7 +1,10 @@
 #include "programeditor/programeditor.h"
 
 #include "ftp/ftpclient.h"
+#include "playfont/playfont.h"
 #include "programeditor/programtransfer.h"
+#include "records/font/fontrecords.h"
+#include "records/search/searchrecords.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
@@ -256,21 +259,62 @@ void ProgramEditor::adaptSystemTpl()
 
 // ---- transfer state ----
 
-std::shared_ptr<ProgramEditorPrivate> ProgramEditor::transferState(const std::string& sn)
+std::shared_ptr<ProgramEditorPrivate> ProgramEditor::transferState(
+    const std::string& sn, bool forStart)
 {
     std::lock_guard<std::mutex> lock(m_transferMutex);
-    auto it = m_transferRecords.find(sn);
-    if (it != m_transferRecords.end())
-        return it->second;
     std::shared_ptr<IFtpClient> client = m_ftphelper.getClient(sn);
     if (!client) {
         m_ftphelper.insertClient(sn, std::make_shared<FtpClient>());
         client = m_ftphelper.getClient(sn);
     }
-    auto state = std::make_shared<ProgramEditorPrivate>(m_requester, m_dataManager, *client);
-    state->m_sn = sn;
-    m_transferRecords.emplace(sn, state);
+    std::shared_ptr<ProgramEditorPrivate>& state = m_transferRecords[sn];
+    if (!state) {
+        state = std::make_shared<ProgramEditorPrivate>(m_requester, m_dataManager, *client);
+        state->m_sn = sn;
+    }
+    // One client per terminal: the font module of a transfer uploads with the transfer's.
+    if (forStart)
+        state->m_playFont->setFtpClient(client);
     return state;
+}
+
+void ProgramEditor::fontManger(const ns::StartTransferProgram& request, ResultCallback callback,
+    std::shared_ptr<PlayFont> font)
+{
+    if (!callback || !font) {
+        TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
+        return;
+    }
+    if (request.fonts.empty()) {
+        callback(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
+        return;
+    }
+    ns::UpdateFont update;
+    update.sn = request.sn;
+    update.localFontPath = request.localFontPath;
+    update.taskInfo.fonts = request.fonts;
+    ns::Sn sn;
+    sn.sn = request.sn;
+    font->getTerminalFont(
+        structToJson(sn), [update, callback, font](unsigned short code, const char* text) {
+            if (code != 0) {
+                callback(code, text);
+                return;
+            }
+            ns::TerminalFontResponse fonts;
+            try {
+                jsonToStruct(text ? text : "", fonts);
+            } catch (const std::exception& e) {
+                callback(ERR_JSON_EXCEPTION, e.what());
+                return;
+            }
+            if (fonts.supportFonts.empty()) {
+                callback(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
+                return;
+            }
+            font->updateFont(structToJson(update), callback);
+        });
 }
 
 // ---- transfer ----
@@ -288,7 +332,7 @@ void ProgramEditor::startTransferProgram(const std::string& json, ResultCallback
             jsonToStruct(data, request);
             // The record reads an absent "sendProgramFilePaths" as empty; a transfer needs it.
             (void)nlohmann::json::parse(data).at("sendProgramFilePaths");
-            ProgramTransfer::start(transferState(request.sn), request, std::move(answer));
+            ProgramTransfer::start(transferState(request.sn, true), request, std::move(answer));
         },
         json, std::move(callback));
 }

@@ -9,6 +9,7 @@
 #include "programeditor/programfolderwriter.h"
 #include "programeditor/programstore.h"
 #include "programeditor/templatestore.h"
+#include "records/programtransfer/programtransferrecords.h"
 #include "tarsiccore_global.h"
 
 #include <functional>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+class PlayFont;
 
 // The display programs built on the PC: the program store (create, list, delete), pages and
 // widgets of a program's play list, the program folder a terminal plays, and the layout
@@ -72,9 +75,18 @@ public:
     void getTransferProgramUrl(const std::string& json, ResultCallback callback);
     void finishTransferProgram(const std::string& json, ResultCallback callback);
 
+    // The fonts of a transfer request ("fonts", "localFontPath"): nothing to do (0) without
+    // fonts or when the terminal lists no fonts (51/1/5); otherwise installs them with font
+    // (PlayFont::updateFont), whose answers reach callback. A transfer does not call it: fonts
+    // named in a transfer request reach the terminal only when a host calls this.
+    void fontManger(const ns::StartTransferProgram& request, ResultCallback callback,
+        std::shared_ptr<PlayFont> font);
+
     // The transfer state of a terminal, made on first use with the terminal's pooled FTP client
-    // (a new client is pooled when it has none).
-    std::shared_ptr<ProgramEditorPrivate> transferState(const std::string& sn);
+    // (a new client is pooled when it has none). For a start, the state's font module is also
+    // given that client.
+    std::shared_ptr<ProgramEditorPrivate> transferState(
+        const std::string& sn, bool forStart = false);
 
 private:
     // Runs step inside the request guard and answers its reply once.

@@ -1,8 +1,11 @@
 #include "programeditor/programeditorprivate.h"
 
+#include "playfont/playfont.h"
+
 ProgramEditorPrivate::ProgramEditorPrivate(
     ITarsicRequester& requester, IDataManager& store, IFtpClient& ftpClient)
-    : m_requester(requester)
+    : m_playFont(std::make_shared<PlayFont>(requester, store, ftpClient))
+    , m_requester(requester)
     , m_store(store)
     , m_ftpClient(ftpClient)
 {

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+class PlayFont;
 
 // The transfer state of one terminal, always held through std::shared_ptr: made the first time
 // a transfer is started or stopped for its serial number and kept for the life of the editor.
@@ -38,6 +41,9 @@ public:
 
     // The terminal's serial number, set right after construction.
     std::string m_sn;
+    // The font module bound to this terminal: made with the record, it uploads with the
+    // terminal's pooled FTP client once a start has handed it over (PlayFont::setFtpClient).
+    std::shared_ptr<PlayFont> m_playFont;
     // Media files of the running transfer whose upload ended without error.
     std::atomic<std::int32_t> m_finishedCount {0};
     // The progress report loops while set.

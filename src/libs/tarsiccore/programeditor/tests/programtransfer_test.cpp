@@ -12,6 +12,7 @@
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
 #include "layouttemplates/layouttemplates.h"
+#include "playfont/playfont.h"
 #include "programeditor/programeditor.h"
 #include "programeditor/programtransfer.h"
 #include "tarsiccommon/tarsiccommon.h"
@@ -118,6 +119,16 @@ protected:
                 return SimAnswer::none();
             return SimAnswer::reply(req, 0, "{}");
         }
+        // The font commands: 51/1/5 lists the terminal's fonts, 51/0/5 names the font folder,
+        // 51/2/8 registers uploaded fonts.
+        if (req.what == 51 && req.requestType() == 1)
+            return SimAnswer::reply(req, 0,
+                m_terminalHasFonts ? R"({"supportFonts":[{"name":"A","src":"a"}]})"
+                                   : R"({"supportFonts":[]})");
+        if (req.what == 51 && req.requestType() == 0)
+            return SimAnswer::reply(req, 0, R"({"fontPath":"/system/fonts"})");
+        if (req.what == 51 && req.requestType() == 2 && req.requestAction() == 8)
+            return SimAnswer::reply(req, 0, R"({"registered":true})");
         return SimAnswer::reply(req, 0, "{}");
     }
 
@@ -227,6 +238,7 @@ protected:
             {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}}));
     std::atomic<bool> m_silent {false};
     std::atomic<bool> m_silentConfirm {false};
+    std::atomic<bool> m_terminalHasFonts {true};
     std::unique_ptr<testsupport::FtpTestServer> m_server;
     testsupport::TerminalSimulator m_sim {{"127.0.0.1", 0}};
     FtpClient m_ftp;
@@ -335,6 +347,70 @@ TEST_F(ProgramTransferTest, AMissingIconIsLoggedAndTheTransferStillCompletes)
     EXPECT_EQ(transferFrames().size(), 2u); // asked and confirmed
     EXPECT_NE(g_env.logText().find("ProgramEditor::transfer icon " + gone + " failed"),
         std::string::npos);
+}
+
+TEST_F(ProgramTransferTest, ATransfersFontModuleUploadsWithThatTransfersClient)
+{
+    // A stop makes the record with its font module, which has no client of the terminal yet.
+    CallbackRecorder stopped;
+    m_editor->stopProgramTransfer(
+        json {{"sn", m_sn}, {"programName", "p"}}.dump(), stopped.callback());
+    ASSERT_EQ(stopped.count(), 1u);
+    const std::shared_ptr<ProgramEditorPrivate> state = m_editor->transferState(m_sn);
+    ASSERT_TRUE(state->m_playFont);
+    EXPECT_EQ(state->m_playFont->ftpClient(), nullptr);
+
+    ASSERT_EQ(finals(transfer(request({}))).at(0).code, 0);
+    EXPECT_EQ(m_editor->transferState(m_sn), state);
+    EXPECT_EQ(state->m_playFont->ftpClient().get(), &state->ftpClient());
+    // Each terminal's module holds its own terminal's client.
+    const std::shared_ptr<ProgramEditorPrivate> other = m_editor->transferState(uniqueSn(), true);
+    EXPECT_EQ(other->m_playFont->ftpClient().get(), &other->ftpClient());
+    EXPECT_NE(&other->ftpClient(), &state->ftpClient());
+
+    // The font step of a transfer request, with the record's module.
+    const std::string fonts = m_dir.file("fonts");
+    fs::create_directories(fonts);
+    testsupport::writeRandomFile(fonts + "/a.ttf", 54321, 9);
+    json withFonts = json::parse(request({}));
+    withFonts["localFontPath"] = fonts;
+    withFonts["fonts"] = {{{"name", "A"}, {"style", {"regular"}}, {"file", {"a.ttf"}}}};
+    json noFonts = json::parse(request({}));
+    noFonts["fonts"] = json::array();
+    struct Case {
+        const char* name;
+        json request;
+        bool terminalHasFonts;
+        std::vector<int> commands; // sub-commands of the 51 frames sent
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"no fonts", noFonts, true, {}, "Success"},
+        {"terminal lists none", withFonts, false, {1}, "Success"},
+        {"installed", withFonts, true, {1, 0, 2}, R"({"registered":true})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_terminalHasFonts = c.terminalHasFonts;
+        const std::size_t before = m_sim.requestsOf(51).size();
+        ns::StartTransferProgram transfer;
+        ns::from_json(c.request, transfer);
+        CallbackRecorder rec;
+        m_editor->fontManger(transfer, rec.callback(), state->m_playFont);
+        ASSERT_TRUE(waitFinal(rec, 15s));
+        EXPECT_EQ(rec.all().back().code, 0);
+        EXPECT_EQ(rec.all().back().text, c.answer);
+        std::vector<int> commands;
+        const std::vector<SimFrame> frames = m_sim.requestsOf(51);
+        for (std::size_t i = before; i < frames.size(); ++i)
+            commands.push_back(frames[i].requestType());
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    }
+    EXPECT_EQ(testsupport::md5OfFile(m_ftpRoot + "/system/fonts/a.ttf"),
+        testsupport::md5OfFile(fonts + "/a.ttf"));
+    // The font went through the terminal's pooled client.
+    EXPECT_EQ(state->ftpClient().getUploadProgress().m_curBytes, 54321);
 }
 
 // The storage check: which folder the media go to, or which refusal.
