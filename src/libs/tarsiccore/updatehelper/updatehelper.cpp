@@ -140,8 +140,9 @@ void UpdateHelper::startUploadApk(const std::string& json, ResultCallback callba
     update3rdApp(json, std::move(callback));
 }
 
-// Takes the terminal's slot of the kind; refuses with 65320 while an update of that kind runs
-// for the terminal. Threads of finished sessions are joined on the way.
+// Takes the terminal's slot of the kind; refuses with ERR_UPDATE_RUNNING while an update of that
+// kind runs for the terminal (not with the progress code, which keeps a blocking caller
+// waiting). Threads of finished sessions are joined on the way.
 std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
     const std::string& sn, FtpFileTag kind, ResultCallback& callback)
 {
@@ -152,7 +153,7 @@ std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
         if (found->second->active) {
             TLOG_WARN("UpdateHelper: an update of kind {} already runs for {}",
                 static_cast<int>(kind), sn);
-            answerCode(callback, ERR_UPDATEPACKAGE_UPLOADING);
+            answerCode(callback, ERR_UPDATE_RUNNING);
             return nullptr;
         }
         m_retired.push_back(found->second);
@@ -349,12 +350,16 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
     nameThread("tsc-upd-ulprog");
     UploadSession& s = *session;
     try {
-        if (!s.waitForStop(500ms)) {
-            const std::int64_t total = FileHelper::getFileSize(s.localPath);
-            if (total == 0) {
-                answerCode(s.callback, ERR_UPDATEPACKAGE_TRANSPORT);
-                return;
-            }
+        // An upload that ends within the first wait (a missing file fails at once) wakes the
+        // thread early; the size report is owed all the same, and the upload's end, which joins
+        // this thread before it answers, comes after it.
+        const bool stopped = s.waitForStop(500ms);
+        const std::int64_t total = FileHelper::getFileSize(s.localPath);
+        if (total == 0) {
+            answerCode(s.callback, ERR_UPDATEPACKAGE_TRANSPORT);
+            return;
+        }
+        if (!stopped) {
             answer(s.callback, ERR_UPDATEPACKAGE_UPLOADING,
                 progressText(ns::UPDATE_PACKAGE_TRANSFER_STARTED, 0, total).c_str());
             int polls = 0;

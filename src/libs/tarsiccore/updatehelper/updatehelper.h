@@ -23,14 +23,16 @@
 // (updateApp), its system (updateOS) and extra apps (startUploadApk). An update reads the
 // package's description and has the terminal verify it (command 12, operation 19) unless the
 // terminal's firmware predates verification, uploads the package by FTP with progress reports
-// (65320), and then asks the terminal to install it (65321, then command 12, operation 8, whose
-// reply ends the update). The module also finds and downloads online packages, lists local
-// packages and reads entries of package archives.
+// (65320; a package of size 0 gets 65344 once instead, before the upload's end), and then asks
+// the terminal to install it (65321, then command 12, operation 8, whose reply ends the update).
+// The module also finds and downloads online packages, lists local packages and reads entries of
+// package archives.
 //
 // State is kept per terminal and kind (app kind: app packages and extra apps; system kind):
-// a second update of the same kind for the same terminal while one runs is refused with 65320
-// and its text. Each upload runs on an upload thread and a progress thread of its own, each
-// download on a download thread and a progress thread; the module owns and joins them all.
+// a second update of the same kind for the same terminal while one uploads is refused with
+// ERR_UPDATE_RUNNING and its text, and the running one goes on. Each upload runs on an upload
+// thread and a progress thread of its own, each download on a download thread and a progress
+// thread; the module owns and joins them all.
 class TARSIC_EXPORT UpdateHelper : public IModule {
 public:
     UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient,

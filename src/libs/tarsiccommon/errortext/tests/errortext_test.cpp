@@ -158,12 +158,13 @@ const Expected kTable[] = {
     {65386, "get osslink success"},
     {65387, "upload terminal logs finished"},
     {65388, "create log dir error"},
+    {65394, "update of this kind already running for the terminal"},
     {65535, "CALLBACK TIMEOUT"},
 };
 
 TEST(ErrorText, TableHoldsExactlyTheListedCodesAndTexts)
 {
-    ASSERT_EQ(std::size(kTable), 142u);
+    ASSERT_EQ(std::size(kTable), 143u);
     ASSERT_EQ(g_mapErrs.size(), std::size(kTable));
     auto it = g_mapErrs.begin();
     for (const auto& row : kTable) {
@@ -192,7 +193,7 @@ TEST(ErrorText, EveryOtherCodeGivesTheSharedEmptyText)
         ASSERT_EQ(&text, empty) << value;
     }
     // Lookups never grow the table.
-    EXPECT_EQ(g_mapErrs.size(), 142u);
+    EXPECT_EQ(g_mapErrs.size(), 143u);
 }
 
 TEST(ErrorText, CodesInUseWithoutTextAreEmpty)

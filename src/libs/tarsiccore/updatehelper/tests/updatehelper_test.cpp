@@ -461,26 +461,63 @@ TEST_F(UpdateHelperTest, StalledUploadEndsWhenTheTerminalIsGone)
     EXPECT_TRUE(t.channel1.requests().empty());
 }
 
-// An extra app whose file is missing: the size report and the FTP client's failure, once each,
-// and the slot is free again.
-TEST_F(UpdateHelperTest, ExtraAppWithoutItsFileFailsOnce)
+// A package of size 0, missing or empty, for an extra app and for a system update on the direct
+// road: 65344 once, from the progress thread, before the upload's own end (the FTP client's
+// failure for a missing file, the install for an empty one). Twice each: the slot is free again.
+TEST_F(UpdateHelperTest, APackageOfSizeZeroReportsItOnceBeforeTheUploadsEnd)
 {
-    Terminal& t = addTerminal();
-    const std::string request = nlohmann::json {{"sn", t.sn}, {"packageName", "x"},
-        {"apkFile", m_dir.file("absent.apk")},
-        {"startAfterInstall", true}}.dump();
-    for (int round = 0; round < 2; ++round) {
-        CallbackRecorder rec;
-        m_helper->startUploadApk(request, rec.callback());
-        ASSERT_TRUE(waitForEnd(rec, 10s));
-        EXPECT_TRUE(rec.staysAt(rec.count(), 800ms));
-        EXPECT_EQ(rec.all().back().code, ERR_FTP_LOCAL_FILE_NOT_EXIST);
-        std::size_t ends = 0;
-        for (const RecordedAnswer& a : rec.all())
-            ends += isProgress(a) ? 0 : 1;
-        EXPECT_LE(ends, 2u) << "the size report (65344) and the failure";
+    Terminal& t = addTerminal(R"({"mainVersion":"1.3.9"})");
+    const std::string emptyApk = m_dir.file("empty.apk");
+    const std::string emptyPackage = m_dir.file("empty.tupak");
+    std::ofstream {emptyApk};
+    std::ofstream {emptyPackage};
+    struct Case {
+        const char* name;
+        bool extraApp;
+        std::string path;
+        std::vector<unsigned short> codes; // every answer, in order
+    };
+    const std::vector<unsigned short> uploaded = {ERR_UPDATEPACKAGE_TRANSPORT,
+        ERR_UPDATEPACKAGE_UPLOADING, ERR_UPDATEPACKAGE_UPLOAD_FINISHED, 0};
+    const std::vector<unsigned short> failed
+        = {ERR_UPDATEPACKAGE_TRANSPORT, ERR_FTP_LOCAL_FILE_NOT_EXIST};
+    const std::vector<Case> table = {
+        {"missing extra app", true, m_dir.file("absent.apk"), failed},
+        {"empty extra app", true, emptyApk, uploaded},
+        {"missing system package", false, m_dir.file("absent.tupak"), failed},
+        {"empty system package", false, emptyPackage, uploaded},
+    };
+    std::size_t installs = 0;
+    for (const Case& c : table) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            CallbackRecorder rec;
+            if (c.extraApp)
+                m_helper->startUploadApk(nlohmann::json {{"sn", t.sn}, {"packageName", "x"},
+                                             {"apkFile", c.path}, {"startAfterInstall", true}}
+                                             .dump(),
+                    rec.callback());
+            else
+                m_helper->updateOS(request(t, c.path), rec.callback());
+            ASSERT_TRUE(rec.waitFor(c.codes.size(), 10s));
+            EXPECT_TRUE(rec.staysAt(c.codes.size(), 800ms));
+            const std::vector<RecordedAnswer> all = rec.all();
+            std::vector<unsigned short> codes;
+            for (const RecordedAnswer& a : all)
+                codes.push_back(a.code);
+            EXPECT_EQ(codes, c.codes);
+            EXPECT_EQ(all.front().text, "package total size = 0, transport failed");
+            EXPECT_EQ(all.front().threadName, "tsc-upd-ulprog");
+            if (c.codes.back() == 0) {
+                EXPECT_EQ(all.back().text, R"({"install":"started"})");
+                EXPECT_EQ(nlohmann::json::parse(all[1].text),
+                    (nlohmann::json {{"status", 2}, {"bytesSent", 0}, {"bytesTotal", 0}}));
+                ++installs;
+            }
+            EXPECT_EQ(t.channel1.requests().size(), installs);
+        }
     }
-    EXPECT_TRUE(t.channel1.requests().empty());
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
 }
 
 // A second update of the same kind for the same terminal is refused and leaves the first one
@@ -501,8 +538,8 @@ TEST_F(UpdateHelperTest, SecondUpdateOfAKindIsRefusedAndTerminalsDoNotShareState
                                .dump(),
         again.callback());
     ASSERT_EQ(again.count(), 1u) << "refused before returning";
-    EXPECT_EQ(again.at(0).code, ERR_UPDATEPACKAGE_UPLOADING);
-    EXPECT_EQ(again.at(0).text, "update package is uploading");
+    EXPECT_EQ(again.at(0).code, ERR_UPDATE_RUNNING);
+    EXPECT_EQ(again.at(0).text, "update of this kind already running for the terminal");
     CallbackRecorder recB;
     m_helper->updateApp(request(b, second), recB.callback());
     ASSERT_TRUE(waitForEnd(recA, 30s));
