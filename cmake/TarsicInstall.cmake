@@ -37,6 +37,10 @@ if(TARSIC_SANITIZE)
   list(JOIN TARSIC_SANITIZE_LINK_OPTIONS " " _ti_pc_options)
   set(TARSIC_PC_LINK_OPTIONS " ${_ti_pc_options}")
 endif()
+# The file finds its prefix from its own folder, so that the prefix can be moved; the library
+# folder may be two levels deep (lib/<triplet>).
+file(RELATIVE_PATH TARSIC_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TARSIC_PC_TO_PREFIX "${TARSIC_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tarsic.pc.in ${CMAKE_BINARY_DIR}/tarsic.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tarsic.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -44,6 +48,7 @@ if(TARGET tarsic)
   set_target_properties(tarsic PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS tarsic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The installed libraries find each other in their own folder, wherever the prefix lies.
 foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
   set_target_properties(${_ti_lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endforeach()

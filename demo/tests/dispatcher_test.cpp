@@ -283,8 +283,9 @@ TEST(ApiDispatcher, EveryRowReachesItsStaticWithTheRequestUnchanged)
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].staticName, row.staticName);
         EXPECT_EQ(calls[0].hadRequest, row.takesRequest);
-        if (row.takesRequest)
+        if (row.takesRequest) {
             EXPECT_EQ(calls[0].request, request);
+        }
         EXPECT_EQ(forwarded, row.staticName);
         statics.insert(row.staticName);
     }

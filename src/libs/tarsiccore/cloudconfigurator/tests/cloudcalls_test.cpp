@@ -192,10 +192,12 @@ TEST_F(CloudCalls, FailuresAsATable)
             else
                 EXPECT_NE(rec.at(0).text.find("parse error"), std::string::npos) << rec.at(0).text;
             EXPECT_EQ(rec.at(0).thread == std::this_thread::get_id(), f.onCallerThread);
-            if (std::string(f.what) == "silent server")
+            if (std::string(f.what) == "silent server") {
                 EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << "the 5 s time-out";
-            if (server && !f.readableRequest)
+            }
+            if (server && !f.readableRequest) {
                 EXPECT_TRUE(server->requests().empty()) << "nothing sent";
+            }
         }
     }
 }

@@ -194,8 +194,9 @@ TEST_F(DatabaseMigrationTest, AFailingRowLeavesTheStoreAsItWas)
         const json request = {{"program", {row("2"), c.badRow}}, {"templates", c.templates}};
         const testsupport::RecordedAnswer answer = migrate(request.dump());
         EXPECT_EQ(answer.code, c.code) << answer.text;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(answer.text, c.text);
+        }
         // The good row before the bad one is not half-written.
         EXPECT_TRUE(cell(2, TarsicFieldName::PLAYSOLUTION).empty());
         EXPECT_EQ(store().getMaxProgramID(), 0);

@@ -62,8 +62,9 @@ TEST_P(GuardedRunner, ExceptionBecomesOneAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuardedRunner,
-    ::testing::Values(GuardCase {"jsonParse", [] { (void)nlohmann::json::parse("{oops"); }, true,
-                          16, "", "[json.exception.parse_error.101]"},
+    ::testing::Values(GuardCase {"jsonParse",
+                          [] { [[maybe_unused]] const auto j = nlohmann::json::parse("{oops"); },
+                          true, 16, "", "[json.exception.parse_error.101]"},
         GuardCase {"jsonType", [] { (void)nlohmann::json(1).get<std::string>(); }, true, 16,
             "[json.exception.type_error.302] type must be string, but is number", ""},
         GuardCase {"badAlloc", [] { throw std::bad_alloc(); }, true, 16, "bad allocation", ""},
@@ -85,8 +86,10 @@ TEST(TarsicCoreCommon, AParseErrorInsideASecretKeepsTheSecretOutOfTheLog)
     const std::string request = R"({"sn":"A","password":"s3cretPROBE)";
     CallbackRecorder rec;
     TarsicCoreCommon::request(
-        [](const std::string& data, ResultCallback) { (void)nlohmann::json::parse(data); }, request,
-        rec.callback());
+        [](const std::string& data, ResultCallback) {
+            [[maybe_unused]] const auto j = nlohmann::json::parse(data);
+        },
+        request, rec.callback());
     ASSERT_EQ(rec.count(), 1u);
     EXPECT_EQ(rec.at(0).code, 16);
     EXPECT_NE(rec.at(0).text.find("last read: '\"s3cretPROBE'"), std::string::npos)

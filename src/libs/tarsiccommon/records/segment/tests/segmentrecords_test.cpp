@@ -116,9 +116,10 @@ TEST(SegmentRecords, OpticalFailureAndSegmentsAreWrittenOnlyWhenSet)
         for (const auto& key : c.keys)
             expected.insert(key);
         EXPECT_EQ(keysOf(k), expected);
-        if (k.contains("opticalFailureInfo"))
+        if (k.contains("opticalFailureInfo")) {
             EXPECT_EQ(keysOf(k["opticalFailureInfo"]),
                 (std::set<std::string> {"enable", "screenBrightness"}));
+        }
     }
     for (int brightness : {-1, 0, 255}) {
         SCOPED_TRACE(brightness);
