@@ -1,25 +1,34 @@
 #include "simulatedreplies.h"
 
 #include "operationtable/keyedkeys.h"
+#include "records/advanced/advancedrecords.h"
 #include "records/advancedfeature/advancedfeaturerecords.h"
 #include "records/brightness/brightnessrecords.h"
 #include "records/brightnessreply/brightnessreplyrecords.h"
+#include "records/cloudbinding/cloudbindingrecords.h"
+#include "records/deviceinfo/deviceinforecords.h"
 #include "records/display/displayrecords.h"
 #include "records/ethernet/ethernetrecords.h"
 #include "records/functionpower/functionpowerrecords.h"
 #include "records/login/loginrecords.h"
+#include "records/manualpower/manualpowerrecords.h"
+#include "records/mobiledata/mobiledatarecords.h"
 #include "records/mobilenetwork/mobilenetworkrecords.h"
 #include "records/power/powerrecords.h"
 #include "records/ratio/ratiorecords.h"
 #include "records/relay/relayrecords.h"
 #include "records/resolution/resolutionrecords.h"
+#include "records/screenattribute/screenattributerecords.h"
 #include "records/screenbrightness/screenbrightnessrecords.h"
 #include "records/screenswitch/screenswitchrecords.h"
 #include "records/sensor/sensorrecords.h"
 #include "records/solidpower/solidpowerrecords.h"
+#include "records/terminalservice/terminalservicerecords.h"
 #include "records/videopolicy/videopolicyrecords.h"
 #include "records/videosource/videosourcerecords.h"
 #include "records/volume/volumerecords.h"
+#include "records/vpn/vpnrecords.h"
+#include "records/wifinetwork/wifinetworkrecords.h"
 #include "tcp/encswhat.h"
 
 #include <cctype>
@@ -113,11 +122,39 @@ template <class Reply, class Data> nlohmann::json keyedReplyDocument(const char*
     return reply;
 }
 
+template <class Owner, class Member> Member memberOf(Member Owner::*);
+
+// The setting that a write of the same command and sub-type sends (its payload member), with
+// plausible values: what the read of that setting answers.
+template <auto Payload> nlohmann::json settingOf()
+{
+    nlohmann::json j = decltype(memberOf(Payload)) {};
+    makePlausible(j);
+    return j;
+}
+
 // The reply records of the plain reads: the operation lists give their rows, not what the
-// terminal answers, so each read is paired with its record here.
+// terminal answers, so each read is paired with its record here: the setting its write sends,
+// or a record of its own.
 const std::map<std::string, std::function<nlohmann::json()>>& plainReadRecords()
 {
     static const std::map<std::string, std::function<nlohmann::json()>> records {
+        {"getHdmiOutputStatus", &settingOf<&ns::SetTerminalStatus::info>},
+        {"getOTGUSBMode", &settingOf<&ns::AdvancedOption::modeInfo>},
+        {"GetSpliceInfo", &settingOf<&ns::SpliceData::spliceInfo>},
+        {"getWifiEnabled", &settingOf<&ns::WifiState::taskInfo>},
+        {"getEthernetInfo", &settingOf<&ns::EthernetInfo::taskInfo>},
+        {"getMobileNetwork", &settingOf<&ns::MobileNetwork::mobileData>},
+        {"getManualPowerSwitchStatus", &settingOf<&ns::ManualPowerSwitchStatusInfo::data>},
+        {"getTimingPowerSwitchStatus", &settingOf<&ns::FunctionPowerPolicy::taskInfo>},
+        {"getScreenAttribute", &settingOf<&ns::ScreenAttributeInfo::screenAttribute>},
+        {"getColorTemperature", &settingOf<&ns::ColorTemperature::colorTemperatureInfo>},
+        {"getTendraConfigInfo", &settingOf<&ns::SetTendraConfigInfo::requestInfo>},
+        {"getUSBAuthentic", &settingOf<&ns::USBAuthenticData::taskInfo>},
+        {"getVideoControlInfo", &settingOf<&ns::VideoSourceCtrlInfo::videdSourceInfo>},
+        {"getVideoEDID", &settingOf<&ns::EDIDControl::taskInfo>},
+        {"getVPNConnectInfo", &settingOf<&ns::VPN::taskInfo>},
+        {"getTimingVolume", &settingOf<&ns::TimingVolume::data>},
         {"getVolume",
             [] {
                 ns::VolumeInfo volume;

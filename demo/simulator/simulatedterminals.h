@@ -16,7 +16,8 @@
 // first terminals carry the serial numbers of the API window's samples.
 class SimulatedTerminals {
 public:
-    // prefix: the first three numbers of a /24 that exists only in these namespaces.
+    // prefix: the first three numbers of a /24 that exists only in these namespaces; replies:
+    // the table the terminals answer from, which must outlive them.
     SimulatedTerminals(const testsupport::PeerNamespace& peer, const std::string& adapterName,
         const std::string& prefix, int count,
         const SimulatedReplies& replies = SimulatedReplies::demo());
