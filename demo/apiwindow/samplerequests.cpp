@@ -1,11 +1,20 @@
 #include "samplerequests.h"
 
-#include <unordered_map>
+#include <nlohmann/json.hpp>
 
-std::optional<std::string> sampleRequestFor(const std::string& apiName)
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+using Catalogue = std::unordered_map<std::string, std::string>;
+
+const Catalogue& catalogue()
 {
     // Examples only: serial numbers, ids, paths and settings are to be replaced by the user.
-    static const std::unordered_map<std::string, std::string> samples {
+    static const Catalogue samples {
         {u8"setTimingPowerSwitchStatus()",
             u8R"({"sn":"BZSA07194A0049999716","taskInfo":{"enable":true,"conditions":[{"cron":["0 0 8 * * ?"],"action":"OPEN","enable":true}]}})"},
         {u8"getTimingPowerSwitchStatus()", u8R"({"sn":"BZSA07194A0049999716"})"},
@@ -355,8 +364,35 @@ std::optional<std::string> sampleRequestFor(const std::string& apiName)
         {u8"downloadTerminalPlayLog()",
             u8R"({"sn":"BZSA79353N1310006847","fileName":"test_upload","filePath":"E:/test"})"},
     };
+    return samples;
+}
+
+} // namespace
+
+std::optional<std::string> sampleRequestFor(const std::string& apiName)
+{
+    const Catalogue& samples = catalogue();
     const auto it = samples.find(apiName);
     if (it == samples.end())
         return std::nullopt;
     return it->second;
+}
+
+std::vector<std::string> sampleSerialNumbers()
+{
+    std::map<std::string, int> uses;
+    for (const auto& [name, text] : catalogue()) {
+        const nlohmann::json sample = nlohmann::json::parse(text, nullptr, false);
+        if (sample.is_object() && sample.contains("sn") && sample["sn"].is_string())
+            ++uses[sample["sn"].get<std::string>()];
+    }
+    std::vector<std::pair<std::string, int>> ranked(uses.begin(), uses.end());
+    // Most used first; equal counts in text order, so that the order never depends on the
+    // table's hashing.
+    std::stable_sort(ranked.begin(), ranked.end(),
+        [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> serials;
+    for (const auto& entry : ranked)
+        serials.push_back(entry.first);
+    return serials;
 }

@@ -1,5 +1,6 @@
 #include "simulatedterminals.h"
 
+#include "samplerequests.h"
 #include "tcp/encswhat.h"
 
 #include <nlohmann/json.hpp>
@@ -15,41 +16,33 @@ std::string discoveryPayload(int index)
         .dump();
 }
 
-testsupport::SimAnswer answer(int index, const testsupport::SimFrame& request)
+testsupport::SimAnswer answer(
+    int index, const SimulatedReplies& replies, const testsupport::SimFrame& request)
 {
-    using testsupport::SimAnswer;
     const std::string sn = SimulatedTerminals::serialNumber(index);
     if (request.what == WHAT_LOGIN)
-        return SimAnswer::reply(request, 0,
+        return testsupport::SimAnswer::reply(request, 0,
             nlohmann::json {{"sn", sn}, {"username", "admin"}, {"validation", true},
                 {"validition", true}, {"logined", true}}
                 .dump());
-    if (request.what == WHAT_FIRMWARE_INFO)
-        return SimAnswer::reply(request, 0,
-            R"({"mainVersion":"1.4.2","model":"SIM","productName":"SIM-PLAYER","fpga":"1.0"})");
-    if (request.what == WHAT_KEYED_COMMAND) {
-        // The keyed command: every task of the request comes back done, with a small value.
-        const nlohmann::json body = nlohmann::json::parse(request.payload, nullptr, false);
-        nlohmann::json tasks = nlohmann::json::array();
-        if (body.is_object() && body.contains("taskArray") && body["taskArray"].is_array())
-            for (const nlohmann::json& task : body["taskArray"])
-                if (task.is_object())
-                    tasks.push_back({{"type", task.value("type", "")},
-                        {"action", task.value("action", 0)}, {"orderId", task.value("orderId", -1)},
-                        {"errorCode", 0}, {"data", {{"ratio", 0.5}}}});
-        return SimAnswer::reply(request, 0, nlohmann::json {{"taskArray", tasks}}.dump());
-    }
-    return SimAnswer::reply(request, 0,
-        nlohmann::json {{"sn", sn}, {"what", request.what}, {"answeredBy", "simulated terminal"},
-            {"ratio", 0.5}}
-            .dump());
+    return replies.answer(request, sn);
 }
 
 } // namespace
 
 std::string SimulatedTerminals::serialNumber(int index)
 {
+    // The serial numbers of the API window's samples, so that a sample works as it stands;
+    // terminals beyond them get numbers of their own.
+    static const std::vector<std::string> samples = sampleSerialNumbers();
+    if (index >= 0 && static_cast<std::size_t>(index) < samples.size())
+        return samples[index];
     return "SIM" + std::to_string(1000 + index);
+}
+
+int SimulatedTerminals::sampleTerminalCount()
+{
+    return static_cast<int>(sampleSerialNumbers().size());
 }
 
 std::string SimulatedTerminals::aliasName(int index)
@@ -58,7 +51,8 @@ std::string SimulatedTerminals::aliasName(int index)
 }
 
 SimulatedTerminals::SimulatedTerminals(const testsupport::PeerNamespace& peer,
-    const std::string& adapterName, const std::string& prefix, int count)
+    const std::string& adapterName, const std::string& prefix, int count,
+    const SimulatedReplies& replies)
 {
     m_fleet = std::make_unique<testsupport::TerminalFleet>(
         peer, adapterName, prefix, count,
@@ -75,8 +69,9 @@ SimulatedTerminals::SimulatedTerminals(const testsupport::PeerNamespace& peer,
                 options.port = port;
                 options.netnsPath = peer.path();
                 auto simulator = std::make_unique<testsupport::TerminalSimulator>(options);
-                simulator->setScript(
-                    [i](const testsupport::SimFrame& request) { return answer(i, request); });
+                simulator->setScript([i, &replies](const testsupport::SimFrame& request) {
+                    return answer(i, replies, request);
+                });
                 m_simulators.push_back(std::move(simulator));
             }
         }

@@ -140,7 +140,8 @@ TEST(DemoGui, FindsLogsInAndCallsOperationsOnSimulatedTerminals)
     // A pass-through operation: the terminal's reply, as it sent it.
     const QString volume = call(u8"音量调节（VolumeController）", "getVolume()", request);
     EXPECT_TRUE(volume.startsWith("0\n")) << volume.toStdString();
-    EXPECT_TRUE(volume.contains("simulated terminal")) << volume.toStdString();
+    // The terminal's answer is the volume record.
+    EXPECT_TRUE(volume.contains(R"("ratio":60.0)")) << volume.toStdString();
     screenshot(api, "demo-api-pass-through");
 
     // ping answers before the button's slot returns.

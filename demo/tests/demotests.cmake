@@ -39,3 +39,15 @@ if(TARSIC_JAVAC AND TARSIC_MCS AND EXISTS /usr/share/java/jna.jar)
 else()
   message(STATUS "javac, mcs or JNA missing: the binding host test is left out")
 endif()
+
+# scripts/run-demo from this build (no build inside the test): one SIGTERM ends all it started.
+find_program(TARSIC_XVFB_RUN xvfb-run)
+find_program(TARSIC_UNSHARE unshare)
+if(TARSIC_XVFB_RUN AND TARSIC_UNSHARE)
+  add_test(NAME demo_run_demo_stops
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/rundemo/rundemostop.sh ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR})
+  set_tests_properties(demo_run_demo_stops PROPERTIES TIMEOUT 180)
+else()
+  message(STATUS "xvfb-run or unshare missing: the run-demo stop test is left out")
+endif()

@@ -1,6 +1,7 @@
 #include "netns.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,9 +88,15 @@ NetnsRun rerunCurrentTestInNetworkNamespace()
 
 PeerNamespace::PeerNamespace()
 {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execlp("unshare", "unshare", "--net", "sleep", "600", static_cast<char*>(nullptr));
+        // Held for as long as its owner lives: the destructor ends it, and so does the owner's
+        // end, however it comes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(0);
+        ::execlp("unshare", "unshare", "--net", "sleep", "infinity", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (pid < 0)

@@ -70,7 +70,7 @@ public static class CsHost
         var volume = new Recorder();
         tarsiccore.ZlGetVolumeAsyncW(tarsiccore.Request("{\"sn\":\"" + sn + "\"}"), volume.Wide);
         var read = volume.Next("zlGetVolumeAsyncW");
-        if (read.Item1 != 0 || !read.Item2.Contains("simulated terminal"))
+        if (read.Item1 != 0 || !read.Item2.Contains("\"ratio\":60.0"))
             Fail("volume");
         Console.WriteLine("c# host: all answers as expected");
         GC.KeepAlive(ping);

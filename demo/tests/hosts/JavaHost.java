@@ -56,7 +56,7 @@ public class JavaHost {
         Recorder volume = new Recorder();
         sdk.zlGetVolumeAsync("{\"sn\":\"" + sn + "\"}", volume);
         Answer read = volume.next("zlGetVolumeAsync");
-        if (read.code != 0 || !read.data.contains("simulated terminal"))
+        if (read.code != 0 || !read.data.contains("\"ratio\":60.0"))
             fail("volume");
 
         Recorder missing = new Recorder();

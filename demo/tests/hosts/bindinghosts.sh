@@ -37,11 +37,13 @@ grep -q "void zlPing(CallBack callBack);" "$java_src"
 grep -q "public static extern void ZlGetVolumeAsyncW(byte\[\] data, exportTarsicCallback resultCallback);" "$cs_src"
 echo "java entries: $(grep -c 'CallBack callBack);' "$java_src"), c# entries: $(grep -c 'public static extern' "$cs_src")"
 
+# The first simulated terminal's serial number.
+sn=$("$sim" --serial-numbers | sed -n 1p)
 jna=/usr/share/java/jna.jar
 mkdir -p "$work/classes"
 javac -encoding UTF-8 -Xlint:-options -cp "$jna" -d "$work/classes" "$java_src" "$here/JavaHost.java"
 "$sim" --terminals 1 "${host_env[@]}" java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
-  JavaHost "$work/java-root" SIM1000
+  JavaHost "$work/java-root" "$sn"
 
 mcs -nologo -out:"$work/CsHost.exe" "$cs_src" "$here/CsHost.cs"
 # mono maps the library's Windows name to the shared object.
@@ -55,7 +57,7 @@ if command -v mono >/dev/null; then
     sleep 0.1
   done
   LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" SIM1000
+    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" "$sn"
 else
   echo "mono is not installed: the C# binding was compiled, not run"
 fi
