@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -63,23 +64,31 @@ TEST(ExportGenerator, ParsesNamesAndParameterShapes)
         "TARSIC_EXPORT void zlSetDevLang(const char* lang);\n"
         "TARSIC_EXPORT void  twoBlanks(const char* data, ExportCallback callback);\n"
         "TARSIC_EXPORT void getVolume(const char* data, ExportCallback callback);\n"
+        "TARSIC_EXPORT void zlGetVolumeAsyncW(const char* data, ExportCallbackW callback);\n"
+        "TARSIC_EXPORT void zlDownloadTerminalPlayLogAsyncW(const char* data, ExportCallback "
+        "callback);\n"
         "TARSIC_EXPORT void noParenthesis");
-    ASSERT_EQ(functions.size(), 4u);
     struct Expected {
         const char* name;
         const char* upper;
         bool data;
         bool callback;
+        bool narrow;
     };
-    const Expected expected[]
-        = {{"zlPing", "ZlPing", false, true}, {"zlSetDevLang", "ZlSetDevLang", true, false},
-            {" twoBlanks", " twoBlanks", true, true}, {"getVolume", "GetVolume", true, true}};
+    const Expected expected[] = {{"zlPing", "ZlPing", false, true, true},
+        {"zlSetDevLang", "ZlSetDevLang", true, false, false},
+        {" twoBlanks", " twoBlanks", true, true, true},
+        {"getVolume", "GetVolume", true, true, true},
+        {"zlGetVolumeAsyncW", "ZlGetVolumeAsyncW", true, true, false},
+        {"zlDownloadTerminalPlayLogAsyncW", "ZlDownloadTerminalPlayLogAsyncW", true, true, true}};
+    ASSERT_EQ(functions.size(), std::size(expected));
     for (std::size_t i = 0; i < functions.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(functions[i].name, expected[i].name);
         EXPECT_EQ(functions[i].upperName, expected[i].upper);
         EXPECT_EQ(functions[i].takesData, expected[i].data);
         EXPECT_EQ(functions[i].takesCallback, expected[i].callback);
+        EXPECT_EQ(functions[i].narrowCallback, expected[i].narrow);
     }
 }
 
@@ -144,6 +153,14 @@ TEST(ExportGenerator, CSharpEntriesNameTheSymbolAndACapitalMethod)
     ExportedFunction find {"zlFindAllTerminalsAsyncW", "ZlFindAllTerminalsAsyncW", false, true};
     EXPECT_NE(generator.declarationText(find).find(
                   "ZlFindAllTerminalsAsyncW(exportTarsicCallback resultCallback);\n\n"),
+        std::string::npos);
+    // A W-named function that hands UTF-8 text takes the narrow delegate.
+    ExportedFunction playLog {
+        "zlDownloadTerminalPlayLogAsyncW", "ZlDownloadTerminalPlayLogAsyncW", true, true, true};
+    EXPECT_NE(generator.declarationText(playLog).find("public static extern void "
+                                                      "ZlDownloadTerminalPlayLogAsyncW(byte[] "
+                                                      "data, exportNarrowCallback resultCallback);"
+                                                      "\n\n"),
         std::string::npos);
 }
 

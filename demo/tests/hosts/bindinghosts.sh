@@ -35,6 +35,7 @@ done
 grep -q "void zlGetVolumeAsync(String data, CallBack callBack);" "$java_src"
 grep -q "void zlPing(CallBack callBack);" "$java_src"
 grep -q "public static extern void ZlGetVolumeAsyncW(byte\[\] data, exportTarsicCallback resultCallback);" "$cs_src"
+grep -q "public static extern void ZlDownloadTerminalPlayLogAsyncW(byte\[\] data, exportNarrowCallback resultCallback);" "$cs_src"
 echo "java entries: $(grep -c 'CallBack callBack);' "$java_src"), c# entries: $(grep -c 'public static extern' "$cs_src")"
 
 jna=/usr/share/java/jna.jar
@@ -54,8 +55,30 @@ if command -v mono >/dev/null; then
     [ "$(ip -o link show | wc -l)" -le 1 ] && break
     sleep 0.1
   done
-  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" SIM1000
+  # The terminal's FTP role, for the play-log download: the test FTP server on loopback, with
+  # the terminal's log folders and the password the SDK derives from the serial number.
+  ftp_root="$work/ftp"
+  play_logs="$ftp_root/sdcard/quil/tarsic_terminal/play_log"
+  mkdir -p "$play_logs" "$ftp_root/sdcard/quil/tarsic_terminal/running_log" \
+    "$ftp_root/sdcard/quil/tarsic_terminal/logs/4Gchecklog" \
+    "$ftp_root/sdcard/quil/tarsic_terminal/logs/updatelog"
+  printf '节目 1 播放\n' >"$play_logs/play_1.log"
+  suffix=csharpsfx
+  ip link set lo up
+  /usr/bin/python3 "$source_dir/tests/support/ftpserver.py" --root="$ftp_root" --user=admin \
+    --password="0SIM1000$suffix" --port-file="$work/ftp.port" >"$work/ftp.log" 2>&1 &
+  ftp_pid=$!
+  trap 'kill "$ftp_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 150); do
+    [ -s "$work/ftp.port" ] && break
+    kill -0 "$ftp_pid" 2>/dev/null || { cat "$work/ftp.log"; echo "FAILED: ftp server"; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$work/ftp.port" ] || { echo "FAILED: ftp server did not listen"; exit 1; }
+  mkdir -p "$work/downloads"
+  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" TARSIC_FTP_PASSWORD_SUFFIX=$suffix \
+    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" SIM1000 \
+    "$(cat "$work/ftp.port")" "$work/downloads"
 else
   echo "mono is not installed: the C# binding was compiled, not run"
 fi
