@@ -26,7 +26,8 @@ cp "$source_dir"/src/libs/tarsiccore/exporttarsiccoreasync.h \
 cp "$source_dir/demo/java/src/tarsiccore.java" "$work/demo/java/src/"
 cp "$source_dir/demo/c#/tarsiccoresample/tarsiccore.cs" "$work/demo/c#/tarsiccoresample/"
 
-QT_QPA_PLATFORM=offscreen "$tarsic" -export "$work"
+# As on a machine without a display: the export mode needs none.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tarsic" -export "$work"
 java_src="$work/demo/java/src/tarsiccore.java"
 cs_src="$work/demo/c#/tarsiccoresample/tarsiccore.cs"
 for f in "$java_src" "$cs_src"; do
