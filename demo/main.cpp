@@ -3,15 +3,29 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+bool unset(const char* name)
+{
+    const char* value = std::getenv(name);
+    return !value || !*value;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    const bool exportMode = argc == 3 && std::strcmp(argv[1], "-export") == 0;
+    // Generating needs no screen: without a display Qt's default platform would abort the
+    // program before it writes anything.
+    if (exportMode && unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "-export") == 0) {
-        runBindingExport(argv[2]);
-        return 0;
-    }
+    if (exportMode)
+        return runBindingExport(argv[2]) ? 0 : 1;
     DemoGUI window(nullptr);
     window.show();
     return app.exec();

@@ -40,11 +40,11 @@ const std::vector<DispatchRow>& dispatchRows()
             "getColorTemperature()", "setColorTemperature()", "getScreenUnitTemp()",
             "setScreenPowerState()", "getScreenPowerState()", "setScreenPowerPolicy()",
             "getScreenPowerPolicy()", "getScreenPowerManual0x99()", "GetScreenPowerPolicyFor0x99()",
-            "getProgramInfo()", "deletePlayList()", "startPlay()", "pausePlay()", "resumePlay()",
-            "stopPlay()", "setSyncPlay()", "getSyncPlay()", "setReBootWipeUserData()",
-            "clearAllMedias()", "getOTGUSBMode()", "setOTGUSBMode()", "setCurrentResolutio()",
-            "getCurrentResolution()", "getSupportedResolution()", "GetReBootTask()",
-            "SetReBootTask()", "getHdmiOutputStatus()", "setHdmiOutputStatus()",
+            "getFileMD5()", "getProgramInfo()", "deletePlayList()", "startPlay()", "pausePlay()",
+            "resumePlay()", "stopPlay()", "setSyncPlay()", "getSyncPlay()",
+            "setReBootWipeUserData()", "clearAllMedias()", "getOTGUSBMode()", "setOTGUSBMode()",
+            "setCurrentResolutio()", "getCurrentResolution()", "getSupportedResolution()",
+            "GetReBootTask()", "SetReBootTask()", "getHdmiOutputStatus()", "setHdmiOutputStatus()",
             "setCustomResolution()", "getPickerReceiver()", "addCollector()", "deleteCollector()",
             "updateApp()", "updateOS()", "getWifiList()", "connectWifiNetwork()",
             "getWifiCurrentStatus()", "disconnectWifiNetwork()", "getWifiEnabled()",
@@ -107,13 +107,10 @@ const std::vector<DispatchRow>& dispatchRows()
             {u8"setPageParam()(计时器简化)", "zlSetPageProgramAsync", true},
             {u8"setPageParam()(网页)", "zlSetPageProgramAsync", true},
             {u8"setPageParam()(流媒体)", "zlSetPageProgramAsync", true},
-            {u8"getPageParam()", "zlGetPageParamAsync", true},
+            {u8"getPageParam()", "zlGetProgramAsync", true},
             {u8"startTransferProgram1()", "zlStartTransferProgramAsync", true},
             {u8"setPageParams()", "zlSetPageProgramsAsync", true},
             {u8"setAudioMedioProgram()", "zlSetAudioProgramAsync", true},
-            // The terminal file's digest (the file manager's), not the program editor's digest
-            // of a local file that zlGetFileMD5Async gives.
-            {"getFileMD5()", "zlGetTerminalFileMD5Async", true},
         };
         list.insert(list.end(), std::begin(others), std::end(others));
         return list;

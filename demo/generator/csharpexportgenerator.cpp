@@ -13,9 +13,13 @@ std::string CSharpExportGenerator::declarationText(const ExportedFunction& funct
     std::string parameters;
     if (function.takesData)
         parameters = "byte[] data";
-    if (function.takesCallback)
-        parameters += parameters.empty() ? "exportTarsicCallback resultCallback"
-                                         : ", exportTarsicCallback resultCallback";
+    if (function.takesCallback) {
+        // A function that hands UTF-8 text gets the delegate that reads it as such.
+        const std::string callback = function.narrowCallback
+            ? "exportNarrowCallback resultCallback"
+            : "exportTarsicCallback resultCallback";
+        parameters += parameters.empty() ? callback : ", " + callback;
+    }
     text += "(" + parameters + ");\n\n";
     return text;
 }

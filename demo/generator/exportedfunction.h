@@ -10,4 +10,7 @@ struct ExportedFunction {
     // the searches take only the callback, zlSetDevLang only a text).
     bool takesData = true;
     bool takesCallback = true;
+    // The callback is the UTF-8 ExportCallback, not the wide ExportCallbackW: so are the two
+    // W-named log downloads of the wide-text header.
+    bool narrowCallback = false;
 };

@@ -71,6 +71,8 @@ std::vector<ExportedFunction> ExportGenerator::parseDeclarations(const std::stri
             open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
         function.takesData = parameters.find("char*") != std::string::npos;
         function.takesCallback = parameters.find("Callback") != std::string::npos;
+        function.narrowCallback
+            = function.takesCallback && parameters.find("ExportCallbackW") == std::string::npos;
         functions.push_back(std::move(function));
         at = header.find(declarationMarker, nameStart);
     }

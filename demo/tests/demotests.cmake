@@ -16,6 +16,9 @@ foreach(test_source ${demo_tests})
   endif()
   target_link_libraries(demo_${test_name} PRIVATE tarsic_demo tarsic_demo_sim GTest::gtest
                         GTest::gmock GTest::gtest_main)
+  # The command-line mode is tested through the program itself.
+  target_compile_definitions(demo_${test_name} PRIVATE TARSIC_DEMO_PROGRAM="$<TARGET_FILE:tarsic>")
+  add_dependencies(demo_${test_name} tarsic)
   # One variable only: the discovered tests' properties are written one list element per
   # argument, so a second variable would become a property name of its own. The tests pick the
   # offscreen platform themselves and save screenshots below their working folder.

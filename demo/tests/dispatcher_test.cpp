@@ -9,7 +9,9 @@
 
 namespace {
 
-// Every API name that sends, with the static it must reach; false: the static takes no request.
+// Every API name that sends, with the static it must reach, in the order of the window's lists
+// (the names whose static is "zl" + the name + "Async", then the others); false: the static takes
+// no request.
 struct Expected {
     const char* apiName;
     const char* staticName;
@@ -86,7 +88,7 @@ const Expected kRows[] = {
     {u8"getScreenPowerPolicy()", "zlGetScreenPowerPolicyAsync"},
     {u8"getScreenPowerManual0x99()", "zlGetScreenPowerManual0x99Async"},
     {u8"GetScreenPowerPolicyFor0x99()", "zlGetScreenPowerPolicyFor0x99Async"},
-    {u8"getFileMD5()", "zlGetTerminalFileMD5Async"},
+    {u8"getFileMD5()", "zlGetFileMD5Async"},
     {u8"getProgramInfo()", "zlGetProgramInfoAsync"},
     {u8"deletePlayList()", "zlDeletePlayListAsync"},
     {u8"startPlay()", "zlStartPlayAsync"},
@@ -224,7 +226,7 @@ const Expected kRows[] = {
     {u8"setPageParam()(计时器简化)", "zlSetPageProgramAsync"},
     {u8"setPageParam()(网页)", "zlSetPageProgramAsync"},
     {u8"setPageParam()(流媒体)", "zlSetPageProgramAsync"},
-    {u8"getPageParam()", "zlGetPageParamAsync"},
+    {u8"getPageParam()", "zlGetProgramAsync"},
     {u8"startTransferProgram1()", "zlStartTransferProgramAsync"},
     {u8"setPageParams()", "zlSetPageProgramsAsync"},
     {u8"setAudioMedioProgram()", "zlSetAudioProgramAsync"},
@@ -254,6 +256,20 @@ struct Call {
 };
 
 } // namespace
+
+// The dispatcher's rows are the table above, row for row: the same names in the same order, each
+// with its static and its use of the request text.
+TEST(ApiDispatcher, RowsAreTheTableOfNamesAndStatics)
+{
+    const std::vector<DispatchRow>& rows = dispatchRows();
+    ASSERT_EQ(rows.size(), sizeof(kRows) / sizeof(kRows[0]));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(kRows[i].apiName);
+        EXPECT_EQ(rows[i].apiName, kRows[i].apiName);
+        EXPECT_EQ(rows[i].staticName, kRows[i].staticName);
+        EXPECT_EQ(rows[i].takesRequest, kRows[i].takesRequest);
+    }
+}
 
 // Every row through a registry of recording fakes that has every static the rows name: the
 // name reaches its static, once, with the request text byte for byte (or none for the two
@@ -291,7 +307,7 @@ TEST(ApiDispatcher, EveryRowReachesItsStaticWithTheRequestUnchanged)
     }
     EXPECT_EQ(sizeof(kRows) / sizeof(kRows[0]), 212u);
     EXPECT_EQ(dispatchRows().size(), 212u);
-    EXPECT_EQ(statics.size(), 197u);
+    EXPECT_EQ(statics.size(), 196u);
 }
 
 // Names are matched whole and byte-exact; the window's other names send nothing; together the
@@ -336,9 +352,10 @@ TEST(ApiDispatcher, EveryRowReachesAStaticOfTheSdk)
     for (const std::string& line : waiting)
         std::printf("  %s\n", line.c_str());
     EXPECT_TRUE(waiting.empty()) << waiting.size() << " rows without their static";
-    // The terminal file's digest is its own static, beside the program editor's local one.
-    EXPECT_NE(sdk.find("zlGetTerminalFileMD5Async"), nullptr);
-    EXPECT_NE(sdk.find("zlGetFileMD5Async"), nullptr);
+    // No static of the SDK serves the window alone: the first page and the terminal file's
+    // digest have none.
+    EXPECT_EQ(sdk.find("zlGetPageParamAsync"), nullptr);
+    EXPECT_EQ(sdk.find("zlGetTerminalFileMD5Async"), nullptr);
 }
 
 // A registry without a row's static: the row is reported, nothing is called or answered.

@@ -8,8 +8,12 @@
 
 #include <QApplication>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -37,7 +41,59 @@ void writeFile(const std::string& path, const std::string& text)
 const char* const javaFile = "/demo/java/src/tarsiccore.java";
 const char* const csharpFile = "/demo/c#/tarsiccoresample/tarsiccore.cs";
 
+// Runs "tarsic -export folder" with no display and no Qt platform named; its exit code, or -1.
+int runExportProgram(const std::string& folder, const std::string& outputFile)
+{
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+#ifdef TARSIC_DEMO_LSAN_SUPPRESSIONS
+    command += " LSAN_OPTIONS=suppressions=" TARSIC_DEMO_LSAN_SUPPRESSIONS;
+#endif
+    command += " '" TARSIC_DEMO_PROGRAM "' -export '" + folder + "' >'" + outputFile + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
+
+// The program itself on a machine without a display: it fills both templates and ends with 0;
+// where a header declares no function it says so, leaves that template with its marker and
+// ends with 1.
+TEST(BindingExport, ProgramFillsTheTemplatesWithoutADisplayAndFailsWithoutFunctions)
+{
+    testsupport::TempDir dir;
+    const std::string filled = dir.file("filled");
+    fs::copy(fixtures() + "/exportsource", filled, fs::copy_options::recursive);
+    EXPECT_EQ(runExportProgram(filled, dir.file("filled.out")), 0)
+        << readFile(dir.file("filled.out"));
+    EXPECT_EQ(readFile(filled + javaFile), readFile(fixtures() + "/exportgolden/tarsiccore.java"));
+    EXPECT_EQ(readFile(filled + csharpFile), readFile(fixtures() + "/exportgolden/tarsiccore.cs"));
+
+    struct Case {
+        const char* what;
+        bool headers; // header files present, declaring nothing
+    };
+    for (const Case& c : {Case {"a folder without headers", false},
+             Case {"headers that declare no function", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.file(c.headers ? "empty-headers" : "no-headers");
+        fs::create_directories(folder);
+        fs::copy(fixtures() + "/exportsource/demo", folder + "/demo", fs::copy_options::recursive);
+        if (c.headers) {
+            fs::create_directories(folder + "/src/libs/tarsiccore");
+            for (const char* header : {"exporttarsiccoreasync.h", "exporttarsiccoreasyncunicode.h"})
+                writeFile(folder + "/src/libs/tarsiccore/" + header,
+                    "/* nothing exported */\nTARSIC_EXPORT int zlInit(const char* a);\n");
+        }
+        const std::string output = folder + ".out";
+        EXPECT_EQ(runExportProgram(folder, output), 1) << readFile(output);
+        EXPECT_NE(readFile(output).find("no exported functions in"), std::string::npos)
+            << readFile(output);
+        EXPECT_EQ(readFile(folder + javaFile),
+            readFile(fixtures() + "/exportsource" + std::string(javaFile)));
+        EXPECT_EQ(readFile(folder + csharpFile),
+            readFile(fixtures() + "/exportsource" + std::string(csharpFile)));
+    }
+}
 
 // The fixture tree through the command-line mode: both binding files equal their golden copies.
 TEST(BindingExport, FixtureTreeGivesTheGoldenFiles)
@@ -63,23 +119,31 @@ TEST(ExportGenerator, ParsesNamesAndParameterShapes)
         "TARSIC_EXPORT void zlSetDevLang(const char* lang);\n"
         "TARSIC_EXPORT void  twoBlanks(const char* data, ExportCallback callback);\n"
         "TARSIC_EXPORT void getVolume(const char* data, ExportCallback callback);\n"
+        "TARSIC_EXPORT void zlGetVolumeAsyncW(const char* data, ExportCallbackW callback);\n"
+        "TARSIC_EXPORT void zlDownloadTerminalPlayLogAsyncW(const char* data, ExportCallback "
+        "callback);\n"
         "TARSIC_EXPORT void noParenthesis");
-    ASSERT_EQ(functions.size(), 4u);
     struct Expected {
         const char* name;
         const char* upper;
         bool data;
         bool callback;
+        bool narrow;
     };
-    const Expected expected[]
-        = {{"zlPing", "ZlPing", false, true}, {"zlSetDevLang", "ZlSetDevLang", true, false},
-            {" twoBlanks", " twoBlanks", true, true}, {"getVolume", "GetVolume", true, true}};
+    const Expected expected[] = {{"zlPing", "ZlPing", false, true, true},
+        {"zlSetDevLang", "ZlSetDevLang", true, false, false},
+        {" twoBlanks", " twoBlanks", true, true, true},
+        {"getVolume", "GetVolume", true, true, true},
+        {"zlGetVolumeAsyncW", "ZlGetVolumeAsyncW", true, true, false},
+        {"zlDownloadTerminalPlayLogAsyncW", "ZlDownloadTerminalPlayLogAsyncW", true, true, true}};
+    ASSERT_EQ(functions.size(), std::size(expected));
     for (std::size_t i = 0; i < functions.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(functions[i].name, expected[i].name);
         EXPECT_EQ(functions[i].upperName, expected[i].upper);
         EXPECT_EQ(functions[i].takesData, expected[i].data);
         EXPECT_EQ(functions[i].takesCallback, expected[i].callback);
+        EXPECT_EQ(functions[i].narrowCallback, expected[i].narrow);
     }
 }
 
@@ -144,6 +208,14 @@ TEST(ExportGenerator, CSharpEntriesNameTheSymbolAndACapitalMethod)
     ExportedFunction find {"zlFindAllTerminalsAsyncW", "ZlFindAllTerminalsAsyncW", false, true};
     EXPECT_NE(generator.declarationText(find).find(
                   "ZlFindAllTerminalsAsyncW(exportTarsicCallback resultCallback);\n\n"),
+        std::string::npos);
+    // A W-named function that hands UTF-8 text takes the narrow delegate.
+    ExportedFunction playLog {
+        "zlDownloadTerminalPlayLogAsyncW", "ZlDownloadTerminalPlayLogAsyncW", true, true, true};
+    EXPECT_NE(generator.declarationText(playLog).find("public static extern void "
+                                                      "ZlDownloadTerminalPlayLogAsyncW(byte[] "
+                                                      "data, exportNarrowCallback resultCallback);"
+                                                      "\n\n"),
         std::string::npos);
 }
 

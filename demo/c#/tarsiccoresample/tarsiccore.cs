@@ -2,8 +2,10 @@
 // wide-text export at the marker below; the entries above it are written by hand.
 //
 // Requests are UTF-8 JSON bytes with a closing zero (tarsiccore.Request("{...}")). The wide
-// callbacks hand the platform's wchar_t text: UTF-32 on Linux, UTF-16 on Windows;
-// tarsiccore.Text reads either. Keep each callback delegate reachable for as long as the SDK
+// callbacks (exportTarsicCallback) hand the platform's wchar_t text: UTF-32 on Linux, UTF-16 on
+// Windows; tarsiccore.Text reads either. The functions declared with a narrow callback
+// (exportNarrowCallback: zlPing and the two W-named log downloads) hand UTF-8 text;
+// tarsiccore.Utf8Text reads it. Keep each callback delegate reachable for as long as the SDK
 // may call it. On Linux, give mono a dllmap of "tarsiccore.dll" to "libtarsiccore.so.1" in the
 // program's .exe.config and put the library on LD_LIBRARY_PATH.
 
@@ -37,6 +39,18 @@ namespace tarsiccoresample
             return Encoding.UTF32.GetString(bytes);
         }
 
+        public static string Utf8Text(IntPtr data)
+        {
+            if (data == IntPtr.Zero)
+                return "";
+            int length = 0;
+            while (Marshal.ReadByte(data, length) != 0)
+                ++length;
+            byte[] bytes = new byte[length];
+            Marshal.Copy(data, bytes, 0, length);
+            return Encoding.UTF8.GetString(bytes);
+        }
+
         [DllImport("tarsiccore.dll", EntryPoint = "zlInitW", CallingConvention = CallingConvention.Cdecl)]
         public static extern int ZlInitW(byte[] rootDir, byte[] credentials);
 
@@ -52,7 +66,8 @@ namespace tarsiccoresample
         //insert here
     }
 
-    // zlPing has no wide twin: its text is UTF-8.
+    // The callback of the functions that hand UTF-8 text (zlPing, which has no wide twin, and
+    // the W-named log downloads).
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void exportNarrowCallback(ushort code, IntPtr data);
 }

@@ -1,7 +1,11 @@
 // A C# host over the generated binding: initialises the SDK, pings it, finds the simulated
-// terminal, logs in and reads its volume through the wide-text functions.
+// terminal, logs in and reads its volume through the wide-text functions, then downloads the
+// terminal's play logs through zlDownloadTerminalPlayLogAsyncW, whose callback hands UTF-8 text.
+// The terminal's FTP role is played by a server on 127.0.0.1:FTPPORT; the host points the
+// terminal's record at it.
 //
-//   mono CsHost.exe ROOT SERIAL      (libtarsiccore.so on LD_LIBRARY_PATH)
+//   mono CsHost.exe ROOT SERIAL FTPPORT DOWNLOADS      (libtarsiccore.so on LD_LIBRARY_PATH,
+//                                                       TARSIC_FTP_PASSWORD_SUFFIX as the server's)
 
 using System;
 using System.Collections.Concurrent;
@@ -19,7 +23,7 @@ public static class CsHost
         public Recorder()
         {
             Wide = (code, data) => Answers.Add(Tuple.Create((int)code, tarsiccore.Text(data)));
-            Narrow = (code, data) => Answers.Add(Tuple.Create((int)code, Marshal.PtrToStringAnsi(data)));
+            Narrow = (code, data) => Answers.Add(Tuple.Create((int)code, tarsiccore.Utf8Text(data)));
         }
 
         public Tuple<int, string> Next(string what)
@@ -72,11 +76,37 @@ public static class CsHost
         var read = volume.Next("zlGetVolumeAsyncW");
         if (read.Item1 != 0 || !read.Item2.Contains("\"ratio\":60.0"))
             Fail("volume");
+
+        // The play logs: the terminal's files reach a folder whose name is not ASCII, and the
+        // final answer names that folder in UTF-8.
+        string ftpPort = args[2];
+        string filePath = args[3] + "/播放日志";
+        var record = new Recorder();
+        foreach (var field in new[] { Tuple.Create("ip", "127.0.0.1"), Tuple.Create("ftpPort", ftpPort) }) {
+            tarsiccore.ZlSetTerminalInfoAsyncW(tarsiccore.Request("{\"sn\":\"" + sn + "\",\"type\":\"" + field.Item1 + "\",\"value\":\"" + field.Item2 + "\"}"), record.Wide);
+            if (record.Next("zlSetTerminalInfoAsyncW " + field.Item1).Item1 != 0)
+                Fail("terminal record " + field.Item1);
+        }
+        var playLog = new Recorder();
+        tarsiccore.ZlDownloadTerminalPlayLogAsyncW(tarsiccore.Request("{\"sn\":\"" + sn + "\",\"fileName\":\"play\",\"filePath\":\"" + filePath + "\"}"), playLog.Narrow);
+        var report = playLog.Next("zlDownloadTerminalPlayLogAsyncW");
+        while (report.Item1 == 0) {
+            if (!report.Item2.StartsWith("{\"m_curBytes\":", StringComparison.Ordinal))
+                Fail("progress report " + report.Item2);
+            report = playLog.Next("zlDownloadTerminalPlayLogAsyncW");
+        }
+        string folder = filePath + "/play/play_log";
+        if (report.Item1 != 65381 || report.Item2 != folder)
+            Fail("play log download: " + report.Item1 + " " + report.Item2);
+        if (System.IO.File.ReadAllText(folder + "/play_1.log", System.Text.Encoding.UTF8) != "节目 1 播放\n")
+            Fail("downloaded play log");
         Console.WriteLine("c# host: all answers as expected");
         GC.KeepAlive(ping);
         GC.KeepAlive(search);
         GC.KeepAlive(login);
         GC.KeepAlive(volume);
+        GC.KeepAlive(record);
+        GC.KeepAlive(playLog);
         // The SDK has no shut-down call and its threads may still call back (the log-in's
         // connection events) while mono shuts down, which then waits for them: leave at once.
         Console.Out.Flush();

@@ -26,7 +26,8 @@ cp "$source_dir"/src/libs/tarsiccore/exporttarsiccoreasync.h \
 cp "$source_dir/demo/java/src/tarsiccore.java" "$work/demo/java/src/"
 cp "$source_dir/demo/c#/tarsiccoresample/tarsiccore.cs" "$work/demo/c#/tarsiccoresample/"
 
-QT_QPA_PLATFORM=offscreen "$tarsic" -export "$work"
+# As on a machine without a display: the export mode needs none.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tarsic" -export "$work"
 java_src="$work/demo/java/src/tarsiccore.java"
 cs_src="$work/demo/c#/tarsiccoresample/tarsiccore.cs"
 for f in "$java_src" "$cs_src"; do
@@ -35,6 +36,7 @@ done
 grep -q "void zlGetVolumeAsync(String data, CallBack callBack);" "$java_src"
 grep -q "void zlPing(CallBack callBack);" "$java_src"
 grep -q "public static extern void ZlGetVolumeAsyncW(byte\[\] data, exportTarsicCallback resultCallback);" "$cs_src"
+grep -q "public static extern void ZlDownloadTerminalPlayLogAsyncW(byte\[\] data, exportNarrowCallback resultCallback);" "$cs_src"
 echo "java entries: $(grep -c 'CallBack callBack);' "$java_src"), c# entries: $(grep -c 'public static extern' "$cs_src")"
 
 # The first simulated terminal's serial number.
@@ -56,8 +58,32 @@ if command -v mono >/dev/null; then
     [ "$(ip -o link show | wc -l)" -le 1 ] && break
     sleep 0.1
   done
-  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" "$sn"
+  # The terminal's FTP role, for the play-log download: the test FTP server on loopback, with
+  # the terminal's log folders and the password the SDK derives from the serial number.
+  ftp_root="$work/ftp"
+  play_logs="$ftp_root/sdcard/quil/tarsic_terminal/play_log"
+  mkdir -p "$play_logs" "$ftp_root/sdcard/quil/tarsic_terminal/running_log" \
+    "$ftp_root/sdcard/quil/tarsic_terminal/logs/4Gchecklog" \
+    "$ftp_root/sdcard/quil/tarsic_terminal/logs/updatelog"
+  printf '节目 1 播放\n' >"$play_logs/play_1.log"
+  suffix=csharpsfx
+  # The FTP password takes the last eight characters of the serial number, padded with 0.
+  if [ "${#sn}" -ge 8 ]; then sn_tail=${sn: -8}; else sn_tail=$(printf "%8s" "$sn" | tr " " 0); fi
+  ip link set lo up
+  /usr/bin/python3 "$source_dir/tests/support/ftpserver.py" --root="$ftp_root" --user=admin \
+    --password="$sn_tail$suffix" --port-file="$work/ftp.port" >"$work/ftp.log" 2>&1 &
+  ftp_pid=$!
+  trap 'kill "$ftp_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 150); do
+    [ -s "$work/ftp.port" ] && break
+    kill -0 "$ftp_pid" 2>/dev/null || { cat "$work/ftp.log"; echo "FAILED: ftp server"; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$work/ftp.port" ] || { echo "FAILED: ftp server did not listen"; exit 1; }
+  mkdir -p "$work/downloads"
+  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" TARSIC_FTP_PASSWORD_SUFFIX=$suffix \
+    "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" "$sn" \
+    "$(cat "$work/ftp.port")" "$work/downloads"
 else
   echo "mono is not installed: the C# binding was compiled, not run"
 fi

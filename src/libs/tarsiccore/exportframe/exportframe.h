@@ -62,6 +62,20 @@ public:
 
     static constexpr const char* notInitialisedText = "sdk not initialised";
 
+    // The module a call runs on, held by the caller until the operation returns; before
+    // initialisation (or without the module) the answer above and an empty pointer.
+    template <class M>
+    static std::shared_ptr<M> initialisedModule(
+        const char* funcName, std::shared_ptr<M> (*getter)(), const ResultCallback& callback)
+    {
+        std::shared_ptr<M> module = getter();
+        if (!module || !isInitialised()) {
+            answerNotInitialised(funcName, callback);
+            return nullptr;
+        }
+        return module;
+    }
+
     // What runs an asynchronous export's operation: the dispatcher above the frame installs
     // itself (TarsicCoreAsync::exportFuncAPIAsync) while the library loads, so that the frame
     // never includes it.
@@ -108,12 +122,9 @@ public:
         }
         if (logName && *logName)
             logBegin(funcName, logName);
-        std::shared_ptr<M> module = getter();
-        if (!module || !isInitialised()) {
-            answerNotInitialised(funcName, callback);
-            return;
-        }
-        dispatch(bindForCall<Op>(module.get()), data, std::move(callback), funcName);
+        const std::shared_ptr<M> module = initialisedModule(funcName, getter, callback);
+        if (module)
+            dispatch(bindForCall<Op>(module.get()), data, std::move(callback), funcName);
     }
 
     // The body of a blocking single-result export: the module operation through one of the
@@ -126,11 +137,9 @@ public:
     {
         if (logBeginLines)
             logBegin(funcName, funcName);
-        std::shared_ptr<M> module = getter();
-        if (!module || !isInitialised()) {
-            answerNotInitialised(funcName, callback);
+        std::shared_ptr<M> module = initialisedModule(funcName, getter, callback);
+        if (!module)
             return;
-        }
         runner(bind(std::move(module), op), data, std::move(callback), effectiveTimeout(timeoutMs));
     }
 
@@ -140,11 +149,9 @@ public:
         const char* data, ResultCallback callback, std::int64_t firstWaitMs,
         std::vector<unsigned short> continuing)
     {
-        std::shared_ptr<M> module = getter();
-        if (!module || !isInitialised()) {
-            answerNotInitialised(funcName, callback);
+        std::shared_ptr<M> module = initialisedModule(funcName, getter, callback);
+        if (!module)
             return;
-        }
         runMulti(funcName, bind(std::move(module), op), data, std::move(callback),
             effectiveTimeout(firstWaitMs), std::move(continuing));
     }

@@ -11,6 +11,7 @@
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccore/coremoduleincludes.h"
 #include "tarsiccore/tarsiccore.h"
+#include "updatehelper/updatehelper.h"
 
 #include <QDebug>
 
@@ -30,6 +31,19 @@ namespace {
 // The export frame runs every asynchronous export through this dispatcher.
 [[maybe_unused]] const bool g_dispatcherInstalled
     = (ExportFrame::setDispatcher(&TarsicCoreAsync::exportFuncAPIAsync), true);
+
+// A package-file query of the update module called directly: the module's pointer is held
+// until the operation returns, and the operation gets the host's callback itself.
+void callUpdateHelper(const char* funcName,
+    void (UpdateHelper::*operation)(const std::string&, ResultCallback), const char* data,
+    ResultCallback callback)
+{
+    const std::shared_ptr<UpdateHelper> helper
+        = ExportFrame::initialisedModule(funcName, &TarsicCore::getUpdateHelper, callback);
+    if (!helper || ExportFrame::refuseDeepRequest(data, callback))
+        return;
+    ((*helper).*operation)(ExportFrame::text(data), std::move(callback));
+}
 
 } // namespace
 
@@ -223,6 +237,29 @@ std::string TarsicCoreAsync::terminalInfo()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_terminalInfo;
+}
+
+void TarsicCoreAsync::zlEeadFileContentFromZipFileAsync(const char* data, ResultCallback callback)
+{
+    if (!callback) {
+        ExportFrame::rejectEmptyCallback(__func__);
+        return;
+    }
+    TLOG_DEBUG("readFileContentFromZipFile");
+    qDebug().noquote() << "readFileContentFromZipFile";
+    callUpdateHelper(
+        __func__, &UpdateHelper::readFileContentFromZipFile, data, std::move(callback));
+}
+
+void TarsicCoreAsync::zlQueryUpdateFileByTypeAsync(const char* data, ResultCallback callback)
+{
+    if (!callback) {
+        ExportFrame::rejectEmptyCallback(__func__);
+        return;
+    }
+    qDebug().noquote() << "UpdateHelper::queryFileByType";
+    TLOG_DEBUG("queryFileByType");
+    callUpdateHelper(__func__, &UpdateHelper::queryFileByType, data, std::move(callback));
 }
 
 // The statics of the export list.

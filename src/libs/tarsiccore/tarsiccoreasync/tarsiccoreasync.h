@@ -78,6 +78,13 @@ public:
     static void zlSearchAppointIpAsync(const char* data, ResultCallback callback);
     static void zlSearchRangeIpAsync(const char* data, ResultCallback callback);
     static void zlFindAllTerminalsAsync(ResultCallback callback);
+    // The two package-file queries of the update module that call their operation directly, not
+    // through exportFuncAPIAsync: each writes its own debug and Qt lines (no begin or end
+    // lines) and hands the host's callback, as given, to the operation on the caller's thread.
+    // zlEeadFileContentFromZipFileAsync reads archive entries, as zlReadFileContentFromZipFileAsync
+    // does through the dispatcher; zlQueryUpdateFileByTypeAsync finds packages by file type.
+    static void zlEeadFileContentFromZipFileAsync(const char* data, ResultCallback callback);
+    static void zlQueryUpdateFileByTypeAsync(const char* data, ResultCallback callback);
     // The bodies of the blocking forms that have a loop, a window or no wait of their own.
     static void loginTerminalBlocking(const char* data, ResultCallback callback);
     static void disconnectFromTerminalDirect(const char* data, ResultCallback callback);

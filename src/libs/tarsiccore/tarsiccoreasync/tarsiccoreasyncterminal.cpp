@@ -44,12 +44,7 @@ std::shared_ptr<M> moduleFor(
         ExportFrame::rejectEmptyCallback(funcName);
         return nullptr;
     }
-    std::shared_ptr<M> module = getter();
-    if (!module || !ExportFrame::isInitialised()) {
-        ExportFrame::answerNotInitialised(funcName, callback);
-        return nullptr;
-    }
-    return module;
+    return ExportFrame::initialisedModule(funcName, getter, callback);
 }
 
 // A terminal-record operation called directly: the Qt text "Login::<op>" and the logger line
