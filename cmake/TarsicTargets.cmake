@@ -28,7 +28,9 @@ function(tarsic_tests lib)
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE ${lib} ${ARG_LINKS} tarsic_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    # A parameterised case is named by gtest's name alone: the print of its parameter (a byte
+    # dump with heap addresses for a record without a printer) would change from build to build.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ENVIRONMENT "TARSIC_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()

@@ -2,6 +2,7 @@
 // header whose length field cannot be trusted breaks the stream where it stands.
 #include "tcp/framereader.h"
 
+#include "casename.h"
 #include "simframe.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameReaderStream,
         StreamCase {"aFrameThatFillsTheBuffer",
             frame(24, std::string(FrameReader::kMaxPayload, 'x')) + header(0),
             {std::size_t(FrameReader::kReceiveBufferBytes), 24}, false, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(FrameReader, ABrokenStreamTakesNothingUntilReset)
 {

@@ -2,6 +2,8 @@
 // the rest are counted and named by the next line that does.
 #include "tcp/linebudget.h"
 
+#include "casename.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -50,6 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineBudgetCases,
         // A period starts with its first line, not on a fixed grid.
         BudgetCase {"periodsStartAtTheirFirstLine",
             {{500ms, true, 0}, {600ms, true, 0}, {1400ms, false, 0}, {1500ms, true, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tcp/protocolanalysis.h"
 
+#include "casename.h"
 #include "simframe.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProtocolBuild,
         BuildCase {"typeLowByteOnly", 1000000, 153, 0x0203, 0x0105, 4, false, "{}"},
         BuildCase {"utf8WithSum", 9, 1, 0, 0, 0, true, "{\"name\":\"\xE5\xB1\x8F\"}"},
         BuildCase {"emptyWithSum", 9, 1, 0, 0, 0, true, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(ProtocolAnalysis, SendArg2PacksActionTypeAndLowParam)
 {
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProtocolParse,
         ParseCase {"secondKind", QByteArray("LZ\0\0", 4) + QByteArray(40, '\1'), 0, "", false},
         ParseCase {"tooShortForMagic", QByteArray("LIU"), 0, "", false},
         ParseCase {"empty", QByteArray(), 0, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(ProtocolAnalysis, TruncatedHeaderReadsMissingBytesAsZero)
 {

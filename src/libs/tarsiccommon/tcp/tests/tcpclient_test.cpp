@@ -48,6 +48,20 @@ private:
 
 TEST(TcpClientQueue, ATerminalThatOutrunsTheCallbacksIsReadOnlyAsFastAsTheyRun)
 {
+    // About eight times what the queue may hold, sent in pieces of 100 frames one right after
+    // the other. The client's short idle time-out runs from the connect: made beforehand and
+    // handed over piece by piece, the burst starts arriving at once even where the simulator
+    // takes seconds to take it all (under ThreadSanitizer), so the terminal is never silent.
+    constexpr int kFrames = 8000;
+    constexpr int kFramesPerPiece = 100;
+    std::vector<std::string> flood(kFrames / kFramesPerPiece);
+    for (int i = 1; i <= kFrames; ++i) {
+        SimFrame f;
+        f.sequence = i;
+        f.what = 24;
+        f.payload = std::string(4096, 'f');
+        flood[(i - 1) / kFramesPerPiece] += testsupport::simEncode(f);
+    }
     TerminalSimulator sim({"127.0.0.1", 0});
     Gate gate;
     std::mutex seenMutex;
@@ -78,19 +92,15 @@ TEST(TcpClientQueue, ATerminalThatOutrunsTheCallbacksIsReadOnlyAsFastAsTheyRun)
         ASSERT_EQ(events.at(0).code, 65297);
         ASSERT_TRUE(sim.waitForAccepted(1, 3s));
 
-        // About eight times what the queue may hold, in one burst.
-        constexpr int kFrames = 8000;
-        std::string flood;
-        for (int i = 1; i <= kFrames; ++i) {
-            SimFrame f;
-            f.sequence = i;
-            f.what = 24;
-            f.payload = std::string(4096, 'f');
-            flood += testsupport::simEncode(f);
-        }
-        sim.sendRaw(flood);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return client.queuedBytes() > TcpClient::kQueueBytes; }, 5s));
+        for (const std::string& piece : flood)
+            sim.sendRaw(piece);
+        // The queue fills as fast as this machine moves the burst (slowly under a sanitizer);
+        // a connection that drops ends the wait at once.
+        testsupport::waitUntil(
+            [&] { return client.queuedBytes() > TcpClient::kQueueBytes || !client.isConnected(); },
+            60s);
+        ASSERT_TRUE(client.isConnected());
+        ASSERT_GT(client.queuedBytes(), TcpClient::kQueueBytes);
         // Paused much longer than the idle time-out, the connection stays: the bytes wait on
         // this side, the terminal is not silent.
         EXPECT_FALSE(sim.waitForConnections(0, 900ms));
@@ -100,7 +110,7 @@ TEST(TcpClientQueue, ATerminalThatOutrunsTheCallbacksIsReadOnlyAsFastAsTheyRun)
                 std::lock_guard<std::mutex> lock(seenMutex);
                 return sequences.size() >= std::size_t(kFrames);
             },
-            10s));
+            60s));
         std::lock_guard<std::mutex> lock(seenMutex);
         ASSERT_EQ(sequences.size(), std::size_t(kFrames));
         for (int i = 0; i < kFrames; ++i)

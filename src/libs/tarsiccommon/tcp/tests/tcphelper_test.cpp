@@ -7,6 +7,7 @@
 #include "tcp/tcphelper.h"
 
 #include "callbackrecorder.h"
+#include "casename.h"
 #include "programlog.h"
 #include "spdlogger/spdlogger.h"
 #include "terminalsimulator.h"
@@ -330,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperSplit,
         SplitCase {"headerCutAt10And30", 10, true, 1}, SplitCase {"threeInOneSegment", 0, true, 3},
         SplitCase {"threeAcrossOddSegments", 1013, true, 3},
         SplitCase {"threeSeparateWrites", 0, false, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(TcpHelperTest, ReplyCodeFollowsTheTypeByteAndParameter)
 {
@@ -674,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperHostile,
         // that never completes, and the real reply answers nobody.
         HostileCase {"lengthSaysLessAndTheRestLeavesTheStreamAdrift",
             header(4, 0x5155494C, 999999) + "abcd" + "0123456789ab", true, 500}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 struct CutCase {
     const char* name;
@@ -757,7 +758,7 @@ TEST_P(TcpHelperCutReply, EachWaitingPartyOfTheChannelHearsOneClose)
 INSTANTIATE_TEST_SUITE_P(Cases, TcpHelperCutReply,
     ::testing::Values(CutCase {"inTheHeader", 10}, CutCase {"rightAfterTheHeader", 24},
         CutCase {"halfThePayload", 44}, CutCase {"oneByteShort", 63}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Tens of thousands of frames nobody asked for, in one burst while a request waits: unknown
 // sequences, sequence 0 without a picker registration, heartbeat answers and picker pushes.

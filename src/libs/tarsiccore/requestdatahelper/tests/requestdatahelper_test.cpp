@@ -8,6 +8,7 @@
 #include "tcp/tcphelper.h"
 
 #include "callbackrecorder.h"
+#include "casename.h"
 #include "terminalsimulator.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyedReplies,
             "[json.exception.parse_error.101]"},
         ReplyCase {"emptyPayload", 0, "", 16, "", 16, "", "[json.exception.parse_error.101]"},
         ReplyCase {"noTaskArray", 0, "{}", 16, "", 16, "", "[json.exception.type_error.302]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(KeyedHelper, WriteSendsTheModuleRecordUnchangedAndAnswersAnEmptyText)
 {

@@ -1,6 +1,7 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 
 #include "callbackrecorder.h"
+#include "casename.h"
 #include "programlog.h"
 #include "spdlogger/spdlogger.h"
 
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardedRunner,
             "vector::_M_range_check"},
         GuardCase {"emptyWhat", [] { throw EmptyWhat(); }, true, 1, "Unknown exception", ""},
         GuardCase {"integer", [] { throw 42; }, false, 0, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // A request cut short inside its password: the library's error quotes what it read last. The
 // host gets the library's text whole; the log keeps the password out.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -15,6 +17,20 @@ struct CompareCase {
 std::ostream& operator<<(std::ostream& out, const CompareCase& c)
 {
     return out << '"' << c.current << "\" vs \"" << c.reference << '"';
+}
+
+// "QX-1.4.2" and "1.4.1" name their case QX_1_4_2_vs_1_4_1 (an empty version: "empty").
+std::string caseName(const ::testing::TestParamInfo<CompareCase>& info)
+{
+    const auto part = [](std::string text) {
+        if (text.empty())
+            return std::string("empty");
+        for (char& c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return text;
+    };
+    return part(info.param.current) + "_vs_" + part(info.param.reference);
 }
 
 class VersionCompareTest : public ::testing::TestWithParam<CompareCase> { };
@@ -34,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VersionCompareTest,
         CompareCase {"1.2.9", "1.3.0", -1},
         // Fewer than three numbers: the missing ones count as 0.
         CompareCase {"1.4", "1.4.0", 0}, CompareCase {"1.4.1", "", 1},
-        CompareCase {"1.4", "1.4.1", -1}));
+        CompareCase {"1.4", "1.4.1", -1}),
+    caseName);
 
 TEST(VersionSplitTest, SeparatorsAndAtoiPieces)
 {

@@ -2,6 +2,8 @@
 
 #include "records/engine/jsonhelpers.h"
 
+#include "casename.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,8 +111,8 @@ TEST_P(EnumNamesTest, EveryCallGivesTheSameList)
     EXPECT_EQ(&c.names(), &c.names());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLists, EnumNamesTest, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<EnumCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    AllLists, EnumNamesTest, ::testing::ValuesIn(kCases), testsupport::caseName);
 
 TEST(EnumNames, MediaKindLookups)
 {
