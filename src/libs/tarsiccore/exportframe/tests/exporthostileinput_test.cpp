@@ -52,6 +52,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -437,6 +438,26 @@ private:
 
 class ExportHostileInput : public ::testing::Test {
 protected:
+    // The child's gtest failure messages: the SDK's console lines fill its output long before
+    // them. Each block runs from a "Failure" line to the next line of gtest's own.
+    static std::string failureBlocks(const std::string& output)
+    {
+        std::istringstream lines(output);
+        std::string line;
+        std::string blocks;
+        bool inBlock = false;
+        while (std::getline(lines, line)) {
+            if (line.find(": Failure") != std::string::npos)
+                inBlock = true;
+            else if (line.rfind("[", 0) == 0)
+                inBlock = false;
+            if (inBlock && blocks.size() < 20000)
+                blocks += line.substr(0, 1000) + "\n";
+        }
+        return blocks.empty() ? output.substr(output.size() > 20000 ? output.size() - 20000 : 0)
+                              : blocks;
+    }
+
     // Runs the test again in a network namespace of its own (the searches broadcast); true
     // inside it. Outside, a failed run names the call that was running when it ended.
     bool insideNamespace()
@@ -456,7 +477,7 @@ protected:
         }
         EXPECT_EQ(run.exitCode, 0)
             << "last call begun: " << testsupport::readWholeFile(trace) << "\n"
-            << run.output.substr(0, 20000);
+            << failureBlocks(run.output);
         return false;
     }
 
