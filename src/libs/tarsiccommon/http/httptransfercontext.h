@@ -18,7 +18,7 @@ public:
     bool uploadsAllowed() const { return m_allowed; }
 
     // Aborts the run's running form upload or download at its next progress check, and every
-    // one the run starts later: nothing but the run's end clears it.
+    // one the run starts later: it is never cleared, a new run has a context of its own.
     void terminate() { m_terminated = true; }
     bool terminated() const { return m_terminated; }
 
