@@ -20,25 +20,29 @@ ResultCallback storeList(TarsicFieldName field, const char* logName,
     bool (*valid)(const std::string&), std::string (*builtIn)())
 {
     return [field, logName, valid, builtIn](unsigned short code, const char* text) {
-        DataManager& store = DataManager::getInstance();
-        const std::string fetched = text ? text : "";
-        if (code == 0 && valid(fetched)) {
-            store.setString(field, fetched);
+        if (ServerLists::store(
+                DataManager::getInstance(), field, code == 0, text ? text : "", valid, builtIn))
             return;
-        }
         if (code != 0)
             TLOG_ERROR("{} request error ,{}", logName, code);
         else
             TLOG_ERROR("{} reply is not a server list, the list is not replaced", logName);
-        if (valid(store.getString(field)))
-            return;
-        store.setString(field, builtIn());
     };
 }
 
 } // namespace
 
 HttpHelper::HttpHelper() = default;
+
+HttpHelper::HttpHelper(const httptTools& parent)
+    : m_tools(parent.newRun())
+{
+}
+
+std::shared_ptr<IHttpHelper> HttpHelper::newRun()
+{
+    return std::shared_ptr<IHttpHelper>(new HttpHelper(m_tools));
+}
 
 HttpHelper::~HttpHelper() = default;
 
@@ -204,7 +208,7 @@ void HttpHelper::httpDownloadFile(
     const std::string& url, const std::string& localPath, ResultCallback callback)
 {
     TLOG_INFO("HttpHelper::httpDownloadFile begin, url = {}, path = {}", url, localPath);
-    const TarsicError code = httptTools::HttpGet(url, localPath);
+    const TarsicError code = m_tools.downloadFile(url, localPath);
     TLOG_INFO("HttpHelper::httpDownloadFile end, code = {}", static_cast<int>(code));
     if (!callback) {
         TLOG_ERROR("HttpHelper::httpDownloadFile callback is empty");
@@ -226,17 +230,17 @@ void HttpHelper::stopUploadFile(bool flag)
 
 void HttpHelper::terminateHttp()
 {
-    httptTools::stopHttpOperate();
+    m_tools.terminateRun();
 }
 
 ns::Progress HttpHelper::getDownloadProgress()
 {
-    return httptTools::getDownloadProgress();
+    return m_tools.runDownloadProgress();
 }
 
 ns::Progress HttpHelper::getUploadProgress()
 {
-    return httptTools::getUploadProgress();
+    return m_tools.runUploadProgress();
 }
 
 bool HttpHelper::checkNetWork()

@@ -54,6 +54,7 @@ public:
         const std::string& body, ResultCallback callback) override;
     void httpRegisterCumora(const std::string& url, const std::list<std::string>& headers,
         const std::string& body, ResultCallback callback) override;
+    std::shared_ptr<IHttpHelper> newRun() override;
 
     // POST to the completed base address itself.
     void httpUpLoadUserInfo(
@@ -66,6 +67,9 @@ public:
     void httpCumoraNodeServerRequest(const std::string& url);
 
 private:
+    // A helper of one run of the parent's tools.
+    explicit HttpHelper(const httptTools& parent);
+
     std::string vaildUrl(const std::string& text);
     void cloudPost(const std::string& url, const std::list<std::string>& headers,
         const std::string& body, ResultCallback callback);

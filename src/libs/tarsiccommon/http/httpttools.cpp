@@ -2,6 +2,7 @@
 
 #include "curlglobal/curlglobal.h"
 #include "filehelper/filehelper.h"
+#include "http/httptransfercontext.h"
 #include "http/reservedhost.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -16,18 +17,21 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Process-wide transfer state shared by every httptTools object.
+struct TransferContext;
+
+// The process-wide records (the latest file transfer of any run) and the file transfers running
+// now, which stopHttpOperate() reaches.
 std::mutex g_progressMutex;
 ns::Progress g_uploadProgress;
 ns::Progress g_downloadProgress;
-std::int64_t g_resumeOffset = 0;
-std::atomic<bool> g_stopAll {false};
+std::set<TransferContext*> g_running;
 
 constexpr const char* feedbackHostKey = "feedbackHost";
 constexpr const char* feedbackHostDefault = "feedback.tarsic.invalid";
@@ -137,6 +141,46 @@ std::int64_t totalOfContentRange(const std::string& value)
     return digits ? total : -1;
 }
 
+// Context of the progress callback of one transfer.
+struct TransferContext {
+    const std::atomic<bool>* abort = nullptr; // the owner is going away
+    // File transfers: the run whose stop ends them and whose record they write.
+    HttpTransferContext* run = nullptr;
+    bool upload = false; // which of the run's records the transfer writes
+    std::int64_t resumeOffset = 0; // bytes the local file had before a download resumed
+    std::atomic<bool> stoppedByAll {false}; // stopHttpOperate() came while it ran
+
+    TransferContext(
+        const std::atomic<bool>* abortSwitch, HttpTransferContext* runContext, bool isUpload)
+        : abort(abortSwitch)
+        , run(runContext)
+        , upload(isUpload)
+    {
+    }
+};
+
+// Keeps a file transfer in the list of running transfers while it lives.
+class RunningTransfer {
+public:
+    explicit RunningTransfer(TransferContext& context)
+        : m_context(context)
+    {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        (context.upload ? g_uploadProgress : g_downloadProgress) = ns::Progress {};
+        g_running.insert(&context);
+    }
+    RunningTransfer(const RunningTransfer&) = delete;
+    RunningTransfer& operator=(const RunningTransfer&) = delete;
+    ~RunningTransfer()
+    {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        g_running.erase(&m_context);
+    }
+
+private:
+    TransferContext& m_context;
+};
+
 void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
 {
     for (int waited = 0; waited < ms; waited += 10) {
@@ -148,10 +192,10 @@ void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
 
 } // namespace
 
-// The abort switch and the workers of one httptTools object. Workers hold it by shared
-// pointer, so a worker whose callback destroys the object never touches freed memory.
+// The abort switch and the workers of one httptTools object and of the run objects made from
+// it. Workers hold it by shared pointer, so a worker whose callback destroys the object never
+// touches freed memory.
 struct httptTools::Shared {
-    std::atomic<bool> m_stop {true};
     std::atomic<bool> closing {false};
     struct Worker {
         std::thread thread;
@@ -159,12 +203,6 @@ struct httptTools::Shared {
     };
     std::mutex mutex;
     std::list<Worker> workers;
-};
-
-// Context of the progress callback of one transfer.
-struct TransferContext {
-    const std::atomic<bool>* abort = nullptr; // the owner is going away
-    bool recordProgress = false; // file transfers: process-wide records and stop-all switch
 };
 
 struct HttpTransfer {
@@ -215,7 +253,7 @@ struct HttpTransfer {
         curl_easy_setopt(easy.handle, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
         curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, timeout);
-        TransferContext context {abort, false};
+        TransferContext context(abort, nullptr, false);
         if (abort)
             progress(easy.handle, &context);
         return perform(easy.handle, url);
@@ -237,22 +275,25 @@ struct HttpTransfer {
             curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
         curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, timeout);
         curl_easy_setopt(easy.handle, CURLOPT_CONNECTTIMEOUT, 5L);
-        TransferContext context {abort, false};
+        TransferContext context(abort, nullptr, false);
         if (abort)
             progress(easy.handle, &context);
         return perform(easy.handle, url);
     }
 
-    // The object-storage form; totalTimeout 0 means none.
+    // The object-storage form of the run; totalTimeout 0 means none. A run stopped before the
+    // form is sent sends nothing.
     static CURLcode ossForm(const std::string& url, const std::list<std::string>& headers,
         const ns::UploadInfoOSS& info, std::string& reply, long totalTimeout,
-        const std::atomic<bool>* abort)
+        const std::atomic<bool>* abort, HttpTransferContext& run)
     {
         curlGlobalInitOnce();
-        {
-            std::lock_guard<std::mutex> lock(g_progressMutex);
-            g_stopAll = false;
-            g_uploadProgress = ns::Progress {};
+        run.setUploadProgress(ns::Progress {});
+        TransferContext context(abort, &run, true);
+        RunningTransfer running(context);
+        if (run.terminated()) {
+            TLOG_INFO("httptTools form upload not sent, its run was stopped");
+            return CURLE_ABORTED_BY_CALLBACK;
         }
         if (!readable(info.file)) {
             TLOG_ERROR("httptTools form upload, local file cannot be read, path = {}", info.file);
@@ -277,7 +318,6 @@ struct HttpTransfer {
             curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, totalTimeout);
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_TIME, 60L);
-        TransferContext context {abort, true};
         progress(easy.handle, &context);
         return perform(easy.handle, url);
     }
@@ -323,7 +363,7 @@ struct HttpTransfer {
         curl_easy_setopt(easy.handle, CURLOPT_CONNECTTIMEOUT, 5L);
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_TIME, 60L);
-        TransferContext context {abort, false};
+        TransferContext context(abort, nullptr, false);
         if (abort)
             progress(easy.handle, &context);
         const CURLcode res = perform(easy.handle, url);
@@ -339,23 +379,41 @@ struct HttpTransfer {
 
 httptTools::httptTools()
     : m_shared(std::make_shared<Shared>())
+    , m_run(std::make_shared<HttpTransferContext>())
 {
 }
 
 httptTools::httptTools(const httptTools& other)
     : m_shared(std::make_shared<Shared>())
+    , m_run(std::make_shared<HttpTransferContext>())
 {
-    m_shared->m_stop = other.m_shared->m_stop.load();
+    m_run->allowUploads(other.m_run->uploadsAllowed());
 }
 
 httptTools& httptTools::operator=(const httptTools& other)
 {
-    m_shared->m_stop = other.m_shared->m_stop.load();
+    if (this != &other)
+        m_run->allowUploads(other.m_run->uploadsAllowed());
     return *this;
+}
+
+httptTools::httptTools(std::shared_ptr<Shared> shared)
+    : m_shared(std::move(shared))
+    , m_run(std::make_shared<HttpTransferContext>())
+    , m_ownRun(true)
+{
+}
+
+httptTools httptTools::newRun() const
+{
+    return httptTools(m_shared);
 }
 
 httptTools::~httptTools()
 {
+    // A run object leaves the workers to the object it was made from.
+    if (m_ownRun)
+        return;
     m_shared->closing = true;
     std::list<Shared::Worker> workers;
     {
@@ -408,6 +466,12 @@ void httptTools::startWorker(
     bool started = false;
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
+        // A run whose parent object has gone has nobody left to join its workers.
+        if (shared->closing) {
+            TLOG_ERROR("httptTools request after its owner closed");
+            guarded(ERR_COMMON, "request error");
+            return;
+        }
         for (auto it = shared->workers.begin(); it != shared->workers.end();) {
             if (it->done->load()) {
                 it->thread.join();
@@ -457,6 +521,18 @@ bool httptTools::HttpGet(const std::string& url, const std::list<std::string>& h
 
 TarsicError httptTools::HttpGet(const std::string& url, const std::string& localPath)
 {
+    HttpTransferContext run;
+    return download(url, localPath, run);
+}
+
+TarsicError httptTools::downloadFile(const std::string& url, const std::string& localPath)
+{
+    return download(url, localPath, *m_run);
+}
+
+TarsicError httptTools::download(
+    const std::string& url, const std::string& localPath, HttpTransferContext& run)
+{
     const std::string parent = FileHelper::getFileParentPath(localPath);
     if (!FileHelper::mkPath(parent) || !FileHelper::dirExist(parent)) {
         TLOG_ERROR("httptTools::HttpGet mkpath error, path = {}", localPath);
@@ -466,14 +542,15 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
     EasyHandle easy;
     if (!easy.handle)
         return ERR_HTTP_HANDLE_FAILED;
-    std::int64_t offset = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_progressMutex);
-        g_stopAll = false;
-        g_downloadProgress = ns::Progress {};
-        g_resumeOffset = FileHelper::getFileSize(localPath);
-        offset = g_resumeOffset;
+    run.setDownloadProgress(ns::Progress {});
+    TransferContext context(nullptr, &run, false);
+    RunningTransfer running(context);
+    if (run.terminated()) {
+        TLOG_INFO("httptTools::HttpGet not started, its run was stopped");
+        return curlResultCode(CURLE_ABORTED_BY_CALLBACK);
     }
+    const std::int64_t offset = FileHelper::getFileSize(localPath);
+    context.resumeOffset = offset;
     TLOG_INFO("httptTools::HttpGet local file length = {}", offset);
     const bool existed = FileHelper::fileExist(localPath);
     FILE* file = std::fopen(localPath.c_str(), "ab+");
@@ -491,7 +568,6 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &httptTools::my_write_func);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
-    TransferContext context {nullptr, true};
     HttpTransfer::progress(h, &context);
     if (offset > 0)
         curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -520,9 +596,10 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
         if (ftruncate(fileno(file), 0) == 0) {
             {
                 std::lock_guard<std::mutex> lock(g_progressMutex);
-                g_resumeOffset = 0;
+                context.resumeOffset = 0;
                 g_downloadProgress = ns::Progress {};
             }
+            run.setDownloadProgress(ns::Progress {});
             curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
             res = HttpTransfer::perform(h, url);
         }
@@ -542,13 +619,13 @@ TarsicError httptTools::HttpGet(const std::string& url, const std::string& local
 CURLcode httptTools::HttpFilePost(const std::string& url, const std::list<std::string>& headers,
     const ns::UploadInfoOSS& info, std::string& reply)
 {
-    return HttpTransfer::ossForm(url, headers, info, reply, 3600, &m_shared->closing);
+    return HttpTransfer::ossForm(url, headers, info, reply, 3600, &m_shared->closing, *m_run);
 }
 
 CURLcode httptTools::HttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
     const ns::UploadInfoOSS& info, std::string& reply)
 {
-    return HttpTransfer::ossForm(url, headers, info, reply, 0, &m_shared->closing);
+    return HttpTransfer::ossForm(url, headers, info, reply, 0, &m_shared->closing, *m_run);
 }
 
 bool httptTools::httpUpload(const std::string& url, const std::list<std::string>& headers,
@@ -603,8 +680,9 @@ void httptTools::startPost(const std::string& url, const std::list<std::string>&
     const std::string& body, long timeoutSeconds, bool feedback, ResultCallback callback)
 {
     startWorker(std::move(callback),
-        [url, headers, body, timeoutSeconds, feedback](Shared& shared, const ResultCallback& cb) {
-            if (!shared.m_stop) {
+        [url, headers, body, timeoutSeconds, feedback, run = m_run](
+            Shared& shared, const ResultCallback& cb) {
+            if (!run->uploadsAllowed()) {
                 cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
                 return;
             }
@@ -663,9 +741,9 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
     const std::string& keyPrefix, ResultCallback callback)
 {
     startWorker(std::move(callback),
-        [url, headers, attacheds = feedback.attacheds, data = auth.data, keyPrefix](
+        [url, headers, attacheds = feedback.attacheds, data = auth.data, keyPrefix, run = m_run](
             Shared& shared, const ResultCallback& cb) {
-            if (!shared.m_stop) {
+            if (!run->uploadsAllowed()) {
                 cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
                 return;
             }
@@ -673,19 +751,19 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
             std::string failure = "upload failed picture:";
             CURLcode res = CURLE_OK;
             for (const ns::Attacheds& attached : attacheds) {
-                if (!shared.m_stop)
+                if (!run->uploadsAllowed())
                     break;
                 const ns::UploadInfoOSS info = storageForm(data,
                     data.dir + "/" + keyPrefix + "-" + MimeForm::fileNameOf(attached.dir),
                     attached.dir);
-                res = HttpTransfer::ossForm(url, headers, info, reply, 3600, &shared.closing);
+                res = HttpTransfer::ossForm(url, headers, info, reply, 3600, &shared.closing, *run);
                 if (res != CURLE_OK) {
                     failure += attached.dir;
                     break;
                 }
                 cb(ERR_MEDIA_UPLOADING, reply.c_str());
             }
-            if (!shared.m_stop)
+            if (!run->uploadsAllowed())
                 cb(ERR_FEEDBACK_STOP_UPLOAD, "stop upload");
             else if (res == CURLE_OK)
                 cb(0, reply.c_str());
@@ -703,11 +781,11 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
 void httptTools::AsynHttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
     const ns::UploadInfoOSS& info, ResultCallback callback)
 {
-    startWorker(
-        std::move(callback), [url, headers, info](Shared& shared, const ResultCallback& cb) {
+    startWorker(std::move(callback),
+        [url, headers, info, run = m_run](Shared& shared, const ResultCallback& cb) {
             std::string reply;
             const CURLcode res
-                = HttpTransfer::ossForm(url, headers, info, reply, 0, &shared.closing);
+                = HttpTransfer::ossForm(url, headers, info, reply, 0, &shared.closing, *run);
             cb(static_cast<unsigned short>(res), reply.c_str());
         });
 }
@@ -724,14 +802,34 @@ ns::Progress httptTools::getDownloadProgress()
     return g_downloadProgress;
 }
 
+ns::Progress httptTools::runUploadProgress() const
+{
+    return m_ownRun ? m_run->uploadProgress() : getUploadProgress();
+}
+
+ns::Progress httptTools::runDownloadProgress() const
+{
+    return m_ownRun ? m_run->downloadProgress() : getDownloadProgress();
+}
+
+void httptTools::terminateRun()
+{
+    if (m_ownRun)
+        m_run->terminate();
+    else
+        stopHttpOperate();
+}
+
 void httptTools::stopUploadFile(bool flag)
 {
-    m_shared->m_stop = flag;
+    m_run->allowUploads(flag);
 }
 
 void httptTools::stopHttpOperate()
 {
-    g_stopAll = true;
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    for (TransferContext* running : g_running)
+        running->stoppedByAll = true;
 }
 
 std::size_t httptTools::receive_data(char* data, std::size_t size, std::size_t count, void* reply)
@@ -750,22 +848,29 @@ std::size_t httptTools::my_write_func(char* data, std::size_t size, std::size_t 
     return std::fwrite(data, 1, size * count, static_cast<FILE*>(file));
 }
 
-// Called by libcurl on the transferring thread, many times a second. It only stores the two
-// records under the lock, without pausing, so that reporting never limits the transfer rate.
+// Called by libcurl on the transferring thread, many times a second. It only stores the
+// transfer's record in its run and in the process-wide one, without pausing, so that reporting
+// never limits the transfer rate.
 int httptTools::progressCallback(void* context, curl_off_t downloadTotal, curl_off_t downloaded,
     curl_off_t uploadTotal, curl_off_t uploaded)
 {
     const TransferContext* c = static_cast<const TransferContext*>(context);
     if (c->abort && *c->abort)
         return 1;
-    if (!c->recordProgress)
+    if (!c->run)
         return 0;
-    std::lock_guard<std::mutex> lock(g_progressMutex);
-    if (g_stopAll) {
+    if (c->stoppedByAll || c->run->terminated()) {
         TLOG_INFO("download stop");
         return 1;
     }
-    g_uploadProgress = ns::Progress {uploaded, uploadTotal};
-    g_downloadProgress = ns::Progress {downloaded + g_resumeOffset, downloadTotal + g_resumeOffset};
+    std::lock_guard<std::mutex> lock(g_progressMutex);
+    if (c->upload) {
+        g_uploadProgress = ns::Progress {uploaded, uploadTotal};
+        c->run->setUploadProgress(g_uploadProgress);
+    } else {
+        g_downloadProgress
+            = ns::Progress {downloaded + c->resumeOffset, downloadTotal + c->resumeOffset};
+        c->run->setDownloadProgress(g_downloadProgress);
+    }
     return 0;
 }

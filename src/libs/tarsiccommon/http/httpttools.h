@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+class HttpTransferContext;
+
 // One field of a multipart form of httptTools::httpUpload: a plain value, or (isFile) the path
 // of a local file whose content is sent under the field's name.
 struct uploadContent {
@@ -34,9 +36,14 @@ struct uploadContent {
 // of the file. Host names under the reserved domain ".invalid" fail as unresolvable without any
 // look-up.
 //
-// Progress of file transfers is kept process-wide (one upload and one download record), and
-// stopHttpOperate() aborts the file transfers running in the process. Destroying an object
-// aborts its running workers and waits for them.
+// Each object has a transfer context: its switch (stopUploadFile), its stop and its progress.
+// An object made by newRun() is one run of its own: terminateRun() and the run's progress reach
+// only the file transfers started through it, so runs that overlap (one per terminal, a
+// feedback, a package download) never stop each other or read each other's bytes. Beside them
+// the process keeps the progress of the latest file transfer of any run (getUploadProgress,
+// getDownloadProgress), and stopHttpOperate() aborts every file transfer running at that moment,
+// which is also what terminateRun() does on an object that is no run. Destroying an object
+// aborts its running workers (and those of the runs made from it) and waits for them.
 class TARSICCOMMON_EXPORT httptTools {
 public:
     httptTools();
@@ -60,6 +67,8 @@ public:
     // curlResultCode(libcurl's code) otherwise (ERR_CURL_ABORTED_BY_CALLBACK stopped,
     // ERR_CURL_OPERATION_TIMEDOUT time-out).
     static TarsicError HttpGet(const std::string& url, const std::string& localPath);
+    // The same as a transfer of this object's run.
+    TarsicError downloadFile(const std::string& url, const std::string& localPath);
 
     // The object-storage form: OSSAccessKeyId, policy, signature, callback, key, then the file.
     // HttpFilePost gives up after 3600 s, HttpLogFilePost never; both below 1 byte/s for 60 s.
@@ -92,12 +101,25 @@ public:
     void AsynHttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
         const ns::UploadInfoOSS& info, ResultCallback callback);
 
+    // An object of a run of its own that shares this object's workers (this object must outlive
+    // it). Its switch starts true, its progress at 0.
+    httptTools newRun() const;
+
+    // The latest file transfer of the process.
     static ns::Progress getUploadProgress();
     static ns::Progress getDownloadProgress();
+    // The latest file transfer of this run (of the process for an object that is no run).
+    ns::Progress runUploadProgress() const;
+    ns::Progress runDownloadProgress() const;
     // True lets the asynchronous posts of this object run; false makes them answer
     // ERR_FEEDBACK_STOP_UPLOAD.
     void stopUploadFile(bool flag);
-    // Aborts the downloads to file and object-storage posts running in the process.
+    // Aborts this run's running file transfer and those it starts later (ERR_CURL_ABORTED_BY_
+    // CALLBACK, from the download to file its 2020 + code); on an object that is no run, the
+    // same as stopHttpOperate().
+    void terminateRun();
+    // Aborts the downloads to file and object-storage posts running in the process now; a
+    // transfer that starts later is not affected.
     static void stopHttpOperate();
 
     // The address httpCheckNetwork probes: "https://" + setting "feedbackHost" + "/app/getToken".
@@ -112,6 +134,9 @@ public:
 private:
     struct Shared;
     friend struct HttpTransfer; // the transfer steps shared by the blocking and worker calls
+    explicit httptTools(std::shared_ptr<Shared> shared);
+    static TarsicError download(
+        const std::string& url, const std::string& localPath, HttpTransferContext& run);
     void startWorker(
         ResultCallback callback, std::function<void(Shared&, const ResultCallback&)> body);
     // A post on a worker that m_stop can refuse. A feedback post also answers a refused
@@ -124,6 +149,9 @@ private:
     static int progressCallback(void* context, curl_off_t downloadTotal, curl_off_t downloaded,
         curl_off_t uploadTotal, curl_off_t uploaded);
 
-    // m_stop (true: uploads may run), the abort switch of this object's workers and the workers.
+    // The abort switch of the workers and the workers (shared with the runs made from it).
     std::shared_ptr<Shared> m_shared;
+    // The switch, stop and progress of this object's transfers.
+    std::shared_ptr<HttpTransferContext> m_run;
+    bool m_ownRun = false; // made by newRun()
 };

@@ -7,6 +7,7 @@
 #include "tarsiccommon_global.h"
 
 #include <list>
+#include <memory>
 #include <string>
 
 // The cloud services as the feature modules reach them: the cloud platform's REST calls
@@ -67,8 +68,11 @@ public:
     virtual void stopUploadFile(bool flag) = 0;
     // GET, three attempts: (0, reply) or (libcurl's code, "get failed").
     virtual void httpGet(const std::string& url, ResultCallback callback) = 0;
-    // Aborts the running download or file upload of the process.
+    // On a helper of a run (newRun): aborts the run's running download or file upload and those
+    // it starts later. On another helper: aborts the downloads and file uploads running in the
+    // process now.
     virtual void terminateHttp() = 0;
+    // The latest download and file upload of the run (of the process on a helper of no run).
     virtual ns::Progress getDownloadProgress() = 0;
     virtual ns::Progress getUploadProgress() = 0;
     // One object-storage form post: (libcurl's code, the reply).
@@ -90,4 +94,9 @@ public:
     virtual void httpRegisterCumora(const std::string& url, const std::list<std::string>& headers,
         const std::string& body, ResultCallback callback)
         = 0;
+    // A helper for one run (a terminal's log upload, a feedback, a package download): its
+    // transfer switch, its stop and its progress belong to that run alone, so overlapping runs
+    // never stop each other or read each other's bytes. It runs its requests on this helper's
+    // workers; this helper must outlive it.
+    virtual std::shared_ptr<IHttpHelper> newRun() = 0;
 };

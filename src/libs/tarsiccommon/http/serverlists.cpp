@@ -1,14 +1,18 @@
 #include "http/serverlists.h"
 
+#include "datamanager/idatamanager.h"
 #include "settings/settings.h"
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
 #include <vector>
 
 namespace {
 
 using ordered = nlohmann::ordered_json;
+
+std::mutex g_storeMutex; // over the check and write of every stored list
 
 std::string host(const std::string& key, const std::string& placeholder)
 {
@@ -161,4 +165,17 @@ bool ServerLists::isCumoraNodeList(const std::string& text)
     const auto care = j.find("care");
     return cumora != j.end() && care != j.end() && isLanguageMap(*cumora, true)
         && isLanguageMap(*care, true);
+}
+
+bool ServerLists::store(IDataManager& data, TarsicFieldName field, bool fetched,
+    const std::string& text, bool (*valid)(const std::string&), std::string (*builtIn)())
+{
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    if (fetched && valid(text)) {
+        data.setString(field, text);
+        return true;
+    }
+    if (!valid(data.getString(field)))
+        data.setString(field, builtIn());
+    return false;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "datamanager/tarsicfieldname.h"
 #include "tarsiccommon_global.h"
 
 #include <string>
+
+class IDataManager;
 
 // The three server lists that start-up fetches into the store: their built-in forms, used when
 // nothing valid was ever fetched, and the checks a fetched document must pass to be stored.
@@ -28,4 +31,12 @@ public:
     // An object whose "cumora" and "care" members are such lists whose entries also carry a
     // text "key".
     static bool isCumoraNodeList(const std::string& text);
+
+    // Stores the outcome of one fetch of the list in field: a fetched text (fetched true) that
+    // is valid replaces the stored list; otherwise a valid stored list stays, and only a
+    // missing or invalid one becomes the built-in list. One lock holds every store from its
+    // check to its write, so two fetches of one list never interleave: a failed fetch never
+    // writes the built-in list over one fetched meanwhile. True when the fetched text was stored.
+    static bool store(IDataManager& data, TarsicFieldName field, bool fetched,
+        const std::string& text, bool (*valid)(const std::string&), std::string (*builtIn)());
 };

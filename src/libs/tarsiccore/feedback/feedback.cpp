@@ -50,6 +50,8 @@ struct Feedback::Run : RunReports {
     std::atomic<std::int32_t> uploadedBytes {0};
     std::atomic<std::int32_t> fileIndex {0};
     std::atomic<bool> storing {false}; // the progress thread runs while it is set
+    // The feedback's own HTTP helper: its switch and progress are this feedback's alone.
+    std::shared_ptr<IHttpHelper> http;
 };
 
 Feedback::Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http)
@@ -101,7 +103,12 @@ void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback c
             "Feedback::uploadFeedBackFileState unreadable request, transfers stop: {}", e.what());
         state.state = false;
     }
-    m_http.stopUploadFile(state.state);
+    {
+        // The switch of the feedback under way; the next one starts with transfers allowed.
+        std::lock_guard<std::mutex> lock(m_currentMutex);
+        if (m_current)
+            m_current->stopUploadFile(state.state);
+    }
     if (callback)
         callback(0, descriptionWithError(ERR_SUCCESS).c_str());
 }
@@ -137,8 +144,12 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
         }
         const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
         run->appId = service.appId();
-        m_http.stopUploadFile(true);
-        service.requestToken(m_http, run->info.sn,
+        run->http = m_http.newRun();
+        {
+            std::lock_guard<std::mutex> lock(m_currentMutex);
+            m_current = run->http;
+        }
+        service.requestToken(*run->http, run->info.sn,
             m_lifeline.callback(
                 [run](Feedback& self, unsigned short code, const std::string& reply) {
                     if (code != 0)
@@ -161,7 +172,7 @@ void Feedback::requestAuthorisation(const std::shared_ptr<Run>& run, const std::
         return;
     }
     run->headers = FeedbackService::tokenHeaders(run->appId, token, run->info.sn);
-    FeedbackService::requestAuthorisation(m_http, run->headers, "",
+    FeedbackService::requestAuthorisation(*run->http, run->headers, "",
         m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
             if (code != 0)
                 self.end(run, code, answer);
@@ -187,7 +198,7 @@ void Feedback::authorised(const std::shared_ptr<Run>& run, const std::string& re
         end(run, ERR_COMMON, "cannot start the feedback upload");
         return;
     }
-    m_http.httpUploadFile(run->auth.data.host, run->info, run->auth, run->timeStamp,
+    run->http->httpUploadFile(run->auth.data.host, run->info, run->auth, run->timeStamp,
         m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
             self.attachmentStored(run, code, answer);
         }));
@@ -216,8 +227,8 @@ void Feedback::attachmentStored(
 
 void Feedback::postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn)
 {
-    m_http.httpFeedBackInfoUpload(FeedbackService::url("/app/feedback"), run->info, run->headers,
-        parseFeedBackInfo(run->info, run->auth.data.dir, run->timeStamp),
+    run->http->httpFeedBackInfoUpload(FeedbackService::url("/app/feedback"), run->info,
+        run->headers, parseFeedBackInfo(run->info, run->auth.data.dir, run->timeStamp),
         m_lifeline.callback(
             [run, passReplyOn](Feedback& self, unsigned short code, const std::string& reply) {
                 if (code != 0 || passReplyOn) {
@@ -240,8 +251,8 @@ void Feedback::watchProgress(const std::shared_ptr<Run>& run)
 {
     std::int32_t last = 0;
     while (run->waitWhile(run->storing, 300ms)) {
-        const std::int64_t current
-            = static_cast<std::int64_t>(run->uploadedBytes) + m_http.getUploadProgress().m_curBytes;
+        const std::int64_t current = static_cast<std::int64_t>(run->uploadedBytes)
+            + run->http->getUploadProgress().m_curBytes;
         if (run->total != 0 && current > last && current < run->total) {
             last = static_cast<std::int32_t>(current);
             run->report(0, getCallbackData(last, run->total, uploadProgressStatus), false);
@@ -253,6 +264,11 @@ void Feedback::end(const std::shared_ptr<Run>& run, unsigned short code, const s
 {
     run->storing = false;
     run->wake();
+    {
+        std::lock_guard<std::mutex> lock(m_currentMutex);
+        if (m_current == run->http)
+            m_current.reset();
+    }
     m_running = false;
     run->report(code, text, true);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // A user's feedback (description, contact, attachment files, the terminal's serial number) sent
@@ -64,6 +65,9 @@ private:
     void end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
 
     IHttpHelper& m_http;
+    // The helper of the feedback under way, which the host's switch reaches.
+    std::mutex m_currentMutex;
+    std::shared_ptr<IHttpHelper> m_current;
     Lifeline<Feedback> m_lifeline;
     std::atomic<bool> m_running {false};
     // Last member: its threads are joined before anything they use goes away.

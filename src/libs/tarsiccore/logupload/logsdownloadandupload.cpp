@@ -196,6 +196,8 @@ struct LogsDownloadAndUpload::UploadRun : RunReports {
     std::string appId;
     std::string token;
     ns::GetOssUploadAuthInfoResponse auth;
+    // The run's own HTTP helper: a cancel and the progress reach this upload only.
+    std::shared_ptr<IHttpHelper> http;
     std::atomic<bool> sending {false}; // the storage form is being posted
     std::atomic<bool> cancelled {false};
 
@@ -566,11 +568,12 @@ void LogsDownloadAndUpload::uploadTerminalLog(const std::string& json, ResultCal
             run->report(ERR_TERMINAL_LOG_BUSY, "terminal log upload already running", true);
             return;
         }
+        run->http = m_httpHelper.newRun();
         m_uploads[run->request.sn] = run;
     }
     const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
     run->appId = service.appId();
-    service.requestToken(m_httpHelper, run->request.sn,
+    service.requestToken(*run->http, run->request.sn,
         m_lifeline.callback(
             [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& reply) {
                 if (code != 0) {
@@ -616,7 +619,7 @@ void LogsDownloadAndUpload::requestAuthorisation(
     }
     nlohmann::json body;
     ns::to_json(body, ns::Type {Settings::text(uploadTypeKey, uploadTypeDefault)});
-    FeedbackService::requestAuthorisation(m_httpHelper,
+    FeedbackService::requestAuthorisation(*run->http,
         FeedbackService::tokenHeaders(run->appId, run->token, run->request.sn), body.dump(),
         m_lifeline.callback(
             [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& answer) {
@@ -651,10 +654,11 @@ void LogsDownloadAndUpload::sendArchive(
         endUpload(run, ERR_COMMON, "cannot start the log upload");
         return;
     }
-    // A cancel that came while the watcher started is seen here or by the cancel itself.
+    // A cancel that came while the watcher started is seen here; one that comes later stops
+    // the run's helper, which sends nothing more.
     if (endIfCancelled(run))
         return;
-    m_httpHelper.httpLogsFileUpload(run->auth.data.host, headers, formJson.dump(), form,
+    run->http->httpLogsFileUpload(run->auth.data.host, headers, formJson.dump(), form,
         m_lifeline.callback([run](LogsDownloadAndUpload& self, unsigned short code,
                                 const std::string& reply) { self.archiveSent(run, code, reply); }));
 }
@@ -665,7 +669,7 @@ void LogsDownloadAndUpload::watchUpload(const std::shared_ptr<UploadRun>& run)
         return;
     std::int64_t last = 0;
     while (run->waitWhile(run->sending, 300ms)) {
-        const ns::Progress progress = m_httpHelper.getUploadProgress();
+        const ns::Progress progress = run->http->getUploadProgress();
         if (progress.m_curBytes > last) {
             last = progress.m_curBytes;
             if (progress.m_totalBytes != 0) {
@@ -702,8 +706,7 @@ void LogsDownloadAndUpload::archiveSent(
     ns::to_json(body, ns::GetOssLinkInfoData {run->storageKey(), linkExpirySeconds});
     const std::list<std::string> headers {
         "sn:" + run->request.sn, "appid:" + run->appId, "token:" + run->token};
-    m_httpHelper.httpGetOssLinkUrl(FeedbackService::url("/app/getOssLinkInfo"), headers,
-        body.dump(),
+    run->http->httpGetOssLinkUrl(FeedbackService::url("/app/getOssLinkInfo"), headers, body.dump(),
         m_lifeline.callback(
             [run](LogsDownloadAndUpload& self, unsigned short linkCode, const std::string& reply) {
                 self.linkReceived(run, linkCode, reply);
@@ -752,19 +755,15 @@ void LogsDownloadAndUpload::cancelFunction(const std::string& json, ResultCallba
             if (matches(entry.first))
                 entry.second->halt(true);
     } else if (request.type == uploadType) {
-        bool abortTransfer = false;
-        {
-            std::lock_guard<std::mutex> lock(m_runsMutex);
-            for (auto& entry : m_uploads) {
-                if (!matches(entry.first))
-                    continue;
-                entry.second->cancelled = true;
-                abortTransfer = abortTransfer || entry.second->sending;
-            }
+        // Each cancelled run stops its own storage post, running or still to come; the posts
+        // of other runs go on.
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        for (auto& entry : m_uploads) {
+            if (!matches(entry.first))
+                continue;
+            entry.second->cancelled = true;
+            entry.second->http->terminateHttp();
         }
-        // The HTTP layer stops every storage post of the process at once.
-        if (abortTransfer)
-            m_httpHelper.terminateHttp();
     }
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancelFunction end1");
     if (callback)

@@ -19,6 +19,8 @@ struct UpdateHelper::Download {
     std::string md5;
     std::string temporaryPath;
     ResultCallback callback;
+    // The download's own HTTP helper: a stop and the progress reach this download only.
+    std::shared_ptr<IHttpHelper> http;
 
     std::thread downloadThread;
     std::thread progressThread;

@@ -160,6 +160,7 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->md5 = request.md5;
             download->temporaryPath = temporary;
             download->callback = std::move(answerTo);
+            download->http = m_httpHelper.newRun();
             std::lock_guard<std::mutex> lock(m_downloadMutex);
             reapDownloads();
             if (m_download)
@@ -186,15 +187,12 @@ void UpdateHelper::reapDownloads()
 
 void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloads)
 {
-    bool running = false;
     for (const auto& download : downloads) {
         if (!download->done) {
             download->finish();
-            running = true;
+            download->http->terminateHttp();
         }
     }
-    if (running)
-        m_httpHelper.terminateHttp();
     for (const auto& download : downloads) {
         if (download->downloadThread.joinable())
             download->downloadThread.join();
@@ -208,7 +206,7 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
     try {
         d.progressThread = std::thread([this, download] { runDownloadProgress(download); });
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
-        m_httpHelper.httpDownloadFile(
+        d.http->httpDownloadFile(
             d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
         downloadEnded(d, code);
     } catch (const std::exception& e) {
@@ -230,7 +228,7 @@ void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download
         if (++polls % kPollsPerReport != 0)
             continue;
         answer(d.callback, ERR_ONLINE_PACKAGE_DOWNLOADING,
-            oprow::compactJson(m_httpHelper.getDownloadProgress()).c_str());
+            oprow::compactJson(d.http->getDownloadProgress()).c_str());
     }
 }
 
@@ -266,7 +264,7 @@ void UpdateHelper::downloadEnded(Download& d, unsigned short code)
                 answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_FAILED);
             } else {
                 answer(d.callback, ERR_ONLINE_PACKAGE_DOWNLOADING,
-                    oprow::compactJson(m_httpHelper.getDownloadProgress()).c_str());
+                    oprow::compactJson(d.http->getDownloadProgress()).c_str());
                 answer(d.callback, 0, "Success");
             }
         }
@@ -300,7 +298,7 @@ void UpdateHelper::stopDownloadUpgradeFile(const std::string& json, ResultCallba
             }
             running->finish();
             std::this_thread::sleep_for(500ms);
-            m_httpHelper.terminateHttp();
+            running->http->terminateHttp();
         },
         json, std::move(callback));
 }

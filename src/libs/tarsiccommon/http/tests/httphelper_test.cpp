@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -321,6 +322,31 @@ private:
 // A cloud service that breaks off its answer, answers with what is no JSON, or answers nothing:
 // every REST call answers once, a broken answer as a failure that carries no part of it, a text
 // that is no JSON passed on as it came; no worker stays behind and the next call works.
+// A run's switch is its own: switched off, its posts are refused without a request, while the
+// helper it came from and another run go on.
+TEST_F(HttpHelperTest, ARunsTransferSwitchReachesThatRunOnly)
+{
+    m_server.setScript(HttpTestServer::answer(200, "token"));
+    HttpHelper helper;
+    const std::shared_ptr<IHttpHelper> stopped = helper.newRun();
+    const std::shared_ptr<IHttpHelper> other = helper.newRun();
+    stopped->stopUploadFile(false);
+    const std::string url = m_server.baseUrl() + "/app/getToken";
+    for (IHttpHelper* h : {stopped.get(), other.get(), static_cast<IHttpHelper*>(&helper)}) {
+        testsupport::CallbackRecorder rec;
+        h->httpFeedBackGetToken(url, {"APP", "SN"}, "{}", rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 10s));
+        if (h == stopped.get()) {
+            EXPECT_EQ(rec.at(0).code, 2106);
+            EXPECT_EQ(rec.at(0).text, "stop upload");
+        } else {
+            EXPECT_EQ(rec.at(0).code, 0);
+            EXPECT_EQ(rec.at(0).text, "token");
+        }
+    }
+    EXPECT_EQ(m_server.requests().size(), 2u);
+}
+
 TEST_F(HttpHelperTest, BrokenAnswersEndInOneAnswerEach)
 {
     const std::string whole = "{\"status\":200,\"data\":\"whole answer\"}";
@@ -535,6 +561,49 @@ TEST_F(ServerListTest, AFetchedListIsStoredAndABadOneNeverReplacesAGoodOne)
         store.setString(list.field, "<html>stored earlier</html>");
     fetchAll(down);
     EXPECT_TRUE(testsupport::waitUntil(all(builtIn), 10s));
+}
+
+// Two fetches of one list ending together, one with a list and one that failed, and a reader
+// beside them: the fetched list stands after every round (a failure never writes the built-in
+// list over it), and the reader only ever sees a whole list.
+TEST_F(ServerListTest, TwoStoresOfOneListNeverInterleave)
+{
+    const std::string fetched = R"({"en":[{"label":"Home","node":"api.example.test"}]})";
+    const std::string builtIn = ServerLists::builtInNodeServers();
+    const TarsicFieldName field = TarsicFieldName::NODE_SERVERS_CUMORA;
+    DataManager& store = DataManager::getInstance();
+    std::atomic<bool> reading {true};
+    std::atomic<int> torn {0};
+    std::thread reader([&] {
+        while (reading) {
+            const std::string now = store.getString(field);
+            if (!now.empty() && now != fetched && now != builtIn)
+                ++torn;
+        }
+    });
+    int lost = 0;
+    for (int round = 0; round < 60; ++round) {
+        store.setString(field, "");
+        std::atomic<int> waiting {2};
+        auto fetch = [&](bool ok) {
+            // Both stores start together.
+            --waiting;
+            while (waiting > 0)
+                std::this_thread::yield();
+            ServerLists::store(store, field, ok, ok ? fetched : "", &ServerLists::isNodeList,
+                &ServerLists::builtInNodeServers);
+        };
+        std::thread failed(fetch, false);
+        std::thread succeeded(fetch, true);
+        failed.join();
+        succeeded.join();
+        if (store.getString(field) != fetched)
+            ++lost;
+    }
+    reading = false;
+    reader.join();
+    EXPECT_EQ(lost, 0) << "a failed fetch wrote the built-in list over a fetched one";
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(ServerLists, BuiltInListsHaveTheirShapeAndConfiguredHosts)

@@ -464,3 +464,132 @@ TEST_F(HttpToolsTest, DestroyingTheObjectAbortsAndJoinsItsWorkers)
         EXPECT_EQ(calls.count(), 1u);
     }
 }
+
+namespace {
+
+// One storage post of a run on a worker, with its final answer.
+struct Post {
+    Post(const httptTools& parent, std::string path)
+        : run(parent.newRun())
+        , file(std::move(path))
+    {
+    }
+
+    httptTools run;
+    std::string file;
+    testsupport::CallbackRecorder rec;
+    std::vector<ns::Progress> seen; // the run's record, sampled while it runs
+
+    void start(const std::string& url, const std::string& key)
+    {
+        const ns::UploadInfoOSS info {"AKID", "POLICY", "SIG", "CB", key, file};
+        run.AsynHttpLogFilePost(url, {"Expect:"}, info, rec.callback());
+    }
+};
+
+// The recorded storage post whose key part is key.
+const testsupport::HttpRequestRecord* postOf(
+    const std::vector<testsupport::HttpRequestRecord>& requests, const std::string& key)
+{
+    for (const auto& r : requests) {
+        const auto parts = testsupport::parseMultipart(r.header("Content-Type"), r.body);
+        if (parts.size() == 6 && parts[4].content == key)
+            return &r;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Runs made from one object overlap: a stop of one run aborts its post only, a post started
+// right after that stop neither undoes it nor is hit by it, and each run's progress is its own
+// post's, rising to its own total.
+TEST_F(HttpToolsTest, ARunsStopAndProgressAreItsOwn)
+{
+    // Every storage answer waits 4 s after the whole form has arrived.
+    m_server.setScript(script({{{"path", "/oss"}, {"status", 200}, {"body", "ok"}, {"delay", 4}}}));
+    httptTools tools;
+    Post a {tools, m_dir.file("a.zip")};
+    Post b {tools, m_dir.file("b.zip")};
+    testsupport::writeRandomFile(a.file, 300 * 1024, 21);
+    testsupport::writeRandomFile(b.file, 700 * 1024, 22);
+    std::atomic<bool> sampling {true};
+    std::thread sampler([&] {
+        while (sampling) {
+            a.seen.push_back(a.run.runUploadProgress());
+            b.seen.push_back(b.run.runUploadProgress());
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    a.start(m_server.baseUrl() + "/oss", "a");
+    b.start(m_server.baseUrl() + "/oss", "b");
+    ASSERT_TRUE(m_server.waitForRequests(2, 10s));
+
+    const auto stopped = std::chrono::steady_clock::now();
+    a.run.terminateRun();
+    Post c {tools, b.file};
+    c.start(m_server.baseUrl() + "/oss", "c");
+    ASSERT_TRUE(a.rec.waitFor(1, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s) << "the stop was undone";
+    EXPECT_EQ(a.rec.at(0).code, CURLE_ABORTED_BY_CALLBACK);
+    ASSERT_TRUE(b.rec.waitFor(1, 15s));
+    ASSERT_TRUE(c.rec.waitFor(1, 15s));
+    sampling = false;
+    sampler.join();
+    EXPECT_EQ(b.rec.at(0).code, CURLE_OK);
+    EXPECT_EQ(b.rec.at(0).text, "ok");
+    EXPECT_EQ(c.rec.at(0).code, CURLE_OK);
+
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (Post* p : {&a, &b}) {
+        const std::string key = p == &a ? "a" : "b";
+        SCOPED_TRACE("run " + key);
+        const testsupport::HttpRequestRecord* sent = postOf(requests, key);
+        ASSERT_NE(sent, nullptr);
+        const auto parts = testsupport::parseMultipart(sent->header("Content-Type"), sent->body);
+        EXPECT_EQ(parts[5].content, testsupport::readWholeFile(p->file));
+        const auto total = static_cast<std::int64_t>(sent->body.size());
+        std::int64_t last = 0;
+        for (const ns::Progress& s : p->seen) {
+            if (s.m_totalBytes == 0)
+                continue; // before the post began
+            ASSERT_EQ(s.m_totalBytes, total) << "another run's bytes";
+            ASSERT_GE(s.m_curBytes, last);
+            last = s.m_curBytes;
+        }
+        EXPECT_EQ(last, total);
+        EXPECT_EQ(p->run.runUploadProgress().m_curBytes, total);
+    }
+
+    // A stop is sticky for its run: the run's next post sends nothing.
+    a.rec = testsupport::CallbackRecorder();
+    a.start(m_server.baseUrl() + "/oss", "a2");
+    ASSERT_TRUE(a.rec.waitFor(1, 10s));
+    EXPECT_EQ(a.rec.at(0).code, CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(m_server.requests().size(), 3u);
+}
+
+// The process-wide stop reaches the file transfers running when it comes, and no later one.
+TEST_F(HttpToolsTest, StopAllReachesOnlyTheTransfersRunningNow)
+{
+    m_server.setScript(script({{{"path", "/oss"}, {"status", 200}, {"body", "ok"}, {"delay", 4}},
+        {{"path", "/quick"}, {"status", 200}, {"body", "ok"}}}));
+    httptTools tools;
+    Post running {tools, m_dir.file("r.zip")};
+    testsupport::writeRandomFile(running.file, 100 * 1024, 23);
+    running.start(m_server.baseUrl() + "/oss", "r");
+    ASSERT_TRUE(m_server.waitForRequests(1, 10s));
+    httptTools::stopHttpOperate();
+    ASSERT_TRUE(running.rec.waitFor(1, 3s));
+    EXPECT_EQ(running.rec.at(0).code, CURLE_ABORTED_BY_CALLBACK);
+
+    Post later {tools, running.file};
+    later.start(m_server.baseUrl() + "/quick", "l");
+    ASSERT_TRUE(later.rec.waitFor(1, 10s));
+    EXPECT_EQ(later.rec.at(0).code, CURLE_OK);
+    const std::string target = m_dir.file("after.bin");
+    m_server.setScript(script({fileAnswer(running.file, true)}));
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
+    EXPECT_EQ(testsupport::readWholeFile(target), testsupport::readWholeFile(running.file));
+}
