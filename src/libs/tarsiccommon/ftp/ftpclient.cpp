@@ -127,9 +127,13 @@ long long positiveSetting(const char* key, long long fallback)
 // libcurl's minutes. A stall after the start is the progress step's (stallTimeout).
 void applyBounds(CURL* curl)
 {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-        static_cast<long>(
-            positiveSetting(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs)));
+    const long long connectMs
+        = positiveSetting(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    // A command the server does not answer (the log-out of a terminal that has gone among
+    // them) waits no longer either; libcurl counts this one in whole seconds.
+    curl_easy_setopt(
+        curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((connectMs + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
         static_cast<long>(
             positiveSetting(FtpClient::acceptTimeoutKey, FtpClient::acceptTimeoutDefaultMs)));
