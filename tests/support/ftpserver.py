@@ -19,7 +19,8 @@ for it in between. Knobs, each for one kind of test:
 --no-data            a terminal whose data connections never come up: a passive data port
                      that never takes the connection (its queue is full, so the client's
                      connect hangs), and a PORT/EPRT that is answered but never connected
---stall-after N      every data connection stops moving after N bytes each way and stays open
+--stall-after N      every data connection stops moving after N bytes each way and stays open;
+                     the log says "stalled" when one stops
 --hold-after N --release FILE
                      after N STOR commands, the next PASV/EPSV is answered only once FILE
                      exists (a terminal paused between two files); the log says "holding"
@@ -133,6 +134,7 @@ def main():
                 if not self.stalled:
                     self.stalled = True
                     self.del_channel()  # never polled again: no byte moves, nothing closes
+                    self.cmd_channel.log("stalled")
 
             def recv(self, buffer_size):
                 chunk = super().recv(buffer_size)

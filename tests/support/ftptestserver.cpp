@@ -102,12 +102,22 @@ std::vector<std::string> FtpTestServer::storesReceived() const
     return paths;
 }
 
-bool FtpTestServer::holding() const
+static bool logSays(const std::string& log, std::streamoff start, const std::string& word)
 {
-    for (const std::string& line : linesFrom(m_log, m_logStart))
-        if (line.find(" holding") != std::string::npos)
+    for (const std::string& line : linesFrom(log, start))
+        if (line.find(" " + word) != std::string::npos)
             return true;
     return false;
+}
+
+bool FtpTestServer::holding() const
+{
+    return logSays(m_log, m_logStart, "holding");
+}
+
+bool FtpTestServer::stalled() const
+{
+    return logSays(m_log, m_logStart, "stalled");
 }
 
 void FtpTestServer::stop()

@@ -53,6 +53,8 @@ public:
     // STOR commands the server has received since its start, in order, with their paths.
     std::vector<std::string> storesReceived() const;
     bool holding() const;
+    // Whether a data connection has stopped moving (setStallAfter).
+    bool stalled() const;
     // Starts the server and waits until it accepts connections.
     bool start();
     void stop();

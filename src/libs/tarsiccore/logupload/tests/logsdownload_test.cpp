@@ -16,6 +16,7 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 #include "ziparchive.h"
 
 #include <gtest/gtest.h>
@@ -506,8 +507,13 @@ TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
         logtest::storeTerminal(m_sn, server.port());
         const std::string name = std::string("stalled-") + (row.noData ? "a" : "b");
         CallbackRecorder rec;
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         m_module->downloadTerminalLog(request(name), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return server.stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
         ASSERT_TRUE(logtest::waitForFinal(rec, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, row.bound + 1s)

@@ -689,8 +689,13 @@ TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
         m_server->setStallAfter(row.stallAfter);
         ASSERT_NO_FATAL_FAILURE(startServer(0));
         CallbackRecorder rec;
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         m_editor->startTransferProgram(request(media), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
         ASSERT_TRUE(waitFinal(rec, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, row.bound + 1s)

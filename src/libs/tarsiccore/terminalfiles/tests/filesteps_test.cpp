@@ -17,6 +17,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -532,8 +533,13 @@ TEST_F(FileSteps, AStalledScreenshotEndsWithinTheFtpBound)
         ASSERT_TRUE(m_server->start());
         storeFtpPort(m_server->port());
         CallbackRecorder rec;
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         m_screens->downLoadScreenshot(screenshotRequest(m_sn, local(), "shot.png"), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
         ASSERT_TRUE(rec.waitFor(1, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, row.bound + 1s)

@@ -680,8 +680,13 @@ TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
             t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
         const std::string path = package(std::string("stall-") + t.sn + ".tupak", payload);
         CallbackRecorder rec;
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         m_helper->updateApp(request(t, path), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
         ASSERT_TRUE(waitForEnd(rec, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, row.bound + 1s)
