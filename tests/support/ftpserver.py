@@ -16,6 +16,16 @@ for it in between. Knobs, each for one kind of test:
                      can take megabytes of an upload before the server reads any)
 --extra NAME         adds a plain-file line with that name to every folder listing (a hostile
                      terminal); may be given several times
+--no-data            a terminal whose data connections never come up: a passive data port
+                     that never takes the connection (its queue is full, so the client's
+                     connect hangs), and a PORT/EPRT that is answered but never connected
+--stall-after N      every data connection stops moving after N bytes each way and stays open;
+                     the log says "stalled" when one stops
+--hold-after N --release FILE
+                     after N STOR commands, the next PASV/EPSV is answered only once FILE
+                     exists (a terminal paused between two files); the log says "holding"
+                     when it starts to wait
+Every STOR is logged as "STOR received <path>" when it arrives.
 """
 
 import argparse
@@ -25,7 +35,8 @@ import socket
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, _FileReadWriteError
+from pyftpdlib.handlers import (DTPHandler, FTPHandler, PassiveDTP, ThrottledDTPHandler,
+                                _FileReadWriteError)
 from pyftpdlib.log import logger
 from pyftpdlib.servers import FTPServer
 
@@ -42,6 +53,10 @@ def main():
     parser.add_argument("--full-reply", default="552")
     parser.add_argument("--receive-buffer", type=int, default=0)
     parser.add_argument("--extra", action="append", default=[])
+    parser.add_argument("--no-data", action="store_true")
+    parser.add_argument("--stall-after", type=int, default=-1)
+    parser.add_argument("--hold-after", type=int, default=-1)
+    parser.add_argument("--release", default="")
     args = parser.parse_args()
     if args.disk >= 0 and (args.rate or args.upload_rate):
         parser.error("--disk does not go with a rate limit")
@@ -107,6 +122,92 @@ def main():
         ThrottledDTPHandler.write_limit = args.rate
         handler.dtp_handler = ThrottledDTPHandler
         handler.use_sendfile = False  # sendfile would bypass the throttle
+
+    if args.stall_after >= 0:
+        base = handler.dtp_handler
+        handler.use_sendfile = False  # every sent byte must pass send()
+
+        class StallingDTPHandler(base):
+            stalled = False
+
+            def _stall(self):
+                if not self.stalled:
+                    self.stalled = True
+                    self.del_channel()  # never polled again: no byte moves, nothing closes
+                    self.cmd_channel.log("stalled")
+
+            def recv(self, buffer_size):
+                chunk = super().recv(buffer_size)
+                if self.tot_bytes_received + len(chunk) >= args.stall_after:
+                    self._stall()
+                return chunk
+
+            def send(self, data):
+                room = args.stall_after - self.tot_bytes_sent
+                if room <= 0:
+                    self._stall()
+                    return 0
+                return super().send(data[:room])
+
+        handler.dtp_handler = StallingDTPHandler
+
+    if args.no_data:
+        class NoDataPassiveDTP(PassiveDTP):
+            timeout = None
+
+            def listen(self, num):
+                # A queue of one, filled by a connection of our own: the client's connection
+                # attempts are dropped by the kernel and never accepted.
+                self.socket.listen(0)
+                self._filler = socket.create_connection(self.socket.getsockname())
+                self.del_channel()
+
+        class NoDataActiveDTP:
+            def __init__(self, ip, port, cmd_channel):
+                cmd_channel.respond("200 Active data connection established.")
+
+            def close(self):
+                pass
+
+            def connected(self):
+                return False
+
+        handler.passive_dtp = NoDataPassiveDTP
+        handler.active_dtp = NoDataActiveDTP
+
+    stores = [0]  # STOR commands received, by every session
+    base_handler = handler
+
+    class RecordingHandler(base_handler):
+        def ftp_STOR(self, file, mode="w"):
+            stores[0] += 1
+            self.log("STOR received %s" % file)
+            return super().ftp_STOR(file, mode)
+
+        def _held(self):
+            return (args.hold_after >= 0 and stores[0] >= args.hold_after
+                    and not os.path.exists(args.release))
+
+        def _passive(self, original, line):
+            if not self._held():
+                return original(self, line)
+            self.log("holding")
+
+            def poll():
+                if self._held():
+                    self.ioloop.call_later(0.02, poll)
+                else:
+                    original(self, line)
+
+            self.ioloop.call_later(0.02, poll)
+
+        def ftp_PASV(self, line):
+            return self._passive(base_handler.ftp_PASV, line)
+
+        def ftp_EPSV(self, line):
+            return self._passive(base_handler.ftp_EPSV, line)
+
+    handler = RecordingHandler
 
     if args.receive_buffer > 0:
         base = handler.dtp_handler

@@ -51,8 +51,20 @@ bool FtpTestServer::start()
         option("--disk", std::to_string(m_diskCapacity));
         option("--full-reply", std::to_string(m_fullReply));
     }
+    if (m_noData)
+        argv.push_back("--no-data");
+    if (m_stallAfter >= 0)
+        option("--stall-after", std::to_string(m_stallAfter));
+    if (m_holdAfter >= 0) {
+        option("--hold-after", std::to_string(m_holdAfter));
+        option("--release", m_release);
+    }
     for (const std::string& name : m_extraListing)
         option("--extra", name);
+    {
+        std::ifstream log(m_log, std::ios::ate);
+        m_logStart = log ? static_cast<std::streamoff>(log.tellg()) : 0;
+    }
     if (!m_process.start(argv, m_log))
         return false;
     const bool listening
@@ -65,6 +77,47 @@ bool FtpTestServer::start()
         return false;
     }
     return true;
+}
+
+// The log lines of the current start (the log file keeps those of earlier starts).
+static std::vector<std::string> linesFrom(const std::string& log, std::streamoff start)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    in.seekg(start);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> FtpTestServer::storesReceived() const
+{
+    static const std::string mark = "STOR received ";
+    std::vector<std::string> paths;
+    for (const std::string& line : linesFrom(m_log, m_logStart)) {
+        const std::size_t at = line.find(mark);
+        if (at != std::string::npos)
+            paths.push_back(line.substr(at + mark.size()));
+    }
+    return paths;
+}
+
+static bool logSays(const std::string& log, std::streamoff start, const std::string& word)
+{
+    for (const std::string& line : linesFrom(log, start))
+        if (line.find(" " + word) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool FtpTestServer::holding() const
+{
+    return logSays(m_log, m_logStart, "holding");
+}
+
+bool FtpTestServer::stalled() const
+{
+    return logSays(m_log, m_logStart, "stalled");
 }
 
 void FtpTestServer::stop()

@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,24 @@ public:
         m_diskCapacity = bytes;
         m_fullReply = reply;
     }
+    // The next start serves a terminal whose data connections never come up: the passive data
+    // port never takes a connection and a PORT/EPRT is answered but never connected.
+    void setNoData(bool on) { m_noData = on; }
+    // Every data connection of the next start stops moving after this many bytes each way and
+    // stays open (-1: never).
+    void setStallAfter(long long bytes) { m_stallAfter = bytes; }
+    // After this many STOR commands the next PASV/EPSV is answered only once releaseFile exists
+    // (-1: never held); holding() tells when the server waits.
+    void setHold(int afterStores, std::string releaseFile)
+    {
+        m_holdAfter = afterStores;
+        m_release = std::move(releaseFile);
+    }
+    // STOR commands the server has received since its start, in order, with their paths.
+    std::vector<std::string> storesReceived() const;
+    bool holding() const;
+    // Whether a data connection has stopped moving (setStallAfter).
+    bool stalled() const;
     // Starts the server and waits until it accepts connections.
     bool start();
     void stop();
@@ -56,6 +75,11 @@ private:
     int m_uploadRateLimit = 0;
     int m_receiveBuffer = 0;
     std::vector<std::string> m_extraListing;
+    std::streamoff m_logStart = 0; // where the current start's lines begin in the log
+    bool m_noData = false;
+    long long m_stallAfter = -1;
+    int m_holdAfter = -1;
+    std::string m_release;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;
 };

@@ -1,10 +1,13 @@
 #include "ftp/ftpclient.h"
 
 #include "curlglobal/curlglobal.h"
+#include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <type_traits>
@@ -101,6 +104,47 @@ void restrictToFtp(CURL* curl)
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
 }
 
+// Every socket of a transfer (the control connection, a passive data connection, the listening
+// socket of active mode) is made here, before the command that starts the transfer goes out: a
+// stop (the client's flag, the data) refuses it, so that no file is begun on the server once a
+// stop has been answered.
+curl_socket_t openSocket(void* stop, curlsocktype, curl_sockaddr* address)
+{
+    if (static_cast<const std::atomic<bool>*>(stop)->load())
+        return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+long long positiveSetting(const char* key, long long fallback)
+{
+    const long long value = Settings::number(key, fallback);
+    return value > 0 ? value : fallback;
+}
+
+// The bounds of libcurl on every transfer of a handle: a connection (the control connection,
+// a passive data connection) that does not open, and an active data connection that the server
+// never opens, end the transfer with libcurl's time-out code instead of holding it for
+// libcurl's minutes. A stall after the start is the progress step's (stallTimeout).
+void applyBounds(CURL* curl)
+{
+    const long long connectMs
+        = positiveSetting(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    // A command the server does not answer (the log-out of a terminal that has gone among
+    // them) waits no longer either; libcurl counts this one in whole seconds.
+    curl_easy_setopt(
+        curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((connectMs + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
+        static_cast<long>(
+            positiveSetting(FtpClient::acceptTimeoutKey, FtpClient::acceptTimeoutDefaultMs)));
+}
+
+std::chrono::milliseconds stallTimeout()
+{
+    return std::chrono::milliseconds(
+        positiveSetting(FtpClient::stallTimeoutKey, FtpClient::stallTimeoutDefaultMs));
+}
+
 } // namespace
 
 FtpClient::FtpClient()
@@ -119,9 +163,36 @@ std::string FtpClient::getFtpPassword(const std::string& sn)
     return m_common.getFtpPassword(sn);
 }
 
+void FtpClient::StallWatch::start()
+{
+    stalled = false;
+    limit = stallTimeout();
+    lastMoved = -1;
+    lastMoveAt = std::chrono::steady_clock::now();
+}
+
+bool FtpClient::StallWatch::moving(std::int64_t moved)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (moved != lastMoved) {
+        lastMoved = moved;
+        lastMoveAt = now;
+    } else if (now - lastMoveAt >= limit) {
+        stalled = true;
+    }
+    return !stalled;
+}
+
+// Under m_progressMutex: the stall check starts again from now.
+void FtpClient::watchForStall()
+{
+    m_stall.start();
+}
+
 void FtpClient::resetProgress(bool upload)
 {
     std::lock_guard<std::mutex> lock(m_progressMutex);
+    watchForStall();
     if (upload) {
         m_uploaded = 0;
         m_uploadTotal = 0;
@@ -138,6 +209,8 @@ int FtpClient::connect(const ns::FtpParam& param)
     const std::string terminal = param.hostIp + '\n' + std::to_string(param.port) + '\n'
         + param.username + '\n' + param.sn;
     std::lock_guard<std::mutex> connectLock(m_connectMutex);
+    // A log-in starts a new run of transfers: a stop of the last run ends here.
+    m_stop = false;
     if (m_connected && m_terminal == terminal) {
         TLOG_INFO("FtpClient::connect already connected to {}:{}", param.hostIp, param.port);
         return 0;
@@ -158,10 +231,17 @@ int FtpClient::connect(const ns::FtpParam& param)
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &m_stop);
+    applyBounds(curl);
     // The probe lists the log-in folder; the listing itself is not wanted.
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::discardFunc);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    const CURLcode res = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    resetProgress(false);
+    const CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
     if (res != CURLE_OK) {
         TLOG_ERROR("FtpClient::connect failed, url = {}, code = {}", url, static_cast<int>(res));
         return static_cast<int>(res);
@@ -219,7 +299,10 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
 {
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
     resetProgress(false);
-    m_stop = false;
+    if (m_stop) {
+        TLOG_INFO("FtpClient::FtpDownload stopped before it began, url = {}", remoteUrl);
+        return ERR_CURL_ABORTED_BY_CALLBACK;
+    }
     // The data goes to a side file that replaces the target only when the whole file arrived,
     // so a failed download never leaves a partial file under the target's name.
     const std::string partPath = localPath + ".part";
@@ -249,7 +332,8 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    CURLcode res = curl_easy_perform(curl);
+    applyBounds(curl);
+    CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     if (std::fclose(file.release()) != 0 && res == CURLE_OK)
         res = CURLE_WRITE_ERROR;
@@ -270,8 +354,11 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
 TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string& localPath)
 {
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
-    m_stop = false;
     resetProgress(true);
+    if (m_stop) {
+        TLOG_INFO("FtpClient::FtpUpload stopped before it began, url = {}", remoteUrl);
+        return ERR_CURL_ABORTED_BY_CALLBACK;
+    }
     FilePtr file(std::fopen(localPath.c_str(), "rb"));
     if (!file) {
         TLOG_ERROR("FtpClient::FtpUpload cannot open local file, path = {}", localPath);
@@ -297,10 +384,19 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_APPEND, 0L);
         curl_easy_setopt(curl, CURLOPT_FTPPORT, active ? "-" : nullptr);
-        return curl_easy_perform(curl);
+        applyBounds(curl);
+        {
+            std::lock_guard<std::mutex> lock(m_progressMutex);
+            watchForStall();
+        }
+        return static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
     };
     CURLcode res = attempt(false);
-    if (res != CURLE_OK) {
+    // Active mode helps only where the passive data connection could not be made: not after a
+    // stop, and not when the passive connection carried bytes and then stalled or broke.
+    curl_off_t sent = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+    if (res != CURLE_OK && !m_stop && sent == 0) {
         TLOG_WARN("FtpClient::FtpUpload passive attempt failed, url = {}, code = {}", remoteUrl,
             static_cast<int>(res));
         std::rewind(file.get());
@@ -316,6 +412,19 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
         return curlResultCode(res);
     }
     return ERR_SUCCESS;
+}
+
+// A stop makes libcurl fail however far the transfer got (a socket refused, a progress step
+// aborted): it is reported as the stop. A stall that the progress step ended is reported as
+// libcurl reports its own time-outs.
+int FtpClient::outcome(int result)
+{
+    if (result == CURLE_OK)
+        return result;
+    if (m_stop)
+        return CURLE_ABORTED_BY_CALLBACK;
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    return m_stall.stalled ? CURLE_OPERATION_TIMEDOUT : result;
 }
 
 void FtpClient::terminatePut()
@@ -353,6 +462,11 @@ std::size_t writeReplyLine(char* data, std::size_t size, std::size_t count, void
     return std::fwrite(data, 1, bytes, static_cast<FILE*>(target));
 }
 
+int listingProgress(void* watch, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t)
+{
+    return static_cast<FtpClient::StallWatch*>(watch)->moving(downloaded) ? 0 : 1;
+}
+
 } // namespace
 
 ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
@@ -381,6 +495,13 @@ ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, listing.get());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &writeReplyLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, replies.get());
+    applyBounds(curl);
+    // The listing has a stall check of its own: it may run beside a transfer of this client.
+    StallWatch watch;
+    watch.start();
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &listingProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode res = curl_easy_perform(curl);
     if (res != CURLE_OK)
         std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
@@ -414,14 +535,18 @@ std::size_t FtpClient::getContentLengthFunc(char*, std::size_t size, std::size_t
     return size * count;
 }
 
-// Called by libcurl on the transferring thread, many times a second. It only stores the four
-// counters, without pausing, so that reporting never limits the transfer rate.
+// Called by libcurl on the transferring thread, many times a second while bytes move and about
+// once a second while none do (also while the client waits for the server's last reply). It
+// stores the four counters, without pausing, so that reporting never limits the transfer
+// rate, and ends a transfer that moved no byte for the stall time-out.
 int FtpClient::progressCallback(void* client, std::int64_t downloadTotal, std::int64_t downloaded,
     std::int64_t uploadTotal, std::int64_t uploaded)
 {
     FtpClient* self = static_cast<FtpClient*>(client);
     std::lock_guard<std::mutex> lock(self->m_progressMutex);
     if (self->m_stop)
+        return 1;
+    if (!self->m_stall.moving(downloaded + uploaded))
         return 1;
     self->m_downloadTotal = downloadTotal;
     self->m_downloaded = downloaded;

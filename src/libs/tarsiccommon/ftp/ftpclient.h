@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -22,11 +23,28 @@
 // cannot be opened ERR_FTP_LOCAL_FILE_NOT_EXIST; a transfer stopped by terminatePut
 // ERR_CURL_ABORTED_BY_CALLBACK.
 //
+// A stop (terminatePut) holds for the run it lands in: the running transfer ends, and every
+// later get or put answers ERR_CURL_ABORTED_BY_CALLBACK without reaching the server, until the
+// next connect starts a new run.
+//
+// Every transfer is bounded by settings (README): a connection that does not open within
+// ftpConnectTimeoutMs, an active data connection the server does not open within
+// ftpAcceptTimeoutMs, and a transfer that moves no byte for ftpStallTimeoutMs (its low-speed
+// limit; also while it waits for the server's last reply) end with libcurl's time-out code
+// (ERR_CURL_OPERATION_TIMEDOUT, or libcurl's accept time-out).
+//
 // Remote paths are UTF-8 names as they stand on the terminal; the client percent-encodes them
 // for its addresses, so a name may hold any character but "/" (the folder separator) and
 // control characters, which are refused as ERR_CURL_URL_MALFORMAT.
 class TARSICCOMMON_EXPORT FtpClient : public QObject, public IFtpClient {
 public:
+    static constexpr const char* connectTimeoutKey = "ftpConnectTimeoutMs";
+    static constexpr long long connectTimeoutDefaultMs = 10000;
+    static constexpr const char* acceptTimeoutKey = "ftpAcceptTimeoutMs";
+    static constexpr long long acceptTimeoutDefaultMs = 10000;
+    static constexpr const char* stallTimeoutKey = "ftpStallTimeoutMs";
+    static constexpr long long stallTimeoutDefaultMs = 30000;
+
     FtpClient();
     ~FtpClient() override;
     FtpClient(const FtpClient&) = delete;
@@ -48,6 +66,8 @@ private:
     TarsicError FtpUpload(const std::string& remoteUrl, const std::string& localPath);
     std::string getFtpPassword(const std::string& sn);
     void resetProgress(bool upload);
+    void watchForStall();
+    int outcome(int curlResult);
 
     // libcurl callbacks; the last argument is the client data given with the option.
     static std::size_t writeFunc(char* data, std::size_t size, std::size_t count, void* file);
@@ -67,6 +87,22 @@ private:
     std::int64_t m_uploadTotal = 0;
     std::int64_t m_downloaded = 0;
     std::int64_t m_downloadTotal = 0;
+
+public:
+    // Ends a transfer that moved no byte for the stall time-out.
+    struct StallWatch {
+        std::int64_t lastMoved = -1;
+        std::chrono::steady_clock::time_point lastMoveAt;
+        std::chrono::milliseconds limit {0};
+        bool stalled = false;
+        void start();
+        // False once no byte moved (moved is the count so far) for the limit.
+        bool moving(std::int64_t moved);
+    };
+
+private:
+    // The stall check of the running transfer, under m_progressMutex.
+    StallWatch m_stall;
     std::mutex m_progressMutex;
     std::mutex m_transferMutex;
     std::mutex m_connectMutex;

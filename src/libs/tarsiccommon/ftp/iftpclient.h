@@ -27,7 +27,8 @@ public:
         const ns::FtpParam& param, std::function<void(unsigned short, const char*)> callback)
         = 0;
     // Ends the running transfer of this client (upload or download) with
-    // ERR_CURL_ABORTED_BY_CALLBACK.
+    // ERR_CURL_ABORTED_BY_CALLBACK; every later get or put answers the same without reaching
+    // the server until the next connect starts a new run.
     virtual void terminatePut() = 0;
     virtual ns::Progress getUploadProgress() = 0;
     virtual ns::Progress getDownloadProgress() = 0;

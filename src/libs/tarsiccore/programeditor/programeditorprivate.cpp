@@ -47,6 +47,8 @@ void ProgramEditorPrivate::stopAndJoin()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopRequested = true;
+        if (m_fileClient)
+            m_fileClient->terminatePut();
     }
     m_wake.notify_all();
     m_ftpClient.terminatePut();

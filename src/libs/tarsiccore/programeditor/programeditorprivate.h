@@ -71,6 +71,8 @@ public:
     // The worker of the running (or last) transfer, and workers that could not be joined by the
     // thread that replaced them (a start made from the worker's own final answer).
     std::thread m_worker;
+    // The client of the program files while they upload (under m_mutex), for the stop.
+    IFtpClient* m_fileClient = nullptr;
     std::vector<std::thread> m_spentWorkers;
 
 private:

@@ -4,12 +4,13 @@
 #include "ftp/ftpclient.h"
 #include "programeditor/medianamer.h"
 #include "recordtext/recordtext.h"
-#include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "transferpath/transferpath.h"
+#include "updatehelper/remotecleanup.h"
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -185,30 +186,62 @@ void logPut(const char* what, const std::string& path, unsigned short code)
         TLOG_ERROR("ProgramEditor::transfer {} {} failed: {}", what, path, code);
 }
 
-// The icon and the program folder's files, with a client of their own; failures are logged only
-// (a missing icon file included: the program plays without its thumbnail).
-void uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
+// A put or log-in that ran into an FTP time-out: the terminal's storage does not take the
+// transfer, and the next file would wait as long again.
+bool stalled(unsigned short code)
 {
+    return code == ERR_CURL_OPERATION_TIMEDOUT || code == curlResultCode(CURLE_FTP_ACCEPT_TIMEOUT);
+}
+
+// The transfer's result for a failed put or log-in.
+int mediaFailure(unsigned short code, bool stopRequested)
+{
+    return code == ERR_CURL_COULDNT_CONNECT || code == ERR_CURL_ABORTED_BY_CALLBACK || stopRequested
+        ? ERR_CURL_ABORTED_BY_CALLBACK
+        : ERR_CURL_COULDNT_CONNECT;
+}
+
+// The icon and the program folder's files, with a client of their own that a stop reaches
+// through the record; failures of a put are logged only. 0, or the failure that ends the
+// transfer: a log-in that failed (nothing could be delivered) or a put that stalled.
+unsigned short uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
+{
+    ProgramEditorPrivate& record = *run.record;
     FtpClient client;
-    client.connect(run.terminal);
+    {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_fileClient = &client;
+    }
+    unsigned short failure = 0;
+    const int connected = client.connect(run.terminal);
+    if (connected != 0) {
+        failure = connected < 0 ? ERR_CURL_FAILED_INIT : curlResultCode(connected);
+        TLOG_ERROR("ProgramEditor::transfer sn={} FTP log-in failed: {}", record.m_sn, failure);
+    }
     auto put = [&](const char* what, const std::string& local, const std::string& name) {
+        if (failure != 0 || record.m_stopRequested)
+            return;
         ns::FtpParam param = run.terminal;
         param.localPath = local;
         param.remotePath = "/" + uploadFolder + "/" + name;
         unsigned short result = 0;
         client.put(param, [&](unsigned short code, const char*) { result = code; });
         logPut(what, local, result);
+        if (stalled(result))
+            failure = result;
     };
     if (!run.request.iconPath.empty())
         put("icon", run.request.iconPath, run.request.iconName);
     TarsicCommon common;
     const std::string& folder = run.request.sendProgramFilePaths.programPath;
-    for (const std::string& name : common.getFileNames(folder)) {
-        if (run.record->m_stopRequested)
-            break;
+    for (const std::string& name : common.getFileNames(folder))
         put("file", folder + "/" + name, name);
+    {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_fileClient = nullptr;
     }
     client.closeFtp();
+    return failure;
 }
 
 std::int64_t finishedSum(ProgramEditorPrivate& record)
@@ -304,11 +337,12 @@ void uploadMedia(Run& run, const std::string& mediaFolder, const fs::path& scrat
             continue;
         }
         record.m_transferOk = false;
-        setResult(record,
-            result == ERR_CURL_COULDNT_CONNECT || result == ERR_CURL_ABORTED_BY_CALLBACK
-                    || record.m_stopRequested
-                ? ERR_CURL_ABORTED_BY_CALLBACK
-                : ERR_CURL_COULDNT_CONNECT);
+        setResult(record, mediaFailure(result, record.m_stopRequested));
+        // What the put left under the file's name goes (unless the terminal is gone).
+        if (result != ERR_FTP_LOCAL_FILE_NOT_EXIST && !terminalLost(run.request.sn))
+            remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(run.request.sn));
+        if (stalled(result))
+            break;
     }
     client.closeFtp();
 }
@@ -364,12 +398,16 @@ void work(Run run)
         return;
     }
 
-    uploadJsonAndIcon(run, folders.uploadFolder);
+    const unsigned short filesFailure = uploadJsonAndIcon(run, folders.uploadFolder);
+    if (filesFailure != 0) {
+        record.m_transferOk = false;
+        setResult(record, mediaFailure(filesFailure, record.m_stopRequested));
+    }
     std::thread progress([&run] { progressLoop(run); });
-    if (!record.m_stopRequested)
-        uploadMedia(run, folders.mediaFolder, *scratch);
-    else
+    if (record.m_stopRequested)
         setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
+    else if (filesFailure == 0)
+        uploadMedia(run, folders.mediaFolder, *scratch);
     std::error_code ec;
     fs::remove_all(*scratch, ec);
 
@@ -493,11 +531,15 @@ ns::EndTransferProgram ProgramTransfer::confirmation(const ns::StartTransferProg
 
 void ProgramTransfer::stop(ProgramEditorPrivate& record)
 {
-    record.ftpClient().terminatePut();
+    // The flag before the clients' stops: a put that has not begun yet sees the flag, one that
+    // has begun is ended by terminatePut, whose stop holds until the client's next log-in.
     {
         std::lock_guard<std::mutex> lock(record.m_mutex);
         record.m_stopRequested = true;
+        if (record.m_fileClient)
+            record.m_fileClient->terminatePut();
     }
+    record.ftpClient().terminatePut();
     record.m_wake.notify_all();
 }
 

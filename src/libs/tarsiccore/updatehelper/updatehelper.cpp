@@ -313,13 +313,20 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
         s.parameters = parameters;
         s.transferStarted = true;
         s.progressThread = std::thread([this, session] { runProgress(session); });
-        s.ftp->connect(parameters);
+        // A log-in that failed (a terminal whose data connections time out among them) ends
+        // the upload with its code, instead of a put that would wait as long again.
+        const int connected = s.ftp->connect(parameters);
         unsigned short code = ERR_COMMON;
         std::string text;
-        s.ftp->put(parameters, [&code, &text](unsigned short c, const char* t) {
-            code = c;
-            text = t ? t : "";
-        });
+        if (connected != 0) {
+            code = connected < 0 ? ERR_CURL_FAILED_INIT : curlResultCode(connected);
+            text = descriptionWithError(code);
+        } else {
+            s.ftp->put(parameters, [&code, &text](unsigned short c, const char* t) {
+                code = c;
+                text = t ? t : "";
+            });
+        }
         s.ftp->closeFtp();
         uploadEnded(s, code, text);
     } catch (const nlohmann::json::exception& e) {

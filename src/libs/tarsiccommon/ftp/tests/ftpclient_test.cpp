@@ -297,7 +297,8 @@ TEST_F(FtpClientTest, TerminateDuringUploadAndDownloadGives2062)
 
     for (const bool upload : {true, false}) {
         SCOPED_TRACE(upload ? "upload" : "download");
-        if (!upload) { // the file to fetch
+        if (!upload) { // the file to fetch, in a new run after the stopped upload
+            ASSERT_EQ(client.connect(param("", "")), 0);
             Answer seed;
             client.put(param("/whole.bin", source), into(seed));
             ASSERT_EQ(seed.code, 0);
@@ -328,7 +329,11 @@ TEST_F(FtpClientTest, TerminateDuringUploadAndDownloadGives2062)
     EXPECT_EQ(md5Of(target), before) << "a stopped download replaced the earlier file";
     EXPECT_FALSE(fs::exists(target + ".part"));
 
-    // The stop flag is cleared when the next transfer starts.
+    // The stop holds until the next log-in starts a new run.
+    Answer refused;
+    client.get(param("/whole.bin", target), into(refused));
+    EXPECT_EQ(refused.code, 2062);
+    ASSERT_EQ(client.connect(param("", "")), 0);
     Answer again;
     client.get(param("/whole.bin", target), into(again));
     EXPECT_EQ(again.code, 0);

@@ -9,19 +9,24 @@
 
 #include "callbackrecorder.h"
 #include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
+#include "ftptestserver.h"
 #include "http/httphelper.h"
 #include "sdktestenvironment.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 #include "ziparchive.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using testsupport::CallbackRecorder;
 using testsupport::RecordedAnswer;
 
@@ -458,3 +463,73 @@ TEST_F(LogsDownload, CancelAndTheNetworkCheckAnswerAtOnce)
 }
 
 } // namespace
+
+// A terminal whose FTP data connections never come up, or that stops after half a log file,
+// ends the download within the FTP bound with one final answer, and neither the log file nor
+// the archive stands under its name.
+TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
+{
+    // The FTP client's bounds, small for the test.
+    struct Bounds {
+        Bounds()
+        {
+            ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", "1500", 1);
+        }
+        ~Bounds()
+        {
+            ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
+        }
+    } bounds;
+    const std::chrono::milliseconds connectBound(1000);
+    const std::chrono::milliseconds stallBound(1500);
+    const std::size_t size = 16u << 20;
+    logtest::writeFixture(m_ftpRoot, 1, size);
+    const struct {
+        const char* name;
+        bool noData;
+        long long stallAfter;
+        std::chrono::milliseconds bound;
+    } rows[] = {
+        {"no data connection", true, -1, connectBound},
+        {"half a log file", false, static_cast<long long>(size / 2), stallBound},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The one test FTP server, with the knob of the row.
+        testsupport::FtpTestServer server(m_ftpRoot, logtest::ftpPassword(m_sn));
+        server.setNoData(row.noData);
+        server.setStallAfter(row.stallAfter);
+        ASSERT_TRUE(server.start());
+        logtest::storeTerminal(m_sn, server.port());
+        const std::string name = std::string("stalled-") + (row.noData ? "a" : "b");
+        CallbackRecorder rec;
+        auto start = std::chrono::steady_clock::now();
+        m_module->downloadTerminalLog(request(name), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return server.stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
+        ASSERT_TRUE(logtest::waitForFinal(rec, 30s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, row.bound + 1s)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
+        const auto answers = rec.all();
+        const int finalAt = logtest::finalIndex(answers);
+        ASSERT_EQ(finalAt, static_cast<int>(answers.size()) - 1);
+        EXPECT_EQ(answers[finalAt].code, ERR_CURL_OPERATION_TIMEDOUT) << answers[finalAt].text;
+        // The first file stalled: no file at all (neither whole nor a side file) below the
+        // run's folder, and no archive.
+        EXPECT_FALSE(fs::exists(m_local + "/" + name + ".zip"));
+        std::size_t files = 0;
+        if (fs::exists(m_local + "/" + name))
+            for (const auto& e : fs::recursive_directory_iterator(m_local + "/" + name))
+                files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 0u);
+    }
+}

@@ -8,6 +8,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -664,6 +665,140 @@ TEST_F(ProgramTransferTest, AServerKilledMidWayGivesOneFailureReport)
     EXPECT_TRUE(last[0].code == 2027 || last[0].code == 2062) << last[0].code;
     EXPECT_TRUE(rec.staysAt(rec.count(), 1200ms));
     EXPECT_EQ(transferFrames().size(), 1u);
+}
+
+// A stop holds for its run wherever it lands: after its answer the terminal gets no further
+// STOR, the transfer ends with 2062 once, and the next start sends what is missing.
+TEST_F(ProgramTransferTest, AStopAtAnyMomentStoresNothingAfterItsAnswer)
+{
+    const std::vector<std::string> media = mediaFiles({2500000, 2500000, 2500000});
+    // A large last program file, so that a stop can land while it goes.
+    testsupport::writeRandomFile(m_programPath + "/zzz-notes.json", 300000, 9);
+    std::size_t programFiles = 0;
+    for (const auto& e : fs::directory_iterator(m_programPath))
+        programFiles += e.is_regular_file() ? 1 : 0;
+    const int beforeMedia = static_cast<int>(programFiles) + 1; // and the icon
+    const std::string release = m_dir.file("release");
+    const struct {
+        const char* name;
+        int holdAfter; // STORs after which the server holds its next data connection
+        int uploadRate; // bytes a second, through a small receive buffer
+        const char* going; // or the stop lands while the file of this name is being sent
+    } rows[] = {
+        // The first data connection of the run is the log-in probe's listing.
+        {"before the first put", 0, 0, nullptr},
+        {"during a media put", -1, 500000, "/sdcard/media/"},
+        {"between two media puts", beforeMedia + 1, 0, nullptr},
+        {"during the last description file", -1, 100000, "zzz-notes.json"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(m_ftpRoot);
+        fs::create_directories(m_ftpRoot);
+        fs::remove(release);
+        m_server->setHold(row.holdAfter, release);
+        m_server->setUploadRateLimit(row.uploadRate);
+        m_server->setReceiveBuffer(row.uploadRate ? 64 * 1024 : 0);
+        ASSERT_NO_FATAL_FAILURE(startServer(0));
+        const std::size_t framesBefore = transferFrames().size();
+        CallbackRecorder rec;
+        m_editor->startTransferProgram(request(media), rec.callback());
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                if (!row.going)
+                    return m_server->holding();
+                const std::vector<std::string> stores = m_server->storesReceived();
+                return !stores.empty() && stores.back().find(row.going) != std::string::npos;
+            },
+            20s));
+        CallbackRecorder stop;
+        m_editor->stopProgramTransfer(
+            json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
+        ASSERT_EQ(stop.count(), 1u);
+        EXPECT_EQ(stop.at(0).code, 0);
+        const std::vector<std::string> storesAtStop = m_server->storesReceived();
+        testsupport::writeRandomFile(release, 1, 1); // a held server goes on
+        ASSERT_TRUE(waitFinal(rec, 20s));
+        const std::vector<RecordedAnswer> last = finals(rec.all());
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 2062);
+        EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
+        EXPECT_EQ(m_server->storesReceived(), storesAtStop);
+        EXPECT_EQ(transferFrames().size(), framesBefore + 1) << "no confirmation after a stop";
+
+        // The next start sends the rest, and the terminal holds every file whole.
+        m_server->setHold(-1, "");
+        m_server->setUploadRateLimit(0);
+        m_server->setReceiveBuffer(0);
+        ASSERT_NO_FATAL_FAILURE(startServer(0));
+        const std::vector<RecordedAnswer> again = finals(transfer(request(media)));
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].code, 0) << again[0].text;
+        std::map<std::string, std::string> expected;
+        for (const auto& f : treeOf(m_programPath))
+            expected["sdcard/program/p1/" + f.first] = f.second;
+        expected["sdcard/program/p1/icon.png"] = testsupport::md5OfFile(m_icon);
+        for (const std::string& m : media)
+            expected["sdcard/media/" + mediaName(m)] = testsupport::md5OfFile(m);
+        EXPECT_EQ(treeOf(m_ftpRoot), expected);
+    }
+}
+
+// A terminal whose FTP data connections never come up, or stop after half a file, ends the
+// transfer within the configured bound with one final answer, and no half media file stands
+// under its name.
+TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
+{
+    const auto connectBound = 1000ms;
+    const auto stallBound = 1500ms;
+    struct Bounds {
+        Bounds()
+        {
+            ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", "1500", 1);
+        }
+        ~Bounds()
+        {
+            ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
+        }
+    } bounds;
+    const std::size_t size = 32u << 20;
+    const std::vector<std::string> media = mediaFiles({size});
+    const struct {
+        const char* name;
+        bool noData;
+        long long stallAfter;
+        std::chrono::milliseconds bound;
+    } rows[] = {
+        {"no data connection", true, -1, connectBound},
+        {"half a file", false, static_cast<long long>(size / 2), stallBound},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_server->setNoData(row.noData);
+        m_server->setStallAfter(row.stallAfter);
+        ASSERT_NO_FATAL_FAILURE(startServer(0));
+        CallbackRecorder rec;
+        auto start = std::chrono::steady_clock::now();
+        m_editor->startTransferProgram(request(media), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
+        ASSERT_TRUE(waitFinal(rec, 30s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, row.bound + 1s)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        const std::vector<RecordedAnswer> last = finals(rec.all());
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 2027) << last[0].text;
+        EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
+        EXPECT_FALSE(fs::exists(m_ftpRoot + "/sdcard/media/" + mediaName(media[0])));
+    }
 }
 
 TEST(TransferPathTest, RemoteFoldersStayInsideTheSessionRoot)

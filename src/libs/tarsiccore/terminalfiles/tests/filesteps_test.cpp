@@ -10,12 +10,14 @@
 
 #include "callbackrecorder.h"
 #include "childrun.h"
+#include "errortext/errortext.h"
 #include "ftptestserver.h"
 #include "sdktestenvironment.h"
 #include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -486,3 +488,65 @@ TEST_F(FileSteps, ACardFileUploadOntoAFullTerminalDiskGivesOneAnswer)
 }
 
 } // namespace
+
+// A terminal whose FTP data connections never come up, or that stops after half the picture,
+// answers the screenshot within the FTP bound, once, and no picture stands under its name.
+TEST_F(FileSteps, AStalledScreenshotEndsWithinTheFtpBound)
+{
+    // The FTP client's bounds, small for the test.
+    struct Bounds {
+        Bounds()
+        {
+            ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", "1500", 1);
+        }
+        ~Bounds()
+        {
+            ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
+        }
+    } bounds;
+    const std::chrono::milliseconds connectBound(1000);
+    const std::chrono::milliseconds stallBound(1500);
+    const std::size_t size = 16u << 20;
+    fs::create_directories(ftpRoot() + "/shots");
+    testsupport::writeRandomFile(ftpRoot() + "/shots/big.png", size, 8);
+    m_sim->setScript([](const SimFrame& req) {
+        return SimAnswer::reply(req, 0, R"({"path":"/shots/big.png"})");
+    });
+    const struct {
+        const char* name;
+        bool noData;
+        long long stallAfter;
+        std::chrono::milliseconds bound;
+    } rows[] = {
+        {"no data connection", true, -1, connectBound},
+        {"half the picture", false, static_cast<long long>(size / 2), stallBound},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_server = std::make_unique<testsupport::FtpTestServer>(ftpRoot(), passwordFor(m_sn));
+        m_server->setNoData(row.noData);
+        m_server->setStallAfter(row.stallAfter);
+        ASSERT_TRUE(m_server->start());
+        storeFtpPort(m_server->port());
+        CallbackRecorder rec;
+        auto start = std::chrono::steady_clock::now();
+        m_screens->downLoadScreenshot(screenshotRequest(m_sn, local(), "shot.png"), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
+        ASSERT_TRUE(rec.waitFor(1, 30s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, row.bound + 1s)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_TRUE(rec.staysAt(1, 500ms));
+        EXPECT_EQ(rec.at(0).code, ERR_CURL_OPERATION_TIMEDOUT) << rec.at(0).text;
+        EXPECT_FALSE(fs::exists(local() + "/shot.png"));
+        EXPECT_FALSE(fs::exists(local() + "/shot.png.part"));
+    }
+}

@@ -673,3 +673,68 @@ TEST_F(UpdateHelperTest, ZipEntriesAndFileQueries)
 }
 
 } // namespace
+
+// A terminal whose FTP data connections never come up, or that stops taking the package after
+// half of it, ends the update within the FTP bound with one final answer, and no package stands
+// on the terminal.
+TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
+{
+    // The FTP client's bounds, small for the test.
+    struct Bounds {
+        Bounds()
+        {
+            ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", "1000", 1);
+            ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", "1500", 1);
+        }
+        ~Bounds()
+        {
+            ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
+            ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
+        }
+    } bounds;
+    const std::chrono::milliseconds connectBound(1000);
+    const std::chrono::milliseconds stallBound(1500);
+    const std::size_t payload = 32u << 20;
+    const struct {
+        const char* name;
+        bool noData;
+        long long stallAfter;
+        std::chrono::milliseconds bound;
+    } rows[] = {
+        {"no data connection", true, -1, connectBound},
+        {"half the package", false, static_cast<long long>(payload / 2), stallBound},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
+        t.ftp->stop();
+        t.ftp->setNoData(row.noData);
+        t.ftp->setStallAfter(row.stallAfter);
+        ASSERT_TRUE(t.ftp->start());
+        DataManager::getInstance().setIntWithSN(
+            t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
+        const std::string path = package(std::string("stall-") + t.sn + ".tupak", payload);
+        CallbackRecorder rec;
+        auto start = std::chrono::steady_clock::now();
+        m_helper->updateApp(request(t, path), rec.callback());
+        // A stall's bound runs from the moment the server stops moving bytes.
+        if (row.stallAfter >= 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->stalled(); }, 30s));
+            start = std::chrono::steady_clock::now();
+        }
+        ASSERT_TRUE(waitForEnd(rec, 30s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, row.bound + 1s)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_EQ(rec.all().back().code, ERR_CURL_OPERATION_TIMEDOUT) << rec.all().back().text;
+        EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
+        std::size_t finals = 0;
+        for (const RecordedAnswer& a : rec.all())
+            finals += isProgress(a) ? 0 : 1;
+        EXPECT_EQ(finals, 1u);
+        EXPECT_FALSE(fs::exists(t.ftp->root() + "/" + fs::path(path).filename().string()));
+        EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
+    }
+}
