@@ -50,6 +50,19 @@ bool CallbackRecorder::waitFor(std::size_t count, std::chrono::milliseconds time
     return m_state->cv.wait_for(lock, timeout, [&] { return m_state->answers.size() >= count; });
 }
 
+bool CallbackRecorder::waitForAnswer(const std::function<bool(const RecordedAnswer&)>& matches,
+    std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    std::size_t looked = 0;
+    return m_state->cv.wait_for(lock, timeout, [&] {
+        for (; looked < m_state->answers.size(); ++looked)
+            if (matches(m_state->answers[looked]))
+                return true;
+        return false;
+    });
+}
+
 bool CallbackRecorder::staysAt(std::size_t count, std::chrono::milliseconds time) const
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);

@@ -41,6 +41,9 @@ public:
     RecordedAnswer at(std::size_t index) const;
     std::vector<RecordedAnswer> all() const;
     bool waitFor(std::size_t count, std::chrono::milliseconds timeout) const;
+    // True once an answer for which matches() holds has arrived (one that ends a run, say).
+    bool waitForAnswer(const std::function<bool(const RecordedAnswer&)>& matches,
+        std::chrono::milliseconds timeout) const;
     // True when no further answer arrives within the given time.
     bool staysAt(std::size_t count, std::chrono::milliseconds time) const;
 

@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 
+#include <cstdlib>
 #include <ios>
 #include <string>
 #include <vector>
@@ -11,6 +12,26 @@ namespace testsupport {
 // The password of a terminal's FTP server as the SDK derives it: the last eight characters of
 // the serial number (a shorter one padded with '0' in front), then the configured suffix.
 std::string terminalFtpPassword(const std::string& sn, const std::string& suffix);
+
+// The FTP client's bounds made small for one test through their environment overrides:
+// connecting, accepting an active data connection and a transfer that moves no byte.
+class SmallFtpBounds {
+public:
+    SmallFtpBounds(int connectMs = 1000, int acceptMs = 1000, int stallMs = 1500)
+    {
+        ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", std::to_string(connectMs).c_str(), 1);
+        ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", std::to_string(acceptMs).c_str(), 1);
+        ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", std::to_string(stallMs).c_str(), 1);
+    }
+    ~SmallFtpBounds()
+    {
+        ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
+        ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
+        ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
+    }
+    SmallFtpBounds(const SmallFtpBounds&) = delete;
+    SmallFtpBounds& operator=(const SmallFtpBounds&) = delete;
+};
 
 // A real FTP server (Debian's pyftpdlib, tests/support/ftpserver.py) serving rootDir with write
 // access for one user, on a 127.0.0.1 port that the server picks itself and reports.

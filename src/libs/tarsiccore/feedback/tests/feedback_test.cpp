@@ -130,16 +130,11 @@ protected:
     // progress report.
     static bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds limit)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (std::size_t n = 1;; ++n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !rec.waitFor(n, left))
-                return false;
-            const auto a = rec.at(n - 1);
-            if (a.code != 0 || parsed(a.text).value("status", -1) != 7)
-                return true;
-        }
+        return rec.waitForAnswer(
+            [](const testsupport::RecordedAnswer& a) {
+                return a.code != 0 || parsed(a.text).value("status", -1) != 7;
+            },
+            limit);
     }
 
     void expectServiceHeaders(const HttpRequestRecord& r, bool withToken)

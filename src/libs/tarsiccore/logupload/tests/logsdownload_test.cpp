@@ -469,21 +469,7 @@ TEST_F(LogsDownload, CancelAndTheNetworkCheckAnswerAtOnce)
 // the archive stands under its name.
 TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
 {
-    // The FTP client's bounds, small for the test.
-    struct Bounds {
-        Bounds()
-        {
-            ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", "1000", 1);
-            ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", "1000", 1);
-            ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", "1500", 1);
-        }
-        ~Bounds()
-        {
-            ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
-            ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
-            ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
-        }
-    } bounds;
+    const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
     const std::chrono::milliseconds connectBound(1000);
     const std::chrono::milliseconds stallBound(1500);
     const std::size_t size = 16u << 20;

@@ -100,16 +100,12 @@ bool waitForRequestsTo(const HttpTestServer& server, const std::string& path, st
 bool waitForEnd(
     const CallbackRecorder& rec, unsigned short progressCode, std::chrono::milliseconds limit = 20s)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (std::size_t n = 1;; ++n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !rec.waitFor(n, left))
-            return false;
-        const auto a = rec.at(n - 1);
-        if (a.code != progressCode || (progressCode == 0 && logtest::parsed(a.text)["status"] != 7))
-            return true;
-    }
+    return rec.waitForAnswer(
+        [&](const testsupport::RecordedAnswer& a) {
+            return a.code != progressCode
+                || (progressCode == 0 && logtest::parsed(a.text)["status"] != 7);
+        },
+        limit);
 }
 
 class LogsUploadOverlap : public ::testing::Test {

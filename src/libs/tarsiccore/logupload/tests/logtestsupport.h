@@ -166,15 +166,8 @@ inline int finalIndex(const std::vector<testsupport::RecordedAnswer>& answers)
 // Waits until an answer with a code other than 0 arrived.
 inline bool waitForFinal(const testsupport::CallbackRecorder& rec, std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (std::size_t n = 1;; ++n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !rec.waitFor(n, left))
-            return false;
-        if (rec.at(n - 1).code != 0)
-            return true;
-    }
+    return rec.waitForAnswer(
+        [](const testsupport::RecordedAnswer& a) { return a.code != 0; }, limit);
 }
 
 } // namespace logtest

@@ -751,20 +751,7 @@ TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
 {
     const auto connectBound = 1000ms;
     const auto stallBound = 1500ms;
-    struct Bounds {
-        Bounds()
-        {
-            ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", "1000", 1);
-            ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", "1000", 1);
-            ::setenv("TARSIC_FTP_STALL_TIMEOUT_MS", "1500", 1);
-        }
-        ~Bounds()
-        {
-            ::unsetenv("TARSIC_FTP_CONNECT_TIMEOUT_MS");
-            ::unsetenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS");
-            ::unsetenv("TARSIC_FTP_STALL_TIMEOUT_MS");
-        }
-    } bounds;
+    const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
     const std::size_t size = 32u << 20;
     const std::vector<std::string> media = mediaFiles({size});
     const struct {
