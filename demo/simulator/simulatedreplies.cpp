@@ -6,24 +6,36 @@
 #include "records/brightness/brightnessrecords.h"
 #include "records/brightnessreply/brightnessreplyrecords.h"
 #include "records/cloudbinding/cloudbindingrecords.h"
+#include "records/collector/collectorrecords.h"
 #include "records/deviceinfo/deviceinforecords.h"
 #include "records/display/displayrecords.h"
 #include "records/ethernet/ethernetrecords.h"
+#include "records/files/filesrecords.h"
 #include "records/functionpower/functionpowerrecords.h"
 #include "records/login/loginrecords.h"
 #include "records/manualpower/manualpowerrecords.h"
 #include "records/mobiledata/mobiledatarecords.h"
 #include "records/mobilenetwork/mobilenetworkrecords.h"
+#include "records/monitor/monitorrecords.h"
+#include "records/playerbinding/playerbindingrecords.h"
 #include "records/power/powerrecords.h"
+#include "records/programbuild/programbuildrecords.h"
 #include "records/ratio/ratiorecords.h"
+#include "records/reboot/rebootrecords.h"
+#include "records/receivingcard/receivingcardrecords.h"
 #include "records/relay/relayrecords.h"
 #include "records/resolution/resolutionrecords.h"
+#include "records/screen/screenrecords.h"
 #include "records/screenattribute/screenattributerecords.h"
 #include "records/screenbrightness/screenbrightnessrecords.h"
+#include "records/screenpower/screenpowerrecords.h"
 #include "records/screenswitch/screenswitchrecords.h"
 #include "records/sensor/sensorrecords.h"
 #include "records/solidpower/solidpowerrecords.h"
+#include "records/terminalcontrol/terminalcontrolrecords.h"
 #include "records/terminalservice/terminalservicerecords.h"
+#include "records/timezone/timezonerecords.h"
+#include "records/transfer/transferrecords.h"
 #include "records/videopolicy/videopolicyrecords.h"
 #include "records/videosource/videosourcerecords.h"
 #include "records/volume/volumerecords.h"
@@ -37,6 +49,10 @@
 namespace {
 
 constexpr char kCurrentTime[] = "2026-01-01 08:00:00";
+
+// The commands of the font and play-log modules, which keep their numbers to themselves.
+constexpr std::uint16_t WHAT_FONT = 51;
+constexpr std::uint16_t WHAT_PLAY_LOG = 53;
 
 // The reply marker of a keyed read that names no reply record.
 struct NoReply { };
@@ -192,6 +208,130 @@ const std::map<std::string, std::function<nlohmann::json()>>& plainReadRecords()
                 }
                 return list;
             }},
+        {"getBrightnessPolicy", &settingOf<&ns::ScreenBrightnessPolicyDetailInt::taskInfo>},
+        {"getPickerReceiver", &settingOf<&ns::CollectorRequest::info>},
+        {"getReBootTask", &settingOf<&ns::RebootTaskData::taskInfo>},
+        {"getScreenPowerState", &settingOf<&ns::ScreenPower::taskInfo>},
+        {"getScreenPowerPolicy", &settingOf<&ns::ScreenPowerPolicy::taskInfo>},
+        {"getScreenPowerMode", &settingOf<&ns::ScreenPowerMode::taskInfo>},
+        {"getUserInfo", &settingOf<&ns::ScreenUserInfo::userInfo>},
+        {"getAPNetwork", [] { return plausible(ns::WifiAPInfo {}); }},
+        {"getFlightMode", [] { return plausible(ns::FlightModeInfo {}); }},
+        {"getIsUseDayLightTime", [] { return plausible(ns::IsUseDayLightTimeResponse {}); }},
+        {"getSyncPlay", [] { return plausible(ns::SyncPlayResponseData {}); }},
+        {"getBindPlayer", [] { return plausible(ns::BindPlayerInfo {}); }},
+        {"getMonitorInfoByReceiverIndex", [] { return plausible(ns::ReceiveCardMonitorInfo {}); }},
+        {"isMobileModuleExisted",
+            [] {
+                ns::Existed existed;
+                existed.existed = true;
+                return jsonOf(existed);
+            }},
+        {"get4GNetworkStatus",
+            [] {
+                ns::NetworkStatus4G status;
+                status.mobileNetState = 1;
+                status.netType = 4;
+                return jsonOf(status);
+            }},
+        {"getAPNInfo",
+            [] {
+                ns::APNInfoData apn;
+                apn.carrier = "SIM Mobile";
+                apn.mcc = "460";
+                apn.mnc = "00";
+                apn.Apn = "cmnet";
+                ns::APNSDatas list;
+                list.APNs.push_back(apn);
+                return jsonOf(list);
+            }},
+        {"getEnvironmentBrightness",
+            [] {
+                ns::GetEnvironmentBrightnessReturnData environment;
+                environment.value = 320;
+                return jsonOf(environment);
+            }},
+        {"getCurrentTimeAndZone",
+            [] {
+                ns::TimeZoneInfo zone;
+                zone.utcTimeMillis = 1767225600000; // kCurrentTime in UTC+8
+                zone.timeZone = "Asia/Shanghai";
+                zone.gmt = "GMT+08:00";
+                zone.isTimeOffsetEnable = "false";
+                return jsonOf(zone);
+            }},
+        {"getLoraInfo",
+            [] {
+                ns::GetLoraInfos lora;
+                lora.exist = true;
+                lora.frequency = 470.5f;
+                lora.power = 20.0f;
+                lora.version = 2;
+                lora.channel = 1.0f;
+                lora.baudRate = 9600;
+                lora.transSpeed = 2.4f;
+                lora.workState = 1;
+                lora.modelNum = 1;
+                return jsonOf(lora);
+            }},
+        {"getReceiverCountAndInfo",
+            [] {
+                ns::ReceiveCardRegionInfo cards;
+                for (int column = 0; column < 2; ++column) {
+                    ns::ReceiveCardRegionInfoData card;
+                    card.connectIndex = column;
+                    card.X = column * 128;
+                    card.XInPort = column * 128;
+                    card.width = 128;
+                    card.height = 128;
+                    cards.receiveCardRegionInfo.push_back(card);
+                }
+                return jsonOf(cards);
+            }},
+        {"getProgramInfo",
+            [] {
+                ns::ProgramInfos program;
+                program.isSupportMd5Checkout = true;
+                program.identifier = "sim-program-1";
+                program.name = "Demo program";
+                ns::GetProgramInfos list;
+                list.programInfos.push_back(program);
+                return jsonOf(list);
+            }},
+        {"getWifiList",
+            [] {
+                ns::WifiListResult network;
+                network.bssid = "02:00:00:00:00:01";
+                network.level = -48;
+                network.security = "WPA2";
+                network.ssid = "sim-wifi";
+                return nlohmann::json::array({jsonOf(network)});
+            }},
+        {"getPlaylogPath",
+            [] {
+                ns::GetPlaylogPathResponse log;
+                log.logList = {"play-2025-12-31.log", "play-2026-01-01.log"};
+                log.url = "/sdcard/tarsic/playlog/";
+                return jsonOf(log);
+            }},
+        // The font module reads both: the upload folder, then the fonts the terminal has.
+        {"getPlayFontUploadPath",
+            [] {
+                return nlohmann::json {{"fontPath", "/sdcard/tarsic/fonts/"}};
+            }},
+        {"getTerminalFont",
+            [] {
+                return nlohmann::json {{"supportFonts",
+                    nlohmann::json::array({{{"name", "NotoSansCJK"},
+                        {"src", "/sdcard/tarsic/fonts/NotoSansCJK.ttf"}}})}};
+            }},
+        {"getRunningLogPath",
+            [] {
+                ns::RunningLogInfo log;
+                log.generalUrl = "/sdcard/tarsic/logs/running.log";
+                log.zipUrl = "/sdcard/tarsic/logs/running.zip";
+                return jsonOf(log);
+            }},
     };
     return records;
 }
@@ -214,8 +354,8 @@ const SimulatedReplies& SimulatedReplies::demo()
     replies.addKeyedRead(                                                                          \
         builtReadKeys.at(#name), keyedReplyDocument<Reply, Data>(builtReadKeys.at(#name)));
 #define KEYED_WRITE(...)
-        // (The lists of the file, font and play-log modules name commands their modules keep
-        // to themselves; their reads answer as reads no list holds.)
+        // (The file module's list names commands it keeps to itself; its reads answer as reads
+        // no list holds.)
         // The keys of the reads whose body their module writes.
         const std::map<std::string, const char*> builtReadKeys {
             {"getSupportSensorInfo", keyedkey::SUPPORT_SENSOR_INFO}};
@@ -229,6 +369,8 @@ const SimulatedReplies& SimulatedReplies::demo()
 #include "listmanager/listmanageroperations.def"
 #include "monitorconfigurator/monitorconfiguratoroperations.def"
 #include "networkconfigurator/networkconfiguratoroperations.def"
+#include "playfont/playfontoperations.def"
+#include "playlogger/playloggeroperations.def"
 #include "powercontroller/powercontrolleroperations.def"
 #include "powermanager/powermanageroperations.def"
 #include "radiofrequency/radiofrequencyoperations.def"
@@ -274,10 +416,14 @@ void SimulatedReplies::addRow(
         return; // a write answers 0 with nothing
     const auto& records = plainReadRecords();
     const auto record = records.find(name);
-    // A read whose reply record is not paired here still names what it answered.
-    m_reads[{what, type}] = record != records.end()
-        ? record->second().dump()
-        : nlohmann::json {{"operation", name}, {"currentTime", kCurrentTime}}.dump();
+    if (record != records.end()) {
+        m_reads[{what, type}] = record->second().dump();
+        return;
+    }
+    // A read that no reply record describes still names what it answered.
+    m_reads[{what, type}]
+        = nlohmann::json {{"operation", name}, {"currentTime", kCurrentTime}}.dump();
+    m_readsWithoutRecord.insert(name);
 }
 
 void SimulatedReplies::addKeyedRead(const std::string& key, nlohmann::json reply)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,9 @@ public:
     // The number of plain reads and keyed reads.
     std::size_t readCount() const { return m_reads.size(); }
     std::size_t keyedReadCount() const { return m_keyedReads.size(); }
+    // The plain reads that answer a body naming the operation, as no reply record describes
+    // what the terminal answers them.
+    const std::set<std::string>& readsWithoutRecord() const { return m_readsWithoutRecord; }
 
     // Rows of the table, as the operation lists give them.
     void addRow(const char* name, std::uint16_t what, std::uint8_t type, std::uint8_t action);
@@ -44,4 +48,5 @@ private:
     // Commands that some read of the SDK sends with any sub-type (the log-in reads).
     std::map<std::uint16_t, std::string> m_commandReads;
     std::map<std::string, nlohmann::json> m_keyedReads;
+    std::set<std::string> m_readsWithoutRecord;
 };

@@ -7,9 +7,14 @@
 #include "exporttarsiccoreasync.h"
 #include "hostcallbacks.h"
 #include "netns.h"
+#include "records/deviceinfo/deviceinforecords.h"
 #include "records/display/displayrecords.h"
+#include "records/files/filesrecords.h"
+#include "records/font/fontrecords.h"
+#include "records/mobilenetwork/mobilenetworkrecords.h"
 #include "records/power/powerrecords.h"
 #include "records/screenbrightness/screenbrightnessrecords.h"
+#include "records/screenpower/screenpowerrecords.h"
 #include "simulatedreplies.h"
 #include "simulatedterminals.h"
 #include "tempdir.h"
@@ -85,6 +90,17 @@ TEST(SimulatedFleet, ReplyTableHoldsTheOperationListsReads)
     ns::PowerModeResponse whole;
     ns::from_json(*mode, whole);
     EXPECT_EQ(replies.keyedReply("NO_SUCH_KEY"), nullptr);
+    // Every other plain read answers a body of its reply record; these have none to answer.
+    const std::set<std::string> withoutRecord {
+        // Monitoring values the terminal reports as it likes.
+        "getAvailableMemory", "getAvailableStorageData", "getCPUTemp", "getCPUUsage",
+        "getScreenUnitTemp", "getSendCardMonitorInfo", "startGetAvailableMemoryData",
+        // Lists of apps and services, in no record of the SDK.
+        "getInstalledPackageInfo", "getRunningPackageInfo", "getThirdPackageinfos",
+        "getTerminalService",
+        // The power switch's momentary state.
+        "getRealtimePowerSwitchStatus"};
+    EXPECT_EQ(replies.readsWithoutRecord(), withoutRecord);
 }
 
 TEST(SimulatedFleet, CatalogueSamplesAnswerWithTheirReplyRecords)
@@ -123,6 +139,28 @@ TEST(SimulatedFleet, CatalogueSamplesAnswerWithTheirReplyRecords)
         // A keyed read: the first task's data, a record of the read's task data.
         {"getPowerMode()", &zlGetPowerModeAsync,
             [](const std::string& body) { readExactly<ns::PowerModeResponseData>(body); }},
+        // Reads that the SDK's device information reads again.
+        {"getLoraInfo()", &zlGetLoraInfoAsync,
+            [](const std::string& body) {
+                EXPECT_TRUE(readExactly<ns::GetLoraInfos>(body).exist);
+            }},
+        {"isMobileModuleExisted()", &zlIsMobileModuleExistedAsync,
+            [](const std::string& body) { EXPECT_TRUE(readExactly<ns::Existed>(body).existed); }},
+        // The fonts that the font module reads before it updates them, and the play logs.
+        {"getTerminalFont()", &zlGetTerminalFontAsync,
+            [](const std::string& body) {
+                ns::TerminalFontResponse fonts;
+                ns::from_json(nlohmann::json::parse(body), fonts);
+                ASSERT_EQ(fonts.supportFonts.size(), 1u) << body;
+                EXPECT_FALSE(fonts.supportFonts[0].src.empty());
+            }},
+        {"getPlaylogPath()", &zlGetPlaylogPathAsync,
+            [](const std::string& body) {
+                EXPECT_FALSE(readExactly<ns::GetPlaylogPathResponse>(body).logList.empty());
+            }},
+        // A read of the setting its write sends.
+        {"getScreenPowerState()", &zlGetScreenPowerStateAsync,
+            [](const std::string& body) { readExactly<ns::ScreenPowerInfo>(body); }},
         // A write: code 0 and nothing else.
         {"setManualBrightnessFor0x99()", &zlsetManualBrightnessFor0x99Async,
             [](const std::string& body) { EXPECT_EQ(body, ""); }},
@@ -139,5 +177,17 @@ TEST(SimulatedFleet, CatalogueSamplesAnswerWithTheirReplyRecords)
         EXPECT_EQ(answer.text.find("operation"), std::string::npos) << "not the generic body";
         c.check(answer.text);
     }
+    // The device information reads the LoRa and mobile-module answers as their records: a step
+    // whose answer does not read would carry an error code instead of 0.
+    zlGetScreenDeviceInfoAsync(
+        nlohmann::json {{"sn", sn}}.dump().c_str(), &testsupport::recordingCallback);
+    ASSERT_TRUE(host.waitFor(answered + 1, 20s));
+    const testsupport::RecordedAnswer device = host.at(answered++);
+    ASSERT_EQ(device.code, 0) << device.text;
+    const ns::GetScreenDeviceInfo info = readExactly<ns::GetScreenDeviceInfo>(device.text);
+    EXPECT_EQ(info.getLoraInfo.status, 0) << device.text;
+    EXPECT_TRUE(info.getLoraInfo.data.exist);
+    EXPECT_EQ(info.getMobileInfo.status, 0) << device.text;
+    EXPECT_TRUE(info.getMobileInfo.data.existed);
     testsupport::hostTarget() = nullptr;
 }
