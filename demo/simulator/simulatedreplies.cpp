@@ -209,14 +209,40 @@ const std::map<std::string, std::function<nlohmann::json()>>& plainReadRecords()
                 return list;
             }},
         {"getBrightnessPolicy", &settingOf<&ns::ScreenBrightnessPolicyDetailInt::taskInfo>},
-        {"getPickerReceiver", &settingOf<&ns::CollectorRequest::info>},
+        {"getPickerReceiver",
+            [] {
+                ns::Receiver receiver;
+                receiver.outputDestination = "TCP_NET_WORK";
+                ns::Picker picker;
+                picker.type = "CPU_USAGE";
+                picker.pickType = "PERIOD";
+                picker.period = 1000;
+                picker.receivers.push_back(receiver);
+                ns::CollectorInfo collectors;
+                collectors.pickers.push_back(picker);
+                return jsonOf(collectors);
+            }},
         {"getReBootTask", &settingOf<&ns::RebootTaskData::taskInfo>},
         {"getScreenPowerState", &settingOf<&ns::ScreenPower::taskInfo>},
         {"getScreenPowerPolicy", &settingOf<&ns::ScreenPowerPolicy::taskInfo>},
         {"getScreenPowerMode", &settingOf<&ns::ScreenPowerMode::taskInfo>},
-        {"getUserInfo", &settingOf<&ns::ScreenUserInfo::userInfo>},
-        {"getAPNetwork", [] { return plausible(ns::WifiAPInfo {}); }},
-        {"getFlightMode", [] { return plausible(ns::FlightModeInfo {}); }},
+        {"getUserInfo",
+            [] {
+                nlohmann::json user = settingOf<&ns::ScreenUserInfo::userInfo>();
+                user["aliasName"] = "SIM-PLAYER";
+                return user;
+            }},
+        {"getAPNetwork",
+            [] {
+                ns::WifiAPInfo hotspot;
+                hotspot.aliasName = "SIM-AP";
+                hotspot.suffix = "0001";
+                hotspot.password = "12345678";
+                hotspot.channelId = 6;
+                return jsonOf(hotspot);
+            }},
+        // Flight mode off: the switch of the record, not a setting that is on.
+        {"getFlightMode", [] { return jsonOf(ns::FlightModeInfo {}); }},
         {"getIsUseDayLightTime", [] { return plausible(ns::IsUseDayLightTimeResponse {}); }},
         {"getSyncPlay", [] { return plausible(ns::SyncPlayResponseData {}); }},
         {"getBindPlayer", [] { return plausible(ns::BindPlayerInfo {}); }},
