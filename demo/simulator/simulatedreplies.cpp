@@ -50,10 +50,6 @@ namespace {
 
 constexpr char kCurrentTime[] = "2026-01-01 08:00:00";
 
-// The commands of the font and play-log modules, which keep their numbers to themselves.
-constexpr std::uint16_t WHAT_FONT = 51;
-constexpr std::uint16_t WHAT_PLAY_LOG = 53;
-
 // The reply marker of a keyed read that names no reply record.
 struct NoReply { };
 struct NoData { };

@@ -46,6 +46,8 @@ enum EnCsWhat : std::uint16_t {
     WHAT_APPS = 4, // installed and running apps (second channel)
     WHAT_UPDATE = 12, // verify an update package (19), install a package or an app (8)
     WHAT_PLAY_LIST = 30,
+    WHAT_FONT = 51, // the terminal's fonts: upload folder, list, removal, installation
+    WHAT_PLAY_LOG = 53, // where the terminal keeps its play log
     WHAT_SERVICES = 0x63, // the terminal's services (second channel)
 };
 

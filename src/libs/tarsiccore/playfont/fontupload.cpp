@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned short fontCommand = 51;
 constexpr auto progressPeriod = std::chrono::milliseconds(500);
 
 } // namespace
@@ -155,7 +154,7 @@ void FontUpload::start(
         m_current = run;
     }
 
-    TarsicRequestData query(fontCommand, ACTION_GET, request.sn, std::string());
+    TarsicRequestData query(WHAT_FONT, ACTION_GET, request.sn, std::string());
     query.type = 0;
     m_requester.request(query, filler(run->folderReply));
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -266,7 +265,7 @@ void FontUpload::work(const std::shared_ptr<Run>& run)
 
     TLOG_INFO("[{}:{}:{}] PlayFont::updateFontInfo() begin", __FILE__, __func__, __LINE__);
     auto registered = std::make_shared<Reply>();
-    TarsicRequestData record(fontCommand, 8, request.sn, structToJson(request.taskInfo));
+    TarsicRequestData record(WHAT_FONT, 8, request.sn, structToJson(request.taskInfo));
     record.type = 2;
     m_requester.request(record, filler(registered));
     awaitReply(*registered);

@@ -7,12 +7,6 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
 
-namespace {
-
-constexpr unsigned short WHAT_FONT = 51;
-
-} // namespace
-
 #define TARSIC_OPERATIONS_MODULE PlayFont
 #define TARSIC_OPERATIONS "playfont/playfontoperations.def"
 #include "operationtable/defineoperations.inc"
