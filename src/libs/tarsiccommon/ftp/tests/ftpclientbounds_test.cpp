@@ -7,6 +7,7 @@
 #include "ftpservertest.h"
 #include "ftptestserver.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +69,26 @@ struct Timed {
     Clock::duration took {};
 };
 
-template <typename Transfer> Timed timed(Transfer transfer)
+// Runs a blocking transfer and times it. With a stalling server the time counts from the moment
+// that server stops moving bytes: what a slow build takes to move the first half is not the
+// bound's.
+template <typename Transfer>
+Timed timed(Transfer transfer, const testsupport::FtpTestServer* stallingServer = nullptr)
 {
     testsupport::CallbackRecorder rec;
-    const auto start = Clock::now();
-    transfer(rec.callback());
+    auto start = Clock::now();
+    Clock::time_point end;
+    std::thread run([&] {
+        transfer(rec.callback());
+        end = Clock::now();
+    });
+    if (stallingServer) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stallingServer->stalled(); }, 30s));
+        start = Clock::now();
+    }
+    run.join();
     Timed t;
-    t.took = Clock::now() - start;
+    t.took = end - start;
     t.answers = rec.count();
     if (rec.count())
         t.answer = rec.at(0);
@@ -123,12 +137,14 @@ TEST_F(FtpClientBoundsTest, StalledTransfersEndWithinTheirBound)
             ASSERT_EQ(connected, 0);
         }
         const std::string localPath = local() + "/" + row.localFile;
-        const Timed t = timed([&](auto callback) {
-            if (row.upload)
-                client.put(param("/up.bin", localPath), callback);
-            else
-                client.get(param("/remote.bin", localPath), callback);
-        });
+        const Timed t = timed(
+            [&](auto callback) {
+                if (row.upload)
+                    client.put(param("/up.bin", localPath), callback);
+                else
+                    client.get(param("/remote.bin", localPath), callback);
+            },
+            row.stallAfter >= 0 ? m_server.get() : nullptr);
         EXPECT_EQ(t.answers, 1u);
         EXPECT_EQ(t.answer.code, row.code) << t.answer.text;
         EXPECT_FALSE(t.answer.text.empty());
