@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ios>
 #include <string>
@@ -13,11 +14,21 @@ namespace testsupport {
 // the serial number (a shorter one padded with '0' in front), then the configured suffix.
 std::string terminalFtpPassword(const std::string& sn, const std::string& suffix);
 
+// One way a terminal's FTP server stalls, and the bound within which a transfer must end.
+struct FtpStallCase {
+    std::string name;
+    bool noData; // data connections never come up
+    long long stallAfter; // bytes after which data stops moving (-1: never)
+    std::chrono::milliseconds bound;
+};
+
 // The FTP client's bounds made small for one test through their environment overrides:
 // connecting, accepting an active data connection and a transfer that moves no byte.
 class SmallFtpBounds {
 public:
     SmallFtpBounds(int connectMs = 1000, int acceptMs = 1000, int stallMs = 1500)
+        : m_connect(connectMs)
+        , m_stall(stallMs)
     {
         ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", std::to_string(connectMs).c_str(), 1);
         ::setenv("TARSIC_FTP_ACCEPT_TIMEOUT_MS", std::to_string(acceptMs).c_str(), 1);
@@ -31,6 +42,18 @@ public:
     }
     SmallFtpBounds(const SmallFtpBounds&) = delete;
     SmallFtpBounds& operator=(const SmallFtpBounds&) = delete;
+
+    // The two stalls of a transfer of one file of this size: data connections that never come
+    // up (bounded by connecting) and data that stops after half the file (bounded by the stall).
+    std::vector<FtpStallCase> stallCases(std::size_t fileSize) const
+    {
+        return {{"no data connection", true, -1, m_connect},
+            {"half the file", false, static_cast<long long>(fileSize / 2), m_stall}};
+    }
+
+private:
+    std::chrono::milliseconds m_connect;
+    std::chrono::milliseconds m_stall;
 };
 
 // A real FTP server (Debian's pyftpdlib, tests/support/ftpserver.py) serving rootDir with write

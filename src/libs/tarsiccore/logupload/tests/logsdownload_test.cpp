@@ -470,20 +470,9 @@ TEST_F(LogsDownload, CancelAndTheNetworkCheckAnswerAtOnce)
 TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
 {
     const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
-    const std::chrono::milliseconds connectBound(1000);
-    const std::chrono::milliseconds stallBound(1500);
     const std::size_t size = 16u << 20;
     logtest::writeFixture(m_ftpRoot, 1, size);
-    const struct {
-        const char* name;
-        bool noData;
-        long long stallAfter;
-        std::chrono::milliseconds bound;
-    } rows[] = {
-        {"no data connection", true, -1, connectBound},
-        {"half a log file", false, static_cast<long long>(size / 2), stallBound},
-    };
-    for (const auto& row : rows) {
+    for (const testsupport::FtpStallCase& row : bounds.stallCases(size)) {
         SCOPED_TRACE(row.name);
         // The one test FTP server, with the knob of the row.
         testsupport::FtpTestServer server(m_ftpRoot, logtest::ftpPassword(m_sn));

@@ -749,21 +749,10 @@ TEST_F(ProgramTransferTest, AStopAtAnyMomentStoresNothingAfterItsAnswer)
 // under its name.
 TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
 {
-    const auto connectBound = 1000ms;
-    const auto stallBound = 1500ms;
     const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
     const std::size_t size = 32u << 20;
     const std::vector<std::string> media = mediaFiles({size});
-    const struct {
-        const char* name;
-        bool noData;
-        long long stallAfter;
-        std::chrono::milliseconds bound;
-    } rows[] = {
-        {"no data connection", true, -1, connectBound},
-        {"half a file", false, static_cast<long long>(size / 2), stallBound},
-    };
-    for (const auto& row : rows) {
+    for (const testsupport::FtpStallCase& row : bounds.stallCases(size)) {
         SCOPED_TRACE(row.name);
         m_server->setNoData(row.noData);
         m_server->setStallAfter(row.stallAfter);

@@ -494,24 +494,13 @@ TEST_F(FileSteps, ACardFileUploadOntoAFullTerminalDiskGivesOneAnswer)
 TEST_F(FileSteps, AStalledScreenshotEndsWithinTheFtpBound)
 {
     const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
-    const std::chrono::milliseconds connectBound(1000);
-    const std::chrono::milliseconds stallBound(1500);
     const std::size_t size = 16u << 20;
     fs::create_directories(ftpRoot() + "/shots");
     testsupport::writeRandomFile(ftpRoot() + "/shots/big.png", size, 8);
     m_sim->setScript([](const SimFrame& req) {
         return SimAnswer::reply(req, 0, R"({"path":"/shots/big.png"})");
     });
-    const struct {
-        const char* name;
-        bool noData;
-        long long stallAfter;
-        std::chrono::milliseconds bound;
-    } rows[] = {
-        {"no data connection", true, -1, connectBound},
-        {"half the picture", false, static_cast<long long>(size / 2), stallBound},
-    };
-    for (const auto& row : rows) {
+    for (const testsupport::FtpStallCase& row : bounds.stallCases(size)) {
         SCOPED_TRACE(row.name);
         m_server = std::make_unique<testsupport::FtpTestServer>(ftpRoot(), passwordFor(m_sn));
         m_server->setNoData(row.noData);

@@ -680,19 +680,8 @@ TEST_F(UpdateHelperTest, ZipEntriesAndFileQueries)
 TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
 {
     const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
-    const std::chrono::milliseconds connectBound(1000);
-    const std::chrono::milliseconds stallBound(1500);
     const std::size_t payload = 32u << 20;
-    const struct {
-        const char* name;
-        bool noData;
-        long long stallAfter;
-        std::chrono::milliseconds bound;
-    } rows[] = {
-        {"no data connection", true, -1, connectBound},
-        {"half the package", false, static_cast<long long>(payload / 2), stallBound},
-    };
-    for (const auto& row : rows) {
+    for (const testsupport::FtpStallCase& row : bounds.stallCases(payload)) {
         SCOPED_TRACE(row.name);
         Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
         t.ftp->stop();
