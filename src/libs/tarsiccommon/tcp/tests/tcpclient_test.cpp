@@ -120,7 +120,10 @@ TEST(TcpClientQueue, ATerminalThatOutrunsTheCallbacksIsReadOnlyAsFastAsTheyRun)
         EXPECT_LE(peak, TcpClient::kQueueBytes + 2 * std::size_t(TcpClient::kReceiveBufferBytes));
     }
     EXPECT_EQ(testsupport::countThreadsNamed("tarsic-cb"), 0u);
-    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-io"), 0u);
+    // The network thread ends once the last handler of the connection has let go of it, which
+    // after a burst this size can be a moment after the client is gone.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return testsupport::countThreadsNamed("tarsic-io") == 0; }, 5s));
 }
 
 } // namespace
