@@ -23,8 +23,9 @@
 // (updateApp), its system (updateOS) and extra apps (startUploadApk). An update reads the
 // package's description and has the terminal verify it (command 12, operation 19) unless the
 // terminal's firmware predates verification, uploads the package by FTP with progress reports
-// (65320; a package of size 0 gets 65344 once instead, before the upload's end), and then asks
-// the terminal to install it (65321, then command 12, operation 8, whose reply ends the update).
+// (ERR_UPDATEPACKAGE_UPLOADING; a package of size 0 gets ERR_UPDATEPACKAGE_TRANSPORT once
+// instead, before the upload's end), and then asks the terminal to install it
+// (ERR_UPDATEPACKAGE_UPLOAD_FINISHED, then command 12, operation 8, whose reply ends the update).
 // The module also finds and downloads online packages, lists local packages and reads entries of
 // package archives.
 //
