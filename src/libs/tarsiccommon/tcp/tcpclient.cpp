@@ -80,6 +80,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     std::unique_ptr<asio::steady_timer> connectTimer;
     std::unique_ptr<asio::steady_timer> idleTimer;
     std::uint64_t attempt = 0; // bumped by every connect and close; stale handlers compare it
+    std::uint64_t socketConnection = 0; // the connection id of the socket's connect
     FrameReader frames;
     std::array<char, 65536> readBuffer {};
     std::chrono::steady_clock::time_point lastReceive;
@@ -244,12 +245,14 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         closeSocket();
         connected = false;
         TLOG_INFO("TcpClient::connectToHost:failedCallback {}", reason);
-        pushEvent(ERR_SOCKET_TIMEOUT, descriptionWithError(ERR_SOCKET_TIMEOUT), connectionId, true);
+        pushEvent(
+            ERR_SOCKET_TIMEOUT, descriptionWithError(ERR_SOCKET_TIMEOUT), socketConnection, true);
     }
 
-    void startConnect(const std::string& host, int toPort)
+    void startConnect(const std::string& host, int toPort, std::uint64_t connection)
     {
         closeSocket();
+        socketConnection = connection;
         const std::uint64_t mine = attempt;
         asio::error_code ec;
         const auto address = asio::ip::make_address_v4(host, ec);
@@ -283,8 +286,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         connectTimer->cancel();
         asio::error_code ignored;
         socket->set_option(asio::ip::tcp::no_delay(true), ignored);
-        const std::uint64_t id = ++g_connectionIds;
-        connectionId = id;
+        const std::uint64_t id = socketConnection;
         {
             std::lock_guard<std::mutex> lock(sendMutex);
             sendFd = socket->native_handle();
@@ -411,9 +413,9 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     {
         closeSocket();
         if (connected.exchange(false)) {
-            TLOG_INFO("TcpClient connection {} closed", connectionId.load());
-            pushEvent(
-                ERR_REMOTE_HOST_CLOSED, descriptionWithError(ERR_REMOTE_HOST_CLOSED), connectionId);
+            TLOG_INFO("TcpClient connection {} closed", socketConnection);
+            pushEvent(ERR_REMOTE_HOST_CLOSED, descriptionWithError(ERR_REMOTE_HOST_CLOSED),
+                socketConnection);
         } else {
             TLOG_DEBUG("TcpClient disconnected return");
         }
@@ -433,7 +435,7 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
             out.clear();
             outOffset = 0;
             asio::post(io, [self = shared_from_this(), mine = connectionId.load()] {
-                if (self->connectTimer && mine == self->connectionId)
+                if (self->connectTimer && mine == self->socketConnection)
                     self->remoteClosed();
             });
             return;
@@ -554,23 +556,28 @@ void TcpClient::connectToHost(ResultCallback callback)
         });
 }
 
-void TcpClient::connectToHostWithEvents(TcpEventCallback callback)
+std::uint64_t TcpClient::connectToHostWithEvents(TcpEventCallback callback)
 {
     std::string ip;
     int port = 0;
+    // Numbered before it starts, so that its events (a failed connect too) tell it apart from
+    // those of the connection before it that are still on their way to the callback.
+    const std::uint64_t connection = ++g_connectionIds;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->connectCallback
             = callback ? std::make_shared<const TcpEventCallback>(std::move(callback)) : nullptr;
         ip = m_state->ip;
         port = m_state->port;
+        m_state->connectionId = connection;
     }
-    TLOG_INFO("TcpClient connectToHost {}:{}", ip, port);
+    TLOG_INFO("TcpClient connectToHost {}:{} connection {}", ip, port, connection);
     auto state = m_state;
-    asio::post(m_io->context(), [state, ip, port] {
+    asio::post(m_io->context(), [state, ip, port, connection] {
         if (state->connectTimer) // null once the client is being destroyed
-            state->startConnect(ip, port);
+            state->startConnect(ip, port, connection);
     });
+    return connection;
 }
 
 void TcpClient::disconnectFromHost()

@@ -58,7 +58,9 @@ public:
     // failed or timed out, ERR_REMOTE_HOST_CLOSED closed by the terminal, the idle check or an
     // error, ERR_DISCONNECT_SUCCESS local disconnect.
     void connectToHost(ResultCallback callback);
-    void connectToHostWithEvents(TcpEventCallback callback);
+    // The same with each event's connection id; returns the id of the connection this connect
+    // opens, which every event of it carries (a failed connect's too).
+    std::uint64_t connectToHostWithEvents(TcpEventCallback callback);
     // Closes the connection; the connect callback hears ERR_DISCONNECT_SUCCESS (and no
     // ERR_REMOTE_HOST_CLOSED).
     void disconnectFromHost();
@@ -76,7 +78,8 @@ public:
     void onReceive(TcpReceiveCallback callback);
 
     bool isConnected() const;
-    // Id of the current (or last) connection; 0 before the first. Ids are unique in the process.
+    // Id of the current (or last) connection, given when its connect starts; 0 before the first.
+    // Ids are unique in the process.
     std::uint64_t connectionId() const;
     // Bytes of the frames and events queued for (or being run by) the callback thread, each
     // counted with a little for its keeping.

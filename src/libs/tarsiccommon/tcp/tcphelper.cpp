@@ -50,6 +50,13 @@ struct Waiting {
     std::uint64_t connection = 0;
 };
 
+// A channel's connect callback and the connection it hears: the one its connect opened, or the
+// one it found standing.
+struct ConnectCallback {
+    ResultCallback callback;
+    std::uint64_t connection = 0;
+};
+
 } // namespace
 
 struct TerminalTcp {
@@ -58,7 +65,7 @@ struct TerminalTcp {
     std::map<EnTerminalTcpMode, std::shared_ptr<TcpClient>> m_tcpSockets;
     // Connect callbacks by channel, kept apart from the replies waiting by sequence number so
     // that no reply can ever reach (and remove) a channel's connect callback.
-    std::map<EnTerminalTcpMode, ResultCallback> m_connectCallbacks;
+    std::map<EnTerminalTcpMode, ConnectCallback> m_connectCallbacks;
     std::unordered_map<int, Waiting> m_callbacks;
     // Sequence of this terminal's last picker registration: unsolicited frames of this
     // terminal go there, never to another terminal's entry.
@@ -167,9 +174,9 @@ void TcpHelper::connect(const TarsicRequestData& record, ResultCallback callback
         terminal = slot;
     }
     std::unique_lock<std::mutex> lock(terminal->m_mutex);
-    terminal->m_connectCallbacks[record.tcpMode] = callback;
     auto& client = terminal->m_tcpSockets[record.tcpMode];
     if (client && client->isConnected()) {
+        terminal->m_connectCallbacks[record.tcpMode] = {callback, client->connectionId()};
         lock.unlock();
         answerNow(callback, ERR_ALREADY_CONNECTION, descriptionWithError(ERR_ALREADY_CONNECTION));
         return;
@@ -179,11 +186,14 @@ void TcpHelper::connect(const TarsicRequestData& record, ResultCallback callback
         client->setConnectTimeout(m_options.connectTimeoutMs);
         client->setIdleTimeout(m_options.idleTimeoutMs);
     }
-    contrustConnect(record, terminal, client);
+    // Stored under the terminal's lock that the connection's events take first: none of them
+    // can come before it.
+    const std::uint64_t connection = contrustConnect(record, terminal, client);
+    terminal->m_connectCallbacks[record.tcpMode] = {std::move(callback), connection};
     TLOG_DEBUG("TcpHelper::connect end");
 }
 
-void TcpHelper::contrustConnect(const TarsicRequestData& record,
+std::uint64_t TcpHelper::contrustConnect(const TarsicRequestData& record,
     const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client)
 {
     const StoredTerminal stored = m_options.lookup(terminal->m_sn);
@@ -202,10 +212,10 @@ void TcpHelper::contrustConnect(const TarsicRequestData& record,
             static_cast<int>(record.tcpMode));
     client->setIsencrypted(stored.privacy);
     client->setIpAndPort(ip, static_cast<int>(port));
-    realConnect(record, terminal, client);
+    return realConnect(record, terminal, client);
 }
 
-void TcpHelper::realConnect(const TarsicRequestData& record,
+std::uint64_t TcpHelper::realConnect(const TarsicRequestData& record,
     const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client)
 {
     const EnTerminalTcpMode mode = record.tcpMode;
@@ -216,7 +226,7 @@ void TcpHelper::realConnect(const TarsicRequestData& record,
         if (auto t = weak.lock())
             onReceiveData(*t, code, frame, mode);
     });
-    client->connectToHostWithEvents(
+    return client->connectToHostWithEvents(
         [this, weak, mode](unsigned short code, const char* text, std::uint64_t connection) {
             if (auto t = weak.lock())
                 onConnectionEvent(*t, mode, code, text, connection);
@@ -229,12 +239,18 @@ void TcpHelper::onConnectionEvent(TerminalTcp& terminalRef, EnTerminalTcpMode mo
     TerminalTcp* terminal = &terminalRef;
     const std::string& sn = terminal->m_sn;
     ResultCallback connectCallback;
+    bool earlier = false;
     std::vector<ResultCallback> orphans;
     {
         std::lock_guard<std::mutex> lock(terminal->m_mutex);
         auto cb = terminal->m_connectCallbacks.find(mode);
-        if (cb != terminal->m_connectCallbacks.end())
-            connectCallback = cb->second;
+        if (cb != terminal->m_connectCallbacks.end()) {
+            // An event of an earlier connection of the channel (its close on the way while a new
+            // connect began) must not reach, or end, the connect that came after it.
+            earlier = cb->second.connection != connection;
+            if (!earlier)
+                connectCallback = cb->second.callback;
+        }
         if (code == ERR_REMOTE_HOST_CLOSED || code == ERR_DISCONNECT_SUCCESS) {
             std::map<int, ResultCallback> bySequence; // answered in the order they were sent
             for (auto w = terminal->m_callbacks.begin(); w != terminal->m_callbacks.end();) {
@@ -255,6 +271,9 @@ void TcpHelper::onConnectionEvent(TerminalTcp& terminalRef, EnTerminalTcpMode mo
         "TcpHelper connection event sn={} channel={} code={}", sn, static_cast<int>(mode), code);
     if (connectCallback)
         RequestGuard::call(connectCallback, code, text);
+    else if (earlier)
+        TLOG_INFO("TcpHelper event of the earlier connection {} of sn={} channel={} not passed on",
+            connection, sn, static_cast<int>(mode));
     else
         TLOG_WARN("TcpHelper no connect callback for sn={} channel={}", sn, static_cast<int>(mode));
     if (!orphans.empty())

@@ -42,7 +42,9 @@ struct TcpHelperOptions {
 //
 // request() by command: 119 connects (ERR_CONNECTION_SUCCESS / ERR_SOCKET_TIMEOUT later on the
 // channel's callback thread, ERR_ALREADY_CONNECTION at once when already connected; later events
-// ERR_REMOTE_HOST_CLOSED and ERR_DISCONNECT_SUCCESS go to the channel's latest connect callback);
+// ERR_REMOTE_HOST_CLOSED and ERR_DISCONNECT_SUCCESS go to the channel's latest connect callback,
+// each event only to the connect callback of its own connection, the one that callback's
+// connect opened or found standing: the close of an earlier connection reaches no later connect);
 // 120 disconnects (0 "DisConnectSuccess" at once, ERR_TCP_UNCONNECTED without a client); anything
 // else is sent as a frame (ERR_TCP_UNCONNECTED at once when the channel is not connected, else the
 // reply later on the channel's callback thread). When a connection closes, every request still
@@ -66,10 +68,11 @@ public:
 
 private:
     void connect(const TarsicRequestData& record, ResultCallback callback);
-    void contrustConnect(const TarsicRequestData& record,
+    // Both return the id of the connection the connect opens.
+    std::uint64_t contrustConnect(const TarsicRequestData& record,
         const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client);
-    void realConnect(const TarsicRequestData& record, const std::shared_ptr<TerminalTcp>& terminal,
-        const std::shared_ptr<TcpClient>& client);
+    std::uint64_t realConnect(const TarsicRequestData& record,
+        const std::shared_ptr<TerminalTcp>& terminal, const std::shared_ptr<TcpClient>& client);
     void disconnectFromHost(const std::string& sn, EnTerminalTcpMode mode, ResultCallback callback);
     void sendData(const TarsicRequestData& record, ResultCallback callback);
     void onReceiveData(TerminalTcp& terminal, unsigned short code, const std::string& frame,

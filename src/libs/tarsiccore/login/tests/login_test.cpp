@@ -19,6 +19,9 @@
 
 #include <unistd.h>
 
+#include <thread>
+#include <vector>
+
 using namespace std::chrono_literals;
 using testsupport::CallbackRecorder;
 using testsupport::SimAnswer;
@@ -211,6 +214,51 @@ TEST(Login, DisconnectAnswersItsCallerAndEndsTheRegistration)
     rig.login->disconnectFromTerminal(
         nlohmann::json {{"sn", uniqueSn("NONE")}}.dump(), unknown.callback());
     EXPECT_EQ(unknown.at(0).code, 65349);
+}
+
+TEST(Login, ALogInStraightAfterALogOutIsAnsweredOnceByItsOwnReply)
+{
+    // The old connection's close is still on its way to the channel's callbacks when the next
+    // log-in connects: it must neither answer nor end that log-in. Several terminals at once,
+    // each logged out and straight back in many times.
+    constexpr int terminals = 8;
+    constexpr int rounds = 32;
+    Terminal terminal;
+    Rig rig(terminal.sim.port());
+    std::vector<std::vector<CallbackRecorder>> logins(terminals);
+    std::vector<std::thread> runs;
+    for (int t = 0; t < terminals; ++t) {
+        runs.emplace_back([&rig, &logins, t] {
+            const std::string sn = uniqueSn("AGAIN-" + std::to_string(t));
+            for (int round = 0; round < rounds; ++round) {
+                CallbackRecorder& rec = logins[t].emplace_back();
+                rig.login->loginTerminal(rig.loginRequest(sn), rec.callback());
+                const bool answered = rec.waitForAnswer(
+                    [](const testsupport::RecordedAnswer& a) { return a.code == 0; }, 5s);
+                EXPECT_TRUE(answered) << sn << " round " << round << ": no log-in reply";
+                if (!answered)
+                    return;
+                CallbackRecorder bye;
+                rig.login->disconnectFromTerminal(
+                    nlohmann::json {{"sn", sn}, {"loginType", 0}}.dump(), bye.callback());
+                EXPECT_EQ(bye.count(), 1u);
+            }
+        });
+    }
+    for (auto& run : runs)
+        run.join();
+    for (int t = 0; t < terminals; ++t) {
+        for (std::size_t round = 0; round < logins[t].size(); ++round) {
+            const auto answers = logins[t][round].all();
+            ASSERT_FALSE(answers.empty()) << t << "/" << round;
+            EXPECT_EQ(answers[0].code, 0) << t << "/" << round << " " << answers[0].text;
+            EXPECT_EQ(answers[0].text, terminal.reply) << t << "/" << round;
+            // At most its own log-out follows.
+            for (std::size_t i = 1; i < answers.size(); ++i)
+                EXPECT_EQ(answers[i].code, 65346) << t << "/" << round << " answer " << i;
+            EXPECT_LE(answers.size(), 2u) << t << "/" << round;
+        }
+    }
 }
 
 TEST(Login, BadRepliesAndFailedConnectionsGiveClearCodes)
