@@ -227,6 +227,9 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
             TLOG_DEBUG("exportFuncAPI callback DisConnectSuccess break");
             return;
         }
+        // The host is called without the lock: the registered callback takes it on the
+        // channel's callback thread, which a log-out and log-in from inside this answer need.
+        lock.unlock();
         if (result.first == ERR_CALLBACK_TIMEOUT) {
             qtLine("exportFuncAPI loginTerminal CALLBACK_TIMEOUT callback code:"
                 + std::to_string(result.first));
@@ -239,6 +242,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
             TLOG_DEBUG("exportFuncAPI loginTerminal callback  code :{}", result.first);
             RequestGuard::call(callback, result.first, result.second.c_str());
         }
+        lock.lock();
     }
 }
 

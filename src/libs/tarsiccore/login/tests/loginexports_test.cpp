@@ -17,6 +17,8 @@
 #include "childrun.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
+#include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,65 @@ TEST_F(LoginExports, TheBlockingLogInPassesEveryEventAndReturnsAtTheDisconnect)
         ASSERT_TRUE(quiet.waitFor(2, 5s));
         EXPECT_EQ(quiet.at(1).code, 65300);
         waiting.join(); // a later wait without an event ends the call
+    });
+}
+
+// The host's answer to a blocking log-in logs out and logs straight back in, blocking, from
+// inside that answer.
+const std::string kNestedAddr = "127.0.61.42";
+const std::string kNestedSn = "NESTED";
+std::string g_nestedRoot;
+std::chrono::steady_clock::time_point g_innerLoginStart;
+void logOutAndInFromTheAnswer(unsigned short code, const char* data)
+{
+    g_recorders[0].callback()(code, data);
+    if (g_recorders[0].count() != 1 || code != 0)
+        return;
+    disconnectFromTerminal(
+        nlohmann::json {{"sn", kNestedSn}, {"loginType", 0}}.dump().c_str(), &hostCallback<1>);
+    // The log-out's event is on its way to the outer call's registration before the log-in.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] {
+            return logText(g_nestedRoot)
+                       .find("Login connection event sn=" + kNestedSn + " channel=0 code=65346")
+                != std::string::npos;
+        },
+        5s));
+    g_innerLoginStart = std::chrono::steady_clock::now();
+    loginTerminal(loginRequest(kNestedAddr, kNestedSn).c_str(), &hostCallback<2>);
+}
+
+TEST_F(LoginExports, ALogOutAndLogInFromInsideTheBlockingLogInsAnswerIsAnsweredAtOnce)
+{
+    inChild([](const std::string& root) {
+        g_nestedRoot = root;
+        constexpr auto firstWait = 4000ms;
+        ExportFrame::setTimeoutOverride(firstWait.count());
+        Terminal terminal(kNestedAddr);
+        CallbackRecorder& inner = g_recorders[2];
+        std::thread closer([&] {
+            // Ends the inner log-in once it is answered, so that both calls return.
+            if (inner.waitFor(1, 15s))
+                disconnectFromTerminal(
+                    nlohmann::json {{"sn", kNestedSn}, {"loginType", 0}}.dump().c_str(),
+                    &hostCallback<3>);
+        });
+        testsupport::endsWithin(
+            [] {
+                loginTerminal(
+                    loginRequest(kNestedAddr, kNestedSn).c_str(), &logOutAndInFromTheAnswer);
+            },
+            30s, "the blocking log-in with a log-out and log-in in its answer");
+        closer.join();
+        ASSERT_GE(g_recorders[0].count(), 1u);
+        EXPECT_EQ(g_recorders[0].at(0).code, 0);
+        ASSERT_EQ(g_recorders[1].count(), 1u);
+        EXPECT_EQ(g_recorders[1].at(0).code, 0) << "the log-out";
+        ASSERT_GE(inner.count(), 1u);
+        EXPECT_EQ(inner.at(0).code, 0) << inner.at(0).text;
+        EXPECT_LT(inner.at(0).at - g_innerLoginStart, firstWait / 2)
+            << "the inner log-in waited for the outer call's lock";
+        EXPECT_EQ(terminal.sim.requests().size(), 2u) << "two log-in commands";
     });
 }
 
