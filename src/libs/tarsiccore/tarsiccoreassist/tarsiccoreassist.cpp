@@ -21,6 +21,7 @@
 #include "versioncompute/versioncompute.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 
 #include <pthread.h>
@@ -90,10 +91,7 @@ TarsicCoreAssist::~TarsicCoreAssist()
         m_control->stopping = true;
     }
     m_control->wake.notify_all();
-    std::lock_guard<std::mutex> lock(m_workersMutex);
-    for (Worker& worker : m_workers)
-        if (worker.thread.joinable())
-            worker.thread.join();
+    m_workers.joinAll();
 }
 
 std::int64_t TarsicCoreAssist::stepWaitMs()
@@ -102,101 +100,90 @@ std::int64_t TarsicCoreAssist::stepWaitMs()
     return value > 0 ? value : stepWaitDefaultMs;
 }
 
-void TarsicCoreAssist::reapWorkers()
-{
-    std::lock_guard<std::mutex> lock(m_workersMutex);
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (*it->done) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void TarsicCoreAssist::getScreenDeviceInfo(const std::string& json, ResultCallback callback)
 {
     if (TarsicCoreCommon::refuseEmptyCallback(callback, "getScreenDeviceInfo"))
         return;
-    reapWorkers();
     TarsicCoreCommon::request(
         [this](const std::string& data, ResultCallback answer) {
             std::string sn;
             oprow::readRequest(data, sn);
-            auto done = std::make_shared<std::atomic<bool>>(false);
             ITarsicRequester& requester = m_requester;
             IDataManager& store = m_dataManager;
             std::shared_ptr<Control> control = m_control;
-            std::thread thread([&requester, &store, control, sn, answer, done] {
-                pthread_setname_np(pthread_self(), "tarsic-devinfo");
-                RequestGuard::guard(
-                    [&] {
-                        const std::string version = storedMainVersion(store, sn);
-                        auto run = std::make_shared<DeviceInfoRun>();
-                        const std::string request = R"({"sn":)" + nlohmann::json(sn).dump() + "}";
-                        auto stepCallback = [control, run](StepAnswer DeviceInfoRun::*slot) {
-                            return [control, run, slot](unsigned short code, const char* text) {
-                                {
-                                    std::lock_guard<std::mutex> lock(control->mutex);
-                                    StepAnswer& step = (*run).*slot;
-                                    if (step.answered)
-                                        return;
-                                    step.answered = true;
-                                    step.code = code;
-                                    step.text = text ? text : "";
-                                }
-                                control->wake.notify_all();
+            const bool started = m_workers.start(
+                "getScreenDeviceInfo", [&requester, &store, control, sn, answer] {
+                    pthread_setname_np(pthread_self(), "tarsic-devinfo");
+                    RequestGuard::guard(
+                        [&] {
+                            const std::string version = storedMainVersion(store, sn);
+                            auto run = std::make_shared<DeviceInfoRun>();
+                            const std::string request
+                                = R"({"sn":)" + nlohmann::json(sn).dump() + "}";
+                            auto stepCallback = [control, run](StepAnswer DeviceInfoRun::*slot) {
+                                return [control, run, slot](unsigned short code, const char* text) {
+                                    {
+                                        std::lock_guard<std::mutex> lock(control->mutex);
+                                        StepAnswer& step = (*run).*slot;
+                                        if (step.answered)
+                                            return;
+                                        step.answered = true;
+                                        step.code = code;
+                                        step.text = text ? text : "";
+                                    }
+                                    control->wake.notify_all();
+                                };
                             };
-                        };
-                        auto skip = [&](StepAnswer DeviceInfoRun::*slot) {
-                            std::lock_guard<std::mutex> lock(control->mutex);
-                            (*run).*slot = StepAnswer {true, kSkipped, ""};
-                        };
-                        // Each step on a module object of its own; the objects keep nothing of
-                        // the calls once they returned.
-                        MonitorConfigurator cards(requester, store);
-                        RadioFrequency lora(requester, store);
-                        NetworkConfigurator mobile(requester, store);
-                        if (olderThan(version, "1.5.0"))
-                            skip(&DeviceInfoRun::cards);
-                        else
-                            cards.getReceiverCountAndInfo(
-                                request, stepCallback(&DeviceInfoRun::cards));
-                        if (olderThan(version, "1.3.4")) {
-                            skip(&DeviceInfoRun::lora);
-                            skip(&DeviceInfoRun::mobile);
-                        } else {
-                            lora.getLoraInfo(request, stepCallback(&DeviceInfoRun::lora));
-                            mobile.isMobileModuleExisted(
-                                request, stepCallback(&DeviceInfoRun::mobile));
-                        }
-                        DeviceInfoRun gathered;
-                        {
-                            std::unique_lock<std::mutex> lock(control->mutex);
-                            control->wake.wait_for(
-                                lock, std::chrono::milliseconds(stepWaitMs()), [&] {
-                                    return control->stopping
-                                        || (run->cards.answered && run->lora.answered
-                                            && run->mobile.answered);
-                                });
-                            gathered = *run;
-                        }
-                        ns::GetScreenDeviceInfo info;
-                        readStep(
-                            gathered.cards, info.receiveCardinfo.status, info.receiveCardinfo.data);
-                        readStep(gathered.lora, info.getLoraInfo.status, info.getLoraInfo.data);
-                        readStep(
-                            gathered.mobile, info.getMobileInfo.status, info.getMobileInfo.data);
-                        info.receiveCardMonitorInfo.status = kSkipped;
-                        info.getSensorInfo.status = kSkipped;
-                        answer(0, oprow::compactJson(info).c_str());
-                    },
-                    answer, sn.c_str());
-                *done = true;
-            });
-            std::lock_guard<std::mutex> lock(m_workersMutex);
-            m_workers.push_back(Worker {std::move(thread), done});
+                            auto skip = [&](StepAnswer DeviceInfoRun::*slot) {
+                                std::lock_guard<std::mutex> lock(control->mutex);
+                                (*run).*slot = StepAnswer {true, kSkipped, ""};
+                            };
+                            DeviceInfoRun gathered;
+                            {
+                                // Each step on a module object of its own; the objects keep nothing
+                                // of the calls once they returned, and are gone before the answer
+                                // (which may tear the module down).
+                                MonitorConfigurator cards(requester, store);
+                                RadioFrequency lora(requester, store);
+                                NetworkConfigurator mobile(requester, store);
+                                if (olderThan(version, "1.5.0"))
+                                    skip(&DeviceInfoRun::cards);
+                                else
+                                    cards.getReceiverCountAndInfo(
+                                        request, stepCallback(&DeviceInfoRun::cards));
+                                if (olderThan(version, "1.3.4")) {
+                                    skip(&DeviceInfoRun::lora);
+                                    skip(&DeviceInfoRun::mobile);
+                                } else {
+                                    lora.getLoraInfo(request, stepCallback(&DeviceInfoRun::lora));
+                                    mobile.isMobileModuleExisted(
+                                        request, stepCallback(&DeviceInfoRun::mobile));
+                                }
+                                {
+                                    std::unique_lock<std::mutex> lock(control->mutex);
+                                    control->wake.wait_for(
+                                        lock, std::chrono::milliseconds(stepWaitMs()), [&] {
+                                            return control->stopping
+                                                || (run->cards.answered && run->lora.answered
+                                                    && run->mobile.answered);
+                                        });
+                                    gathered = *run;
+                                }
+                            }
+                            ns::GetScreenDeviceInfo info;
+                            readStep(gathered.cards, info.receiveCardinfo.status,
+                                info.receiveCardinfo.data);
+                            readStep(gathered.lora, info.getLoraInfo.status, info.getLoraInfo.data);
+                            readStep(gathered.mobile, info.getMobileInfo.status,
+                                info.getMobileInfo.data);
+                            info.receiveCardMonitorInfo.status = kSkipped;
+                            info.getSensorInfo.status = kSkipped;
+                            answer(0, oprow::compactJson(info).c_str());
+                        },
+                        answer, sn.c_str());
+                });
+            if (!started)
+                throw std::runtime_error("getScreenDeviceInfo: no thread could be started");
         },
         json, std::move(callback));
 }

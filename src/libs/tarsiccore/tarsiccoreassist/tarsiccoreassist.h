@@ -3,15 +3,13 @@
 #include "featuremodule/featuremodule.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccore_global.h"
+#include "workerthreads/workerthreads.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 // Multi-step device information, file downloads from a terminal, local file searches and the
 // RSA text helpers.
@@ -45,10 +43,6 @@ public:
     static constexpr std::int64_t stepWaitDefaultMs = 60000;
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
     // Shared with the step callbacks, which may answer after the module is gone.
     struct Control {
         std::mutex mutex;
@@ -56,9 +50,8 @@ private:
         bool stopping = false;
     };
 
-    void reapWorkers();
-
     std::shared_ptr<Control> m_control = std::make_shared<Control>();
-    std::mutex m_workersMutex;
-    std::list<Worker> m_workers;
+    // A host may tear the module down from the answer on its own thread (zlInit from inside it):
+    // that thread is left to end by itself.
+    WorkerThreads m_workers;
 };

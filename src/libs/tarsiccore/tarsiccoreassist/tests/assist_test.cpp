@@ -8,6 +8,7 @@
 #include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -173,6 +174,29 @@ TEST_F(Assist, DestroyingTheModuleEndsAWaitingRun)
     ASSERT_EQ(rec.count(), 1u);
     EXPECT_EQ(rec.at(0).code, 0);
     EXPECT_EQ(testsupport::countThreadsNamed("tarsic-devinfo"), 0u);
+}
+
+// A host that tears the module down from inside the answer (zlInit rebuilds the modules) does so
+// on the run's own thread, which then ends by itself.
+TEST_F(Assist, TheModuleDestroyedFromItsOwnAnswerEndsCleanly)
+{
+    const std::string sn = uniqueSn();
+    connect(sn);
+    m_sim.setScript([](const SimFrame& req) { return SimAnswer::reply(req, 0, kCards); });
+    CallbackRecorder rec;
+    auto record = rec.callback();
+    m_assist->getScreenDeviceInfo(
+        R"({"sn":")" + sn + R"("})", [this, record](unsigned short code, const char* text) {
+            m_assist.reset();
+            record(code, text);
+        });
+    ASSERT_TRUE(rec.waitFor(1, 5s));
+    EXPECT_EQ(rec.at(0).code, 0);
+    EXPECT_EQ(rec.at(0).threadName, "tarsic-devinfo");
+    EXPECT_FALSE(m_assist);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 5s));
+    EXPECT_TRUE(rec.staysAt(1, 200ms));
 }
 
 TEST_F(Assist, QueryFileByTypeSearchesEachFolder)
