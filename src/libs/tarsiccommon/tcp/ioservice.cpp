@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 
@@ -51,14 +53,17 @@ IoService::IoService()
 
 IoService::~IoService()
 {
+    if (onThisThread()) {
+        // Nothing the network thread runs owns the service: destroyed here, the event loop would
+        // be freed under the thread that is running it. Better an end with a reason than that.
+        TLOG_CRITICAL("IoService destroyed on its own network thread, aborting");
+        std::fputs("tarsic: IoService destroyed on its own network thread, aborting\n", stderr);
+        std::abort();
+    }
     m_work.reset();
     m_context.stop();
-    if (m_thread.joinable()) {
-        if (onThisThread())
-            m_thread.detach(); // cannot happen by design: no owner lives on the network thread
-        else
-            m_thread.join();
-    }
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void IoService::runSync(const std::function<void()>& fn)

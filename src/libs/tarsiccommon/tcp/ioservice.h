@@ -5,6 +5,8 @@
 // starts with an Asio header would allocate with operator new and free with free, or back).
 #include <functional>
 
+#include "tarsiccommon_global.h"
+
 #include <asio/io_context.hpp>
 
 #include <memory>
@@ -12,8 +14,10 @@
 
 // The one network thread that serves every terminal connection of the process. It exists while
 // somebody holds it: the first TcpClient creates it, the last one to let go stops and joins it.
-// Only transport code runs on it; user callbacks go to each client's own callback thread.
-class IoService {
+// Only transport code runs on it; user callbacks go to each client's own callback thread. No
+// handler owns the service: its last owner letting go on the network thread itself is a fault,
+// logged before the process aborts.
+class TARSICCOMMON_EXPORT IoService {
 public:
     static std::shared_ptr<IoService> acquire();
 
