@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run-demo as a user starts it without a display (Xvfb, the simulated terminals in
 # namespaces of its own), from the existing build: one SIGTERM to the script ends every process
-# it started. They are found by a marker in their environment, which each of them inherits.
+# it started, also a SIGTERM that comes at once after the start, and a demo that outlives its
+# SIGTERM is killed (--lan too). The processes are found by a marker in their environment, which
+# each of them inherits.
 #
 #   rundemostop.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -71,3 +73,72 @@ grep -q "simulated terminal BZSA07194A0049999716" "$work/output" || {
   cat "$work/output"
   exit 1
 }
+
+# A SIGTERM at once after the start, at a few moments of the script's way to the demo: nothing
+# it started outlives it.
+for delay in 0 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2 0.4; do
+  marker="rundemo-$$-$RANDOM-early"
+  env -u DISPLAY -u WAYLAND_DISPLAY TARSIC_RUNDEMO_MARKER="$marker" BUILD_DIR="$build" \
+    TARSIC_DEMO_ROOT="$work/sdk" TARSIC_DEMO_SETTINGS="$work/none.json" \
+    "$source_dir/scripts/run-demo" --no-build >"$work/output" 2>&1 &
+  script=$!
+  sleep "$delay"
+  kill -TERM "$script" 2>/dev/null || true
+  left=""
+  for _ in $(seq 300); do
+    left=$(marked)
+    [ -z "$left" ] && break
+    sleep 0.05
+  done
+  if [ -n "$left" ]; then
+    echo "FAILED: a SIGTERM ${delay} s after the start left: $(echo "$left" | tr '\n' ';')"
+    cat "$work/output"
+    exit 1
+  fi
+  wait "$script" || true
+done
+echo "a SIGTERM at once after the start ends everything"
+
+# A demo that takes no notice of its SIGTERM, on the real-network path with a display of its own
+# (so no Xvfb): killed a few seconds later, and the script ends.
+fake="$work/fakebuild"
+mkdir -p "$fake/bin"
+cat >"$fake/bin/tarsic" <<'DEMO'
+#!/usr/bin/env bash
+trap '' TERM HUP INT
+while :; do sleep 0.1; done
+DEMO
+chmod +x "$fake/bin/tarsic"
+marker="rundemo-$$-$RANDOM-stubborn"
+DISPLAY=:tarsic-none TARSIC_RUNDEMO_MARKER="$marker" BUILD_DIR="$fake" \
+  "$source_dir/scripts/run-demo" --no-build --lan >"$work/output" 2>&1 &
+script=$!
+up=no
+for _ in $(seq 200); do
+  if marked | awk '{print $1}' | while read -r pid; do tr '\0' ' ' <"/proc/$pid/cmdline"; echo; done \
+    2>/dev/null | grep -q "$fake/bin/tarsic"; then
+    up=yes
+    break
+  fi
+  sleep 0.05
+done
+[ "$up" = yes ] || { echo "FAILED: the stubborn demo did not start"; cat "$work/output"; exit 1; }
+kill -TERM "$script"
+left=""
+for _ in $(seq 400); do # 20 s: the script's few seconds of grace and a margin
+  left=$(marked)
+  [ -z "$left" ] && break
+  sleep 0.05
+done
+if [ -n "$left" ]; then
+  echo "FAILED: a demo that ignores SIGTERM was not killed: $(echo "$left" | tr '\n' ';')"
+  cat "$work/output"
+  exit 1
+fi
+wait "$script" || true
+grep -q "outlived its TERM" "$work/output" || {
+  echo "FAILED: the script did not say why it killed the demo"
+  cat "$work/output"
+  exit 1
+}
+echo "a demo that ignores SIGTERM is killed"
