@@ -16,6 +16,7 @@
 #include <spdlog/details/registry.h>
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -125,23 +126,30 @@ TarsicError TarsicCore::init(
         TLOG_ERROR("tarsiccore init refused: the root folder is empty");
         return ERR_LOG_START_FAILED;
     }
-    std::lock_guard<std::mutex> lock(m_initMutex);
-    const TarsicError code = initCore(rootDir, source);
-    if (code != 0)
-        return code;
-    m_isInit = true;
-    const std::string version = SdkSettings::instance().version();
-    installDumpHandler(rootDir, credentials);
-    initTarsiccore();
-    m_dataManager.setString(TarsicFieldName::SDKRootDir, rootDir);
-    installLayoutTemplates();
-    startStartupThread();
-    TLOG_DEBUG("tarsiccore init success, version = {}, rootDir = {}", version, rootDir);
-    TLOG_DEBUG("tarsiccore  init ok");
+    // The modules this initialisation replaces end after the lock is let go: their last answers
+    // (a stopped run's) may reach a host that calls zlInit again from inside them.
+    std::vector<std::shared_ptr<void>> replaced;
+    {
+        std::lock_guard<std::mutex> lock(m_initMutex);
+        const TarsicError code = initCore(rootDir, source);
+        if (code != 0)
+            return code;
+        m_isInit = true;
+        const std::string version = SdkSettings::instance().version();
+        installDumpHandler(rootDir, credentials);
+        initTarsiccore(replaced);
+        m_dataManager.setString(TarsicFieldName::SDKRootDir, rootDir);
+        installLayoutTemplates();
+        startStartupThread();
+        TLOG_DEBUG("tarsiccore init success, version = {}, rootDir = {}", version, rootDir);
+        TLOG_DEBUG("tarsiccore  init ok");
+    }
+    for (std::shared_ptr<void>& module : replaced)
+        module.reset(); // in the order they were replaced
     return ERR_SUCCESS;
 }
 
-void TarsicCore::initTarsiccore()
+void TarsicCore::initTarsiccore(std::vector<std::shared_ptr<void>>& replaced)
 {
     // Each new object is made before the one it replaces is released.
     m_common = std::make_unique<TarsicCommon>();
@@ -157,7 +165,7 @@ void TarsicCore::initTarsiccore()
     std::atomic_store(&m_##getter, std::shared_ptr<Class>());                                      \
     std::atomic_store(&m_##getter, std::make_shared<Class> args);
 #define TARSIC_CORE_MODULE(Class, getter, header, args)                                            \
-    std::atomic_store(&m_##getter, std::make_shared<Class> args);
+    replaced.push_back(std::atomic_exchange(&m_##getter, std::make_shared<Class> args));
 #define TARSIC_CORE_UNBUILT(Class, getter, header)
 #include "tarsiccore/coremodules.def"
 #undef TARSIC_CORE_SEARCH

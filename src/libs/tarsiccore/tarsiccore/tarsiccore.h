@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The classes of the module table, declared for the members and getters.
 #define TARSIC_CORE_SEARCH(Class, getter, header, args) class Class;
@@ -96,7 +97,8 @@ public:
 
 private:
     TarsicCore();
-    void initTarsiccore();
+    // Builds the modules anew; the ones they replace go to replaced, for the caller to release.
+    void initTarsiccore(std::vector<std::shared_ptr<void>>& replaced);
     // Releases the search objects first, then builds them anew; with pause, waits 300 ms in
     // between.
     void replaceSearchObjects(bool pause);
