@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,26 +63,28 @@ void runBatch(const char* name, const std::string& json, ResultCallback callback
             state->answer = std::move(answer);
             for (const std::string& sn : serials) {
                 request["sn"] = sn;
-                auto once = std::make_shared<std::once_flag>();
-                single(request.dump(), [state, once, sn](unsigned short code, const char*) {
+                auto answered = std::make_shared<std::atomic<bool>>(false);
+                single(request.dump(), [state, answered, sn](unsigned short code, const char*) {
                     // Only a terminal's first answer counts (a log-in reports later events too).
-                    std::call_once(*once, [&] {
-                        ResultCallback last;
-                        std::string written;
-                        {
-                            std::lock_guard<std::mutex> lock(state->mutex);
-                            ns::BatchLoginResponse entry;
-                            entry.sn = sn;
-                            entry.errorCode = code;
-                            state->result.data.push_back(entry);
-                            if (state->result.data.size() == state->expected) {
-                                written = oprow::compactJson(state->result);
-                                last = std::move(state->answer);
-                            }
+                    // A flag, not a once-lock: the host's answer below must not hold up a later
+                    // event of the terminal (its close on the channel's callback thread).
+                    if (answered->exchange(true))
+                        return;
+                    ResultCallback last;
+                    std::string written;
+                    {
+                        std::lock_guard<std::mutex> lock(state->mutex);
+                        ns::BatchLoginResponse entry;
+                        entry.sn = sn;
+                        entry.errorCode = code;
+                        state->result.data.push_back(entry);
+                        if (state->result.data.size() == state->expected) {
+                            written = oprow::compactJson(state->result);
+                            last = std::move(state->answer);
                         }
-                        if (last)
-                            last(0, written.c_str());
-                    });
+                    }
+                    if (last)
+                        last(0, written.c_str());
                 });
             }
         },
