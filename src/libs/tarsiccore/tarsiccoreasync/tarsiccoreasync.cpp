@@ -79,7 +79,7 @@ int TarsicCoreAsync::zlInit(const char* rootDir, const char* credentials)
 
 int TarsicCoreAsync::initInternal(const char* rootDir, const char* credentials, EnumType source)
 {
-    m_credentials = ExportFrame::text(credentials);
+    const std::string credentialsText = ExportFrame::text(credentials);
     std::string root = ExportFrame::text(rootDir);
     for (char& c : root) {
         if (c == '\\')
@@ -87,15 +87,27 @@ int TarsicCoreAsync::initInternal(const char* rootDir, const char* credentials, 
     }
     if (!root.empty() && root.back() == '/')
         root.pop_back();
-    m_sdkRootDir = root;
-    const int code = TarsicCore::getInstance().init(root, m_credentials, source);
-    m_diskSN = TarsicCommon().getHardWare();
+    // A host may call zlInit on two threads at once (one from inside an answer): the texts kept
+    // for the usage records are read and written under the lock.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_credentials = credentialsText;
+        m_sdkRootDir = root;
+    }
+    const int code = TarsicCore::getInstance().init(root, credentialsText, source);
+    const std::string disk = TarsicCommon().getHardWare();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_diskSN = disk;
+    }
     return code;
 }
 
 void TarsicCoreAsync::setDevLang(const char* lang)
 {
-    m_devLang = ExportFrame::text(lang);
+    const std::string text = ExportFrame::text(lang);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_devLang = text;
 }
 
 void TarsicCoreAsync::zlSetPlatform(const char* platform)
@@ -175,6 +187,7 @@ ResultCallback TarsicCoreAsync::searchWrapper(const std::string& exportName, Res
 
 std::string TarsicCoreAsync::usageRecordPath(std::int64_t ms)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_sdkRootDir + "/apicalled/" + m_diskSN + "_" + QuilTime::getDateString(ms) + ".json";
 }
 
@@ -183,9 +196,11 @@ void TarsicCoreAsync::appendUsageRecord(const ns::APIContent& content)
     nlohmann::json j;
     ns::to_json(j, content);
     const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    PlayerPath::createDir(m_sdkRootDir + "/apicalled/");
-    std::FILE* file = std::fopen(usageRecordPath(content.responseTime).c_str(), "a");
+    const std::string path = usageRecordPath(content.responseTime);
+    const std::string folder = sdkRootDir() + "/apicalled/";
+    std::lock_guard<std::mutex> lock(m_mutex); // one line at a time
+    PlayerPath::createDir(folder);
+    std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file)
         return;
     std::fwrite(line.data(), 1, line.size(), file);
@@ -215,21 +230,25 @@ void TarsicCoreAsync::doSomething(
 
 std::string TarsicCoreAsync::devLang()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_devLang;
 }
 
 std::string TarsicCoreAsync::credentials()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_credentials;
 }
 
 std::string TarsicCoreAsync::sdkRootDir()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_sdkRootDir;
 }
 
 std::string TarsicCoreAsync::diskSN()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_diskSN;
 }
 

@@ -121,5 +121,5 @@ private:
     static std::string m_sdkRootDir;
     static std::string m_diskSN;
     static std::string m_terminalInfo;
-    static std::mutex m_mutex; // m_terminalInfo and usage-record appends
+    static std::mutex m_mutex; // the kept texts above, m_terminalInfo and usage-record appends
 };

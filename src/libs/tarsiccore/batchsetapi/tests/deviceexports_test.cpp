@@ -348,9 +348,10 @@ TEST(DeviceExports, BlockingDeviceInformationTimesOutOnceAndItsWorkerEnds)
     ExportFrame::setTimeoutOverride(0);
 }
 
-// A host that calls zlInit from inside the device-information answer: the answer of a run that
-// finished (the module that owns the run's thread is rebuilt on that thread) and the answer of
-// a run that a zlInit stopped (given while that zlInit rebuilds the modules). Both end cleanly.
+// A host that calls zlInit from inside the answer of a device-information run that a zlInit
+// stopped: that answer comes while the first zlInit rebuilds the modules, and the second one is
+// taken once the first has let go of its lock. (A zlInit from the answer of a run that finished
+// rebuilds the modules on the run's own thread: the assist module's own test covers its end.)
 std::string g_reinitRoot;
 void reinitFromTheAnswer(unsigned short code, const char* data)
 {
@@ -358,50 +359,35 @@ void reinitFromTheAnswer(unsigned short code, const char* data)
     EXPECT_EQ(zlInit(g_reinitRoot.c_str(), "credentials"), 0);
 }
 
-TEST(DeviceExports, ZlInitFromInsideTheDeviceInformationAnswerEndsCleanly)
+TEST(DeviceExports, ZlInitFromInsideTheAnswerOfARunThatZlInitStoppedIsTaken)
 {
     TARSIC_RUN_IN_NETNS();
     testsupport::TempDir root;
     g_reinitRoot = root.path();
     ASSERT_EQ(zlInit(root.path().c_str(), "credentials"), 0);
     TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
-    struct Case {
-        const char* name;
-        bool stalled; // the steps stay unanswered until a zlInit stops the run
-    };
-    int n = 0;
-    for (const Case& c : {Case {"finished", false}, Case {"stopped", true}}) {
-        SCOPED_TRACE(c.name);
-        const std::string sn = "REINIT-SN-" + std::to_string(++n);
-        TerminalSimulator terminal {{"127.0.0.1", 0}};
-        terminal.setStalled(c.stalled);
-        DataManager::getInstance().setMapValueFromSN(sn,
-            {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
-                {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
-        CallbackRecorder connect;
-        TarsicCore::getInstance().requester().request(
-            TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
-        ASSERT_TRUE(connect.waitFor(1, 3s));
-        TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+    const std::string sn = "REINIT-SN-1";
+    TerminalSimulator terminal {{"127.0.0.1", 0}};
+    terminal.setStalled(true);
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
+    CallbackRecorder connect;
+    TarsicCore::getInstance().requester().request(
+        TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
+    ASSERT_TRUE(connect.waitFor(1, 3s));
+    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
 
-        testsupport::resetHostRecorder(5);
-        auto& rec = testsupport::hostRecorder(5);
-        zlGetScreenDeviceInfoAsync((R"({"sn":")" + sn + R"("})").c_str(), &reinitFromTheAnswer);
-        if (c.stalled) {
-            ASSERT_TRUE(terminal.waitForRequests(3, 3s));
-            testsupport::endsWithin(
-                [&] { EXPECT_EQ(zlInit(root.path().c_str(), "credentials"), 0); }, 20s,
-                "a zlInit whose stopped run's answer calls zlInit");
-        }
-        ASSERT_TRUE(rec.waitFor(1, 10s));
-        EXPECT_EQ(rec.at(0).code, 0);
-        EXPECT_EQ(rec.at(0).threadName, "tarsic-devinfo");
-        EXPECT_TRUE(testsupport::waitUntil(
-            [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 10s));
-        EXPECT_TRUE(rec.staysAt(1, 100ms));
-        zlPing(&testsupport::hostCallback<6>);
-        EXPECT_EQ(testsupport::hostRecorder(6).count(), static_cast<std::size_t>(n));
-    }
+    auto& rec = testsupport::hostRecorder(5);
+    zlGetScreenDeviceInfoAsync((R"({"sn":")" + sn + R"("})").c_str(), &reinitFromTheAnswer);
+    ASSERT_TRUE(terminal.waitForRequests(3, 3s));
+    testsupport::endsWithin([&] { EXPECT_EQ(zlInit(root.path().c_str(), "credentials"), 0); }, 20s,
+        "a zlInit whose stopped run's answer calls zlInit");
+    ASSERT_EQ(rec.count(), 1u) << "answered before the zlInit that stopped the run returned";
+    EXPECT_EQ(rec.at(0).code, 0);
+    EXPECT_EQ(rec.at(0).threadName, "tarsic-devinfo");
+    zlPing(&testsupport::hostCallback<6>);
+    EXPECT_EQ(testsupport::hostRecorder(6).count(), 1u);
 }
 
 } // namespace

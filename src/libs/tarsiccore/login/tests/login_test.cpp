@@ -228,8 +228,8 @@ TEST(Login, ALogInStraightAfterALogOutIsAnsweredOnceByItsOwnReply)
     std::vector<std::vector<CallbackRecorder>> logins(terminals);
     std::vector<std::thread> runs;
     for (int t = 0; t < terminals; ++t) {
-        runs.emplace_back([&rig, &logins, t] {
-            const std::string sn = uniqueSn("AGAIN-" + std::to_string(t));
+        const std::string sn = uniqueSn("AGAIN-" + std::to_string(t));
+        runs.emplace_back([&rig, &logins, t, sn] {
             for (int round = 0; round < rounds; ++round) {
                 CallbackRecorder& rec = logins[t].emplace_back();
                 rig.login->loginTerminal(rig.loginRequest(sn), rec.callback());
