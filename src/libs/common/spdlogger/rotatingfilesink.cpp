@@ -87,9 +87,10 @@ void rotating_file_sink::open(bool truncate)
     int lastErrno = 0;
     for (int tries = 0; tries < m_openTries; ++tries) {
         const int fd = PlayerPath::openPrivateFile(m_baseFileName, flags);
-        if (fd < 0 && (errno == ELOOP || errno == EPERM))
+        const int openErrno = errno;
+        if (fd < 0 && (openErrno == ELOOP || openErrno == EPERM))
             throw refused_log_file("Refused log file " + m_baseFileName
-                + (errno == ELOOP ? ": it is a link" : ": it is no plain file of this user"));
+                + (openErrno == ELOOP ? ": it is a link" : ": it is no plain file of this user"));
         m_file = fd < 0 ? nullptr : ::fdopen(fd, truncate ? "wb" : "ab");
         if (m_file) {
             // Lines below warn collect here until the next flush; a larger buffer than the
