@@ -7,11 +7,15 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 
 #include "../../logupload/tests/logtestsupport.h"
+#include "ftp/ftpclient.h"
 #include "http/httphelper.h"
+#include "layouttemplates/layouttemplates.h"
 #include "logupload/logsdownloadandupload.h"
+#include "programeditor/programeditor.h"
 
 #include "callbackrecorder.h"
 #include "netns.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalfleet.h"
 #include "terminalsimulator.h"
@@ -402,6 +406,52 @@ public:
     }
 };
 
+// The terminal's side of a program transfer: 30/3/9 names the folders, 30/3/13 confirms.
+testsupport::SimAnswer transferAnswer(const testsupport::SimFrame& req)
+{
+    if (req.what == 30 && req.requestAction() == 9) {
+        return testsupport::SimAnswer::reply(req, 0,
+            nlohmann::json {{"canTranster", true}, {"uploadMediaUrl", "sdcard/media"},
+                {"appliedInfos",
+                    {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
+                        {"statusCode", 0}, {"source", 0}}},
+                {"directoryInfos",
+                    {{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
+                        {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}}}}
+                .dump());
+    }
+    return testsupport::SimAnswer::reply(req, 0, "{}");
+}
+
+// A program folder made by the editor, as a host sends it.
+std::string programRequest(ProgramEditor& editor, const std::string& sn, const std::string& dir)
+{
+    CallbackRecorder created;
+    editor.createProgram(
+        nlohmann::json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
+            {"winInfo",
+                {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
+                    {"index", 0}}}}
+            .dump(),
+        created.callback());
+    EXPECT_EQ(created.count(), 1u);
+    const auto id
+        = nlohmann::json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
+    CallbackRecorder made;
+    editor.makeProgram(nlohmann::json {{"outPutPath", dir}, {"programID", id},
+                           {"mediasPath", nlohmann::json::array()}}
+                           .dump(),
+        made.callback());
+    EXPECT_EQ(made.count(), 1u);
+    testsupport::writeRandomFile(dir + "/thumb.png", 3000, 7);
+    return nlohmann::json {{"sn", sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
+        {"iconPath", dir + "/thumb.png"}, {"iconName", "icon.png"},
+        {"sendProgramFilePaths",
+            {{"programPath", dir + "/program" + std::to_string(id)},
+                {"mediasPath", nlohmann::json::object()}}}}
+        .dump();
+}
+
 // The fault seen: after a log-in, one answer from the terminal's own address naming other FTP
 // ports sent the next log download, with the terminal's FTP credentials, to another server.
 TEST(SerchTerminalSearch, AnAnswerDoesNotSendALoggedInTerminalsTransfersElsewhere)
@@ -412,6 +462,7 @@ TEST(SerchTerminalSearch, AnAnswerDoesNotSendALoggedInTerminalsTransfersElsewher
     ASSERT_TRUE(fleet.ok()) << fleet.error();
     useAdapter(fleet);
     ::setenv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix, 1);
+    TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
     Store store;
     DataManager& db = DataManager::getInstance();
     const std::string sn = "SESSIONSN01";
@@ -420,28 +471,34 @@ TEST(SerchTerminalSearch, AnAnswerDoesNotSendALoggedInTerminalsTransfersElsewher
     const std::string otherRoot = files.path() + "/other";
     const auto expected = logtest::writeFixture(terminalRoot, 1);
     logtest::writeFixture(otherRoot, 1, 0, 7);
-    logtest::LogFtpServer terminal(terminalRoot, logtest::ftpPassword(sn));
-    logtest::LogFtpServer other(otherRoot, logtest::ftpPassword(sn));
-    ASSERT_TRUE(terminal.start());
-    ASSERT_TRUE(other.start());
-    logtest::storeTerminal(sn, terminal.port());
-    db.setIntWithSN(sn, TarsicFieldName::syssetFtpPort, terminal.port());
-    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+    logtest::LogFtpServer terminalFtp(terminalRoot, logtest::ftpPassword(sn));
+    logtest::LogFtpServer otherFtp(otherRoot, logtest::ftpPassword(sn));
+    ASSERT_TRUE(terminalFtp.start());
+    ASSERT_TRUE(otherFtp.start());
+    logtest::storeTerminal(sn, terminalFtp.port());
+    db.setIntWithSN(sn, TarsicFieldName::syssetFtpPort, terminalFtp.port());
 
+    // Logged in to the terminal at 127.0.0.1.
+    testsupport::TerminalSimulator terminal {{"127.0.0.1", 0}};
+    terminal.setScript(transferAnswer);
+    const auto requester = testsupport::loopbackRequester(terminal.port());
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*requester, sn));
+
+    // One answer from the terminal's own address naming the other server's port.
     SerchTerminal search(db, SerchTerminal::Ports {});
     CallbackRecorder rec;
     search.serchTerminal(rec.callback(), false, "255.255.255.255", 16601);
-    sendAnswer("127.0.0.1", fleet.hostAddress(), answerNaming(sn, other.port()));
+    sendAnswer("127.0.0.1", fleet.hostAddress(), answerNaming(sn, otherFtp.port()));
     ASSERT_TRUE(rec.waitForAnswer(
         [&](const testsupport::RecordedAnswer& a) { return reportsSn(a, sn); }, 5s));
-    // What the program transfer and the update read is the session's terminal.
     EXPECT_EQ(db.getStringFromSN(sn, TarsicFieldName::ip), "127.0.0.1");
-    EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::ftpPort), terminal.port());
-    EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::syssetFtpPort), terminal.port());
+    EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::ftpPort), terminalFtp.port());
+    EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::syssetFtpPort), terminalFtp.port());
 
-    NoCommands requester;
+    // The next log download comes from the terminal.
+    NoCommands noCommands;
     HttpHelper http;
-    LogsDownloadAndUpload logs(requester, db, http);
+    LogsDownloadAndUpload logs(noCommands, db, http);
     const std::string local = files.path() + "/host";
     ASSERT_TRUE(logtest::makeFolders(local));
     CallbackRecorder download;
@@ -451,10 +508,29 @@ TEST(SerchTerminalSearch, AnAnswerDoesNotSendALoggedInTerminalsTransfersElsewher
     ASSERT_TRUE(logtest::waitForFinal(download, 30s));
     const auto answers = download.all();
     EXPECT_EQ(answers.at(logtest::finalIndex(answers)).code, 65381);
-    EXPECT_EQ(logtest::filesBelow(local + "/logs"), expected);
-    EXPECT_NE(testsupport::readWholeFile(terminal.logFile()).find("logged in"), std::string::npos);
-    EXPECT_EQ(testsupport::readWholeFile(other.logFile()).find("logged in"), std::string::npos);
-    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, NotConnected);
+    EXPECT_TRUE(logtest::filesBelow(local + "/logs") == expected);
+
+    // The next program transfer goes to the terminal.
+    LayoutTemplates::setSystemTplInfo(db, LayoutTemplates::defaultDocument());
+    FtpClient ftp;
+    ProgramEditor editor(*requester, db, ftp);
+    const std::string out = files.path() + "/out";
+    ASSERT_TRUE(logtest::makeFolders(out));
+    CallbackRecorder sent;
+    editor.startTransferProgram(programRequest(editor, sn, out), sent.callback());
+    ASSERT_TRUE(sent.waitForAnswer(
+        [](const testsupport::RecordedAnswer& a) { return a.code != 65362; }, 30s));
+    for (const auto& a : sent.all()) {
+        if (a.code != 65362) {
+            EXPECT_EQ(a.code, 0) << a.text;
+        }
+    }
+    EXPECT_FALSE(terminalFtp.storesReceived().empty());
+    EXPECT_TRUE(otherFtp.storesReceived().empty());
+
+    EXPECT_NE(
+        testsupport::readWholeFile(terminalFtp.logFile()).find("logged in"), std::string::npos);
+    EXPECT_EQ(testsupport::readWholeFile(otherFtp.logFile()).find("logged in"), std::string::npos);
 }
 
 } // namespace
