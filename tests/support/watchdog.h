@@ -1,13 +1,18 @@
 #pragma once
 
-// Runs a call that might deadlock on a thread of its own and waits for it a bounded time, so
-// that a deadlock fails the test within the bound instead of hanging the suite:
+// Runs a call that might deadlock (a host calling the SDK again from inside an answer, a module
+// destroyed from its own thread) on a thread of its own, so that a deadlock fails the test
+// within a bound instead of hanging the suite:
 //
-//   testsupport::endsWithin([&] { loginTerminal(request, &answer); }, 20s, "blocking log-in");
+//   testsupport::mustEndWithin(20s, [&] { loginTerminal(request, &answer); }, "blocking log-in");
 //
-// A call that is still running at the bound is a failure; the process then ends at once with
-// exit code 1 (its locks are held for good, so neither the rest of the test nor the process's
-// own exit could end). In a child of runInChild the parent sees that as the child's failure.
+//   if (!testsupport::endsWithin(10s, [&] { helper.search(...); }))
+//       testsupport::failAndExit("the search deadlocked");
+//
+// A call still running at the bound holds its locks for good, and what the test owns may be in
+// its hands: neither the rest of the test nor the process's own exit (a destructor joining a
+// blocked thread) could end. mustEndWithin therefore fails and ends the process at once with
+// exit code 1; in a child of runInChild the parent sees that as the child's failure.
 
 #include <gtest/gtest.h>
 
@@ -23,38 +28,52 @@
 
 namespace testsupport {
 
-inline void endsWithin(
-    std::function<void()> body, std::chrono::milliseconds bound, const std::string& what)
+// True when body ended within bound; a body still running then is left behind (detached).
+inline bool endsWithin(std::chrono::milliseconds bound, std::function<void()> body)
 {
-    struct Shared {
+    struct State {
         std::mutex mutex;
         std::condition_variable ended;
         bool done = false;
     };
-    auto shared = std::make_shared<Shared>();
-    std::thread runner([shared, body = std::move(body)] {
+    auto state = std::make_shared<State>();
+    std::thread runner([state, body = std::move(body)] {
         body();
         {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->done = true;
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->done = true;
         }
-        shared->ended.notify_all();
+        state->ended.notify_all();
     });
     bool done = false;
     {
-        std::unique_lock<std::mutex> lock(shared->mutex);
-        done = shared->ended.wait_for(lock, bound, [&] { return shared->done; });
+        std::unique_lock<std::mutex> lock(state->mutex);
+        done = state->ended.wait_for(lock, bound, [&] { return state->done; });
     }
-    if (done) {
+    if (done)
         runner.join();
-        return;
-    }
-    ADD_FAILURE() << what << " did not end within " << bound.count() << " ms (deadlock?)";
-    std::fprintf(stderr, "%s did not end within %lld ms: ending the process\n", what.c_str(),
-        static_cast<long long>(bound.count()));
+    else
+        runner.detach();
+    return done;
+}
+
+// Reports a failure and ends the process at once (no static destruction, no joins).
+[[noreturn]] inline void failAndExit(const std::string& why)
+{
+    ADD_FAILURE() << why;
+    std::fprintf(stderr, "%s: ending the process\n", why.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// body within bound, or a failure naming what and the bound, and the end of the process.
+inline void mustEndWithin(
+    std::chrono::milliseconds bound, std::function<void()> body, const std::string& what)
+{
+    if (!endsWithin(bound, std::move(body)))
+        failAndExit(
+            what + " did not end within " + std::to_string(bound.count()) + " ms (deadlock?)");
 }
 
 } // namespace testsupport

@@ -16,6 +16,8 @@
 #include <quazip/quazipfileinfo.h>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -46,17 +48,37 @@ bool isWithin(const QString& cleanPath, const QString& cleanRoot)
     return cleanPath == cleanRoot || isInside(cleanPath, cleanRoot);
 }
 
-// Resolves the existing part of a path through its links (the rest is appended as is), so
-// that a link already standing in the target folder cannot carry a write outside.
-QString resolvedPath(const QString& path)
+// Resolves an absolute path as the system would walk it: each link met on the way is
+// followed (also one whose target does not exist yet), ".." goes up from where the walk has
+// got to, and parts that do not exist are taken as they are. So a link already standing in
+// the target folder, or a chain of them, cannot carry a write or a link's target outside.
+// "" when links nest too deep to follow.
+QString resolvedPath(const QString& path, int depth = 0)
 {
-    QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString parent = info.path();
-    if (parent == path)
-        return path;
-    return QDir::cleanPath(resolvedPath(parent) + '/' + info.fileName());
+    if (depth > 40)
+        return QString();
+    QString current = QStringLiteral("/");
+    for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            current = QFileInfo(current).path();
+            continue;
+        }
+        const QString next = current.endsWith('/') ? current + part : current + '/' + part;
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(
+            std::filesystem::u8path(next.toUtf8().toStdString()), error);
+        if (error) {
+            current = next;
+            continue;
+        }
+        const QString target = QString::fromUtf8(link.u8string().c_str());
+        current = resolvedPath(target.startsWith('/') ? target : current + '/' + target, depth + 1);
+        if (current.isEmpty())
+            return QString();
+    }
+    return current;
 }
 
 // Writes the archive's entries below root; see FileHelper::unzipFile.
@@ -94,6 +116,7 @@ public:
             }
             extracted << (info.name.endsWith('/') ? target + '/' : target);
         }
+        removeLinksLeadingOut(extracted);
         return extracted;
     }
 
@@ -111,14 +134,21 @@ private:
 
     bool insideRealRoot(const QString& path) const
     {
-        return !m_realRoot.isEmpty() && isWithin(resolvedPath(path), m_realRoot);
+        const QString resolved = resolvedPath(path);
+        return !m_realRoot.isEmpty() && !resolved.isEmpty() && isWithin(resolved, m_realRoot);
+    }
+
+    // The folder is checked before it is made, so that no folder is made through a link that
+    // leads out, and again after.
+    bool makeFolderInside(const QString& folder) const
+    {
+        return insideRealRoot(folder) && QDir().mkpath(folder) && insideRealRoot(folder);
     }
 
     bool extractFile(const QString& name, const QString& target)
     {
         const QFileInfo targetInfo(target);
-        if (targetInfo.isSymLink() || !QDir().mkpath(targetInfo.path())
-            || !insideRealRoot(targetInfo.path())) {
+        if (targetInfo.isSymLink() || !makeFolderInside(targetInfo.path())) {
             refuse(name, "leads through a link out of the target folder");
             return false;
         }
@@ -155,15 +185,39 @@ private:
         const QString linkTarget = QString::fromUtf8(in.readAll());
         in.close();
         const QString linkFolder = QFileInfo(target).path();
+        // The target counts from where the link really stands: its folder may lie behind
+        // links extracted before.
         if (linkTarget.isEmpty() || linkTarget.startsWith('/')
             || !isInside(QDir::cleanPath(linkFolder + '/' + linkTarget), m_root)
             || QFileInfo(target).exists() || QFileInfo(target).isSymLink()
-            || !QDir().mkpath(linkFolder) || !insideRealRoot(linkFolder)
+            || !makeFolderInside(linkFolder) || !leadsInside(linkFolder + '/' + linkTarget)
             || !QFile::link(linkTarget, target)) {
             refuse(name, "is a link leading out of the target folder");
             return false;
         }
+        m_links << target;
         return true;
+    }
+
+    bool leadsInside(const QString& path) const
+    {
+        const QString resolved = resolvedPath(path);
+        return !m_realRoot.isEmpty() && !resolved.isEmpty() && isInside(resolved, m_realRoot);
+    }
+
+    // A link checked while a folder on its way did not exist yet can lead out once a later
+    // entry puts a link there: every link made is checked again at the end.
+    void removeLinksLeadingOut(QStringList& extracted)
+    {
+        for (const QString& link : m_links) {
+            if (leadsInside(link))
+                continue;
+            TLOG_ERROR("FileHelper::unzipFile removed link {}: it leads out of the target folder, "
+                       "file name = {}",
+                utf8(link), m_archive);
+            QFile::remove(link);
+            extracted.removeAll(link);
+        }
     }
 
     void refuse(const QString& name, const char* why) const
@@ -176,6 +230,7 @@ private:
     QString m_root;
     QString m_realRoot;
     std::string m_archive;
+    QStringList m_links;
 };
 
 } // namespace

@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 QString qs(const std::string& text)
@@ -23,6 +29,45 @@ bool PlayerPath::createDir(const QString& folder)
     if (QFileInfo(folder).isDir())
         return true;
     return QDir().mkpath(folder);
+}
+
+bool PlayerPath::createPrivateDir(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const QString parent = QFileInfo(qs(path)).path();
+    if (!createDir(parent))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st { };
+    // A link standing under the folder's name is not ours to change.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QFileInfo(qs(path)).isDir();
+    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
+        ::chmod(path.c_str(), 0700);
+    return true;
+}
+
+int PlayerPath::openPrivateFile(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 bool PlayerPath::deleteFile(const std::string& path)

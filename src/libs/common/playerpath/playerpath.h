@@ -13,6 +13,15 @@ public:
     // True when the folder exists, else the result of creating it with its parents.
     static bool createDir(const std::string& folder);
     static bool createDir(const QString& folder);
+    // Like createDir, but the folder itself is the user's alone: made with mode 0700, and one
+    // that already exists and belongs to this user is set to 0700 (its parents are left as
+    // they are). False when it is no folder afterwards.
+    static bool createPrivateDir(const std::string& folder);
+    // Opens (creating it when absent) a file that only this user may read: mode 0600 whatever
+    // the umask, a link under the name is not followed, and an existing file must be a plain
+    // file of this user (it is set to 0600). flags are open(2)'s access and O_APPEND/O_TRUNC;
+    // the descriptor, or -1 with errno set (ELOOP for a link, EPERM for another's file).
+    static int openPrivateFile(const std::string& path, int flags);
     // The result of removing the file (false when there is none).
     static bool deleteFile(const std::string& path);
     // Names of the readable plain "*.json" files (any case) of the folder, which ends in

@@ -1,12 +1,17 @@
 #include "rotatingfilesink.h"
 
+#include "playerpath/playerpath.h"
+#include "spdlogger/refusedlogfile.h"
+
 #include <spdlog/common.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,11 +81,17 @@ void rotating_file_sink::open(bool truncate)
 {
     close();
     m_fileName = m_baseFileName;
-    // "e": the log file is not inherited by programs the host starts.
-    const char* mode = truncate ? "wbe" : "abe";
+    // The log is the user's alone (0600), and a link planted under its name is not followed:
+    // another user must not read it or choose the file it is appended to.
+    const int flags = O_WRONLY | (truncate ? O_TRUNC : O_APPEND);
     int lastErrno = 0;
     for (int tries = 0; tries < m_openTries; ++tries) {
-        m_file = std::fopen(m_baseFileName.c_str(), mode);
+        const int fd = PlayerPath::openPrivateFile(m_baseFileName, flags);
+        const int openErrno = errno;
+        if (fd < 0 && (openErrno == ELOOP || openErrno == EPERM))
+            throw refused_log_file("Refused log file " + m_baseFileName
+                + (openErrno == ELOOP ? ": it is a link" : ": it is no plain file of this user"));
+        m_file = fd < 0 ? nullptr : ::fdopen(fd, truncate ? "wb" : "ab");
         if (m_file) {
             // Lines below warn collect here until the next flush; a larger buffer than the
             // stream's 4 KiB default means fewer, larger writes.
@@ -88,6 +99,8 @@ void rotating_file_sink::open(bool truncate)
             return;
         }
         lastErrno = errno;
+        if (fd >= 0)
+            ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(m_openInterval));
     }
     spdlog::throw_spdlog_ex("Failed opening file " + m_baseFileName + " for writing", lastErrno);

@@ -2,6 +2,7 @@
 
 #include "consolesink.h"
 #include "lineformatter.h"
+#include "refusedlogfile.h"
 
 #include <spdlog/details/registry.h>
 
@@ -18,6 +19,8 @@ std::shared_ptr<spdlog::logger> s_logger;
 
 } // namespace
 
+// The file is the user's alone (mode 0600) and is not opened through a link or when it is
+// another user's: then the logger goes on without it.
 bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, LogLevel level,
     LogRotateCallback rotateCallback, bool console)
 {
@@ -29,8 +32,14 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
         const std::uint64_t maxSize
             = maxSizeMiB > 0 ? static_cast<std::uint64_t>(maxSizeMiB) * 1048576u : 0;
         const std::uint64_t fileCount = maxFiles > 0 ? static_cast<std::uint64_t>(maxFiles) : 0;
-        sinks.push_back(std::make_shared<rotating_file_sink>(
-            fileName, maxSize, fileCount, std::move(rotateCallback)));
+        try {
+            sinks.push_back(std::make_shared<rotating_file_sink>(
+                fileName, maxSize, fileCount, std::move(rotateCallback)));
+        } catch (const refused_log_file& e) {
+            // Someone else's file or a link under the log's name: log without the file.
+            std::printf("Log file not used: %s\n", e.what());
+            std::fflush(stdout);
+        }
         auto logger = std::make_shared<spdlog::logger>(loggerName, sinks.begin(), sinks.end());
         std::atomic_store(&s_logger, logger);
         logger->set_formatter(std::make_unique<LineFormatter>(lineEnd));

@@ -1,6 +1,7 @@
 #include "datamanager/sqloperation.h"
 
 #include "datamanager/storeschema.h"
+#include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
@@ -8,10 +9,24 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
+
+// A side file left by an earlier run with a wider mode.
+void restrictSideFile(const std::string& path)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 07777) != 0600)
+        ::chmod(path.c_str(), 0600);
+}
 
 // Identifiers are formatted into statements, so only the store's own names may pass.
 void requireTable(const std::string& table)
@@ -138,6 +153,18 @@ bool sqloperation::open(const QString& path, const QString&)
 {
     const std::string file = path.toUtf8().toStdString();
     release(true);
+    // The store is the user's alone whatever the umask; SQLite gives its side files (-wal,
+    // -shm) the mode of the file, so making the file first covers them.
+    if (!file.empty() && file.front() != ':' && file.rfind("file:", 0) != 0) {
+        const int fd = PlayerPath::openPrivateFile(file, O_RDWR);
+        if (fd < 0)
+            TLOG_WARN(
+                "open : the store file is not made private, errno {}, path = {}", errno, file);
+        else
+            ::close(fd);
+        for (const char* side : {"-wal", "-shm"})
+            restrictSideFile(file + side);
+    }
     try {
         // Another program (or the host) reading the file holds it for a moment: a write waits
         // that long for it instead of failing at once and losing its value.

@@ -1,7 +1,11 @@
 #include "udp/udphelper.h"
 
+#include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/protocolanalysis.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +21,12 @@ template <typename F> void guardedSearchCallback(const std::string& ip, F&& f)
 }
 
 } // namespace
+
+std::chrono::milliseconds UdpHelper::answerWindow()
+{
+    const long long value = Settings::number(answerWindowKey, answerWindowDefaultMs);
+    return std::chrono::milliseconds(value > 0 ? value : answerWindowDefaultMs);
+}
 
 UdpHelper::UdpHelper()
 {
@@ -57,10 +67,22 @@ EnumPortState UdpHelper::serchTerminal(
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string target = ip ? ip : "";
-    if (target == broadcastAddress)
+    const Clock::time_point now = Clock::now();
+    // Searches of single addresses that nobody answered within the window are done with.
+    const auto window = answerWindow();
+    for (auto entry = m_ipCallBacks.begin(); entry != m_ipCallBacks.end();) {
+        auto& searches = entry->second;
+        searches.erase(std::remove_if(searches.begin(), searches.end(),
+                           [&](const AddressSearch& s) { return now - s.sentAt > window; }),
+            searches.end());
+        entry = searches.empty() ? m_ipCallBacks.erase(entry) : std::next(entry);
+    }
+    if (target == broadcastAddress) {
         m_serchResultCallBack = std::move(callback);
-    else
-        m_ipCallBacks[target].push_back(std::move(callback));
+        m_broadcastSentAt = now;
+    } else {
+        m_ipCallBacks[target].push_back({std::move(callback), now});
+    }
     QByteArray datagram;
     ProtocolAnalysis::getAlphaByteArray(datagram, ProtocolAnalysis::kMagic, -1,
         FRAME_TYPE_DISCOVERY, WHAT_SEARCH_TERMINAL, 0, true, {});
@@ -75,25 +97,37 @@ EnumPortState UdpHelper::serchTerminal(
 
 void UdpHelper::returnData(std::string data, std::string ip)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto entry = m_ipCallBacks.find(ip);
-    if (entry != m_ipCallBacks.end()) {
-        const std::vector<SearchResultCallback> callbacks = std::move(entry->second);
-        m_ipCallBacks.erase(entry);
-        for (const auto& callback : callbacks) {
-            if (!callback)
-                continue;
-            TLOG_INFO("UdpHelper::returnData  ip:{} ,begin", ip);
-            guardedSearchCallback(ip, [&] { callback(data, ip); });
-            TLOG_INFO("UdpHelper::returnData  ip:{} , end", ip);
+    // Chosen under the lock, called after it.
+    std::vector<SearchResultCallback> callbacks;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        const auto window = answerWindow();
+        auto entry = m_ipCallBacks.find(ip);
+        if (entry != m_ipCallBacks.end()) {
+            for (auto& search : entry->second) {
+                if (search.callback && now - search.sentAt <= window)
+                    callbacks.push_back(std::move(search.callback));
+            }
+            m_ipCallBacks.erase(entry);
         }
-        return;
+        if (callbacks.empty()) {
+            if (!m_serchResultCallBack) {
+                TLOG_ERROR("UdpHelper::returnData m_serchResultCallBack is empty");
+                return;
+            }
+            if (now - m_broadcastSentAt > window) {
+                TLOG_WARN("UdpHelper::returnData answer from {} dropped: no search of it within "
+                          "the last {} ms",
+                    ip, static_cast<long long>(window.count()));
+                return;
+            }
+            callbacks.push_back(m_serchResultCallBack);
+        }
     }
-    if (!m_serchResultCallBack) {
-        TLOG_ERROR("UdpHelper::returnData m_serchResultCallBack is empty");
-        return;
+    for (const auto& callback : callbacks) {
+        TLOG_INFO("UdpHelper::returnData  ip:{} ,begin", ip);
+        guardedSearchCallback(ip, [&] { callback(data, ip); });
+        TLOG_INFO("UdpHelper::returnData  ip:{} , end", ip);
     }
-    TLOG_INFO("UdpHelper::returnData  ip:{} ,begin", ip);
-    guardedSearchCallback(ip, [&] { m_serchResultCallBack(data, ip); });
-    TLOG_INFO("UdpHelper::returnData  ip:{} , end", ip);
 }

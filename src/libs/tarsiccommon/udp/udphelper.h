@@ -4,6 +4,7 @@
 #include "udp/iudphelper.h"
 #include "udp/udpsocket.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,8 +13,11 @@
 
 // The discovery search on one local port: sends the 24-byte search datagram from every adapter
 // and hands each terminal's reply to the callback of the search that asked that address, or
-// else to the callback of the latest broadcast search. Callbacks run on the receive threads
-// with this object's mutex held: they must not search on the same object.
+// else to the callback of the latest broadcast search. A reply counts only within the answer
+// window (setting searchAnswerWindowMs) after the search it answers was sent; a later one is
+// dropped and logged, since discovery is unauthenticated and an unsolicited datagram must not
+// pass for an answer. Callbacks run on the receive threads, outside this object's lock: they
+// may search again.
 class TARSICCOMMON_EXPORT UdpHelper : public IUdpHelper {
 public:
     UdpHelper();
@@ -28,13 +32,24 @@ public:
         const char* ip, unsigned int port, SearchResultCallback callback) override;
 
     static constexpr const char* broadcastAddress = "255.255.255.255";
+    static constexpr const char* answerWindowKey = "searchAnswerWindowMs";
+    static constexpr long long answerWindowDefaultMs = 10000;
+    // The setting's value; one that is not positive reads as the default.
+    static std::chrono::milliseconds answerWindow();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct AddressSearch {
+        SearchResultCallback callback;
+        Clock::time_point sentAt;
+    };
+
     void returnData(std::string data, std::string ip);
 
     std::mutex m_mutex;
     std::shared_ptr<UdpSocket> m_udpSocket;
     SearchResultCallback m_serchResultCallBack;
+    Clock::time_point m_broadcastSentAt;
     UdpRecvCallback m_recvCallBack;
-    std::map<std::string, std::vector<SearchResultCallback>> m_ipCallBacks;
+    std::map<std::string, std::vector<AddressSearch>> m_ipCallBacks;
 };

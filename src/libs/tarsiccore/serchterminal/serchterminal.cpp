@@ -5,6 +5,7 @@
 #include "requester/requestguard.h"
 #include "serchterminal/terminalrecordstore.h"
 #include "spdlogger/spdlogger.h"
+#include "tarsiccorecommon/tarsiccorecommon.h"
 #include "udp/udphelper.h"
 #include "utf8text/utf8text.h"
 
@@ -26,6 +27,20 @@ std::optional<std::array<unsigned, 4>> dottedAddress(const char* text)
     const std::uint32_t host = ntohl(address.s_addr);
     return std::array<unsigned, 4> {
         host >> 24, (host >> 16) & 0xFFu, (host >> 8) & 0xFFu, host & 0xFFu};
+}
+
+// A terminal this client is logged in to on either channel.
+bool hasSession(const std::string& sn)
+{
+    const TarsicCoreCommon::TerminalStates states = TarsicCoreCommon::copyTerminalStates();
+    const auto terminal = states.find(sn);
+    if (terminal == states.end())
+        return false;
+    for (const auto& [mode, state] : terminal->second) {
+        if (state == LoginedBySelf)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -167,12 +182,20 @@ void SerchTerminal::handleAnswer(
             callback, ERR_SN_IS_ILLEGAL, descriptionWithError(ERR_SN_IS_ILLEGAL).c_str());
         return;
     }
-    // The address the answer came from is the one the SDK reaches the terminal at.
+    // The address the answer came from is the one the SDK reaches the terminal at, unless it
+    // has a session: anyone on the LAN can send an answer, and the session's transfers must
+    // keep going to the terminal it was opened with.
     record.ip = ip;
+    const bool keepAddress = hasSession(record.sn);
+    if (keepAddress) {
+        TLOG_WARN("SerchTerminal answer from {} does not change the stored address or ports of "
+                  "a terminal with a session",
+            ip);
+    }
     std::string text;
     RequestGuard::guard(
         [&] {
-            TerminalRecordStore::storeSearchAnswer(m_dataManager, record, document);
+            TerminalRecordStore::storeSearchAnswer(m_dataManager, record, document, keepAddress);
             TerminalRecordStore::addStoredDetails(m_dataManager, record);
             nlohmann::json reply;
             ns::to_json(reply, record);

@@ -14,7 +14,9 @@ class UdpHelper;
 // The terminal search of the core: two discovery helpers, channel 0 on local port 16600 (to
 // terminal port 16601) and channel 1 on local port 16610 (to terminal port 16611), each with one
 // socket per network adapter. Every answer is read as a terminal description, its fields are
-// stored and it is reported with code 0; a search never signals an end.
+// stored and it is reported with code 0; a search never signals an end. Answers count only
+// within the answer window after a search (UdpHelper), and an answer for a terminal with a
+// session (logged in on either channel) leaves its stored address and ports as they are.
 //
 // Answers are taken off the receive threads at once and handled in arrival order on a worker
 // of this object, so that a burst of answers never waits in a full socket buffer and a host

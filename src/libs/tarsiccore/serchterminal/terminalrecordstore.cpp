@@ -75,8 +75,8 @@ void fillDetails(const Getter& get, ns::SearchResponseData& record)
 
 } // namespace
 
-void TerminalRecordStore::storeSearchAnswer(
-    IDataManager& store, const ns::SearchResponseData& answer, const nlohmann::json& document)
+void TerminalRecordStore::storeSearchAnswer(IDataManager& store,
+    const ns::SearchResponseData& answer, const nlohmann::json& document, bool keepAddress)
 {
     std::map<Field, std::string> fields {
         {Field::sn, answer.sn},
@@ -98,6 +98,11 @@ void TerminalRecordStore::storeSearchAnswer(
     auto rotation = document.is_object() ? document.find("rotation") : document.end();
     if (document.is_object() && rotation != document.end() && rotation->is_number())
         fields[Field::rotation] = std::to_string(rotation->get<std::int64_t>());
+    if (keepAddress) {
+        for (Field field :
+            {Field::ip, Field::tcpPort, Field::ftpPort, Field::syssetTcpPort, Field::syssetFtpPort})
+            fields.erase(field);
+    }
     store.setMapValueFromSN(answer.sn, fields);
 }
 

@@ -102,12 +102,12 @@ TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
 
     // A call that follows a failed one opens what is still missing.
     if (!SpdLogger::getSpdLog()) {
-        PlayerPath::createDir(rootDir + "/log/");
+        PlayerPath::createPrivateDir(rootDir + "/log/");
         const std::string file = PlayerPath::toLocal8Bit(rootDir + "/log/" + "tarsiccore.log");
         if (!SpdLogger::init(file, 10, 20, LogLevel::Debug, nullptr, true))
             return ERR_LOG_START_FAILED;
     }
-    PlayerPath::createDir(rootDir + "/db/");
+    PlayerPath::createPrivateDir(rootDir + "/db/");
     if (!DataManager::getInstance().init(rootDir + "/db/", databaseFileName)) {
         TLOG_ERROR("tarsiccore db open failed");
         return ERR_DATABASE_OPEN_FAILED;

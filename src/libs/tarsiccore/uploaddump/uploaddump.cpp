@@ -50,7 +50,7 @@ bool installDumpHandler(const std::string& rootDir, const std::string& credentia
         state().credentials = credentials;
     }
     const std::string folder = rootDir + "/dump/";
-    PlayerPath::createDir(folder);
+    PlayerPath::createPrivateDir(folder);
     static std::once_flag once;
     std::call_once(once, [&folder] {
         // Kept to the end of the process; going away at exit leaves the handler installed.

@@ -13,6 +13,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -305,3 +306,66 @@ TEST_F(FileHelperTest, LinkAlreadyInTheTargetCannotCarryWritesOut)
 }
 
 } // namespace
+
+namespace {
+
+// Every link below root that leads somewhere (followed through links) leads inside root.
+std::vector<std::string> linksLeadingOut(const std::string& root)
+{
+    std::vector<std::string> out;
+    const fs::path realRoot = fs::canonical(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_symlink() || !fs::exists(entry.path()))
+            continue;
+        const fs::path relative = fs::canonical(entry.path()).lexically_relative(realRoot);
+        if (relative.empty() || *relative.begin() == "..")
+            out.push_back(entry.path().string());
+    }
+    return out;
+}
+
+} // namespace
+
+// Links whose targets are checked against where their folder really is: a chain of two links,
+// and a link that a later link turns outwards.
+TEST_F(FileHelperTest, ChainedLinksLeaveNothingThatLeadsOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::vector<std::string> keptLinks; // below the target folder
+    };
+    const std::vector<Case> cases {
+        {"second link through the first",
+            {{"d/", ""}, {"a/b/c/s", "../../../d", true}, {"a/b/c/s/t", "../../outside", true}},
+            {"a/b/c/s"}},
+        {"second link through the first, deeper",
+            {{"d/e/", ""}, {"a/b/c/s", "../../../d/e", true},
+                {"a/b/c/s/t", "../../../outside", true}, {"a/b/c/s/u", "../../../outside/x", true}},
+            {"a/b/c/s"}},
+        {"an earlier link turned outwards by a later one",
+            {{"c/", ""}, {"a/b/x", "y/../..", true}, {"a/b/y", "../../c", true}}, {"a/b/y"}},
+        {"a chain that stays inside", {{"m/", ""}, {"k/l", "../m", true}, {"k/l/n", "../k", true}},
+            {"k/l", "m/n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string outside = dir.file("outside");
+        fs::create_directories(outside + "/x");
+        const std::string root = dir.file("t");
+        writeArchive(dir.file("links.zip"), c.entries);
+        std::string first, error;
+        FileHelper::unzipFile(dir.file("links.zip"), root, first, error);
+        EXPECT_EQ(linksLeadingOut(root), std::vector<std::string> {});
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_symlink())
+                kept.push_back(entry.path().lexically_relative(root).string());
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.keptLinks);
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::is_empty(outside + "/x"));
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "netns.h"
 #include "terminalsimulator.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,31 @@ TEST(UdpDiscovery, OnlyDiscoveryRepliesThatFitReachTheCallback)
     EXPECT_EQ(got[0].first, "");
     EXPECT_EQ(got[1].first, "short");
     EXPECT_EQ(got[0].second, "10.201.1.2");
+}
+
+// A reply callback runs outside the helper's lock: it may search again on the same helper.
+TEST(UdpDiscovery, AReplyCallbackMaySearchAgain)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    DiscoveryResponder responder(responderOn(net, 16601, R"({"sn":"T1"})"));
+    ASSERT_TRUE(responder.ok()) << responder.error();
+    const bool ended = testsupport::endsWithin(20s, [&] {
+        // Declared before the helper: its receive threads may call back until it is gone.
+        Replies direct;
+        std::once_flag once;
+        UdpHelper helper;
+        helper.init(16600);
+        const SearchResultCallback again = [&](std::string, std::string) {
+            std::call_once(
+                once, [&] { helper.serchTerminal("10.201.1.2", 16601, direct.callback()); });
+        };
+        EXPECT_EQ(helper.serchTerminal("255.255.255.255", 16601, again), PORT_OK);
+        EXPECT_TRUE(direct.waitFor(1, 5s));
+    });
+    if (!ended)
+        testsupport::failAndExit("a reply callback that searches again deadlocked the helper");
 }
 
 TEST(XUdp, IpToIntSplitsAtDots)

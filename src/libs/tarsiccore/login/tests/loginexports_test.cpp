@@ -318,12 +318,13 @@ TEST_F(LoginExports, ALogOutAndLogInFromInsideTheBlockingLogInsAnswerIsAnsweredA
                     nlohmann::json {{"sn", kNestedSn}, {"loginType", 0}}.dump().c_str(),
                     &hostCallback<3>);
         });
-        testsupport::endsWithin(
+        testsupport::mustEndWithin(
+            30s,
             [] {
                 loginTerminal(
                     loginRequest(kNestedAddr, kNestedSn).c_str(), &logOutAndInFromTheAnswer);
             },
-            30s, "the blocking log-in with a log-out and log-in in its answer");
+            "the blocking log-in with a log-out and log-in in its answer");
         closer.join();
         ASSERT_GE(g_recorders[0].count(), 1u);
         EXPECT_EQ(g_recorders[0].at(0).code, 0);

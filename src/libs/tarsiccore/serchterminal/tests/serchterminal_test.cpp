@@ -6,8 +6,16 @@
 #include "records/search/searchrecords.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 
+#include "../../logupload/tests/logtestsupport.h"
+#include "ftp/ftpclient.h"
+#include "http/httphelper.h"
+#include "layouttemplates/layouttemplates.h"
+#include "logupload/logsdownloadandupload.h"
+#include "programeditor/programeditor.h"
+
 #include "callbackrecorder.h"
 #include "netns.h"
+#include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalfleet.h"
 #include "terminalsimulator.h"
@@ -20,6 +28,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <thread>
 
 using namespace std::chrono_literals;
 using testsupport::CallbackRecorder;
@@ -119,6 +128,8 @@ TEST(SerchTerminalSearch, StoredDetailsJoinTheAnswerAndTheStoredListReadsBack)
     db.setStringWithSN("SN0", TarsicFieldName::screenMosaicInfo, R"({"order":3})");
     db.setStringWithSN("SN0", TarsicFieldName::productInfo, "not json"); // left at its default
     db.setIntWithSN("SN0", TarsicFieldName::rememberPwd, 1);
+    // Logged in: the answer leaves the address the session was opened with.
+    db.setStringWithSN("SN0", TarsicFieldName::ip, fleet.address(0));
     TarsicCoreCommon::setTerminalStates("SN0", TCP_MODE_COMMAND, LoginedBySelf);
 
     SerchTerminal search(db, SerchTerminal::Ports {});
@@ -281,6 +292,245 @@ TEST(SerchTerminalSearch, PortInUseAnswersOncePerChannel)
         EXPECT_FALSE(a.text.empty());
     }
     EXPECT_EQ(fleet.datagramsOf(0), 0u);
+}
+
+// The answer a terminal gives, sent from the address `from` (bound there) to the search port of
+// the SDK's adapter, whether or not a search asked for it.
+void sendAnswer(const std::string& from, const std::string& to, const std::string& payload)
+{
+    testsupport::SimFrame reply;
+    reply.type = 0x8855;
+    reply.what = 0x81;
+    reply.payload = payload;
+    const std::string bytes = testsupport::simEncode(reply);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in source {};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+    sockaddr_in to_ {};
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(16600);
+    ::inet_pton(AF_INET, to.c_str(), &to_.sin_addr);
+    EXPECT_EQ(
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to_), sizeof to_),
+        static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+std::string answerNaming(const std::string& sn, int ftpPort)
+{
+    return nlohmann::json {{"sn", sn}, {"productName", "moved"}, {"tcpPort", 17603},
+        {"ftpPort", ftpPort}, {"syssetTcpPort", 17605}, {"syssetFtpPort", ftpPort}}
+        .dump();
+}
+
+bool reportsSn(const testsupport::RecordedAnswer& a, const std::string& sn)
+{
+    const auto document = nlohmann::json::parse(a.text, nullptr, false);
+    return a.code == 0 && document.is_object() && document.value("sn", "") == sn;
+}
+
+// Unsolicited answers: a terminal with a session keeps its address and ports (the host still
+// hears the answer), an answer past the window after the search changes nothing, and a
+// terminal without a session still moves with a fresh answer.
+TEST(SerchTerminalSearch, AnswersMoveOnlyTerminalsWithoutASessionAndOnlyWithinTheWindow)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::PeerNamespace peer;
+    TerminalFleet fleet(peer, "sg", "10.203.8", 1, terminalPayload, false);
+    ASSERT_TRUE(fleet.ok()) << fleet.error();
+    useAdapter(fleet);
+    ::setenv("TARSIC_SEARCH_ANSWER_WINDOW_MS", "400", 1);
+    Store store;
+    DataManager& db = DataManager::getInstance();
+    SerchTerminal search(db, SerchTerminal::Ports {});
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        bool late; // sent after the window
+        bool moves;
+        bool reported;
+    };
+    const std::vector<Case> cases {
+        {"no session, within the window", false, false, true, true},
+        {"session, within the window", true, false, false, true},
+        {"no session, past the window", false, true, false, false},
+        {"session, past the window", true, true, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sn = "MOVE" + std::to_string(++n);
+        db.setMapValueFromSN(sn,
+            {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.2"},
+                {TarsicFieldName::tcpPort, "16603"}, {TarsicFieldName::ftpPort, "2121"},
+                {TarsicFieldName::syssetTcpPort, "16605"},
+                {TarsicFieldName::syssetFtpPort, "2122"}});
+        TarsicCoreCommon::setTerminalStates(
+            sn, TCP_MODE_COMMAND, c.loggedIn ? LoginedBySelf : NotConnected);
+        CallbackRecorder rec;
+        search.serchTerminal(rec.callback(), false, "255.255.255.255", 16601);
+        if (c.late)
+            std::this_thread::sleep_for(800ms);
+        sendAnswer("127.0.0.1", fleet.hostAddress(), answerNaming(sn, 3131));
+        const auto mine = [&](const testsupport::RecordedAnswer& a) { return reportsSn(a, sn); };
+        if (c.reported) {
+            ASSERT_TRUE(rec.waitForAnswer(mine, 5s));
+        } else {
+            std::this_thread::sleep_for(500ms);
+            for (const auto& a : rec.all())
+                EXPECT_FALSE(mine(a)) << a.text;
+        }
+        const std::map<TarsicFieldName, std::string> moved {{TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, "17603"}, {TarsicFieldName::ftpPort, "3131"},
+            {TarsicFieldName::syssetTcpPort, "17605"}, {TarsicFieldName::syssetFtpPort, "3131"}};
+        const std::map<TarsicFieldName, std::string> kept {{TarsicFieldName::ip, "127.0.0.2"},
+            {TarsicFieldName::tcpPort, "16603"}, {TarsicFieldName::ftpPort, "2121"},
+            {TarsicFieldName::syssetTcpPort, "16605"}, {TarsicFieldName::syssetFtpPort, "2122"}};
+        for (const auto& [field, value] : c.moves ? moved : kept)
+            EXPECT_EQ(db.getStringFromSN(sn, field), value) << DataManager::getField(field);
+        TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, NotConnected);
+    }
+    ::unsetenv("TARSIC_SEARCH_ANSWER_WINDOW_MS");
+}
+
+class NoCommands : public ITarsicRequester {
+public:
+    void request(const TarsicRequestData&, ResultCallback callback) override
+    {
+        ADD_FAILURE() << "a terminal command was sent";
+        if (callback)
+            callback(1, "unexpected");
+    }
+};
+
+// The terminal's side of a program transfer: 30/3/9 names the folders, 30/3/13 confirms.
+testsupport::SimAnswer transferAnswer(const testsupport::SimFrame& req)
+{
+    if (req.what == 30 && req.requestAction() == 9) {
+        return testsupport::SimAnswer::reply(req, 0,
+            nlohmann::json {{"canTranster", true}, {"uploadMediaUrl", "sdcard/media"},
+                {"appliedInfos",
+                    {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
+                        {"statusCode", 0}, {"source", 0}}},
+                {"directoryInfos",
+                    {{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
+                        {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}}}}
+                .dump());
+    }
+    return testsupport::SimAnswer::reply(req, 0, "{}");
+}
+
+// A program folder made by the editor, as a host sends it.
+std::string programRequest(ProgramEditor& editor, const std::string& sn, const std::string& dir)
+{
+    CallbackRecorder created;
+    editor.createProgram(
+        nlohmann::json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
+            {"winInfo",
+                {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
+                    {"index", 0}}}}
+            .dump(),
+        created.callback());
+    EXPECT_EQ(created.count(), 1u);
+    const auto id
+        = nlohmann::json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
+    CallbackRecorder made;
+    editor.makeProgram(nlohmann::json {{"outPutPath", dir}, {"programID", id},
+                           {"mediasPath", nlohmann::json::array()}}
+                           .dump(),
+        made.callback());
+    EXPECT_EQ(made.count(), 1u);
+    testsupport::writeRandomFile(dir + "/thumb.png", 3000, 7);
+    return nlohmann::json {{"sn", sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
+        {"iconPath", dir + "/thumb.png"}, {"iconName", "icon.png"},
+        {"sendProgramFilePaths",
+            {{"programPath", dir + "/program" + std::to_string(id)},
+                {"mediasPath", nlohmann::json::object()}}}}
+        .dump();
+}
+
+// The fault seen: after a log-in, one answer from the terminal's own address naming other FTP
+// ports sent the next log download, with the terminal's FTP credentials, to another server.
+TEST(SerchTerminalSearch, AnAnswerDoesNotSendALoggedInTerminalsTransfersElsewhere)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::PeerNamespace peer;
+    TerminalFleet fleet(peer, "sh", "10.203.9", 1, terminalPayload, false);
+    ASSERT_TRUE(fleet.ok()) << fleet.error();
+    useAdapter(fleet);
+    ::setenv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix, 1);
+    TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+    Store store;
+    DataManager& db = DataManager::getInstance();
+    const std::string sn = "SESSIONSN01";
+    testsupport::TempDir files;
+    const std::string terminalRoot = files.path() + "/terminal";
+    const std::string otherRoot = files.path() + "/other";
+    const auto expected = logtest::writeFixture(terminalRoot, 1);
+    logtest::writeFixture(otherRoot, 1, 0, 7);
+    logtest::LogFtpServer terminalFtp(terminalRoot, logtest::ftpPassword(sn));
+    logtest::LogFtpServer otherFtp(otherRoot, logtest::ftpPassword(sn));
+    ASSERT_TRUE(terminalFtp.start());
+    ASSERT_TRUE(otherFtp.start());
+    logtest::storeTerminal(sn, terminalFtp.port());
+    db.setIntWithSN(sn, TarsicFieldName::syssetFtpPort, terminalFtp.port());
+
+    // Logged in to the terminal at 127.0.0.1.
+    testsupport::TerminalSimulator terminal {{"127.0.0.1", 0}};
+    terminal.setScript(transferAnswer);
+    const auto requester = testsupport::loopbackRequester(terminal.port());
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*requester, sn));
+
+    // One answer from the terminal's own address naming the other server's port.
+    SerchTerminal search(db, SerchTerminal::Ports {});
+    CallbackRecorder rec;
+    search.serchTerminal(rec.callback(), false, "255.255.255.255", 16601);
+    sendAnswer("127.0.0.1", fleet.hostAddress(), answerNaming(sn, otherFtp.port()));
+    ASSERT_TRUE(rec.waitForAnswer(
+        [&](const testsupport::RecordedAnswer& a) { return reportsSn(a, sn); }, 5s));
+    EXPECT_EQ(db.getStringFromSN(sn, TarsicFieldName::ip), "127.0.0.1");
+    EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::ftpPort), terminalFtp.port());
+    EXPECT_EQ(db.getIntFromSN(sn, TarsicFieldName::syssetFtpPort), terminalFtp.port());
+
+    // The next log download comes from the terminal.
+    NoCommands noCommands;
+    HttpHelper http;
+    LogsDownloadAndUpload logs(noCommands, db, http);
+    const std::string local = files.path() + "/host";
+    ASSERT_TRUE(logtest::makeFolders(local));
+    CallbackRecorder download;
+    logs.downloadTerminalLog(
+        nlohmann::json {{"sn", sn}, {"fileName", "logs"}, {"filePath", local}}.dump(),
+        download.callback());
+    ASSERT_TRUE(logtest::waitForFinal(download, 30s));
+    const auto answers = download.all();
+    EXPECT_EQ(answers.at(logtest::finalIndex(answers)).code, 65381);
+    EXPECT_TRUE(logtest::filesBelow(local + "/logs") == expected);
+
+    // The next program transfer goes to the terminal.
+    LayoutTemplates::setSystemTplInfo(db, LayoutTemplates::defaultDocument());
+    FtpClient ftp;
+    ProgramEditor editor(*requester, db, ftp);
+    const std::string out = files.path() + "/out";
+    ASSERT_TRUE(logtest::makeFolders(out));
+    CallbackRecorder sent;
+    editor.startTransferProgram(programRequest(editor, sn, out), sent.callback());
+    ASSERT_TRUE(sent.waitForAnswer(
+        [](const testsupport::RecordedAnswer& a) { return a.code != 65362; }, 30s));
+    for (const auto& a : sent.all()) {
+        if (a.code != 65362) {
+            EXPECT_EQ(a.code, 0) << a.text;
+        }
+    }
+    EXPECT_FALSE(terminalFtp.storesReceived().empty());
+    EXPECT_TRUE(otherFtp.storesReceived().empty());
+
+    EXPECT_NE(
+        testsupport::readWholeFile(terminalFtp.logFile()).find("logged in"), std::string::npos);
+    EXPECT_EQ(testsupport::readWholeFile(otherFtp.logFile()).find("logged in"), std::string::npos);
 }
 
 } // namespace

@@ -327,4 +327,73 @@ TEST_F(TarsicCoreTest, StoredTemplatesAreKeptAndTheirThirdsAdapted)
     EXPECT_TRUE(child);
 }
 
+mode_t modeOf(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The SDK's folders and files are the user's alone under a wide umask, whether it makes them
+// or finds them made by an earlier run; the host's root folder keeps its own mode.
+TEST_F(TarsicCoreTest, TheFoldersLogAndStoreAreTheUsersAloneWhateverTheUmask)
+{
+    struct Case {
+        const char* name;
+        bool madeBefore; // the folders and files exist with the umask's modes
+    };
+    for (const Case& c : {Case {"made by the SDK", false}, Case {"found with wider modes", true}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string sdk = dir.path() + "/sdk";
+        const ::testing::AssertionResult child = testsupport::runInChild([&] {
+            ::umask(022);
+            ASSERT_EQ(::mkdir(sdk.c_str(), 0755), 0);
+            if (c.madeBefore) {
+                for (const char* folder : {"/log", "/db", "/dump"})
+                    ASSERT_EQ(::mkdir((sdk + folder).c_str(), 0755), 0);
+                std::ofstream(sdk + "/log/tarsiccore.log") << "old line\n";
+                std::ofstream(sdk + "/db/tarsiccore.db");
+                ASSERT_EQ(modeOf(sdk + "/log/tarsiccore.log"), 0644u);
+            }
+            ASSERT_EQ(zlInit(sdk.c_str(), "x"), 0);
+            for (const char* folder : {"/log", "/db", "/dump"})
+                EXPECT_EQ(modeOf(sdk + folder), 0700u) << folder;
+            EXPECT_EQ(modeOf(sdk + "/log/tarsiccore.log"), 0600u);
+            EXPECT_EQ(modeOf(sdk + "/db/tarsiccore.db"), 0600u);
+            for (const char* side : {"-wal", "-shm"}) {
+                const std::string file = sdk + "/db/tarsiccore.db" + side;
+                if (exists(file)) {
+                    EXPECT_EQ(modeOf(file), 0600u) << side;
+                }
+            }
+            EXPECT_EQ(modeOf(sdk), 0755u);
+        });
+        EXPECT_TRUE(child);
+    }
+}
+
+// A link planted under the log's name is not followed: the SDK starts, logs to standard output
+// only, and the file the link names stays as it was.
+TEST_F(TarsicCoreTest, ALinkPlantedAtTheLogIsNotFollowed)
+{
+    const std::string victim = m_dir.path() + "/victim.txt";
+    std::ofstream(victim) << "untouched";
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        ASSERT_EQ(::mkdir(root().c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((root() + "/log").c_str(), 0700), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), (root() + "/log/tarsiccore.log").c_str()), 0);
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        TLOG_ERROR("a line that must not reach the linked file");
+        if (auto logger = SpdLogger::getSpdLog())
+            logger->flush();
+        struct stat st { };
+        ASSERT_EQ(::lstat((root() + "/log/tarsiccore.log").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        zlPing(&onPong);
+        EXPECT_EQ(g_pong.count, 1);
+    });
+    EXPECT_TRUE(child);
+    EXPECT_EQ(readFile(victim), "untouched");
+}
+
 } // namespace
