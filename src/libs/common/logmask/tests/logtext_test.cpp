@@ -30,11 +30,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LogTextEscapes,
             R"(\x00\x01\x07\x08\x1f\x7f)"},
         EscapeCase {"a terminal escape sequence", "\x1b[2J\x1b]0;title\x07ok",
             R"(\x1b[2J\x1b]0;title\x07ok)"},
-        EscapeCase {"a forged log line",
-            "{\"sn\":\"A\"}\r\n[2026-01-01 00:00:00.000] error forged",
+        EscapeCase {"a forged log line", "{\"sn\":\"A\"}\r\n[2026-01-01 00:00:00.000] error forged",
             R"({"sn":"A"}\r\n[2026-01-01 00:00:00.000] error forged)"},
         EscapeCase {"valid multi-byte UTF-8 stays", "终端 ünï 🙂", "终端 ünï 🙂"},
-        EscapeCase {"C1 controls", "a\xc2\x9b" "2Jb\xc2\x85", R"(a\xc2\x9b2Jb\xc2\x85)"},
+        EscapeCase {"C1 controls",
+            "a\xc2\x9b"
+            "2Jb\xc2\x85",
+            R"(a\xc2\x9b2Jb\xc2\x85)"},
         EscapeCase {"bytes that are no UTF-8", "a\xff\xfe\xc3", R"(a\xff\xfe\xc3)"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) {
         return "case" + std::to_string(info.index);

@@ -82,15 +82,16 @@ template <class Call> Written written(const std::string& name, Call&& call)
 void expectHidden(const Written& w, const std::vector<std::string>& secrets,
     const std::vector<std::string>& plain)
 {
-    for (const auto& [where, text] : {std::pair {"log file", &w.log}, {"standard output", &w.out}}) {
+    for (const auto& [where, text] :
+        {std::pair {"log file", &w.log}, {"standard output", &w.out}}) {
         for (const std::string& secret : secrets)
-            EXPECT_EQ(text->find(secret), std::string::npos) << secret << " in the " << where
-                                                              << ":\n"
-                                                              << *text;
+            EXPECT_EQ(text->find(secret), std::string::npos)
+                << secret << " in the " << where << ":\n"
+                << *text;
         for (const std::string& value : plain)
-            EXPECT_NE(text->find(value), std::string::npos) << value << " not in the " << where
-                                                             << ":\n"
-                                                             << *text;
+            EXPECT_NE(text->find(value), std::string::npos)
+                << value << " not in the " << where << ":\n"
+                << *text;
     }
 }
 
@@ -110,8 +111,8 @@ TEST_F(ExportLogSecrets, BlockingCloudLogInHidesTheCodeAndTheToken)
         json {{"data", {{"token", token}}}, {"http_code", 200}, {"status", {10106001}}}.dump(),
         {{"Content-Type", "application/json"}}));
     const std::string request = json {{"type", "email"}, {"username", "plain-user@example.test"},
-        {"verifyCode", "VC-482913"}, {"node", server.baseUrl()}}
-                                    .dump();
+        {"verifyCode", "VC-482913"},
+        {"node", server.baseUrl()}}.dump();
     CallbackRecorder host;
     const Written w = written("login", [&] { loginCumora(request.c_str(), host.callback()); });
     ASSERT_EQ(host.count(), 1u);
@@ -147,9 +148,8 @@ TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLength)
 {
     const std::string plaintext = "RSA-PLAIN-hunter2-7731";
     CallbackRecorder host;
-    const Written w = written("rsa", [&] {
-        TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), host.callback());
-    });
+    const Written w = written(
+        "rsa", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), host.callback()); });
     ASSERT_TRUE(host.waitFor(1, 10s));
     expectHidden(w, {plaintext, "hunter2"},
         {"zlRsaEncodeAsync", "(" + std::to_string(plaintext.size()) + " bytes)"});
