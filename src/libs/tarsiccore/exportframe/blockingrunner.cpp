@@ -48,10 +48,11 @@ std::string masked(const char* data)
     return LogMask::maskSecrets(data ? data : "");
 }
 
-// An answer as the log shows it: a secret answer by its length only.
-std::string shownAnswer(const std::string& text, bool secretAnswer)
+// An answer as the log shows it: the success of an export whose answer is a secret by its
+// length only (a failure carries the cloud's reply or an error text, masked as any other).
+std::string shownAnswer(unsigned short code, const std::string& text, bool secretAnswer)
 {
-    return secretAnswer ? LogMask::lengthOnly(text) : LogText::maskedNetwork(text);
+    return secretAnswer && code == 0 ? LogMask::lengthOnly(text) : LogText::maskedNetwork(text);
 }
 
 // Hands the answer, or the time-out, to the host's callback. Called with no lock held, so that
@@ -68,7 +69,7 @@ void deliver(unsigned short code, const std::string& text, const ResultCallback&
         TLOG_DEBUG("exportFuncAPI callback time out");
         callback(kTimeout, timeoutText().c_str());
     } else {
-        TLOG_DEBUG("exportFuncAPI callback:{}", shownAnswer(text, secretAnswer));
+        TLOG_DEBUG("exportFuncAPI callback:{}", shownAnswer(code, text, secretAnswer));
         callback(code, text.c_str());
     }
 }
@@ -93,7 +94,7 @@ ResultCallback storingInto(std::shared_ptr<BlockingCallState> state, std::string
                 TLOG_ERROR("exportFuncAPI time out,but callback coming");
             else
                 TLOG_DEBUG("exportFuncAPI answer after the first dropped, code:{} data:{}", code,
-                    shownAnswer(text ? text : "", secretAnswer));
+                    shownAnswer(code, text ? text : "", secretAnswer));
             return;
         }
         state->dataTmp = text ? text : "";
