@@ -54,7 +54,8 @@ TEST_P(RequestGuardLog, AReplyThatDoesNotReadIsLoggedMaskedAndEscaped)
     RequestGuard::guard(
         [&] {
             try {
-                (void)nlohmann::json::parse(c.reply);
+                const nlohmann::json parsed = nlohmann::json::parse(c.reply);
+                ADD_FAILURE() << "the reply reads: " << parsed.dump();
             } catch (const nlohmann::json::exception& e) {
                 what = e.what();
                 throw;
