@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -157,11 +158,15 @@ std::string maskText(const std::string& text)
         }
         std::size_t closing = std::string::npos;
         const std::size_t last = std::min(out.size(), next + keyBound(level) + run + 1);
+        // Key names are letters and digits, so an escaped one holds nothing but those and
+        // backslashes: any other byte ends the look at this quote.
         for (std::size_t i = next; i < last; ++i) {
             if (isQuoteAtLevel(out, i, level)) {
                 closing = i;
                 break;
             }
+            if (!std::isalnum(static_cast<unsigned char>(out[i])) && out[i] != '\\')
+                break;
         }
         if (closing == std::string::npos || closing - next < run
             || !LogMask::isSecretKey(decodedKey(out.substr(next, closing - run - next), level))) {
