@@ -4,17 +4,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 namespace {
 
-constexpr std::array<const char*, 6> kSecretKeys
-    = {"password", "newPassword", "token", "sharedSecretKey", "accessKeySecret", "credentials"};
+// Log-in secrets, one-time log-in codes and the grants of an object-storage upload (the
+// usage-record grant names its identifier "accessId", the upload form "OSSAccessKeyId").
+constexpr std::array<const char*, 15> kSecretKeys = {"password", "newPassword", "token",
+    "sharedSecretKey", "accessKeySecret", "credentials", "verifyCode", "emailCode", "phoneCode",
+    "accessid", "accessId", "OSSAccessKeyId", "policy", "signature", "sessionID"};
 
 void maskTree(nlohmann::json& value);
 
-// A string value may itself be a JSON text (a request's "data", for example).
+// A string value may itself be a JSON text (a request's "data", for example) or a link.
 void maskString(nlohmann::json& value)
 {
     const std::string& text = value.get_ref<const std::string&>();
@@ -101,55 +106,103 @@ size_t valueEnd(const std::string& s, size_t pos, size_t level, bool quoted)
     return s.size();
 }
 
+// The longest secret key, and the most bytes it takes in a text at the given level: every
+// character written as a \uXXXX escape, each backslash doubled once per level.
+std::size_t longestKey()
+{
+    std::size_t longest = 0;
+    for (const char* key : kSecretKeys)
+        longest = std::max(longest, std::strlen(key));
+    return longest;
+}
+
+std::size_t keyBound(std::size_t level)
+{
+    static const std::size_t longest = longestKey();
+    return longest * ((std::size_t(1) << level) + 5);
+}
+
+// The key name a quoted text stands for: the text between the quotes of nesting level `level`
+// read as a JSON string level + 1 times. Empty when it does not read.
+std::string decodedKey(const std::string& body, std::size_t level)
+{
+    if (body.find('\\') == std::string::npos)
+        return body;
+    std::string text = body;
+    for (std::size_t i = 0; i <= level; ++i) {
+        const nlohmann::json value = nlohmann::json::parse("\"" + text + "\"", nullptr, false);
+        if (value.is_discarded() || !value.is_string())
+            return {};
+        text = value.get<std::string>();
+    }
+    return text;
+}
+
+// Every quoted text followed by a colon is a key; it is compared by the name it reads as, so a
+// key written with escapes ("pass\u0077ord") is found as well.
 std::string maskText(const std::string& text)
 {
     std::string out = text;
-    for (const char* keyText : kSecretKeys) {
-        const std::string key = keyText;
-        size_t from = 0;
-        while ((from = out.find(key, from)) != std::string::npos) {
-            const size_t keyEnd = from + key.size();
-            const size_t next = from + 1;
-            if (from == 0 || out[from - 1] != '"') {
-                from = next;
-                continue;
-            }
-            // The level is told by the backslashes in front of the opening quote; the
-            // closing quote must carry the same escapes.
-            const size_t run = backslashesBefore(out, from - 1);
-            size_t level = 0;
-            while (level < 16 && (size_t(1) << level) - 1 != run)
-                ++level;
-            const std::string escapes(run, '\\');
-            const size_t closing = keyEnd + run;
-            if (level == 16 || out.compare(keyEnd, run, escapes) != 0
-                || !isQuoteAtLevel(out, closing, level)) {
-                from = next;
-                continue;
-            }
-            size_t pos = skipBlanks(out, closing + 1);
-            if (pos >= out.size() || out[pos] != ':') {
-                from = next;
-                continue;
-            }
-            pos = skipBlanks(out, pos + 1);
-            if (pos >= out.size()) {
-                from = next;
-                continue;
-            }
-            // Value start: at level d a string opens with 2^d - 1 backslashes and a quote.
-            const bool quoted = out.compare(pos, run, escapes) == 0 && pos + run < out.size()
-                && out[pos + run] == '"';
-            const size_t start = pos;
-            const size_t end
-                = quoted ? valueEnd(out, pos + run, level, true) : valueEnd(out, pos, level, false);
-            const std::string quote = escapes + "\"";
-            const std::string replacement = quote + LogMask::mask + quote;
-            out.replace(start, end - start, replacement);
-            from = start + replacement.size();
+    std::size_t from = 0;
+    while ((from = out.find('"', from)) != std::string::npos) {
+        const std::size_t next = from + 1;
+        // The level is told by the backslashes in front of the opening quote; the closing quote
+        // must carry the same escapes.
+        const size_t run = backslashesBefore(out, from);
+        size_t level = 0;
+        while (level < 16 && (size_t(1) << level) - 1 != run)
+            ++level;
+        if (level == 16) {
+            from = next;
+            continue;
         }
+        std::size_t closing = std::string::npos;
+        const std::size_t last = std::min(out.size(), next + keyBound(level) + run + 1);
+        // Key names are letters and digits, so an escaped one holds nothing but those and
+        // backslashes: any other byte ends the look at this quote.
+        for (std::size_t i = next; i < last; ++i) {
+            if (isQuoteAtLevel(out, i, level)) {
+                closing = i;
+                break;
+            }
+            if (!std::isalnum(static_cast<unsigned char>(out[i])) && out[i] != '\\')
+                break;
+        }
+        if (closing == std::string::npos || closing - next < run
+            || !LogMask::isSecretKey(decodedKey(out.substr(next, closing - run - next), level))) {
+            from = next;
+            continue;
+        }
+        size_t pos = skipBlanks(out, closing + 1);
+        if (pos >= out.size() || out[pos] != ':') {
+            from = next;
+            continue;
+        }
+        pos = skipBlanks(out, pos + 1);
+        if (pos >= out.size()) {
+            from = next;
+            continue;
+        }
+        // Value start: at level d a string opens with 2^d - 1 backslashes and a quote.
+        const std::string escapes(run, '\\');
+        const bool quoted = out.compare(pos, run, escapes) == 0 && pos + run < out.size()
+            && out[pos + run] == '"';
+        const size_t start = pos;
+        const size_t end
+            = quoted ? valueEnd(out, pos + run, level, true) : valueEnd(out, pos, level, false);
+        const std::string quote = escapes + "\"";
+        const std::string replacement = quote + LogMask::mask + quote;
+        out.replace(start, end - start, replacement);
+        from = start + replacement.size();
     }
     return out;
+}
+
+bool isUrlByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte != 0x7F && c != '"' && c != '\'' && c != '\\' && c != '<'
+        && c != '>';
 }
 
 } // namespace
@@ -167,7 +220,38 @@ bool LogMask::mayHoldSecret(std::string_view text)
     for (const char* key : kSecretKeys)
         if (text.find(key) != std::string_view::npos)
             return true;
-    return false;
+    // A key written with escapes, or a link with a query.
+    if (text.find("\\u") != std::string_view::npos)
+        return true;
+    const std::size_t scheme = text.find("://");
+    return scheme != std::string_view::npos && text.find('?', scheme) != std::string_view::npos;
+}
+
+std::string LogMask::withoutQueries(std::string_view text)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos;
+         scheme = text.find("://", from)) {
+        std::size_t end = scheme + 3;
+        while (end < text.size() && isUrlByte(text[end]))
+            ++end;
+        const std::size_t query = text.substr(0, end).find_first_of("?#", scheme + 3);
+        if (query != std::string_view::npos) {
+            out.append(text.substr(from, query + 1 - from));
+            out += mask;
+        } else {
+            out.append(text.substr(from, end - from));
+        }
+        from = end;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string LogMask::lengthOnly(std::string_view text)
+{
+    return std::string(mask) + " (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string LogMask::maskErrorText(const std::string& what, std::string_view source)
@@ -185,14 +269,14 @@ std::string LogMask::maskSecrets(const std::string& text)
         return text;
     // The tree walk and the writer recurse once per level: a deep text is masked as text.
     if (JsonDepth::exceeds(text, JsonDepth::limit))
-        return maskText(text);
+        return withoutQueries(maskText(text));
     try {
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (!doc.is_discarded() && (doc.is_object() || doc.is_array())) {
             maskTree(doc);
             return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         }
-        return maskText(text);
+        return withoutQueries(maskText(text));
     } catch (...) {
         // Never let a log line's preparation fail; say nothing rather than leak.
         return mask;

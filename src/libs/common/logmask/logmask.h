@@ -8,15 +8,28 @@
 // Hides secrets before a request, reply or frame text reaches a log.
 class ZLCOMMON_EXPORT LogMask {
 public:
-    // The text with the values of "password", "newPassword", "token", "sharedSecretKey",
-    // "accessKeySecret" and "credentials" replaced by "******", at any depth, also inside
-    // JSON texts carried as string values. A valid JSON text comes back compact; any other
-    // text (cut short, with a binary prefix, ...) is masked in place, key by key.
+    // The text with the values of the secret keys (log-in secrets "password", "newPassword",
+    // "token", "sharedSecretKey", "accessKeySecret", "credentials"; one-time codes "verifyCode",
+    // "emailCode", "phoneCode"; upload grants "accessid", "accessId", "OSSAccessKeyId",
+    // "policy", "signature", "sessionID") replaced by "******", at any depth, also inside JSON
+    // texts carried as string values; keys are compared by the name they read as, escapes
+    // undone. Links lose their queries (withoutQueries). A valid JSON text comes back compact;
+    // any other text (cut short, with a binary prefix, ...) is masked in place, key by key.
     static std::string maskSecrets(const std::string& text);
 
-    // False when the text cannot hold a secret (no masked key name occurs in it): it may then be
-    // logged as it is, without the copy that maskSecrets returns.
+    // False when the text cannot hold a secret (no secret key name, no escape that could spell
+    // one, no link with a query): it may then be logged as it is, without the copy that
+    // maskSecrets returns.
     static bool mayHoldSecret(std::string_view text);
+
+    // The text with the query (or fragment) of every link in it ("scheme://..." up to a blank,
+    // quote, backslash or angle bracket) replaced by "******": signed links carry their grant
+    // there.
+    static std::string withoutQueries(std::string_view text);
+
+    // A credential that is the whole text (a bare token, a plaintext to encrypt), told by its
+    // length only: "****** (N bytes)".
+    static std::string lengthOnly(std::string_view text);
 
     // A JSON library error text about source, fit for the log: its "; last read: '...'" quotes
     // the text the parser stopped in, which can be a secret's value (a request cut short inside

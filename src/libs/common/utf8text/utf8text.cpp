@@ -77,3 +77,9 @@ std::string Utf8Text::wellFormed(std::string_view text)
     }
     return out;
 }
+
+std::size_t Utf8Text::sequenceLength(std::string_view text, std::size_t at)
+{
+    std::size_t subpart = 0;
+    return at < text.size() ? sequenceAt(text, at, &subpart) : 0;
+}

@@ -16,4 +16,6 @@ public:
     // ill-formed subpart (the Unicode standard's practice); a well-formed text comes back as it
     // is.
     static std::string wellFormed(std::string_view text);
+    // The length of the well-formed sequence that starts at text[at], 0 when none starts there.
+    static std::size_t sequenceLength(std::string_view text, std::size_t at);
 };

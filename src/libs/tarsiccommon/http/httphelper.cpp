@@ -2,6 +2,7 @@
 
 #include "datamanager/datamanager.h"
 #include "http/serverlists.h"
+#include "logmask/logmask.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
@@ -54,7 +55,7 @@ std::string HttpHelper::vaildUrl(const std::string& text)
 void HttpHelper::cloudPost(const std::string& url, const std::list<std::string>& headers,
     const std::string& body, ResultCallback callback)
 {
-    TLOG_INFO("HttpHelper post, url = {}", url);
+    TLOG_INFO("HttpHelper post, url = {}", LogMask::withoutQueries(url));
     m_tools.AsynHttpPost(url, headers, body, [callback](unsigned short code, const char* text) {
         if (!callback)
             return;
@@ -68,7 +69,7 @@ void HttpHelper::cloudPost(const std::string& url, const std::list<std::string>&
 void HttpHelper::feedbackPost(const std::string& url, const std::list<std::string>& headers,
     const std::string& body, ResultCallback callback)
 {
-    TLOG_INFO("HttpHelper feedback post, url = {}", url);
+    TLOG_INFO("HttpHelper feedback post, url = {}", LogMask::withoutQueries(url));
     m_tools.AsynHttpFeedBackPost(
         url, headers, body, [callback](unsigned short code, const char* text) {
             if (!callback)
@@ -171,7 +172,8 @@ void HttpHelper::httpUploadFile(const std::string& url, const ns::FeedBackInfo& 
     const ns::GetOssUploadAuthInfoResponse& auth, const std::string& keyPrefix,
     ResultCallback callback)
 {
-    TLOG_INFO("HttpHelper::httpUploadFile, url = {}, files = {}", url, feedback.attacheds.size());
+    TLOG_INFO("HttpHelper::httpUploadFile, url = {}, files = {}", LogMask::withoutQueries(url),
+        feedback.attacheds.size());
     const std::list<std::string> headers {
         "Accept:application/json", "Content-Type:multipart/form-data", "charsets:utf-8", "Expect:"};
     m_tools.AsynHttpFilePost(
@@ -188,7 +190,7 @@ void HttpHelper::httpUploadFile(const std::string& url, const ns::FeedBackInfo& 
 void HttpHelper::httpLogsFileUpload(const std::string& url, const std::list<std::string>& headers,
     const std::string&, const ns::UploadInfoOSS& info, ResultCallback callback)
 {
-    TLOG_INFO("HttpHelper::httpLogsFileUpload, url = {}", url);
+    TLOG_INFO("HttpHelper::httpLogsFileUpload, url = {}", LogMask::withoutQueries(url));
     m_tools.AsynHttpLogFilePost(url, headers, info, std::move(callback));
 }
 
@@ -207,7 +209,8 @@ void HttpHelper::httpGet(const std::string& url, ResultCallback callback)
 void HttpHelper::httpDownloadFile(
     const std::string& url, const std::string& localPath, ResultCallback callback)
 {
-    TLOG_INFO("HttpHelper::httpDownloadFile begin, url = {}, path = {}", url, localPath);
+    TLOG_INFO("HttpHelper::httpDownloadFile begin, url = {}, path = {}",
+        LogMask::withoutQueries(url), localPath);
     const TarsicError code = m_tools.downloadFile(url, localPath);
     TLOG_INFO("HttpHelper::httpDownloadFile end, code = {}", static_cast<int>(code));
     if (!callback) {

@@ -4,6 +4,7 @@
 #include "filehelper/filehelper.h"
 #include "http/httptransfercontext.h"
 #include "http/reservedhost.h"
+#include "logmask/logmask.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "utf8text/utf8text.h"
@@ -513,7 +514,8 @@ bool httptTools::HttpGet(const std::string& url, const std::list<std::string>& h
 {
     const CURLcode res = HttpTransfer::get(url, &headers, reply, 10, &m_shared->closing);
     if (res != CURLE_OK) {
-        TLOG_ERROR("httptTools::HttpGet {} error, ret:{}", url, static_cast<int>(res));
+        TLOG_ERROR("httptTools::HttpGet {} error, ret:{}", LogMask::withoutQueries(url),
+            static_cast<int>(res));
         return false;
     }
     return true;
@@ -591,7 +593,8 @@ TarsicError httptTools::download(
     }
     if (restart) {
         // Nothing was appended; the partial file cannot be continued and is fetched again.
-        TLOG_WARN("httptTools::HttpGet cannot resume, downloading again, url = {}", url);
+        TLOG_WARN("httptTools::HttpGet cannot resume, downloading again, url = {}",
+            LogMask::withoutQueries(url));
         std::fflush(file);
         if (ftruncate(fileno(file), 0) == 0) {
             {

@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 #include "utf8text/utf8text.h"
 
@@ -28,7 +29,7 @@ void answerSafely(const ResultCallback& answer, unsigned short code, const std::
 
 void answerStd(const ResultCallback& answer, const std::string& text, const std::string& logData)
 {
-    TLOG_ERROR("std::exception {}, data: {}", text, LogMask::maskSecrets(logData));
+    TLOG_ERROR("std::exception {}, data: {}", text, LogText::maskedNetwork(logData));
     if (text == RequestGuard::badAllocation) {
         answerSafely(answer, ERR_JSON_EXCEPTION, text);
         TLOG_DEBUG("bad allocation {}", text);
@@ -46,8 +47,8 @@ void RequestGuard::answerCurrentException(const ResultCallback& answer, const ch
     try {
         throw;
     } catch (const nlohmann::json::exception& e) {
-        TLOG_ERROR("json::exception {}, data: {}", LogMask::maskErrorText(e.what(), data),
-            LogMask::maskSecrets(data));
+        TLOG_ERROR("json::exception {}, data: {}", LogText::parseError(e.what(), data),
+            LogText::maskedNetwork(data));
         answerSafely(answer, ERR_JSON_EXCEPTION, e.what());
     } catch (const std::bad_alloc&) {
         // The text hosts know for a failed allocation, whatever this run-time calls it.
@@ -56,6 +57,6 @@ void RequestGuard::answerCurrentException(const ResultCallback& answer, const ch
         const char* what = e.what();
         answerStd(answer, (what && *what) ? what : "Unknown exception", data);
     } catch (...) {
-        TLOG_ERROR("std::exception: {}", LogMask::maskSecrets(data));
+        TLOG_ERROR("std::exception: {}", LogText::maskedNetwork(data));
     }
 }

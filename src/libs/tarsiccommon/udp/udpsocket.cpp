@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "udp/iudphelper.h"
@@ -187,7 +188,7 @@ void UdpSocket::recvdata(XUdp* socket)
     ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     const std::string ip = text;
     TLOG_INFO("recv  ip:{},data:{}", ip,
-        LogMask::maskSecrets(std::string(buffer, static_cast<std::size_t>(n))));
+        LogText::maskedNetwork(std::string(buffer, static_cast<std::size_t>(n))));
     TLOG_INFO("UdpSocket::readyrec ipv4 : {}", ip);
     UdpRecvCallback callback;
     {

@@ -1,5 +1,6 @@
 #include "burypoint/burypoint.h"
 
+#include "logmask/logtext.h"
 #include "playerpath/playerpath.h"
 #include "quiltime/quiltime.h"
 #include "records/ossusage/ossusagerecords.h"
@@ -89,7 +90,8 @@ void BuryPoint::getOSSUploadBuryPointInfo()
         m_dir = std::move(auth.data.dir);
         m_policy = std::move(auth.data.policy);
     } catch (const nlohmann::json::exception& e) {
-        TLOG_DEBUG("BuryPoint::getOSSUploadBuryPointInfo reply not read: {}", e.what());
+        TLOG_DEBUG("BuryPoint::getOSSUploadBuryPointInfo reply not read: {}",
+            LogText::parseError(e.what(), reply));
     }
     searchBuryPointFile();
     TLOG_DEBUG("BuryPoint::getOSSUploadBuryPointInfo end");

@@ -4,6 +4,7 @@
 #include "exportframe/blockingcallstate.h"
 #include "exportframe/reportqueue.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "quiltime/quiltime.h"
 #include "records/collector/collectorrecords.h"
 #include "spdlogger/spdlogger.h"
@@ -47,11 +48,18 @@ std::string masked(const char* data)
     return LogMask::maskSecrets(data ? data : "");
 }
 
+// An answer as the log shows it: the success of an export whose answer is a secret by its
+// length only (a failure carries the cloud's reply or an error text, masked as any other).
+std::string shownAnswer(unsigned short code, const std::string& text, bool secretAnswer)
+{
+    return secretAnswer && code == 0 ? LogMask::lengthOnly(text) : LogText::maskedNetwork(text);
+}
+
 // Hands the answer, or the time-out, to the host's callback. Called with no lock held, so that
 // a report that comes meanwhile is dropped at once instead of holding up the reporting thread
 // (the transport's callback thread serves every terminal) until the host returns.
-void deliver(
-    unsigned short code, const std::string& text, const ResultCallback& callback, bool timedOut)
+void deliver(unsigned short code, const std::string& text, const ResultCallback& callback,
+    bool timedOut, bool secretAnswer)
 {
     if (!callback) {
         TLOG_ERROR("exportFuncAPI error");
@@ -61,7 +69,7 @@ void deliver(
         TLOG_DEBUG("exportFuncAPI callback time out");
         callback(kTimeout, timeoutText().c_str());
     } else {
-        TLOG_DEBUG("exportFuncAPI callback:{}", LogMask::maskSecrets(text));
+        TLOG_DEBUG("exportFuncAPI callback:{}", shownAnswer(code, text, secretAnswer));
         callback(code, text.c_str());
     }
 }
@@ -71,11 +79,11 @@ void deliver(
 // one after the call's time-out is dropped (without a time-out the call does not wait: only an
 // answer given before the operation returns can be taken). Keeping the first answer makes the
 // outcome independent of when the waiting thread wakes up.
-ResultCallback storingInto(
-    std::shared_ptr<BlockingCallState> state, std::string arrivedLine, bool withDeadline = false)
+ResultCallback storingInto(std::shared_ptr<BlockingCallState> state, std::string arrivedLine,
+    bool secretAnswer, bool withDeadline = false)
 {
-    return [state = std::move(state), arrivedLine = std::move(arrivedLine), withDeadline](
-               unsigned short code, const char* text) {
+    return [state = std::move(state), arrivedLine = std::move(arrivedLine), secretAnswer,
+               withDeadline](unsigned short code, const char* text) {
         TLOG_DEBUG("{}", arrivedLine);
         std::lock_guard<std::mutex> lock(state->m_mutex);
         const bool late = withDeadline && state->timeout > 0
@@ -86,7 +94,7 @@ ResultCallback storingInto(
                 TLOG_ERROR("exportFuncAPI time out,but callback coming");
             else
                 TLOG_DEBUG("exportFuncAPI answer after the first dropped, code:{} data:{}", code,
-                    LogMask::maskSecrets(text ? text : ""));
+                    shownAnswer(code, text ? text : "", secretAnswer));
             return;
         }
         state->dataTmp = text ? text : "";
@@ -121,12 +129,13 @@ void BlockingRunner::exportFuncAPI(
         auto state = std::make_shared<BlockingCallState>();
         state->startTime = QuilTime::getCurrentMilliseconds();
         state->timeout = timeoutMs;
+        const bool secretAnswer = ExportFrame::blockingAnswerIsSecret();
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
-        op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", true));
+        op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", secretAnswer, true));
         unsigned short code = kTimeout;
         std::string text;
         takeAnswer(*state, timeoutMs, code, text);
-        deliver(code, text, callback, code == kTimeout);
+        deliver(code, text, callback, code == kTimeout, secretAnswer);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }
@@ -139,14 +148,16 @@ void BlockingRunner::exportFuncFeedBackAPI(
         auto state = std::make_shared<BlockingCallState>();
         state->startTime = QuilTime::getCurrentMilliseconds();
         state->timeout = timeoutMs;
+        const bool secretAnswer = ExportFrame::blockingAnswerIsSecret();
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
-        op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1"));
+        op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", secretAnswer));
         unsigned short code = kTimeout;
         std::string text;
         takeAnswer(*state, timeoutMs, code, text);
         if (code == ERR_FEEDBACK_STOP_UPLOAD)
             return;
-        deliver(code, text, callback, code == kTimeout || code == ERR_FEEDBACK_POST_TIMEOUT);
+        deliver(code, text, callback, code == kTimeout || code == ERR_FEEDBACK_POST_TIMEOUT,
+            secretAnswer);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
     }

@@ -10,12 +10,22 @@
 #include <QDebug>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
 std::atomic<std::int64_t> g_timeoutOverride {0};
 std::atomic<ExportFrame::Dispatcher> g_dispatcher {nullptr};
+thread_local bool t_secretAnswer = false;
+
+bool named(const char* funcName, std::initializer_list<std::string_view> names)
+{
+    const std::string_view name = funcName ? funcName : "";
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 } // namespace
 
@@ -40,6 +50,32 @@ void ExportFrame::callWideCallback(ExportCallbackW callback, unsigned short code
         return;
     const std::wstring wide = QString::fromUtf8(text ? text : "").toStdWString();
     callback(code, wide.c_str());
+}
+
+bool ExportFrame::requestIsSecret(const char* funcName)
+{
+    return named(funcName, {"zlRsaEncodeAsync"});
+}
+
+bool ExportFrame::answerIsSecret(const char* funcName)
+{
+    return named(funcName, {"loginCumora"});
+}
+
+bool ExportFrame::blockingAnswerIsSecret()
+{
+    return t_secretAnswer;
+}
+
+ExportFrame::SecretAnswerScope::SecretAnswerScope(bool secret)
+    : m_previous(t_secretAnswer)
+{
+    t_secretAnswer = secret;
+}
+
+ExportFrame::SecretAnswerScope::~SecretAnswerScope()
+{
+    t_secretAnswer = m_previous;
 }
 
 bool ExportFrame::isInitialised()

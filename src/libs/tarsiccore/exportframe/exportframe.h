@@ -62,6 +62,25 @@ public:
 
     static constexpr const char* notInitialisedText = "sdk not initialised";
 
+    // Exports whose request or answer is itself a secret rather than a JSON text with keys to
+    // mask (the plaintext that zlRsaEncodeAsync encrypts, the token that loginCumora answers):
+    // their log lines tell its length only (LogMask::lengthOnly).
+    static bool requestIsSecret(const char* funcName);
+    static bool answerIsSecret(const char* funcName);
+    // True while a blocking export whose answer is a secret runs on this thread: the runners
+    // read it when they start.
+    static bool blockingAnswerIsSecret();
+    class SecretAnswerScope {
+    public:
+        explicit SecretAnswerScope(bool secret);
+        ~SecretAnswerScope();
+        SecretAnswerScope(const SecretAnswerScope&) = delete;
+        SecretAnswerScope& operator=(const SecretAnswerScope&) = delete;
+
+    private:
+        bool m_previous;
+    };
+
     // The module a call runs on, held by the caller until the operation returns; before
     // initialisation (or without the module) the answer above and an empty pointer.
     template <class M>
@@ -140,6 +159,7 @@ public:
         std::shared_ptr<M> module = initialisedModule(funcName, getter, callback);
         if (!module)
             return;
+        const SecretAnswerScope secret(answerIsSecret(funcName));
         runner(bind(std::move(module), op), data, std::move(callback), effectiveTimeout(timeoutMs));
     }
 

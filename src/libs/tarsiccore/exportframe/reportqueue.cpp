@@ -1,6 +1,6 @@
 #include "exportframe/reportqueue.h"
 
-#include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 
 #include <utility>
@@ -22,7 +22,7 @@ void ReportQueue::push(unsigned short code, const char* text)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed) {
         TLOG_DEBUG("{} report after the end dropped, code:{} data:{}", m_name, code,
-            LogMask::maskSecrets(text ? text : ""));
+            LogText::maskedNetwork(text ? text : ""));
         return;
     }
     m_reports.push_back({code, text ? text : ""});
@@ -49,5 +49,5 @@ void ReportQueue::close()
     }
     for (const Report& report : dropped)
         TLOG_DEBUG("{} report after the end dropped, code:{} data:{}", m_name, report.code,
-            LogMask::maskSecrets(report.text));
+            LogText::maskedNetwork(report.text));
 }

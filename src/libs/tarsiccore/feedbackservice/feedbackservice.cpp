@@ -2,6 +2,7 @@
 
 #include "http/httpttools.h"
 #include "http/ihttphelper.h"
+#include "logmask/logtext.h"
 #include "quiltime/quiltime.h"
 #include "records/cloud/cloudrecords.h"
 #include "records/feedbacklog/feedbacklogrecords.h"
@@ -78,7 +79,7 @@ template <class Record> bool readRecord(const std::string& text, Record& record,
         ns::from_json(nlohmann::json::parse(text), record);
         return true;
     } catch (const std::exception& e) {
-        TLOG_ERROR("{} reply cannot be read: {}", who, e.what());
+        TLOG_ERROR("{} reply cannot be read: {}", who, LogText::parseError(e.what(), text));
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "datamanager/datamanager.h"
 #include "errortext/errortext.h"
 #include "http/httphelper.h"
+#include "logmask/logtext.h"
 #include "records/account/accountrecords.h"
 #include "records/cloudaccount/cloudaccountrecords.h"
 #include "records/engine/jsonhelpers.h"
@@ -283,7 +284,8 @@ void onLoginReply(
     try {
         ns::from_json(nlohmann::json::parse(text), reply);
     } catch (const nlohmann::json::exception& e) {
-        TLOG_ERROR("Login sn={}: log-in reply is no log-in record: {}", attempt.sn, e.what());
+        TLOG_ERROR("Login sn={}: log-in reply is no log-in record: {}", attempt.sn,
+            LogText::parseError(e.what(), text));
         TarsicCoreCommon::setTerminalStates(attempt.sn, attempt.mode, IsConnectedButUnLogined);
         shared->deliver(attempt, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str(), false);
         return;
@@ -471,7 +473,7 @@ void storeReply(IDataManager& store, const std::string& sn, Field field, const s
         if (also)
             also(record);
     } catch (const std::exception& e) {
-        TLOG_WARN("Login: reply of sn={} not stored: {}", sn, e.what());
+        TLOG_WARN("Login: reply of sn={} not stored: {}", sn, LogText::parseError(e.what(), text));
     }
 }
 

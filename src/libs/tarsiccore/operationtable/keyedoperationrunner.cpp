@@ -4,6 +4,7 @@
 
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "requestdatahelper/requestdatahelper.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
@@ -62,7 +63,8 @@ void answerUnreadable(
         answer(code, text ? text : "");
         return;
     }
-    TLOG_ERROR("keyed reply is not the reply record: {}", message);
+    TLOG_ERROR(
+        "keyed reply is not the reply record: {}", LogText::parseError(message, text ? text : ""));
     answer(ERR_JSON_EXCEPTION, message);
 }
 
@@ -74,7 +76,7 @@ void answerNoTask(const char* operation, const ResultCallback& answer)
 
 void answerTaskData(long long errorCode, const std::string& data, const ResultCallback& answer)
 {
-    TLOG_INFO("keyed read resultData:{}", LogMask::maskSecrets(data));
+    TLOG_INFO("keyed read resultData:{}", LogText::maskedNetwork(data));
     answer(low16(errorCode), data.c_str());
 }
 

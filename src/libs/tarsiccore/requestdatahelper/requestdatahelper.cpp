@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "records/keyedcommand/keyedcommandrecords.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
@@ -33,7 +34,8 @@ void answerReply(const ResultCallback& callback, unsigned short code, const char
         if (code != 0) {
             callback(code, text.c_str());
         } else {
-            TLOG_ERROR("keyed reply is no task-array document: {}", e.what());
+            TLOG_ERROR(
+                "keyed reply is no task-array document: {}", LogText::parseError(e.what(), text));
             callback(ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         }
         return;
@@ -73,8 +75,8 @@ void RequestDataHelper::getFor0x99(
     // the module and this helper are gone.
     m_requester.request(
         record, [callback = std::move(callback)](unsigned short code, const char* data) {
-            TLOG_INFO(
-                "RequestDataHelper::getFor0x99 result:{}", LogMask::maskSecrets(data ? data : ""));
+            TLOG_INFO("RequestDataHelper::getFor0x99 result:{}",
+                LogText::maskedNetwork(data ? data : ""));
             if (callback)
                 answerReply(callback, code, data, true, nullptr);
         });
@@ -88,7 +90,7 @@ void RequestDataHelper::setTextFor0x99(
     m_requester.request(
         record, [callback = std::move(callback)](unsigned short code, const char* data) {
             TLOG_INFO("setFor0x99Request:errorCode:{},result:{}", code,
-                LogMask::maskSecrets(data ? data : ""));
+                LogText::maskedNetwork(data ? data : ""));
             if (callback)
                 answerReply(callback, code, data, false, "requestdatahelper::setFor0x99 error");
         });
@@ -104,7 +106,7 @@ void RequestDataHelper::answerEmpty(const ResultCallback& callback, const char* 
 void RequestDataHelper::answerData(
     const ResultCallback& callback, int errorCode, const std::string& text)
 {
-    TLOG_INFO("requestdatahelper::getDataValue resultData:{}", LogMask::maskSecrets(text));
+    TLOG_INFO("requestdatahelper::getDataValue resultData:{}", LogText::maskedNetwork(text));
     if (callback)
         callback(low16(errorCode), text.c_str());
 }

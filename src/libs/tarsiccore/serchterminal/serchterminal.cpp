@@ -2,6 +2,7 @@
 
 #include "datamanager/datamanager.h"
 #include "errortext/errortext.h"
+#include "logmask/logtext.h"
 #include "requester/requestguard.h"
 #include "serchterminal/terminalrecordstore.h"
 #include "spdlogger/spdlogger.h"
@@ -172,7 +173,8 @@ void SerchTerminal::handleAnswer(
         ns::from_json(document, record);
     } catch (const nlohmann::json::exception& e) {
         // Nothing is stored from an answer that is no terminal description.
-        TLOG_WARN("SerchTerminal answer from {} is no terminal description: {}", ip, e.what());
+        TLOG_WARN("SerchTerminal answer from {} is no terminal description: {}", ip,
+            LogText::parseError(e.what(), data));
         RequestGuard::call(callback, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         return;
     }

@@ -3,6 +3,7 @@
 #include "base64/base64.h"
 #include "datamanager/tarsicfieldname.h"
 #include "errortext/errortext.h"
+#include "logmask/logtext.h"
 #include "monitorconfigurator/monitorconfigurator.h"
 #include "networkconfigurator/networkconfigurator.h"
 #include "operationtable/terminaloperation.h"
@@ -76,7 +77,8 @@ template <class Record> void readStep(const StepAnswer& answer, std::int32_t& st
     try {
         oprow::readRequest(answer.text, data);
     } catch (const std::exception& e) {
-        TLOG_WARN("TarsicCoreAssist::getScreenDeviceInfo step reply unreadable: {}", e.what());
+        TLOG_WARN("TarsicCoreAssist::getScreenDeviceInfo step reply unreadable: {}",
+            LogText::parseError(e.what(), answer.text));
         data = Record();
         status = ERR_JSON_EXCEPTION;
     }

@@ -56,7 +56,10 @@ void TarsicCoreAsync::exportFuncAPIAsync(
     if (auto logger = SpdLogger::getSpdLog(); logger && logger->should_log(spdlog::level::info)) {
         std::string masked;
         std::string_view shown(text);
-        if (LogMask::mayHoldSecret(shown)) {
+        if (ExportFrame::requestIsSecret(name)) {
+            masked = LogMask::lengthOnly(shown);
+            shown = masked;
+        } else if (LogMask::mayHoldSecret(shown)) {
             masked = LogMask::maskSecrets(text);
             shown = masked;
         }
@@ -68,7 +71,8 @@ void TarsicCoreAsync::exportFuncAPIAsync(
     const ResultCallback forward
         = callback ? std::move(callback) : ResultCallback([](unsigned short, const char*) {});
     if (op)
-        RequestGuard::guard([&] { op(text, forward); }, forward, text);
+        RequestGuard::guard(
+            [&] { op(text, forward); }, forward, ExportFrame::requestIsSecret(name) ? "" : text);
     TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
 }
 

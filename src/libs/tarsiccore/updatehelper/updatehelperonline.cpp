@@ -4,6 +4,8 @@
 
 #include "errortext/errortext.h"
 #include "filehelper/filehelper.h"
+#include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "records/onlineupdate/onlineupdaterecords.h"
@@ -49,11 +51,13 @@ bool packageInfoOf(const std::string& type, unsigned short code, const std::stri
         info.version = description.productVersion;
         info.size = description.size;
         info.md5 = description.md5;
-        TLOG_INFO("{} address =  {}, {} version = {}", type, info.url, type, info.version);
+        TLOG_INFO("{} address =  {}, {} version = {}", type, LogMask::withoutQueries(info.url),
+            type, info.version);
         found.push_back(std::move(info));
         return true;
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper: the {} description cannot be read: {}", type, e.what());
+        TLOG_ERROR("UpdateHelper: the {} description cannot be read: {}", type,
+            LogText::parseError(e.what(), body));
         return false;
     }
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct MaskCase {
@@ -103,6 +106,103 @@ TEST(LogMask, ErrorTextsHideWhatTheyLastReadOfASecretText)
     EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","name":"s3cret)"), what);
     const std::string noQuote = "[json.exception.type_error.302] type must be string, but is null";
     EXPECT_EQ(LogMask::maskErrorText(noQuote, R"({"password":1})"), noQuote);
+}
+
+// Texts with secrets the mask must hide wherever they stand, each beside a plain value that must
+// stay readable.
+struct HiddenCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> secrets;
+    std::string plain;
+};
+
+class LogMaskHides : public ::testing::TestWithParam<HiddenCase> { };
+
+TEST_P(LogMaskHides, NoSecretValueSurvivesAndThePlainValueDoes)
+{
+    const HiddenCase& c = GetParam();
+    const std::string masked = LogMask::maskSecrets(c.input);
+    for (const std::string& secret : c.secrets)
+        EXPECT_EQ(masked.find(secret), std::string::npos) << c.name << ": " << masked;
+    EXPECT_NE(masked.find(c.plain), std::string::npos) << c.name << ": " << masked;
+    // The copy the log gets without masking is only skipped when there is nothing to hide.
+    EXPECT_TRUE(LogMask::mayHoldSecret(c.input)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
+    ::testing::Values(
+        HiddenCase {"one-time log-in codes",
+            R"({"verifyCode":"V-481","emailCode":"E-482","phoneCode":"P-483","username":"PLAIN"})",
+            {"V-481", "E-482", "P-483"}, "PLAIN"},
+        HiddenCase {"upload grant of a screenshot task",
+            R"({"sn":"PLAIN","taskInfo":{"sessionID":"S-ID-9","uploadOssInfo":{"accessid":"AK-1",)"
+            R"("host":"h","policy":"POL-2","signature":"SIG-3","dir":"d"}}})",
+            {"S-ID-9", "AK-1", "POL-2", "SIG-3"}, "PLAIN"},
+        HiddenCase {"usage-record grant and its form fields",
+            R"({"data":{"accessId":"AK-4","policy":"POL-5","signature":"SIG-6"},)"
+            R"("form":{"OSSAccessKeyId":"AK-7","key":"PLAIN"}})",
+            {"AK-4", "POL-5", "SIG-6", "AK-7"}, "PLAIN"},
+        HiddenCase {"escaped key in a JSON text", R"({"pass\u0077ord":"hunter2","sn":"PLAIN"})",
+            {"hunter2"}, "PLAIN"},
+        HiddenCase {"escaped key in a text cut short",
+            R"(x {"sn":"PLAIN","\u0074oken":"t0k-cut","pass\u0077)", {"t0k-cut"}, "PLAIN"},
+        HiddenCase {"escaped key inside a JSON string value",
+            R"({"data":"{\"pass\\u0077ord\":\"hunter2\",\"sn\":\"PLAIN\"}"})", {"hunter2"},
+            "PLAIN"},
+        HiddenCase {"escaped key of the escaped JSON in plain text",
+            R"(req: "{\"sn\":\"PLAIN\",\"\\u0073ignature\":\"SIG-8\"}")", {"SIG-8"}, "PLAIN"},
+        HiddenCase {"signed link of a terminal log",
+            R"({"screenLogFileName":"PLAIN","screenLogUrl":)"
+            R"("https://oss.example.test/log.zip?Expires=1&OSSAccessKeyId=AK-9&Signature=SIG-9"})",
+            {"AK-9", "SIG-9", "Expires"}, "https://oss.example.test/log.zip?"},
+        HiddenCase {"signed package link in plain text",
+            "PLAIN url=http://cdn.example.test/pkg.zip?sign=SIG-10 next", {"SIG-10"},
+            "PLAIN url=http://cdn.example.test/pkg.zip?"},
+        HiddenCase {"signed link in escaped JSON of plain text",
+            R"(reply "{\"url\":\"https://h.test/a?token=T-11\"}" PLAIN)", {"T-11"}, "PLAIN"}),
+    [](const ::testing::TestParamInfo<HiddenCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+// The token loginCumora answers is the whole answer; it is told by its length.
+TEST(LogMask, ABareCredentialIsToldByItsLength)
+{
+    EXPECT_EQ(LogMask::lengthOnly("tok-7Qz9"), "****** (8 bytes)");
+    EXPECT_EQ(LogMask::lengthOnly(""), "****** (0 bytes)");
+}
+
+// A parser error about a terminal reply cut inside a one-time code or a grant loses its quote.
+TEST(LogMask, ParserErrorsAboutNewSecretKeysLoseTheirQuote)
+{
+    for (const std::string& source : {std::string(R"({"sn":"A","verifyCode":"48291)"),
+             std::string(R"({"uploadOssInfo":{"signature":"SIG-12)"),
+             std::string(R"({"sn":"A","pass\u0077ord":"hunter2)")}) {
+        const std::string what = "[json.exception.parse_error.101] parse error: syntax error "
+                                 "while parsing value - invalid string: missing closing quote; "
+                                 "last read: '\""
+            + source.substr(source.rfind('"') + 1) + "'";
+        const std::string shown = LogMask::maskErrorText(what, source);
+        EXPECT_EQ(shown.find(source.substr(source.rfind('"') + 1)), std::string::npos) << shown;
+        EXPECT_NE(shown.find("missing closing quote"), std::string::npos);
+    }
+}
+
+// Links keep everything but their queries, in any text.
+TEST(LogMask, LinksLoseTheirQueries)
+{
+    struct Row {
+        std::string text;
+        std::string shown;
+    };
+    for (const Row& row : std::vector<Row> {
+             {"https://h.test/p/a.zip", "https://h.test/p/a.zip"},
+             {"https://h.test/a.zip?X-Sig=abc&e=1", "https://h.test/a.zip?******"},
+             {"a http://h/x?s=1 b ftp://f/y#frag c", "a http://h/x?****** b ftp://f/y#****** c"},
+             {R"({"u":"https://h/x?s=1"})", R"({"u":"https://h/x?******"})"},
+             {"no link? here", "no link? here"},
+         })
+        EXPECT_EQ(LogMask::withoutQueries(row.text), row.shown) << row.text;
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "udp/xudp.h"
 
 #include "netns.h"
+#include "spdlogger/spdlogger.h"
+#include "stdoutcapture.h"
+#include "tempdir.h"
 #include "terminalsimulator.h"
+#include "testfiles.h"
 #include "watchdog.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +269,57 @@ TEST(UdpDiscovery, AReplyCallbackMaySearchAgain)
     });
     if (!ended)
         testsupport::failAndExit("a reply callback that searches again deadlocked the helper");
+}
+
+// A datagram goes to the log file and standard output with its control bytes escaped and its
+// secrets masked: a forged line and a terminal escape sequence stay inside the one line.
+TEST(UdpDiscovery, DatagramTextReachesTheLogEscapedAndMasked)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    testsupport::TempDir dir;
+    const std::string logFile = dir.path() + "/udp.log";
+    ASSERT_TRUE(SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, true));
+    testsupport::StdoutCapture capture(dir.path() + "/udp.out");
+    ASSERT_TRUE(capture.start());
+    UdpHelper helper;
+    helper.init(16600);
+    Replies replies;
+    const int searched = helper.serchTerminal("255.255.255.255", 16601, replies.callback());
+    std::string script
+        = "python3 - <<'EOF'\n"
+          "import socket,struct\n"
+          "p = b'{\"sn\":\"PLAIN-SN\",\"token\":\"TK-77\"}\\r\\n[2026-01-01 00:00:00.000] error "
+          "forged\\x1b[2J\\x1b]0;t\\x07'\n"
+          "h = struct.pack('<IiHHIiH', 0x5155494C, -1, 0x8855, 0x81, 0, len(p), 0)\n"
+          "s = sum((b if b < 128 else b - 256) for b in h) & 0xFFFF\n"
+          "d = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+          "d.bind(('10.201.1.2', 16601))\n"
+          "d.sendto(h + struct.pack('<H', s) + p, ('10.201.1.1', 16600))\n"
+          "EOF";
+    std::string out;
+    const bool sent = net.peer.run("/usr/bin/" + script, &out);
+    const bool arrived = replies.waitFor(1, 3s);
+    SpdLogger::getSpdLog()->flush();
+    const std::string printed = capture.stop();
+    ASSERT_EQ(searched, PORT_OK);
+    ASSERT_TRUE(sent) << out;
+    ASSERT_TRUE(arrived);
+    const std::string log = testsupport::readWholeFile(logFile);
+    for (const auto& [where, text] :
+        {std::pair {"log file", &log}, {"standard output", &printed}}) {
+        EXPECT_EQ(text->find('\x1b'), std::string::npos) << where;
+        EXPECT_EQ(text->find('\x07'), std::string::npos) << where;
+        EXPECT_EQ(text->find("\n[2026-01-01 00:00:00.000] error forged"), std::string::npos)
+            << where;
+        EXPECT_EQ(text->find("TK-77"), std::string::npos) << where;
+        EXPECT_NE(text->find(R"(\r\n[2026-01-01 00:00:00.000] error forged\x1b[2J\x1b]0;t\x07)"),
+            std::string::npos)
+            << where << ":\n"
+            << *text;
+        EXPECT_NE(text->find("PLAIN-SN"), std::string::npos) << where;
+    }
 }
 
 TEST(XUdp, IpToIntSplitsAtDots)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "zlcommon_global.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text a peer sent (a discovery datagram, a terminal's reply, a parser's quote of either) made
+// fit for one log line: the log file and standard output are read on terminals, so no byte of it
+// may start a line of its own or an escape sequence, and one peer must not fill the log.
+class ZLCOMMON_EXPORT LogText {
+public:
+    // The most bytes of peer text one log line shows before the size marker.
+    static constexpr std::size_t networkCap = 2048;
+
+    // The text with "\n", "\r" and "\t" written as those two characters, every other C0 control
+    // byte, DEL, C1 control and byte that is no part of well-formed UTF-8 as "\xNN"; well-formed
+    // UTF-8 stays as it is. An escaped text longer than networkCap bytes is cut there (never
+    // inside an escape or a character) and " ... (N bytes)" follows, N the size of wholeSize or,
+    // without it, of the text.
+    static std::string network(std::string_view text, std::size_t wholeSize = npos);
+
+    // The text with its secrets masked (LogMask::maskSecrets), then as network() makes it, the
+    // marker counting the bytes that came.
+    static std::string maskedNetwork(const std::string& text);
+
+    // A parser's error about source (LogMask::maskErrorText), as network() makes it: the error
+    // quotes the bytes the parser stopped in.
+    static std::string parseError(const std::string& what, std::string_view source);
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};

@@ -1,0 +1,158 @@
+// What the exported functions write to the log file and to standard output (the SDK copies its
+// log there) about secrets: with the SDK started under a temporary root, a blocking cloud log-in
+// against the scripted HTTP server on loopback, the terminal-log record with a signed link from
+// the real store, and an encryption of a plaintext. Neither copy of the log holds a secret
+// value; the plain values beside them are there.
+#include "exporttarsiccore.h"
+#include "exporttarsiccoreasync.h"
+
+#include "callbackrecorder.h"
+#include "childprocess.h"
+#include "datamanager/datamanager.h"
+#include "hostcallbacks.h"
+#include "httptestserver.h"
+#include "spdlogger/spdlogger.h"
+#include "stdoutcapture.h"
+#include "tarsiccoreasync/tarsiccoreasync.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::CallbackRecorder;
+
+namespace {
+
+const testsupport::TempDir& sdkDir()
+{
+    static testsupport::TempDir dir;
+    return dir;
+}
+
+std::string sdkRoot()
+{
+    static const std::string root = [] {
+        // Start-up fetches its server lists from a closed port on loopback.
+        const std::string closed
+            = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+        ::setenv("TARSIC_DOWNLOAD_HOST", closed.c_str(), 1);
+        const std::string r = sdkDir().path() + "/sdk";
+        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
+        return r;
+    }();
+    return root;
+}
+
+std::string logText()
+{
+    if (auto logger = SpdLogger::getSpdLog())
+        logger->flush();
+    std::ifstream in(sdkRoot() + "/log/tarsiccore.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The log's lines since `from` (its size before the call) and what standard output caught.
+struct Written {
+    std::string log;
+    std::string out;
+};
+
+// Runs call with standard output caught and returns both copies of what it logged.
+template <class Call> Written written(const std::string& name, Call&& call)
+{
+    const std::size_t from = logText().size();
+    testsupport::StdoutCapture capture(sdkDir().path() + "/" + name + ".out");
+    const bool caught = capture.start();
+    call();
+    Written w;
+    w.out = capture.stop();
+    EXPECT_TRUE(caught);
+    w.log = logText().substr(from);
+    return w;
+}
+
+void expectHidden(const Written& w, const std::vector<std::string>& secrets,
+    const std::vector<std::string>& plain)
+{
+    for (const auto& [where, text] :
+        {std::pair {"log file", &w.log}, {"standard output", &w.out}}) {
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text->find(secret), std::string::npos)
+                << secret << " in the " << where << ":\n"
+                << *text;
+        for (const std::string& value : plain)
+            EXPECT_NE(text->find(value), std::string::npos)
+                << value << " not in the " << where << ":\n"
+                << *text;
+    }
+}
+
+class ExportLogSecrets : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(sdkRoot().empty()); }
+};
+
+// The one-time code of the request and the bare token of the answer stay out of both copies; the
+// answer's line tells the token's length.
+TEST_F(ExportLogSecrets, BlockingCloudLogInHidesTheCodeAndTheToken)
+{
+    const std::string token = "TOK-9f3c2a7e-CLOUD";
+    testsupport::HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    server.setScript(testsupport::HttpTestServer::answer(200,
+        json {{"data", {{"token", token}}}, {"http_code", 200}, {"status", {10106001}}}.dump(),
+        {{"Content-Type", "application/json"}}));
+    const std::string request = json {{"type", "email"}, {"username", "plain-user@example.test"},
+        {"verifyCode", "VC-482913"},
+        {"node", server.baseUrl()}}.dump();
+    CallbackRecorder host;
+    const Written w = written("login", [&] { loginCumora(request.c_str(), host.callback()); });
+    ASSERT_EQ(host.count(), 1u);
+    EXPECT_EQ(host.at(0).code, 0);
+    EXPECT_EQ(host.at(0).text, token) << "the host still gets the token";
+    expectHidden(w, {token, "VC-482913"},
+        {"plain-user@example.test", "(" + std::to_string(token.size()) + " bytes)"});
+}
+
+// The record's signed link reaches the host whole; the log shows it without its query.
+TEST_F(ExportLogSecrets, TerminalLogRecordShowsItsLinkWithoutTheQuery)
+{
+    const std::string sn = "LOGSECRET1";
+    const std::string link
+        = "https://oss.example.test/logs/LOGSECRET1.zip?Expires=1767225600&OSSAccessKeyId=AK-"
+          "5521&Signature=SIG-q8Zr";
+    DataManager::getInstance().setStringWithSN(sn, TarsicFieldName::screenLogFileName, "plainlog");
+    DataManager::getInstance().setStringWithSN(sn, TarsicFieldName::screenLogUrl, link);
+    CallbackRecorder host;
+    testsupport::hostTarget() = &host;
+    const Written w = written("screenlog", [&] {
+        getScreenLogInfo(json {{"sn", sn}}.dump().c_str(), &testsupport::recordingCallback);
+    });
+    testsupport::hostTarget() = nullptr;
+    ASSERT_EQ(host.count(), 1u);
+    EXPECT_EQ(json::parse(host.at(0).text)["screenLogUrl"], link);
+    expectHidden(w, {"AK-5521", "SIG-q8Zr", "Expires="},
+        {"plainlog", "https://oss.example.test/logs/LOGSECRET1.zip?"});
+}
+
+// The plaintext to encrypt is the whole request; its line tells its length.
+TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLength)
+{
+    const std::string plaintext = "RSA-PLAIN-hunter2-7731";
+    CallbackRecorder host;
+    const Written w = written(
+        "rsa", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), host.callback()); });
+    ASSERT_TRUE(host.waitFor(1, 10s));
+    expectHidden(w, {plaintext, "hunter2"},
+        {"zlRsaEncodeAsync", "(" + std::to_string(plaintext.size()) + " bytes)"});
+}
+
+} // namespace
