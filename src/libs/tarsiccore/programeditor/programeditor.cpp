@@ -2,6 +2,7 @@
 
 #include "ftp/ftpclient.h"
 #include "playfont/playfont.h"
+#include "programeditor/programfoldercleaner.h"
 #include "programeditor/programtransfer.h"
 #include "records/font/fontrecords.h"
 #include "records/search/searchrecords.h"
@@ -11,11 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,23 +49,6 @@ std::optional<std::vector<ns::WidgetContainers>> firstPageContainers(
     window.height = request.winInfo.height;
     window.zindex = request.winInfo.zindex;
     return PageEditor::containersOf({window}, false);
-}
-
-// Removes every plain file directly inside a program folder: files an earlier makeProgram wrote
-// that the current lists no longer name go too. Sub-folders and symbolic links stay (a link may
-// lead out of the folder), and so does a program folder that is itself a link.
-void clearProgramFolder(const std::string& folder)
-{
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec)))
-        return;
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (fs::is_regular_file(it->symlink_status(ec)))
-            files.push_back(it->path());
-    for (const fs::path& file : files)
-        if (!fs::remove(file, ec))
-            TLOG_WARN("EditProgram::deleteProgram {} not removed: {}", file.string(), ec.message());
 }
 
 } // namespace
@@ -151,7 +132,7 @@ OperationReply ProgramEditor::deleteProgramStep(const std::string& json)
         // Without an output folder no program folder was ever written.
         if (outPutPath.empty())
             continue;
-        clearProgramFolder(ProgramFolderWriter::programFolder(outPutPath, id));
+        ProgramFolderCleaner::clear(ProgramFolderWriter::programFolder(outPutPath, id));
     }
     return OperationReply::success();
 }
@@ -339,13 +320,18 @@ void ProgramEditor::startTransferProgram(const std::string& json, ResultCallback
 
 void ProgramEditor::stopProgramTransfer(const std::string& json, ResultCallback callback)
 {
-    run(json, std::move(callback), [this](const std::string& data) {
-        ns::StopProgramTransfer request;
-        jsonToStruct(data, request);
-        TLOG_INFO("EditProgram::stopProgramTransfer sn={}", request.sn);
-        ProgramTransfer::stop(*transferState(request.sn));
-        return OperationReply::success();
-    });
+    if (!callback) {
+        TLOG_ERROR("CALLBACK_IS_NULL, err: {}", descriptionWithError(ERR_CALLBACK_IS_NULL));
+        return;
+    }
+    TarsicCoreCommon::request(
+        [this](const std::string& data, ResultCallback answer) {
+            ns::StopProgramTransfer request;
+            jsonToStruct(data, request);
+            TLOG_INFO("EditProgram::stopProgramTransfer sn={}", request.sn);
+            ProgramTransfer::stop(transferState(request.sn), answer);
+        },
+        json, std::move(callback));
 }
 
 void ProgramEditor::getTransferProgramUrl(const std::string& json, ResultCallback callback)

@@ -67,7 +67,9 @@ public:
 
     // Program transfer (programtransfer.h): progress reports, then one final answer.
     void startTransferProgram(const std::string& json, ResultCallback callback);
-    // Ends the terminal's running transfer (which then answers 2062); answers 0 at once.
+    // Ends the terminal's running transfer and answers 0 once the run has let go of the
+    // terminal's transfer state (a start made on that answer is taken); the stopped transfer
+    // then answers 2062.
     void stopProgramTransfer(const std::string& json, ResultCallback callback);
     // The two terminal commands of a transfer on their own (30/3/9 with the "transferProgram"
     // of an ns::TransferProgramInfo, 30/3/13 with the "endTransferProgramInfo" of an

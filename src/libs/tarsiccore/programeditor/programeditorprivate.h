@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,7 @@ public:
     // record may outlive both in a waiting reply and must not touch the client again.
     std::atomic<bool> m_stoppedByEditor {false};
     // From a start that was taken until its final answer: a second start meanwhile is refused.
+    // Taken and let go under m_mutex (m_wake is signalled when it is let go).
     std::atomic<bool> m_busy {false};
     // The first failure of the running transfer (0 while none), written by the worker and the
     // progress thread.
@@ -74,6 +76,15 @@ public:
     // The client of the program files while they upload (under m_mutex), for the stop.
     IFtpClient* m_fileClient = nullptr;
     std::vector<std::thread> m_spentWorkers;
+    // The progress thread of the running transfer while it runs (under m_mutex).
+    std::thread::id m_progressThread;
+    // Counts the starts that were taken (under m_mutex), so that a stop waits for its own run.
+    std::uint64_t m_runNumber = 0;
+    // Stops waiting for the run to let go of the record (under m_mutex), and the final answers
+    // of runs that let go while they waited: the last of them gives them after its own answer,
+    // so that the stops answer first.
+    int m_stopsWaiting = 0;
+    std::vector<std::function<void()>> m_finalAnswers;
 
 private:
     ITarsicRequester& m_requester;

@@ -17,9 +17,12 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -46,10 +49,10 @@ struct Run {
 };
 
 // The host's callback never lets an exception into the SDK's threads.
-void report(const Run& run, unsigned short code, const std::string& text)
+void deliver(const ResultCallback& callback, unsigned short code, const std::string& text)
 {
     try {
-        run.callback(code, text.c_str());
+        callback(code, text.c_str());
     } catch (const std::exception& e) {
         TLOG_ERROR("ProgramEditor::transfer host callback threw: {}", e.what());
     } catch (...) {
@@ -57,9 +60,9 @@ void report(const Run& run, unsigned short code, const std::string& text)
     }
 }
 
-void reportCode(const Run& run, unsigned short code)
+void report(const Run& run, unsigned short code, const std::string& text)
 {
-    report(run, code, descriptionWithError(code));
+    deliver(run.callback, code, text);
 }
 
 // Keeps the first failure of a transfer.
@@ -274,6 +277,8 @@ void progressLoop(Run& run)
     ProgramEditorPrivate& record = *run.record;
     std::int64_t previous = 0;
     std::unique_lock<std::mutex> lock(record.m_mutex);
+    // A stop made inside a report of this thread must not wait for the run to end.
+    record.m_progressThread = std::this_thread::get_id();
     while (record.m_running) {
         lock.unlock();
         const std::int64_t current = record.ftpClient().getUploadProgress().m_curBytes;
@@ -369,13 +374,31 @@ void stopProgress(ProgramEditorPrivate& record, std::thread& progress)
     record.m_wake.notify_all();
     if (progress.joinable())
         progress.join();
+    std::lock_guard<std::mutex> lock(record.m_mutex);
+    record.m_progressThread = std::thread::id();
+}
+
+// Lets go of the record, so that the next start is taken, then gives answer. A stop that waits
+// for this run gets the answer handed over and gives it after its own.
+void letGo(ProgramEditorPrivate& record, std::function<void()> answer)
+{
+    {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_busy = false;
+        if (answer && record.m_stopsWaiting > 0) {
+            record.m_finalAnswers.push_back(std::move(answer));
+            answer = nullptr;
+        }
+    }
+    record.m_wake.notify_all();
+    if (answer)
+        answer();
 }
 
 // The final answer; the record is free for the next start from here on.
 void finish(Run& run, unsigned short code, const std::string& text)
 {
-    run.record->m_busy = false;
-    report(run, code, text);
+    letGo(*run.record, [callback = run.callback, code, text] { deliver(callback, code, text); });
 }
 
 void work(Run run)
@@ -529,18 +552,45 @@ ns::EndTransferProgram ProgramTransfer::confirmation(const ns::StartTransferProg
     return end;
 }
 
-void ProgramTransfer::stop(ProgramEditorPrivate& record)
+void ProgramTransfer::stop(
+    const std::shared_ptr<ProgramEditorPrivate>& state, const ResultCallback& answer)
 {
+    ProgramEditorPrivate& record = *state;
     // The flag before the clients' stops: a put that has not begun yet sees the flag, one that
     // has begun is ended by terminatePut, whose stop holds until the client's next log-in.
-    {
-        std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_stopRequested = true;
-        if (record.m_fileClient)
-            record.m_fileClient->terminatePut();
-    }
+    std::unique_lock<std::mutex> lock(record.m_mutex);
+    record.m_stopRequested = true;
+    if (record.m_fileClient)
+        record.m_fileClient->terminatePut();
+    lock.unlock();
     record.ftpClient().terminatePut();
     record.m_wake.notify_all();
+
+    // The answer waits until the run has let go of the record, so that a start made on it is
+    // taken; the run's own threads cannot wait for themselves and answer at once.
+    std::vector<std::function<void()>> finals;
+    lock.lock();
+    const std::thread::id self = std::this_thread::get_id();
+    if (record.m_busy && self != record.m_progressThread && self != record.m_worker.get_id()) {
+        const std::uint64_t run = record.m_runNumber;
+        ++record.m_stopsWaiting;
+        record.m_wake.wait(lock, [&] { return !record.m_busy || record.m_runNumber != run; });
+        if (--record.m_stopsWaiting == 0)
+            finals.swap(record.m_finalAnswers);
+    }
+    lock.unlock();
+
+    // The run's final answer follows the stop's, even when the host's callback throws.
+    std::exception_ptr thrown;
+    try {
+        answer(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    for (const std::function<void()>& final : finals)
+        final();
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
@@ -551,7 +601,24 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
         callback(refusal, descriptionWithError(refusal).c_str());
         return;
     }
-    if (record->m_busy.exchange(true)) {
+    bool running = false;
+    {
+        // Taken together with the reset of the run's flags: a stop either finds the record free
+        // (and its flag is cleared here) or reaches this run.
+        std::lock_guard<std::mutex> lock(record->m_mutex);
+        running = record->m_busy;
+        if (!running) {
+            record->m_busy = true;
+            record->m_runNumber += 1;
+            record->m_transferOk = true;
+            record->m_running = true;
+            record->m_finishedCount = 0;
+            record->m_stopRequested = false;
+            record->m_resultCode = 0;
+            record->m_finishedSizes.clear();
+        }
+    }
+    if (running) {
         TLOG_ERROR("ProgramEditor::startTransferProgram sn={} already transferring", request.sn);
         callback(ERR_TRANSFER_RUNNING, "a transfer to this terminal is running");
         return;
@@ -565,7 +632,7 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
     try {
         run.description = describe(request, record->store());
     } catch (...) {
-        record->m_busy = false;
+        letGo(*record, nullptr);
         throw; // answered by the request guard
     }
     run.terminal.hostIp = record->store().getStringFromSN(request.sn, TarsicFieldName::ip);
@@ -573,18 +640,9 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
         record->store().getIntFromSN(request.sn, TarsicFieldName::ftpPort));
     run.terminal.username = "admin";
     run.terminal.sn = request.sn;
-    {
-        std::lock_guard<std::mutex> lock(record->m_mutex);
-        record->m_transferOk = true;
-        record->m_running = true;
-        record->m_finishedCount = 0;
-        record->m_stopRequested = false;
-        record->m_resultCode = 0;
-        record->m_finishedSizes.clear();
-    }
     if (terminalLost(request.sn)) {
-        record->m_busy = false;
-        reportCode(run, ERR_CURL_ABORTED_BY_CALLBACK);
+        finish(
+            run, ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
         return;
     }
 
@@ -597,8 +655,7 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
             const unsigned short code = run.askReply->code;
             const std::string text = run.askReply->text;
             lock.unlock();
-            record->m_busy = false;
-            report(run, code, text);
+            finish(run, code, text);
             return;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "programeditorfixture.h"
 
+#include "programeditor/programfoldercleaner.h"
 #include "programeditor/programfolderwriter.h"
 #include "records/vocabulary/enumnames.h"
 #include "testfiles.h"
@@ -332,6 +333,58 @@ TEST_F(ProgramFolderTest, DeleteProgramEmptiesItsOwnFolderOfPlainFilesAndNothing
     EXPECT_EQ(
         call(&ProgramEditor::deleteProgram, json {{"programID", {id}}}.dump()).text, "Success");
     EXPECT_EQ(testsupport::readWholeFile(elsewhere + "/planlist.json"), "{}");
+}
+
+// deleteProgram works on the folder it opened: a folder replaced by a link while it runs is not
+// followed, and an entry that cannot be read (gone before it is looked at) leaves the others to
+// be removed all the same.
+TEST_F(ProgramFolderTest, DeleteProgramKeepsToTheFolderItOpenedAndGoesPastUnreadableEntries)
+{
+    const std::string outside = m_dir.file("outside");
+    fs::create_directories(outside);
+    for (const char* name : {"planlist.json", "plan.json", "mine.txt"})
+        writeBytes(outside + "/" + name, name);
+    const std::map<std::string, std::string> outsideBefore = treeOf(outside);
+    const struct {
+        const char* name;
+        bool swapForLink; // else the first entry looked at is removed first
+    } rows[] = {
+        {"the folder is replaced by a link to another folder", true},
+        {"an entry is gone before it is looked at", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int64_t id = newProgram("gone");
+        ASSERT_EQ(make(id).code, 0);
+        for (int i = 0; i < 8; ++i)
+            writeBytes(folder(id) + "/extra" + std::to_string(i) + ".json", "{}");
+        writeBytes(m_out + "/next.json", "beside");
+        const std::string moved = folder(id) + ".moved";
+        int entries = 0;
+        ProgramFolderCleaner::setEntryHook([&](const std::string& name) {
+            if (entries++ != 0)
+                return;
+            if (row.swapForLink) {
+                fs::rename(folder(id), moved);
+                fs::create_directory_symlink(outside, folder(id));
+            } else {
+                fs::remove(folder(id) + "/" + name);
+            }
+        });
+        const std::string text
+            = call(&ProgramEditor::deleteProgram, json {{"programID", {id}}}.dump()).text;
+        ProgramFolderCleaner::setEntryHook(nullptr);
+        EXPECT_EQ(text, "Success");
+        EXPECT_GT(entries, 8);
+        EXPECT_EQ(treeOf(outside), outsideBefore);
+        EXPECT_EQ(testsupport::readWholeFile(m_out + "/next.json"), "beside");
+        // Every plain file of the program's own folder went.
+        const std::string own = row.swapForLink ? moved : folder(id);
+        EXPECT_EQ(treeOf(own), (std::map<std::string, std::string> {}));
+        fs::remove(folder(id));
+        fs::remove_all(folder(id));
+        fs::remove_all(moved);
+    }
 }
 
 TEST_F(ProgramFolderTest, FileFailuresAndRefusedPaths)

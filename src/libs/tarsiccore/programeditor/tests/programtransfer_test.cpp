@@ -9,6 +9,7 @@
 #include "terminalsimulator.h"
 #include "testfiles.h"
 #include "waituntil.h"
+#include "watchdog.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -572,7 +573,7 @@ TEST_F(ProgramTransferTest, ASilentTerminalGetsATimeOutAndASecondStartIsRefused)
     EXPECT_TRUE(first.staysAt(1, 300ms));
 }
 
-TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredAtOnceAndNoFurtherFilesArrive)
+TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredWithinABoundAndNoFurtherFilesArrive)
 {
     startServer(500000); // bytes a second
     const std::vector<std::string> media = mediaFiles({2500000, 2500000, 2500000});
@@ -594,7 +595,8 @@ TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredAtOnceAndNoFurtherFilesArrive)
         json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
     ASSERT_EQ(stop.count(), 1u);
     EXPECT_EQ(stop.at(0).code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
+    // The answer waits for the run to let go (the put ends at once, what it left goes).
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
     ASSERT_TRUE(waitFinal(rec, 10s));
     const std::vector<RecordedAnswer> last = finals(rec.all());
     ASSERT_EQ(last.size(), 1u);
@@ -610,6 +612,75 @@ TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredAtOnceAndNoFurtherFilesArrive)
     // A new start afterwards runs normally.
     startServer(0);
     EXPECT_EQ(finals(transfer(request(media))).at(0).code, 0);
+}
+
+// A stop answers once its run has let go of the terminal's transfer: a start made on the stop's
+// answer is taken and ends with its own answer, and the stopped run's 2062 follows the stop's
+// answer. From the host's thread the stop waits for the run; from inside the run's own progress
+// report it cannot, and answers at once.
+TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
+{
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000, 2500000});
+    const struct {
+        const char* name;
+        bool fromProgressReport;
+    } rows[] = {
+        {"stop from the host's thread", false},
+        {"stop from inside a progress report", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallbackRecorder stopped;
+        CallbackRecorder restarted;
+        const ResultCallback stopAnswer = stopped.callback();
+        // The restart sends the program files and icon only, which take no time.
+        const std::string again = request({});
+        auto onStop = [&, stopAnswer](unsigned short code, const char* text) {
+            stopAnswer(code, text);
+            m_editor->startTransferProgram(again, restarted.callback());
+        };
+        const std::string stop = json {{"sn", m_sn}, {"programName", "p"}}.dump();
+        std::atomic<bool> stopSent {false};
+        CallbackRecorder first;
+        const ResultCallback firstAnswer = first.callback();
+        m_editor->startTransferProgram(
+            request(media), [&, firstAnswer](unsigned short code, const char* text) {
+                firstAnswer(code, text);
+                if (row.fromProgressReport && code == 65362
+                    && json::parse(text)["m_curBytes"].get<std::int64_t>() > 0
+                    && !stopSent.exchange(true))
+                    m_editor->stopProgramTransfer(stop, onStop);
+            });
+        if (!row.fromProgressReport) {
+            ASSERT_TRUE(first.waitForAnswer(
+                [](const RecordedAnswer& a) {
+                    return a.code == 65362 && progressOf(a)["m_curBytes"].get<std::int64_t>() > 0;
+                },
+                20s));
+            testsupport::mustEndWithin(
+                20s, [&] { m_editor->stopProgramTransfer(stop, onStop); }, "the stop");
+        }
+        ASSERT_TRUE(stopped.waitFor(1, 20s));
+        EXPECT_EQ(stopped.at(0).code, 0);
+        EXPECT_EQ(stopped.at(0).text, "Success");
+        ASSERT_TRUE(waitFinal(first, 20s));
+        const std::vector<RecordedAnswer> firstFinals = finals(first.all());
+        ASSERT_EQ(firstFinals.size(), 1u);
+        EXPECT_EQ(firstFinals[0].code, 2062);
+        EXPECT_LE(stopped.at(0).at, firstFinals[0].at) << "the stop answers first";
+
+        ASSERT_TRUE(waitFinal(restarted, 20s));
+        const std::vector<RecordedAnswer> restartFinals = finals(restarted.all());
+        ASSERT_EQ(restartFinals.size(), 1u);
+        if (!row.fromProgressReport) {
+            EXPECT_EQ(restartFinals[0].code, 0) << restartFinals[0].text;
+            EXPECT_EQ(transferFrames().back().requestAction(), ProgramTransfer::confirm);
+        }
+        EXPECT_TRUE(first.staysAt(first.count(), 500ms));
+        EXPECT_TRUE(restarted.staysAt(restarted.count(), 0ms));
+        EXPECT_EQ(stopped.count(), 1u);
+    }
 }
 
 TEST_F(ProgramTransferTest, ATerminalLostMidWayEndsWith2062OnceAndLeavesNoThread)
