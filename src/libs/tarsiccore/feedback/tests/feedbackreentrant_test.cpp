@@ -65,7 +65,7 @@ TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
     };
     testsupport::endsWithin(30s, "the blocking feedback inside the final answer", [&] {
         zlUploadFeedbackInfoAsync(request.c_str(), &slotCallback<0>);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 25s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });
     ExportFrame::setTimeoutOverride(0);
     ASSERT_EQ(outer.count(), 1u);

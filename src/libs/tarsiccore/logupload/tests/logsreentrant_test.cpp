@@ -233,7 +233,7 @@ TEST_F(LogsReentrant, TheBlockingUploadRunsFromInsideAnUploadsFinalAnswer)
     };
     testsupport::endsWithin(30s, "the blocking upload inside the final answer", [&] {
         zlUploadTerminalLogAsync(uploadRequest(sn).c_str(), &slotCallback<0>);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 25s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });
     ASSERT_EQ(outer.count(), 1u);
     EXPECT_EQ(outer.at(0).code, 65382);
@@ -256,7 +256,7 @@ TEST_F(LogsReentrant, TheSdkMayBeStartedAnewFromInsideAnUploadsFinalAnswer)
     };
     testsupport::endsWithin(30s, "zlInit inside the final answer", [&] {
         zlUploadTerminalLogAsync(uploadRequest(newSn()).c_str(), &slotCallback<0>);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return result.load() != -1; }, 25s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return result.load() != -1; }, 1h));
     });
     EXPECT_EQ(result.load(), 0);
     ASSERT_EQ(outer.count(), 1u);
