@@ -467,25 +467,25 @@ void httptTools::startWorker(
     bool started = false;
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        // A run whose parent object has gone has nobody left to join its workers.
+        // A run whose parent object has gone has nobody left to join its workers. Refused with
+        // the lock let go: the caller may send its next request from the answer.
         if (shared->closing) {
             TLOG_ERROR("httptTools request after its owner closed");
-            guarded(ERR_COMMON, "request error");
-            return;
-        }
-        for (auto it = shared->workers.begin(); it != shared->workers.end();) {
-            if (it->done->load()) {
-                it->thread.join();
-                it = shared->workers.erase(it);
-            } else {
-                ++it;
+        } else {
+            for (auto it = shared->workers.begin(); it != shared->workers.end();) {
+                if (it->done->load()) {
+                    it->thread.join();
+                    it = shared->workers.erase(it);
+                } else {
+                    ++it;
+                }
             }
-        }
-        try {
-            shared->workers.push_back(Shared::Worker {std::thread(run), done});
-            started = true;
-        } catch (const std::exception& e) {
-            TLOG_ERROR("httptTools cannot start a worker: {}", e.what());
+            try {
+                shared->workers.push_back(Shared::Worker {std::thread(run), done});
+                started = true;
+            } catch (const std::exception& e) {
+                TLOG_ERROR("httptTools cannot start a worker: {}", e.what());
+            }
         }
     }
     if (!started)

@@ -131,7 +131,8 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
     auto run = std::make_shared<Run>(std::move(callback));
     try {
         if (!TarsicCommon().hasInternet()) {
-            end(run, ERR_NETWORK_CONNECT_FAILED, descriptionWithError(ERR_NETWORK_CONNECT_FAILED));
+            end(run, ERR_NETWORK_CONNECT_FAILED,
+                descriptionWithError(ERR_NETWORK_CONNECT_FAILED))();
             return;
         }
         run->timeStamp = std::to_string(QuilTime::getCurrentMilliseconds() / 1000);
@@ -153,9 +154,8 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
             m_lifeline.callback(
                 [run](Feedback& self, unsigned short code, const std::string& reply) {
                     if (code != 0)
-                        self.end(run, code, reply);
-                    else
-                        self.requestAuthorisation(run, reply);
+                        return self.end(run, code, reply);
+                    return self.requestAuthorisation(run, reply);
                 }));
     } catch (...) {
         // The guard answers the exception; the feedback is over.
@@ -164,47 +164,41 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
     }
 }
 
-void Feedback::requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply)
+Feedback::After Feedback::requestAuthorisation(
+    const std::shared_ptr<Run>& run, const std::string& reply)
 {
     std::string token;
-    if (!FeedbackService::readToken(reply, token, logName)) {
-        end(run, ERR_GET_TOKEN, descriptionWithError(ERR_GET_TOKEN));
-        return;
-    }
+    if (!FeedbackService::readToken(reply, token, logName))
+        return end(run, ERR_GET_TOKEN, descriptionWithError(ERR_GET_TOKEN));
     run->headers = FeedbackService::tokenHeaders(run->appId, token, run->info.sn);
     FeedbackService::requestAuthorisation(*run->http, run->headers, "",
         m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
             if (code != 0)
-                self.end(run, code, answer);
-            else
-                self.authorised(run, answer);
+                return self.end(run, code, answer);
+            return self.authorised(run, answer);
         }));
+    return {};
 }
 
-void Feedback::authorised(const std::shared_ptr<Run>& run, const std::string& reply)
+Feedback::After Feedback::authorised(const std::shared_ptr<Run>& run, const std::string& reply)
 {
     const bool attachments = !run->info.attacheds.empty();
-    if (!FeedbackService::readAuthorisation(reply, run->auth, attachments, logName)) {
-        end(run, ERR_GET_OSSINFO,
+    if (!FeedbackService::readAuthorisation(reply, run->auth, attachments, logName))
+        return end(run, ERR_GET_OSSINFO,
             run->auth.errmsg.empty() ? descriptionWithError(ERR_GET_OSSINFO) : run->auth.errmsg);
-        return;
-    }
-    if (!attachments) {
-        postFeedback(run, true);
-        return;
-    }
+    if (!attachments)
+        return postFeedback(run, true);
     run->storing = true;
-    if (!m_threads.start("Feedback progress", [this, run] { watchProgress(run); })) {
-        end(run, ERR_COMMON, "cannot start the feedback upload");
-        return;
-    }
+    if (!m_threads.start("Feedback progress", [this, run] { watchProgress(run); }))
+        return end(run, ERR_COMMON, "cannot start the feedback upload");
     run->http->httpUploadFile(run->auth.data.host, run->info, run->auth, run->timeStamp,
         m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
-            self.attachmentStored(run, code, answer);
+            return self.attachmentStored(run, code, answer);
         }));
+    return {};
 }
 
-void Feedback::attachmentStored(
+Feedback::After Feedback::attachmentStored(
     const std::shared_ptr<Run>& run, unsigned short code, const std::string& text)
 {
     qDebug() << "Feedback::httpUploadFile result";
@@ -212,39 +206,35 @@ void Feedback::attachmentStored(
         const std::int32_t index = run->fileIndex++;
         if (index >= 0 && static_cast<std::size_t>(index) < run->fileSizes.size())
             run->uploadedBytes += run->fileSizes[static_cast<std::size_t>(index)];
-        return;
+        return {};
     }
     run->storing = false;
     run->wake();
     if (code != 0) {
         qDebug() << "Feedback::httpUploadFile result error" << code;
-        end(run, code, text);
-        return;
+        return end(run, code, text);
     }
     qDebug() << "Feedback::httpUploadFile result ok";
-    postFeedback(run, false);
+    return postFeedback(run, false);
 }
 
-void Feedback::postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn)
+Feedback::After Feedback::postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn)
 {
     run->http->httpFeedBackInfoUpload(FeedbackService::url("/app/feedback"), run->info,
         run->headers, parseFeedBackInfo(run->info, run->auth.data.dir, run->timeStamp),
         m_lifeline.callback(
             [run, passReplyOn](Feedback& self, unsigned short code, const std::string& reply) {
-                if (code != 0 || passReplyOn) {
-                    self.end(run, code, reply);
-                    return;
-                }
+                if (code != 0 || passReplyOn)
+                    return self.end(run, code, reply);
                 ns::FeedBackResult result;
-                if (!FeedbackService::readReply(reply, result, logName) || result.status != 0) {
-                    self.end(run, ERR_CURL_HTTP_RETURNED_ERROR, reply);
-                    return;
-                }
+                if (!FeedbackService::readReply(reply, result, logName) || result.status != 0)
+                    return self.end(run, ERR_CURL_HTTP_RETURNED_ERROR, reply);
                 result.status = feedbackSentStatus;
                 nlohmann::json j;
                 ns::to_json(j, result);
-                self.end(run, 0, j.dump());
+                return self.end(run, 0, j.dump());
             }));
+    return {};
 }
 
 void Feedback::watchProgress(const std::shared_ptr<Run>& run)
@@ -260,7 +250,8 @@ void Feedback::watchProgress(const std::shared_ptr<Run>& run)
     }
 }
 
-void Feedback::end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text)
+Feedback::After Feedback::end(
+    const std::shared_ptr<Run>& run, unsigned short code, const std::string& text)
 {
     run->storing = false;
     run->wake();
@@ -270,5 +261,5 @@ void Feedback::end(const std::shared_ptr<Run>& run, unsigned short code, const s
             m_current.reset();
     }
     m_running = false;
-    run->report(code, text, true);
+    return [run, code, text] { run->report(code, text, true); };
 }

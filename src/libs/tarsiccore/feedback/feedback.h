@@ -55,14 +55,19 @@ public:
 private:
     struct Run;
 
+    // The steps run while the HTTP answer pins the module; each returns what the host is to
+    // hear, made once the module is let go.
+    using After = Lifeline<Feedback>::After;
+
     void handle(const std::string& json, ResultCallback callback);
-    void requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply);
-    void authorised(const std::shared_ptr<Run>& run, const std::string& reply);
-    void attachmentStored(
+    After requestAuthorisation(const std::shared_ptr<Run>& run, const std::string& reply);
+    After authorised(const std::shared_ptr<Run>& run, const std::string& reply);
+    After attachmentStored(
         const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
-    void postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn);
+    After postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn);
     void watchProgress(const std::shared_ptr<Run>& run);
-    void end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
+    // Frees the feedback slot; the final answer is made by the caller.
+    After end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
 
     IHttpHelper& m_http;
     // The helper of the feedback under way, which the host's switch reaches.

@@ -257,6 +257,14 @@ LogsDownloadAndUpload::~LogsDownloadAndUpload()
     m_threads.joinAll();
 }
 
+template <class Run>
+bool LogsDownloadAndUpload::claim(std::map<std::string, std::shared_ptr<Run>>& runs,
+    const std::string& sn, const std::shared_ptr<Run>& run)
+{
+    std::lock_guard<std::mutex> lock(m_runsMutex);
+    return runs.emplace(sn, run).second;
+}
+
 // ---- Download ------------------------------------------------------------------------------
 
 void LogsDownloadAndUpload::downloadTerminalAllLog(const std::string& json, ResultCallback callback)
@@ -293,14 +301,11 @@ void LogsDownloadAndUpload::startDownload(
         run->report(ERR_UNSAFE_FILE_NAME, "unsafe log folder name: " + request.fileName, true);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_runsMutex);
-        if (m_downloads.count(request.sn)) {
-            TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog {} already running", request.sn);
-            run->report(ERR_TERMINAL_LOG_BUSY, "terminal log download already running", true);
-            return;
-        }
-        m_downloads[request.sn] = run;
+    // Decided under the lock, answered after it: the host may start or stop a run inside.
+    if (!claim(m_downloads, request.sn, run)) {
+        TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog {} already running", request.sn);
+        run->report(ERR_TERMINAL_LOG_BUSY, "terminal log download already running", true);
+        return;
     }
     auto refuse = [this, &run](unsigned short code, const std::string& text) {
         endDownload(run, code, text);
@@ -560,16 +565,11 @@ void LogsDownloadAndUpload::uploadTerminalLog(const std::string& json, ResultCal
         run->report(ERR_UNSAFE_FILE_NAME, "unsafe storage name: " + run->request.fileName, true);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_runsMutex);
-        if (m_uploads.count(run->request.sn)) {
-            TLOG_ERROR(
-                "LogsDownloadAndUpload::uploadTerminalLog {} already running", run->request.sn);
-            run->report(ERR_TERMINAL_LOG_BUSY, "terminal log upload already running", true);
-            return;
-        }
-        run->http = m_httpHelper.newRun();
-        m_uploads[run->request.sn] = run;
+    run->http = m_httpHelper.newRun();
+    if (!claim(m_uploads, run->request.sn, run)) {
+        TLOG_ERROR("LogsDownloadAndUpload::uploadTerminalLog {} already running", run->request.sn);
+        run->report(ERR_TERMINAL_LOG_BUSY, "terminal log upload already running", true);
+        return;
     }
     const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
     run->appId = service.appId();
@@ -578,14 +578,13 @@ void LogsDownloadAndUpload::uploadTerminalLog(const std::string& json, ResultCal
             [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& reply) {
                 if (code != 0) {
                     TLOG_ERROR("LogsDownloadAndUpload token request failed, code = {}", code);
-                    self.endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
-                    return;
+                    return self.endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
                 }
-                self.requestAuthorisation(run, reply);
+                return self.requestAuthorisation(run, reply);
             }));
 }
 
-void LogsDownloadAndUpload::endUpload(
+LogsDownloadAndUpload::After LogsDownloadAndUpload::endUpload(
     const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
 {
     run->sending = false;
@@ -597,26 +596,25 @@ void LogsDownloadAndUpload::endUpload(
         if (it != m_uploads.end() && it->second == run)
             m_uploads.erase(it);
     }
-    run->report(code, text, true);
+    return [run, code, text] { run->report(code, text, true); };
 }
 
-bool LogsDownloadAndUpload::endIfCancelled(const std::shared_ptr<UploadRun>& run)
+LogsDownloadAndUpload::After LogsDownloadAndUpload::endIfCancelled(
+    const std::shared_ptr<UploadRun>& run)
 {
     if (!run->cancelled)
-        return false;
-    endUpload(run, ERR_TERMINAL_LOG_UPLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED));
-    return true;
+        return {};
+    return endUpload(
+        run, ERR_TERMINAL_LOG_UPLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED));
 }
 
-void LogsDownloadAndUpload::requestAuthorisation(
+LogsDownloadAndUpload::After LogsDownloadAndUpload::requestAuthorisation(
     const std::shared_ptr<UploadRun>& run, const std::string& reply)
 {
-    if (endIfCancelled(run))
-        return;
-    if (!FeedbackService::readToken(reply, run->token, logName)) {
-        endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
-        return;
-    }
+    if (After end = endIfCancelled(run))
+        return end;
+    if (!FeedbackService::readToken(reply, run->token, logName))
+        return endUpload(run, ERR_GET_TOKEN, textOf(ERR_GET_TOKEN));
     nlohmann::json body;
     ns::to_json(body, ns::Type {Settings::text(uploadTypeKey, uploadTypeDefault)});
     FeedbackService::requestAuthorisation(*run->http,
@@ -625,22 +623,20 @@ void LogsDownloadAndUpload::requestAuthorisation(
             [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& answer) {
                 if (code != 0) {
                     TLOG_ERROR("LogsDownloadAndUpload authorisation failed, code = {}", code);
-                    self.endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
-                    return;
+                    return self.endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
                 }
-                self.sendArchive(run, answer);
+                return self.sendArchive(run, answer);
             }));
+    return {};
 }
 
-void LogsDownloadAndUpload::sendArchive(
+LogsDownloadAndUpload::After LogsDownloadAndUpload::sendArchive(
     const std::shared_ptr<UploadRun>& run, const std::string& reply)
 {
-    if (endIfCancelled(run))
-        return;
-    if (!FeedbackService::readAuthorisation(reply, run->auth, true, logName)) {
-        endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
-        return;
-    }
+    if (After end = endIfCancelled(run))
+        return end;
+    if (!FeedbackService::readAuthorisation(reply, run->auth, true, logName))
+        return endUpload(run, ERR_GET_OSSINFO, textOf(ERR_GET_OSSINFO));
     const std::list<std::string> headers {
         "Accept:application/json", "Content-Type:multipart/form-data", "charsets:utf-8", "Expect:"};
     const ns::UploadInfoOSS form
@@ -649,18 +645,18 @@ void LogsDownloadAndUpload::sendArchive(
     ns::to_json(formJson, form);
 
     run->sending = true;
-    if (!m_threads.start(
-            "LogsDownloadAndUpload upload watcher", [run, this] { watchUpload(run); })) {
-        endUpload(run, ERR_COMMON, "cannot start the log upload");
-        return;
-    }
+    if (!m_threads.start("LogsDownloadAndUpload upload watcher", [run, this] { watchUpload(run); }))
+        return endUpload(run, ERR_COMMON, "cannot start the log upload");
     // A cancel that came while the watcher started is seen here; one that comes later stops
     // the run's helper, which sends nothing more.
-    if (endIfCancelled(run))
-        return;
+    if (After end = endIfCancelled(run))
+        return end;
     run->http->httpLogsFileUpload(run->auth.data.host, headers, formJson.dump(), form,
-        m_lifeline.callback([run](LogsDownloadAndUpload& self, unsigned short code,
-                                const std::string& reply) { self.archiveSent(run, code, reply); }));
+        m_lifeline.callback(
+            [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& reply) {
+                return self.archiveSent(run, code, reply);
+            }));
+    return {};
 }
 
 void LogsDownloadAndUpload::watchUpload(const std::shared_ptr<UploadRun>& run)
@@ -682,26 +678,38 @@ void LogsDownloadAndUpload::watchUpload(const std::shared_ptr<UploadRun>& run)
     }
 }
 
-void LogsDownloadAndUpload::archiveSent(
+LogsDownloadAndUpload::After LogsDownloadAndUpload::archiveSent(
     const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
 {
     run->sending = false;
     run->wake();
     if (code != 0)
         TLOG_ERROR("LogsDownloadAndUpload::logsFileUpload {}", code);
-    if (endIfCancelled(run))
-        return;
-    if (code != 0) {
-        endUpload(run, code, text);
-        return;
-    }
+    if (After end = endIfCancelled(run))
+        return end;
+    if (code != 0)
+        return endUpload(run, code, text);
     const std::int64_t size = FileHelper::getFileSize(run->request.filePath);
     const std::string sent = progressText(size, size, UploadFinished);
-    run->report(0, sent, false);
-    if (endIfCancelled(run))
-        return;
-    run->report(0, sent, false);
+    // The two reports are made with the module let go; a cancel made inside the first one
+    // ends the run before the second.
+    const Lifeline<LogsDownloadAndUpload>::Handle line = m_lifeline.handle();
+    return [run, sent, line] {
+        run->report(0, sent, false);
+        line.enter([run, sent, line](LogsDownloadAndUpload& self) -> After {
+            if (After end = self.endIfCancelled(run))
+                return end;
+            return [run, sent, line] {
+                run->report(0, sent, false);
+                line.enter([run](LogsDownloadAndUpload& later) { return later.requestLink(run); });
+            };
+        });
+    };
+}
 
+LogsDownloadAndUpload::After LogsDownloadAndUpload::requestLink(
+    const std::shared_ptr<UploadRun>& run)
+{
     nlohmann::json body;
     ns::to_json(body, ns::GetOssLinkInfoData {run->storageKey(), linkExpirySeconds});
     const std::list<std::string> headers {
@@ -709,23 +717,21 @@ void LogsDownloadAndUpload::archiveSent(
     run->http->httpGetOssLinkUrl(FeedbackService::url("/app/getOssLinkInfo"), headers, body.dump(),
         m_lifeline.callback(
             [run](LogsDownloadAndUpload& self, unsigned short linkCode, const std::string& reply) {
-                self.linkReceived(run, linkCode, reply);
+                return self.linkReceived(run, linkCode, reply);
             }));
+    return {};
 }
 
-void LogsDownloadAndUpload::linkReceived(
+LogsDownloadAndUpload::After LogsDownloadAndUpload::linkReceived(
     const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
 {
-    if (code != 0) {
-        endUpload(run, code, text);
-        return;
-    }
+    if (code != 0)
+        return endUpload(run, code, text);
     ns::FeedBackResult result;
     if (!FeedbackService::readReply(text, result, logName) || result.status != 0
         || result.data.empty()) {
         TLOG_ERROR("LogsDownloadAndUpload link refused, status = {}", result.status);
-        endUpload(run, ERR_GET_OSSLINK, textOf(ERR_GET_OSSLINK));
-        return;
+        return endUpload(run, ERR_GET_OSSLINK, textOf(ERR_GET_OSSLINK));
     }
     // The link grants access for a day: it goes to the store and the host, never to the log.
     TLOG_INFO("LogsDownloadAndUpload::getOssLinkUrl link received, sn = {}", run->request.sn);
@@ -734,8 +740,15 @@ void LogsDownloadAndUpload::linkReceived(
         std::to_string(QuilTime::getCurrentMilliseconds()));
     nlohmann::json link;
     ns::to_json(link, ns::LogLinkData {result.data, UploadFinished});
-    run->report(0, link.dump(), false);
-    endUpload(run, ERR_TERMINAL_LOG_UPLOAD_FINISHED, textOf(ERR_TERMINAL_LOG_UPLOAD_FINISHED));
+    // The terminal stays busy while the host reads the link, and is free before the end.
+    const Lifeline<LogsDownloadAndUpload>::Handle line = m_lifeline.handle();
+    return [run, linkText = link.dump(), line] {
+        run->report(0, linkText, false);
+        line.enter([run](LogsDownloadAndUpload& self) {
+            return self.endUpload(
+                run, ERR_TERMINAL_LOG_UPLOAD_FINISHED, textOf(ERR_TERMINAL_LOG_UPLOAD_FINISHED));
+        });
+    };
 }
 
 // ---- Cancel and network check --------------------------------------------------------------

@@ -101,15 +101,26 @@ private:
     void endDownload(
         const std::shared_ptr<DownloadRun>& run, unsigned short code, const std::string& text);
 
-    void requestAuthorisation(const std::shared_ptr<UploadRun>& run, const std::string& reply);
-    void sendArchive(const std::shared_ptr<UploadRun>& run, const std::string& reply);
+    // Registers the run for the terminal unless one of its kind runs there (false).
+    template <class Run>
+    bool claim(std::map<std::string, std::shared_ptr<Run>>& runs, const std::string& sn,
+        const std::shared_ptr<Run>& run);
+
+    // The upload's steps run while the HTTP answer pins the module; each returns what the host
+    // is to hear, made once the module is let go.
+    using After = Lifeline<LogsDownloadAndUpload>::After;
+    After requestAuthorisation(const std::shared_ptr<UploadRun>& run, const std::string& reply);
+    After sendArchive(const std::shared_ptr<UploadRun>& run, const std::string& reply);
     void watchUpload(const std::shared_ptr<UploadRun>& run);
-    void archiveSent(
+    After archiveSent(
         const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
-    void linkReceived(
+    After requestLink(const std::shared_ptr<UploadRun>& run);
+    After linkReceived(
         const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
-    bool endIfCancelled(const std::shared_ptr<UploadRun>& run);
-    void endUpload(
+    // The cancelled run's end, or nothing when it was not cancelled.
+    After endIfCancelled(const std::shared_ptr<UploadRun>& run);
+    // Frees the terminal; the final answer is made by the caller.
+    After endUpload(
         const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
 
     IHttpHelper& m_httpHelper;

@@ -11,21 +11,39 @@ RunReports::~RunReports() = default;
 
 bool RunReports::report(unsigned short code, const std::string& text, bool final)
 {
-    std::lock_guard<std::mutex> lock(m_reportMutex);
-    if (m_ended)
-        return false;
-    if (final)
-        m_ended = true;
-    if (!m_callback)
-        return true;
-    try {
-        m_callback(code, text.c_str());
-    } catch (const std::exception& e) {
-        TLOG_ERROR("RunReports host callback threw: {}", e.what());
-    } catch (...) {
-        TLOG_ERROR("RunReports host callback threw an unknown exception");
+    {
+        std::lock_guard<std::mutex> lock(m_reportMutex);
+        if (m_ended)
+            return false;
+        if (final)
+            m_ended = true;
+        if (!m_callback)
+            return true;
+        m_pending.emplace_back(code, text);
+        // The thread that delivers now makes this one after its own, in order.
+        if (m_delivering)
+            return true;
+        m_delivering = true;
     }
-    return true;
+    for (;;) {
+        std::pair<unsigned short, std::string> next;
+        {
+            std::lock_guard<std::mutex> lock(m_reportMutex);
+            if (m_pending.empty()) {
+                m_delivering = false;
+                return true;
+            }
+            next = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        try {
+            m_callback(next.first, next.second.c_str());
+        } catch (const std::exception& e) {
+            TLOG_ERROR("RunReports host callback threw: {}", e.what());
+        } catch (...) {
+            TLOG_ERROR("RunReports host callback threw an unknown exception");
+        }
+    }
 }
 
 bool RunReports::ended()

@@ -1,0 +1,64 @@
+// The host's side of a run: reports reach the host one at a time and in order, none after the
+// final one, and no thread of the run waits for the host to return from a report; a report made
+// from inside the host's callback comes right after it. Calls that could deadlock run on a
+// watchdog thread.
+#include "workerthreads/runreports.h"
+
+#include "callbackrecorder.h"
+#include "endswithin.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using testsupport::CallbackRecorder;
+
+namespace {
+
+TEST(RunReports, ARunsThreadsNeverWaitForTheHostAndTheOrderStays)
+{
+    struct Case {
+        const char* name;
+        bool sameThread; // the host reports again itself; else another thread of the run does
+    };
+    for (const Case c : {Case {"another thread", false}, Case {"the host itself", true}}) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder rec;
+        std::unique_ptr<RunReports> reports;
+        bool innerMade = false;
+        reports = std::make_unique<RunReports>(
+            [&, record = rec.callback()](unsigned short code, const char* text) {
+                record(code, text);
+                if (code != 0 || std::string(text) != "first")
+                    return;
+                // Inside the first report: the end and a late report are made and return at
+                // once, before the host hears them.
+                auto more = [&] {
+                    innerMade = reports->report(7, "end", true);
+                    EXPECT_FALSE(reports->report(0, "late", false));
+                };
+                if (c.sameThread) {
+                    more();
+                } else {
+                    std::thread other(more);
+                    other.join();
+                }
+                EXPECT_EQ(rec.count(), 1u);
+            });
+        testsupport::endsWithin(10s, std::string("a report made inside a report by ") + c.name,
+            [&] { EXPECT_TRUE(reports->report(0, "first", false)); });
+        EXPECT_TRUE(innerMade);
+        ASSERT_EQ(rec.count(), 2u);
+        EXPECT_EQ(rec.at(0).text, "first");
+        EXPECT_EQ(rec.at(1).code, 7);
+        EXPECT_EQ(rec.at(1).text, "end");
+        // The thread that was calling the host made the queued end.
+        EXPECT_EQ(rec.at(1).thread, rec.at(0).thread);
+        EXPECT_TRUE(reports->ended());
+        EXPECT_FALSE(reports->report(0, "after", false));
+        EXPECT_EQ(rec.count(), 2u);
+    }
+}
+
+} // namespace
