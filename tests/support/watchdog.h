@@ -4,7 +4,8 @@
 // destroyed from its own thread) on a thread of its own, so that a deadlock fails the test
 // within a bound instead of hanging the suite:
 //
-//   testsupport::mustEndWithin(20s, [&] { loginTerminal(request, &answer); }, "blocking log-in");
+//   testsupport::mustEndWithin(20s, "the blocking log-in", [&] { loginTerminal(request, &answer);
+//   });
 //
 //   if (!testsupport::endsWithin(10s, [&] { helper.search(...); }))
 //       testsupport::failAndExit("the search deadlocked");
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,7 +40,13 @@ inline bool endsWithin(std::chrono::milliseconds bound, std::function<void()> bo
     };
     auto state = std::make_shared<State>();
     std::thread runner([state, body = std::move(body)] {
-        body();
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the call threw: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "the call threw";
+        }
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->done = true;
@@ -69,7 +77,7 @@ inline bool endsWithin(std::chrono::milliseconds bound, std::function<void()> bo
 
 // body within bound, or a failure naming what and the bound, and the end of the process.
 inline void mustEndWithin(
-    std::chrono::milliseconds bound, std::function<void()> body, const std::string& what)
+    std::chrono::milliseconds bound, const std::string& what, std::function<void()> body)
 {
     if (!endsWithin(bound, std::move(body)))
         failAndExit(

@@ -4,7 +4,7 @@
 #include "http/httpttools.h"
 
 #include "callbackrecorder.h"
-#include "endswithin.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(HttpToolsClosedOwner, ARefusalsCallerMaySendTheNextRequestFromInsideIt)
 
     testsupport::CallbackRecorder outer;
     testsupport::CallbackRecorder inner;
-    testsupport::endsWithin(20s, "a request sent from inside the closed owner's refusal", [&] {
+    testsupport::mustEndWithin(20s, "a request sent from inside the closed owner's refusal", [&] {
         run.AsynHttpPost("http://127.0.0.1:9/first", {}, "{}",
             [&run, record = outer.callback(), next = inner.callback()](
                 unsigned short code, const char* text) {

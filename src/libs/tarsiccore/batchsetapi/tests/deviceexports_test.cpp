@@ -381,9 +381,8 @@ TEST(DeviceExports, ZlInitFromInsideTheAnswerOfARunThatZlInitStoppedIsTaken)
     auto& rec = testsupport::hostRecorder(5);
     zlGetScreenDeviceInfoAsync((R"({"sn":")" + sn + R"("})").c_str(), &reinitFromTheAnswer);
     ASSERT_TRUE(terminal.waitForRequests(3, 3s));
-    testsupport::mustEndWithin(
-        20s, [&] { EXPECT_EQ(zlInit(root.path().c_str(), "credentials"), 0); },
-        "a zlInit whose stopped run's answer calls zlInit");
+    testsupport::mustEndWithin(20s, "a zlInit whose stopped run's answer calls zlInit",
+        [&] { EXPECT_EQ(zlInit(root.path().c_str(), "credentials"), 0); });
     ASSERT_EQ(rec.count(), 1u) << "answered before the zlInit that stopped the run returned";
     EXPECT_EQ(rec.at(0).code, 0);
     EXPECT_EQ(rec.at(0).threadName, "tarsic-devinfo");

@@ -5,12 +5,12 @@
 #include "exporttarsiccoreasync.h"
 
 #include "callbackrecorder.h"
-#include "endswithin.h"
 #include "exportframe/exportframe.h"
 #include "httptestserver.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
 #include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -63,7 +63,7 @@ TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
         uploadFeedbackInfo(request.c_str(), &slotCallback<1>);
         returned = true;
     };
-    testsupport::endsWithin(30s, "the blocking feedback inside the final answer", [&] {
+    testsupport::mustEndWithin(30s, "the blocking feedback inside the final answer", [&] {
         zlUploadFeedbackInfoAsync(request.c_str(), &slotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });

@@ -319,12 +319,10 @@ TEST_F(LoginExports, ALogOutAndLogInFromInsideTheBlockingLogInsAnswerIsAnsweredA
                     &hostCallback<3>);
         });
         testsupport::mustEndWithin(
-            30s,
-            [] {
+            30s, "the blocking log-in with a log-out and log-in in its answer", [] {
                 loginTerminal(
                     loginRequest(kNestedAddr, kNestedSn).c_str(), &logOutAndInFromTheAnswer);
-            },
-            "the blocking log-in with a log-out and log-in in its answer");
+            });
         closer.join();
         ASSERT_GE(g_recorders[0].count(), 1u);
         EXPECT_EQ(g_recorders[0].at(0).code, 0);

@@ -9,12 +9,12 @@
 #include "logtestsupport.h"
 
 #include "callbackrecorder.h"
-#include "endswithin.h"
 #include "exportframe/exportframe.h"
 #include "httptestserver.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
 #include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -192,7 +192,7 @@ TEST_F(LogsReentrant, InsideABusyRefusalTheHostMayCancelOrStartAnotherTerminalsR
         if (!c.upload) {
             ASSERT_TRUE(first.waitFor(1, 10s)); // the download has begun
         }
-        testsupport::endsWithin(20s, std::string("the refusal of ") + c.name,
+        testsupport::mustEndWithin(20s, std::string("the refusal of ") + c.name,
             [&] { start(busy, "second", &slotCallback<1>); });
         ASSERT_EQ(refusal.count(), 1u);
         EXPECT_EQ(refusal.at(0).code, 65389);
@@ -231,7 +231,7 @@ TEST_F(LogsReentrant, TheBlockingUploadRunsFromInsideAnUploadsFinalAnswer)
         uploadTerminalLog(uploadRequest(sn).c_str(), &slotCallback<1>);
         returned = true;
     };
-    testsupport::endsWithin(30s, "the blocking upload inside the final answer", [&] {
+    testsupport::mustEndWithin(30s, "the blocking upload inside the final answer", [&] {
         zlUploadTerminalLogAsync(uploadRequest(sn).c_str(), &slotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });
@@ -254,7 +254,7 @@ TEST_F(LogsReentrant, TheSdkMayBeStartedAnewFromInsideAnUploadsFinalAnswer)
         if (code != 0)
             result = zlInit(sdkRoot().c_str(), "credentials");
     };
-    testsupport::endsWithin(30s, "zlInit inside the final answer", [&] {
+    testsupport::mustEndWithin(30s, "zlInit inside the final answer", [&] {
         zlUploadTerminalLogAsync(uploadRequest(newSn()).c_str(), &slotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return result.load() != -1; }, 1h));
     });

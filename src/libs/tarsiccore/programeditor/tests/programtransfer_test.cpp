@@ -659,7 +659,7 @@ TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
                 },
                 20s));
             testsupport::mustEndWithin(
-                20s, [&] { m_editor->stopProgramTransfer(stop, onStop); }, "the stop");
+                20s, "the stop", [&] { m_editor->stopProgramTransfer(stop, onStop); });
         }
         ASSERT_TRUE(stopped.waitFor(1, 20s));
         EXPECT_EQ(stopped.at(0).code, 0);

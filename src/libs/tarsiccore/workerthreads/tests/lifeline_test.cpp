@@ -4,8 +4,8 @@
 // tearing the module down) ends at once. Calls that could deadlock run on a watchdog thread.
 #include "workerthreads/lifeline.h"
 
-#include "endswithin.h"
 #include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST(Lifeline, TheHostsAnswerIsMadeWithTheModuleLetGo)
                       final(0, "nested");
                   return Line::After {};
               });
-        testsupport::endsWithin(10s, std::string("release() inside ") + c.name,
+        testsupport::mustEndWithin(10s, std::string("release() inside ") + c.name,
             [&] { c.nested ? outer(0, "outer") : final(0, "direct"); });
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0], c.nested ? "nested" : "direct");

@@ -5,7 +5,7 @@
 #include "workerthreads/runreports.h"
 
 #include "callbackrecorder.h"
-#include "endswithin.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(RunReports, ARunsThreadsNeverWaitForTheHostAndTheOrderStays)
                 }
                 EXPECT_EQ(rec.count(), 1u);
             });
-        testsupport::endsWithin(10s, std::string("a report made inside a report by ") + c.name,
+        testsupport::mustEndWithin(10s, std::string("a report made inside a report by ") + c.name,
             [&] { EXPECT_TRUE(reports->report(0, "first", false)); });
         EXPECT_TRUE(innerMade);
         ASSERT_EQ(rec.count(), 2u);
