@@ -296,10 +296,11 @@ TEST_F(HttpHelperTest, OnlyALeadingHttpOrHttpsNamesTheBasesScheme)
         helper.httpGetToken(row.base, "{}", rec.callback());
         ASSERT_TRUE(rec.waitFor(1, 15s));
         EXPECT_EQ(rec.at(0).code, row.plain ? 0 : 65301);
-        EXPECT_EQ(m_server.requests().size(), row.plain ? 1u : 0u);
         EXPECT_EQ(m_server.tlsHellos(), row.plain ? 0u : 1u);
+        const auto requests = m_server.requests();
+        ASSERT_EQ(requests.size(), row.plain ? 1u : 0u);
         if (row.plain) {
-            EXPECT_EQ(m_server.requests()[0].path, "/Rest/Token");
+            EXPECT_EQ(requests[0].path, "/Rest/Token");
         }
     }
 }
