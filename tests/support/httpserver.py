@@ -16,13 +16,17 @@ change it while the server runs:
      "body": "text",                  # or "body_file": "/some/file"
      "range": true,                   # honour a "Range: bytes=N-" request (206), else ignore it
      "close_after": 10,               # send only that many body bytes, then drop the connection
+     "chunked": true,                 # send "body" in chunks, without a Content-Length
      "delay": 0.5,                    # seconds to wait before answering
      "silent": true}                  # read the request, then never answer (until the client goes)
   ]
 }
 
-A request that matches nothing gets 404 with an empty body. On start the server writes its
-port to the ready file. Arguments: --log FILE --script FILE --ready FILE [--cert F --key F].
+A request that matches nothing gets 404 with an empty body. A plain server that is greeted with
+a TLS hello writes one line to the --tls-log file (not to the request log) and drops the
+connection, so a test can tell that a client came over TLS. On start the server writes its
+port to the ready file. Arguments: --log FILE --script FILE --ready FILE [--tls-log FILE]
+[--cert F --key F].
 """
 
 import argparse
@@ -54,6 +58,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):  # keep the test output quiet
         pass
+
+    def handle(self):
+        if self.server.tls_log_path and self.greeted_with_tls():
+            return
+        super().handle()
+
+    def greeted_with_tls(self):
+        try:
+            first = self.connection.recv(3, socket.MSG_PEEK)
+        except OSError:
+            return False
+        # A TLS handshake record: content type 22, protocol major version 3.
+        if len(first) < 2 or first[0] != 0x16 or first[1] != 0x03:
+            return False
+        with LOCK:
+            with open(self.server.tls_log_path, "a", encoding="utf-8") as f:
+                f.write("tls hello\n")
+                f.flush()
+        self.close_connection = True
+        return True
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -122,6 +146,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             data = entry.get("body", "").encode("utf-8")
             total = len(data)
+        if entry.get("chunked") and source is None:
+            self.send_chunked(status, entry, data)
+            return
         start = 0
         rng = self.headers.get("Range")
         if rng and entry.get("range") and rng.startswith("bytes="):
@@ -174,6 +201,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if source:
                 source.close()
 
+    def send_chunked(self, status, entry, data):
+        self.send_response(status)
+        for name, value in entry.get("headers", []):
+            self.send_header(name, value)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        try:
+            for at in range(0, len(data), 4096):
+                block = data[at:at + 4096]
+                self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except OSError:
+            self.close_connection = True
+
     do_GET = handle_any
     do_POST = handle_any
     do_PUT = handle_any
@@ -186,6 +228,7 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--script", required=True)
     parser.add_argument("--ready", required=True)
+    parser.add_argument("--tls-log")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()
@@ -194,6 +237,8 @@ def main():
     server.daemon_threads = True
     server.log_path = args.log
     server.script_path = args.script
+    # Only a plain server can tell a TLS hello from a request.
+    server.tls_log_path = None if args.cert else args.tls_log
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)

@@ -97,7 +97,7 @@ bool HttpTestServer::start()
     setScript(m_script);
     std::vector<std::string> argv {systemPython,
         std::string(TARSIC_TEST_SUPPORT_DIR) + "/httpserver.py", "--log", m_dir + "/requests.log",
-        "--script", m_dir + "/script.json", "--ready", ready};
+        "--script", m_dir + "/script.json", "--ready", ready, "--tls-log", m_dir + "/tls.log"};
     if (!m_cert.empty()) {
         argv.insert(argv.end(), {"--cert", m_cert, "--key", m_key});
     }
@@ -167,6 +167,14 @@ std::vector<HttpRequestRecord> HttpTestServer::requests() const
 void HttpTestServer::clearRequests()
 {
     std::ofstream out(m_dir + "/requests.log", std::ios::trunc);
+    std::ofstream hellos(m_dir + "/tls.log", std::ios::trunc);
+}
+
+std::size_t HttpTestServer::tlsHellos() const
+{
+    std::ifstream in(m_dir + "/tls.log", std::ios::binary);
+    return static_cast<std::size_t>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 bool HttpTestServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const

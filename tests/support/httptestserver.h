@@ -50,7 +50,11 @@ public:
         const std::vector<std::pair<std::string, std::string>>& headers = {});
 
     std::vector<HttpRequestRecord> requests() const;
+    // Clears the requests and the TLS hellos.
     void clearRequests();
+    // Connections to a plain server that began with a TLS hello (a client that came over https);
+    // they are dropped at once and are not among the requests.
+    std::size_t tlsHellos() const;
     // Waits until at least count requests have been recorded since the last clearRequests().
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 

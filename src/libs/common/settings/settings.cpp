@@ -49,9 +49,17 @@ std::string Settings::filePath()
     return (folder == "/" ? std::string() : folder) + "/" + defaultPath;
 }
 
-std::string Settings::withScheme(const std::string& host, const char* scheme)
+std::string Settings::withScheme(const std::string& host)
 {
-    return host.compare(0, 4, "http") == 0 ? host : scheme + host;
+    const auto startsWith = [&host](const std::string& scheme) {
+        if (host.size() < scheme.size())
+            return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(host[i])) != scheme[i])
+                return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://") ? host : "https://" + host;
 }
 
 std::string Settings::environmentName(const std::string& key)

@@ -26,9 +26,10 @@ public:
     // The whole file as read (an empty object when it is missing or not JSON).
     static nlohmann::json document();
 
-    // A host value as the start of an address: as it is when it names its scheme (begins with
-    // "http", as a test server on loopback does), otherwise scheme + host.
-    static std::string withScheme(const std::string& host, const char* scheme = "https://");
+    // A host setting as the start of a service address: as it is when it names its scheme
+    // ("http://" or "https://" in any case; a test server on loopback says "http://"), otherwise
+    // "https://" + host. A host whose name merely begins with "http" names no scheme.
+    static std::string withScheme(const std::string& host);
 
     // Name of the environment variable that overrides a key.
     static std::string environmentName(const std::string& key);

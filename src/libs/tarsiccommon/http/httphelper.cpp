@@ -59,8 +59,8 @@ void HttpHelper::cloudPost(const std::string& url, const std::list<std::string>&
     m_tools.AsynHttpPost(url, headers, body, [callback](unsigned short code, const char* text) {
         if (!callback)
             return;
-        if (code == 0)
-            callback(0, text);
+        if (code == 0 || code == ERR_CURL_FILESIZE_EXCEEDED)
+            callback(code, text); // a reply past its bound says so, the host was found
         else
             callback(ERR_HOST_NOT_FOUND, "request error");
     });

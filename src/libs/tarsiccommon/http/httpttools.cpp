@@ -37,6 +37,10 @@ std::set<TransferContext*> g_running;
 constexpr const char* feedbackHostKey = "feedbackHost";
 constexpr const char* feedbackHostDefault = "feedback.tarsic.invalid";
 
+// The bound of a reply body held in memory; file downloads stream to disk and have none.
+constexpr const char* replyMaxBytesKey = "httpReplyMaxBytes";
+constexpr long long replyMaxBytesDefault = 64LL * 1024 * 1024;
+
 // Larger receive blocks than libcurl's default, as the curl tool uses: fewer write and
 // progress calls per byte of a large download.
 constexpr long receiveBufferSize = 256 * 1024;
@@ -182,6 +186,21 @@ private:
     TransferContext& m_context;
 };
 
+// A reply body collected in memory, up to the bound read from the settings when the request
+// starts (a value below 1 keeps the default).
+struct ReplySink {
+    explicit ReplySink(std::string& target)
+        : text(target)
+    {
+        const long long configured = Settings::number(replyMaxBytesKey, replyMaxBytesDefault);
+        limit = static_cast<std::size_t>(configured > 0 ? configured : replyMaxBytesDefault);
+    }
+    std::string& text; // may hold an earlier request's reply, which does not count
+    std::size_t limit = 0;
+    std::size_t received = 0;
+    bool exceeded = false;
+};
+
 void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
 {
     for (int waited = 0; waited < ms; waited += 10) {
@@ -207,8 +226,8 @@ struct httptTools::Shared {
 };
 
 struct HttpTransfer {
-    // Settings every request shares; the reply (when given) collects the body.
-    static void common(CURL* h, const std::string& url, std::string* reply)
+    // Settings every request shares; the reply (when given) collects the body up to its bound.
+    static void common(CURL* h, const std::string& url, ReplySink* reply)
     {
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -219,6 +238,8 @@ struct HttpTransfer {
         if (reply) {
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &httptTools::receive_data);
             curl_easy_setopt(h, CURLOPT_WRITEDATA, reply);
+            // A declared length past the bound is refused before any of the body is read.
+            curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reply->limit));
         }
     }
 
@@ -229,12 +250,18 @@ struct HttpTransfer {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     }
 
-    static CURLcode perform(CURL* h, const std::string& url)
+    // A reply that outgrew its bound ends as libcurl ends one whose declared length does.
+    static CURLcode perform(CURL* h, const std::string& url, const ReplySink* reply = nullptr)
     {
         // An unconfigured service host is never looked up (see reservedhost.h).
         if (reservedhost::isInvalidDomain(reservedhost::hostOfUrl(url)))
             return CURLE_COULDNT_RESOLVE_HOST;
-        return curl_easy_perform(h);
+        CURLcode res = curl_easy_perform(h);
+        if (res == CURLE_WRITE_ERROR && reply && reply->exceeded)
+            res = CURLE_FILESIZE_EXCEEDED;
+        if (res == CURLE_FILESIZE_EXCEEDED && reply)
+            TLOG_ERROR("httptTools reply larger than {} bytes, request ended", reply->limit);
+        return res;
     }
 
     static CURLcode post(const std::string& url, const std::list<std::string>& headers,
@@ -247,7 +274,8 @@ struct HttpTransfer {
         HeaderList list;
         if (!list.set(headers))
             return CURLE_OUT_OF_MEMORY;
-        common(easy.handle, url, &reply);
+        ReplySink sink(reply);
+        common(easy.handle, url, &sink);
         curl_easy_setopt(easy.handle, CURLOPT_POST, 1L);
         curl_easy_setopt(
             easy.handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -257,7 +285,7 @@ struct HttpTransfer {
         TransferContext context(abort, nullptr, false);
         if (abort)
             progress(easy.handle, &context);
-        return perform(easy.handle, url);
+        return perform(easy.handle, url, &sink);
     }
 
     static CURLcode get(const std::string& url, const std::list<std::string>* headers,
@@ -270,7 +298,8 @@ struct HttpTransfer {
         HeaderList list;
         if (headers && !list.set(*headers))
             return CURLE_OUT_OF_MEMORY;
-        common(easy.handle, url, &reply);
+        ReplySink sink(reply);
+        common(easy.handle, url, &sink);
         curl_easy_setopt(easy.handle, CURLOPT_HTTPGET, 1L);
         if (headers)
             curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
@@ -279,7 +308,7 @@ struct HttpTransfer {
         TransferContext context(abort, nullptr, false);
         if (abort)
             progress(easy.handle, &context);
-        return perform(easy.handle, url);
+        return perform(easy.handle, url, &sink);
     }
 
     // The object-storage form of the run; totalTimeout 0 means none. A run stopped before the
@@ -312,7 +341,8 @@ struct HttpTransfer {
             || !form.field("callback", info.callback) || !form.field("key", info.key)
             || !form.file("file", info.file))
             return CURLE_OUT_OF_MEMORY;
-        common(easy.handle, url, &reply);
+        ReplySink sink(reply);
+        common(easy.handle, url, &sink);
         curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
         curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, form.mime);
         if (totalTimeout > 0)
@@ -320,7 +350,7 @@ struct HttpTransfer {
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_TIME, 60L);
         progress(easy.handle, &context);
-        return perform(easy.handle, url);
+        return perform(easy.handle, url, &sink);
     }
 
     static bool upload(const std::string& url, const std::list<std::string>& headers,
@@ -357,7 +387,8 @@ struct HttpTransfer {
             if (!form.file(filePart->first, filePart->second.value))
                 return false;
         }
-        common(easy.handle, url, &reply);
+        ReplySink sink(reply);
+        common(easy.handle, url, &sink);
         curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
         curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, form.mime);
         curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
@@ -367,7 +398,7 @@ struct HttpTransfer {
         TransferContext context(abort, nullptr, false);
         if (abort)
             progress(easy.handle, &context);
-        const CURLcode res = perform(easy.handle, url);
+        const CURLcode res = perform(easy.handle, url, &sink);
         if (res != CURLE_OK) {
             TLOG_ERROR("http upload failed,curlcode = {}", static_cast<int>(res));
             return false;
@@ -694,6 +725,8 @@ void httptTools::startPost(const std::string& url, const std::list<std::string>&
                 = HttpTransfer::post(url, headers, body, reply, timeoutSeconds, &shared.closing);
             if (res == CURLE_OK)
                 cb(0, reply.c_str());
+            else if (res == CURLE_FILESIZE_EXCEEDED)
+                cb(curlResultCode(res), descriptionWithError(curlResultCode(res)).c_str());
             else if (res == CURLE_COULDNT_RESOLVE_HOST
                 || (feedback && res == CURLE_COULDNT_CONNECT))
                 cb(ERR_NETWORK_CONNECT_FAILED,
@@ -838,8 +871,16 @@ void httptTools::stopHttpOperate()
 std::size_t httptTools::receive_data(char* data, std::size_t size, std::size_t count, void* reply)
 {
     const std::size_t bytes = size * count;
+    ReplySink& sink = *static_cast<ReplySink*>(reply);
+    // A reply that grows past its bound (one sent without a length) ends with a write error,
+    // which perform reports as the bound's code.
+    if (bytes > sink.limit - sink.received) {
+        sink.exceeded = true;
+        return 0;
+    }
     try {
-        static_cast<std::string*>(reply)->append(data, bytes);
+        sink.text.append(data, bytes);
+        sink.received += bytes;
     } catch (const std::exception&) {
         return 0; // libcurl ends the transfer with a write error
     }

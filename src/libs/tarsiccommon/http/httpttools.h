@@ -33,8 +33,10 @@ struct uploadContent {
 // server's certificate and host name verified against the system's certificate store. An HTTP
 // error status is a completed transfer whose body is the reply; only the download to a file
 // refuses an error status (ERR_CURL_HTTP_RETURNED_ERROR), so that an error page never becomes part
-// of the file. Host names under the reserved domain ".invalid" fail as unresolvable without any
-// look-up.
+// of the file. A reply body held in memory is bounded by the setting "httpReplyMaxBytes" (64 MiB):
+// a request whose reply declares or reaches more ends with CURLE_FILESIZE_EXCEEDED (the posts
+// on a worker answer it as curlResultCode, 2083); downloads to a file have no such bound. Host
+// names under the reserved domain ".invalid" fail as unresolvable without any look-up.
 //
 // Each object has a transfer context: its switch (stopUploadFile), its stop and its progress.
 // An object made by newRun() is one run of its own: terminateRun() and the run's progress reach
@@ -125,7 +127,7 @@ public:
     // The address httpCheckNetwork probes: "https://" + setting "feedbackHost" + "/app/getToken".
     static std::string checkNetworkUrl();
     // An address of the feedback service: "https://" + setting "feedbackHost" (a value that
-    // begins with "http" is used as it is) + path.
+    // names its scheme, "http://" or "https://", is used as it is) + path.
     static std::string feedbackServiceUrl(const std::string& path);
     // The object-storage form that a storage authorisation allows for the local file under key.
     static ns::UploadInfoOSS storageForm(const ns::GetOssUploadAuthInfoResponseData& grant,

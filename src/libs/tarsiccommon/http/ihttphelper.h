@@ -22,8 +22,9 @@ public:
     IHttpHelper& operator=(const IHttpHelper&) = default;
     virtual ~IHttpHelper();
 
-    // base: a cloud address without path; "https://" is put in front unless it begins with
-    // "http". Failures: (ERR_HOST_NOT_FOUND, "request error").
+    // base: a cloud address without path; "https://" is put in front unless it names its scheme
+    // ("http://" or "https://", any case). Failures: (ERR_HOST_NOT_FOUND, "request error"); a
+    // reply past its bound (setting "httpReplyMaxBytes"): (ERR_CURL_FILESIZE_EXCEEDED, its text).
     virtual void httpGetPlayerList(
         const std::string& base, const std::string& body, ResultCallback callback)
         = 0;

@@ -50,8 +50,8 @@ public:
     // Ends a running pass before its next file; passes after it do nothing.
     void stop();
 
-    // "https://" + the "storageAuthHost" setting (a value beginning with "http" is used as it
-    // is) + "/oss/ossAuthorization".
+    // "https://" + the "storageAuthHost" setting (a value that names its scheme, "http://" or
+    // "https://", is used as it is) + "/oss/ossAuthorization".
     static std::string storageAuthUrl();
 
     static constexpr const char* storageAuthHostKey = "storageAuthHost";

@@ -82,7 +82,7 @@ TarsicCore::~TarsicCore()
 std::string TarsicCore::serverListUrl(const char* path)
 {
     const std::string host = Settings::text(downloadHostKey, downloadHostDefault);
-    return Settings::withScheme(host, "http://") + path;
+    return Settings::withScheme(host) + path;
 }
 
 TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)

@@ -58,8 +58,10 @@ public:
     void setPlatform(const std::string& platform);
     bool isInitialised() const { return m_isInit.load(); }
 
-    // The store's text of the three server-list documents: "http://" + setting "downloadHost"
-    // (a value beginning with "http" is used as it is) + path.
+    // The store's text of the three server-list documents: "https://" + setting "downloadHost"
+    // (a value that names its scheme, "http://" or "https://", is used as it is) + path. The
+    // node list decides where cloud passwords go, so it is not fetched over plain HTTP unless
+    // the setting asks for it.
     static std::string serverListUrl(const char* path);
     static constexpr const char* downloadHostKey = "downloadHost";
     static constexpr const char* downloadHostDefault = "download.tarsic.invalid";

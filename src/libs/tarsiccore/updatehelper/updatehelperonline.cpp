@@ -68,7 +68,7 @@ std::string UpdateHelper::spliceDownloadUrl(
     const std::string& region, const std::string& productCode) const
 {
     const std::string host
-        = Settings::withScheme(Settings::text(kStaticHostKey, kStaticHostDefault), "http://");
+        = Settings::withScheme(Settings::text(kStaticHostKey, kStaticHostDefault));
     return host + "/" + region + "/cumora_system/product_upgrade/upgrade_description/" + productCode
         + "/ProductUpgradeDescription.json";
 }

@@ -19,8 +19,8 @@ TARSIC_EXPORT bool installDumpHandler(const std::string& rootDir, const std::str
 // in the crash handler; stop (when given) ends it between two files.
 TARSIC_EXPORT void dumpcallback(const std::atomic<bool>* stop = nullptr);
 
-// The two collector addresses: the host setting ("http..." values are used as they are,
-// others get "https://") followed by "/crashreports".
+// The two collector addresses: the host setting (a value naming its scheme, "http://" or
+// "https://", is used as it is, others get "https://") followed by "/crashreports".
 TARSIC_EXPORT std::string crashCollectorUrl(bool backup);
 
 inline constexpr const char* crashCollectorHostKey = "crashCollectorHost";

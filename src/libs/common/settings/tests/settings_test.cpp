@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -96,10 +97,32 @@ namespace {
 
 TEST(SettingsHostValues, SchemeAddedUnlessNamed)
 {
-    EXPECT_EQ(Settings::withScheme("api.tarsic.invalid"), "https://api.tarsic.invalid");
-    EXPECT_EQ(Settings::withScheme("dl.tarsic.invalid", "http://"), "http://dl.tarsic.invalid");
-    EXPECT_EQ(Settings::withScheme("http://127.0.0.1:8080"), "http://127.0.0.1:8080");
-    EXPECT_EQ(Settings::withScheme("https://x.invalid", "http://"), "https://x.invalid");
+    // Only a leading "http://" or "https://" names a scheme; a host whose name begins with the
+    // letters "http" is a host like any other and goes over TLS.
+    struct Case {
+        const char* host;
+        const char* url;
+    };
+    const std::vector<Case> cases = {
+        {"api.tarsic.invalid", "https://api.tarsic.invalid"},
+        {"download.tarsic.invalid", "https://download.tarsic.invalid"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://x", "http://x"},
+        {"https://x.invalid", "https://x.invalid"},
+        {"HTTPS://x", "HTTPS://x"},
+        {"Http://x", "Http://x"},
+        {"httpsapi.example.com", "https://httpsapi.example.com"},
+        {"httpapi.example.com", "https://httpapi.example.com"},
+        {"httpx", "https://httpx"},
+        {"http:/x", "https://http:/x"},
+        {"https:x", "https://https:x"},
+        {"x", "https://x"},
+        {"", "https://"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(Settings::withScheme(c.host), c.url);
+    }
 }
 
 } // namespace

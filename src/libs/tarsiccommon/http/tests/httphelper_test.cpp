@@ -214,10 +214,8 @@ TEST_F(HttpHelperTest, FailuresArriveWithThePartsCodes)
         {"player call, base without scheme gets https",
             [&](ResultCallback cb) { helper.httpGetToken(m_server.baseUrl().substr(7), "{}", cb); },
             65301, "request error"},
-        {"player call, HTTPS in capitals is no scheme",
-            [&](ResultCallback cb) {
-                helper.httpGetToken("HTTP://" + m_server.baseUrl().substr(7), "{}", cb);
-            },
+        {"player call, a host whose name begins with http gets https",
+            [&](ResultCallback cb) { helper.httpGetToken("httpx.tarsic.invalid", "{}", cb); },
             65301, "request error"},
         {"account call, refused",
             [&](ResultCallback cb) {
@@ -273,6 +271,38 @@ TEST_F(HttpHelperTest, FailuresArriveWithThePartsCodes)
         EXPECT_TRUE(m_server.requests().empty()) << "a request reached the server";
     }
     EXPECT_FALSE(fs::exists(m_dir.file("d/f.bin")));
+}
+
+// A base address that names its scheme, in any case, is used as it is; one that does not goes
+// over TLS, also when it begins with the letters "http".
+TEST_F(HttpHelperTest, OnlyALeadingHttpOrHttpsNamesTheBasesScheme)
+{
+    const std::string hostAndPort = m_server.baseUrl().substr(std::string("http://").size());
+    m_server.setScript(HttpTestServer::answer(200, "{\"ok\":1}"));
+    HttpHelper helper;
+    const struct {
+        const char* name;
+        std::string base;
+        bool plain; // asked over plain HTTP, else over TLS
+    } rows[] = {
+        {"http://", "http://" + hostAndPort, true},
+        {"HTTP:// in capitals", "HTTP://" + hostAndPort, true},
+        {"no scheme", hostAndPort, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_server.clearRequests();
+        testsupport::CallbackRecorder rec;
+        helper.httpGetToken(row.base, "{}", rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 15s));
+        EXPECT_EQ(rec.at(0).code, row.plain ? 0 : 65301);
+        EXPECT_EQ(m_server.tlsHellos(), row.plain ? 0u : 1u);
+        const auto requests = m_server.requests();
+        ASSERT_EQ(requests.size(), row.plain ? 1u : 0u);
+        if (row.plain) {
+            EXPECT_EQ(requests[0].path, "/Rest/Token");
+        }
+    }
 }
 
 namespace {

@@ -593,3 +593,98 @@ TEST_F(HttpToolsTest, StopAllReachesOnlyTheTransfersRunningNow)
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
     EXPECT_EQ(testsupport::readWholeFile(target), testsupport::readWholeFile(running.file));
 }
+
+namespace {
+
+// The reply bound of these tests, through its environment override.
+class HttpReplyBoundTest : public HttpToolsTest {
+protected:
+    void SetUp() override
+    {
+        HttpToolsTest::SetUp();
+        setenv(kBoundVariable, "1000", 1);
+    }
+    void TearDown() override { unsetenv(kBoundVariable); }
+
+    // A reply of bytes letters, with a Content-Length or in chunks without one.
+    json reply(std::size_t bytes, bool chunked) const
+    {
+        return {{"responses",
+            json::array(
+                {{{"status", 200}, {"body", std::string(bytes, 'r')}, {"chunked", chunked}}})}};
+    }
+
+    static constexpr const char* kBoundVariable = "TARSIC_HTTP_REPLY_MAX_BYTES";
+};
+
+} // namespace
+
+TEST_F(HttpReplyBoundTest, AReplyPastTheBoundEndsTheRequestAndOneWithinItIsWhole)
+{
+    const struct {
+        const char* name;
+        const char* bound;
+        bool post;
+        std::size_t bytes;
+        bool chunked;
+        CURLcode result;
+    } rows[] = {
+        {"get, under, with length", "1000", false, 999, false, CURLE_OK},
+        {"get, at the bound, with length", "1000", false, 1000, false, CURLE_OK},
+        {"get, at the bound, chunked", "1000", false, 1000, true, CURLE_OK},
+        {"get, one past, with length", "1000", false, 1001, false, CURLE_FILESIZE_EXCEEDED},
+        {"get, one past, chunked", "1000", false, 1001, true, CURLE_FILESIZE_EXCEEDED},
+        {"get, far past, chunked", "1000", false, 200000, true, CURLE_FILESIZE_EXCEEDED},
+        {"post, under, chunked", "1000", true, 900, true, CURLE_OK},
+        {"post, past, with length", "1000", true, 5000, false, CURLE_FILESIZE_EXCEEDED},
+        {"post, past, chunked", "1000", true, 5000, true, CURLE_FILESIZE_EXCEEDED},
+        {"a bound of 0 keeps the default", "0", false, 200000, true, CURLE_OK},
+        {"a bound that is no number keeps the default", "lots", false, 200000, true, CURLE_OK},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setenv(kBoundVariable, row.bound, 1);
+        m_server.setScript(reply(row.bytes, row.chunked));
+        std::string text;
+        const CURLcode res = row.post
+            ? httptTools::HttpPost(m_server.baseUrl() + "/r", {}, "{}", text)
+            : httptTools::HttpGet(m_server.baseUrl() + "/r", text, 10);
+        EXPECT_EQ(res, row.result);
+        if (row.result == CURLE_OK) {
+            EXPECT_EQ(text, std::string(row.bytes, 'r'));
+        } else {
+            EXPECT_LE(text.size(), 1000u);
+        }
+    }
+}
+
+TEST_F(HttpReplyBoundTest, TheCallsOnWorkersAnswerTheBoundsCode)
+{
+    m_server.setScript(reply(5000, true));
+    httptTools tools;
+    testsupport::CallbackRecorder post;
+    tools.AsynHttpPost(m_server.baseUrl() + "/p", {}, "{}", post.callback());
+    testsupport::CallbackRecorder feedback;
+    tools.AsynHttpFeedBackPost(m_server.baseUrl() + "/p", {}, "{}", feedback.callback());
+    testsupport::CallbackRecorder get;
+    tools.AsynHttpGet(m_server.baseUrl() + "/g", get.callback());
+    for (testsupport::CallbackRecorder* rec : {&post, &feedback}) {
+        ASSERT_TRUE(rec->waitFor(1, 10s));
+        EXPECT_EQ(rec->at(0).code, ERR_CURL_FILESIZE_EXCEEDED);
+        EXPECT_EQ(rec->at(0).text, descriptionWithError(ERR_CURL_FILESIZE_EXCEEDED));
+    }
+    // The get reports libcurl's own code, as it does for every failure.
+    ASSERT_TRUE(get.waitFor(1, 10s));
+    EXPECT_EQ(get.at(0).code, CURLE_FILESIZE_EXCEEDED);
+    EXPECT_EQ(get.at(0).text, "request error");
+}
+
+TEST_F(HttpReplyBoundTest, ADownloadToAFileHasNoBound)
+{
+    const std::string source = m_dir.file("big.bin");
+    std::ofstream(source, std::ios::binary) << std::string(300000, 'd');
+    m_server.setScript(script({fileAnswer(source, true)}));
+    const std::string target = m_dir.file("out/big.bin");
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/big.bin", target), ERR_SUCCESS);
+    EXPECT_EQ(testsupport::readWholeFile(target), std::string(300000, 'd'));
+}

@@ -11,6 +11,7 @@
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
 #include "exporttarsiccoreasyncunicode.h"
+#include "http/serverlists.h"
 #include "records/template/templaterecords.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
@@ -151,6 +152,34 @@ TEST_F(TarsicCoreTest, StartUpBuildsTheRootAndFetchesTheServerListsFromTheConfig
     EXPECT_EQ(paths,
         (std::vector<std::string> {"/cumora_api_host/host.json", "/cumora_api_host/nodes.json",
             "/cumora_api_host/timehost.json"}));
+}
+
+// The node list decides where cloud passwords go: a host setting without a scheme is asked
+// over TLS (the plain loopback server only sees TLS hellos, and the built-in lists stay), and
+// only a setting that says "http://" is asked over plain HTTP.
+TEST_F(TarsicCoreTest, ServerListsGoOverTlsUnlessTheHostSettingSaysHttp)
+{
+    testsupport::HttpTestServer server(nlohmann::json {{"responses",
+        {{{"path", "/cumora_api_host/timehost.json"}, {"status", 200}, {"body", kTimeList}},
+            {{"path", "/cumora_api_host/host.json"}, {"status", 200}, {"body", kNodeList}},
+            {{"path", "/cumora_api_host/nodes.json"}, {"status", 200}, {"body", kCumoraList}}}}});
+    ASSERT_TRUE(server.start());
+    const std::string bare = "127.0.0.1:" + std::to_string(server.port());
+    const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        setenv("TARSIC_DOWNLOAD_HOST", bare.c_str(), 1);
+        EXPECT_EQ(TarsicCore::serverListUrl(TarsicCore::nodeServerPath),
+            "https://" + bare + "/cumora_api_host/host.json");
+        ASSERT_EQ(zlInit(root().c_str(), "x"), 0);
+        EXPECT_TRUE(waitForStore(
+            TarsicFieldName::TIMING_SERVERS_CUMORA, ServerLists::builtInTimeServers()));
+        EXPECT_TRUE(
+            waitForStore(TarsicFieldName::NODE_SERVERS_CUMORA, ServerLists::builtInNodeServers()));
+        EXPECT_TRUE(
+            waitForStore(TarsicFieldName::NODE_LIST_CUMORA, ServerLists::builtInCumoraNodes()));
+    });
+    EXPECT_TRUE(child);
+    EXPECT_TRUE(server.requests().empty()) << "a server list was asked for over plain HTTP";
+    EXPECT_GE(server.tlsHellos(), 3u);
 }
 
 TEST_F(TarsicCoreTest, FailuresToOpenTheLogOrTheStoreGiveTheirCodes)

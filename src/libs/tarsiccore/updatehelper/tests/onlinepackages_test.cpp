@@ -147,6 +147,30 @@ TEST_F(OnlinePackagesTest, LookupListsTheDescriptionsFound)
     }
 }
 
+// A description names the package and the MD5 it is checked against, so it is fetched over
+// TLS unless the host setting says "http://": with a bare host the plain loopback server only
+// sees TLS hellos and the lookup finds nothing.
+TEST_F(OnlinePackagesTest, DescriptionsGoOverTlsUnlessTheHostSettingSaysHttp)
+{
+    const std::string bare = "127.0.0.1:" + std::to_string(m_server.port());
+    m_server.setScript({{"responses",
+        {response(kPrefix + "P1/ProductUpgradeDescription.json", 200, description("3.0", "u1")),
+            response(kPrefix + "P1_STABLE/ProductUpgradeDescription.json", 200,
+                description("2.0", "u2"))}}});
+    setenv("TARSIC_STATIC_FILE_HOST", bare.c_str(), 1);
+    CallbackRecorder rec = lookUp("P1");
+    ASSERT_TRUE(rec.waitFor(1, 60s));
+    EXPECT_EQ(rec.at(0).code, ERR_GET_ONLINE_PACKAGE_FAILED) << rec.at(0).text;
+    EXPECT_TRUE(m_server.requests().empty()) << "a description was asked for over plain HTTP";
+    EXPECT_GE(m_server.tlsHellos(), 2u);
+
+    setenv("TARSIC_STATIC_FILE_HOST", ("http://" + bare).c_str(), 1);
+    CallbackRecorder plain = lookUp("P1");
+    ASSERT_TRUE(plain.waitFor(1, 30s));
+    EXPECT_EQ(plain.at(0).code, 0) << plain.at(0).text;
+    EXPECT_EQ(m_server.requests().size(), 2u);
+}
+
 TEST_F(OnlinePackagesTest, NoInternetIsAnsweredAtOnce)
 {
     setenv("TARSIC_INTERNET_PROBE_HOST", "probe.tarsic.invalid", 1);
