@@ -14,24 +14,85 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-// Calls a host callback once, from whichever thread gets there first; the stop request's
-// answer is owed by the progress thread or, when that has already ended, by the upload thread.
+// The answer of a stop that reaches several runs: each run it reached adds a part, the stop
+// itself holds one while it reaches them, and the host hears (0, "Success") once, when the last
+// part is done. Called from whichever thread gets there last.
 class OnceAnswer {
 public:
     explicit OnceAnswer(ResultCallback callback)
         : m_callback(std::move(callback))
     {
     }
+    void addPart();
     void answer(unsigned short code, const char* text);
 
 private:
     std::mutex m_mutex;
+    int m_parts = 1;
     ResultCallback m_callback;
 };
 
-// One update of one terminal and kind, from its start to the hand-over of the install command.
-struct UpdateHelper::UploadSession {
+// Joins a thread of the module, or lets it go when it is the calling thread: the module can be
+// destroyed from a host callback that runs on one of its own threads, which then ends by itself
+// without touching the module again.
+void joinOrLetGo(std::thread& thread);
+
+// A thread handle that the thread's starter sets while another thread may take it (to join it)
+// or let it go.
+class SharedThreadHandle {
+public:
+    void set(std::thread thread)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_thread = std::move(thread);
+    }
+    std::thread take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::move(m_thread);
+    }
+    // Lets the thread go when it is the calling one (see joinOrLetGo).
+    void letGoIfCalling()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
+
+// Open until the module's destructor closes it. Whatever comes from outside the module's own
+// threads (a terminal's reply) starts a thread only under its lock and only while it is open, so
+// that the destructor sees every thread it has to join.
+struct UpdateHelper::Gate {
+    std::mutex mutex;
+    bool open = true;
+};
+
+// The stops a run owes an answer to. A stop reaches the run while it is open; the run closes it
+// once it has released what a new run needs, and answers every stop that reached it.
+class StopAnswers {
+public:
+    void open();
+    // False when the run no longer takes stops.
+    bool attach(const std::shared_ptr<OnceAnswer>& stop);
+    // Closes to further stops and answers those that came.
+    void closeAndAnswer();
+
+private:
+    std::mutex m_mutex;
+    bool m_open = false;
+    std::vector<std::shared_ptr<OnceAnswer>> m_stops;
+};
+
+// One update of one terminal and kind, from its start to the terminal's reply to the install
+// command; it holds the terminal's slot of its kind until that final answer.
+struct UpdateHelper::UploadSession : std::enable_shared_from_this<UpdateHelper::UploadSession> {
     // What the upload's transfer state says when the upload thread sees 2062.
     enum TransportState { RUNNING = 0, STOPPED = 1, CONNECTION_LOST = 2 };
 
@@ -45,19 +106,19 @@ struct UpdateHelper::UploadSession {
     ns::FtpParam parameters; // of the transfer, once it started
     bool transferStarted = false;
 
+    // The run's own FTP client: a stop, a close and the progress of this run reach it alone.
     std::shared_ptr<IFtpClient> ftp;
-    std::thread uploadThread;
-    std::thread progressThread;
+    std::thread uploadThread; // set under the gate's lock
 
     std::atomic<bool> active {true}; // holds the terminal's slot of this kind
-    std::atomic<bool> uploading {false};
     std::atomic<bool> stopProgress {false};
     std::atomic<int> transportState {RUNNING};
-    std::atomic<bool> uploadDone {false}; // the upload thread has nothing left to do
+    std::atomic<bool> uploadDone {false}; // no thread of this run has anything left to do
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::shared_ptr<OnceAnswer> stopAnswer; // under mutex
+    SharedThreadHandle progressThread; // started by the upload thread
+    StopAnswers stops;
 
     // Waits up to the time; true when the progress thread is to stop.
     bool waitForStop(std::chrono::milliseconds time)
@@ -73,14 +134,5 @@ struct UpdateHelper::UploadSession {
         }
         wake.notify_all();
     }
-    void answerStop()
-    {
-        std::shared_ptr<OnceAnswer> stop;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = stopAnswer;
-        }
-        if (stop)
-            stop->answer(0, "Success");
-    }
+    void releaseSlot() { active = false; }
 };
