@@ -594,8 +594,8 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     status.time = QuilTime::getCurrentSystemTime();
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOAD_FINISHED, oprow::compactJson(status).c_str());
     session.transportState = UploadSession::STOPPED;
-    ResultCallback host = std::move(session.callback);
-    session.callback = nullptr;
+    // A copy: a progress thread let go by a destructor may still be inside its last report.
+    ResultCallback host = session.callback;
     ResultCallback ended = [self, host = std::move(host)](unsigned short code, const char* text) {
         self->releaseSlot();
         answer(host, code, text);
