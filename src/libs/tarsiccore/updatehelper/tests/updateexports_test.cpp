@@ -21,7 +21,6 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
-#include "waituntil.h"
 #include "watchdog.h"
 
 #include <gtest/gtest.h>
@@ -420,63 +419,6 @@ TEST_F(UpdateExports, AHostMayCallTheUpdatesFromInsideARefusal)
     EXPECT_FALSE(fs::exists(m_ftp->root() + "/small.apk"));
     ASSERT_TRUE(m_channel1.waitForRequests(1, 5s));
     EXPECT_EQ(m_channel1.requests().size(), 1u);
-}
-
-// A host that initialises the SDK again from an answer that comes on one of the update
-// module's own threads destroys the module there: the module lets that thread go instead of
-// waiting for it, the run ends with one final answer, and the new module updates as before.
-TEST_F(UpdateExports, InitialisingAgainFromAnAnswerOnTheModulesThread)
-{
-    const std::string package = m_dir.path() + "/again.tupak";
-    testsupport::writeRandomFile(package, kPackageSize, 4);
-    const std::string after = m_dir.path() + "/after.tupak";
-    testsupport::writeRandomFile(after, 256 * 1024, 6);
-    struct Case {
-        const char* name;
-        std::string path;
-        const char* threadName; // the answer that re-initialises comes on it
-        unsigned short last; // the final answer of the run
-    };
-    const std::vector<Case> table = {
-        {"a progress report", package, "tsc-upd-ulprog", 0},
-        {"the final answer", m_dir.path() + "/absent.tupak", "tsc-upd-upload",
-            ERR_FTP_LOCAL_FILE_NOT_EXIST},
-    };
-    for (const Case& c : table) {
-        SCOPED_TRACE(c.name);
-        CallbackRecorder rec;
-        std::atomic<bool> initialised {false};
-        std::atomic<int> initResult {-1};
-        auto reinit = [&, record = rec.callback()](unsigned short code, const char* text) {
-            record(code, text);
-            if (CallbackRecorder::currentThreadName() != c.threadName || initialised.exchange(true))
-                return;
-            initResult = zlInit(sdkRoot().c_str(), "credentials");
-        };
-        EXPECT_TRUE(testsupport::endsWithin(30s, [&] {
-            TarsicCoreAsync::zlUpdateOSAsync(updateRequest(c.path).c_str(), reinit);
-            while (initResult == -1)
-                std::this_thread::sleep_for(10ms);
-            // The run's end is owed all the same.
-            while (!waitForEnd(rec, 1s)) { }
-        }));
-        EXPECT_EQ(initResult, 0);
-        EXPECT_EQ(rec.all().back().code, c.last) << rec.all().back().text;
-        EXPECT_TRUE(rec.staysAt(rec.count(), 700ms));
-        std::size_t finals = 0;
-        for (const RecordedAnswer& a : rec.all())
-            finals += isProgress(a.code) || a.code == ERR_UPDATEPACKAGE_TRANSPORT ? 0 : 1;
-        EXPECT_EQ(finals, 1u);
-        EXPECT_TRUE(testsupport::waitUntil(
-            [] { return testsupport::countThreadsNamed("tsc-upd-upload") == 0; }, 10s));
-
-        CallbackRecorder next;
-        TarsicCoreAsync::zlUpdateOSAsync(updateRequest(after).c_str(), next.callback());
-        ASSERT_TRUE(waitForEnd(next, 60s));
-        EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
-        EXPECT_EQ(
-            testsupport::md5OfFile(m_ftp->root() + "/after.tupak"), testsupport::md5OfFile(after));
-    }
 }
 
 } // namespace

@@ -924,6 +924,66 @@ TEST_F(UpdateHelperTest, AVerificationReplyDuringDestructionStartsNoUpload)
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
 }
 
+// A host may destroy the module from an answer that comes on one of the module's own threads
+// (it initialises the SDK again there): the module lets that thread go instead of waiting for
+// itself, the update ends with its one final answer, and a new module updates as before.
+TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.3.9"})", 1024 * 1024);
+    const std::string big = package("own-big.tupak", 8 * 1024 * 1024);
+    const std::string small = package("own-small.tupak", 64 * 1024);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* threadName; // the first answer on it destroys the module
+        unsigned short last; // the update's final answer
+        std::string lastText;
+    };
+    const std::vector<Case> table = {
+        {"a progress report", big, "tsc-upd-ulprog", 0, "stop update"},
+        {"the upload's last report", small, "tsc-upd-upload", 0, R"({"install":"started"})"},
+        {"the final answer", m_dir.file("own-absent.tupak"), "tsc-upd-upload",
+            ERR_FTP_LOCAL_FILE_NOT_EXIST, descriptionWithError(ERR_FTP_LOCAL_FILE_NOT_EXIST)},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        std::atomic<UpdateHelper*> owned {m_helper.release()};
+        CallbackRecorder rec;
+        auto destroying = [&, record = rec.callback()](unsigned short code, const char* text) {
+            record(code, text);
+            if (CallbackRecorder::currentThreadName() == c.threadName)
+                delete owned.exchange(nullptr);
+        };
+        const auto ended = [&] {
+            for (const RecordedAnswer& a : rec.all())
+                if (!isProgress(a) && a.code != ERR_UPDATEPACKAGE_TRANSPORT)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(testsupport::endsWithin(60s, [&] {
+            owned.load()->updateOS(request(t, c.path), destroying);
+            while (owned.load() != nullptr || !ended())
+                std::this_thread::sleep_for(10ms);
+        }));
+        EXPECT_TRUE(rec.staysAt(rec.count(), 700ms));
+        std::size_t finals = 0;
+        for (const RecordedAnswer& a : rec.all())
+            finals += isProgress(a) || a.code == ERR_UPDATEPACKAGE_TRANSPORT ? 0 : 1;
+        EXPECT_EQ(finals, 1u);
+        EXPECT_EQ(rec.all().back().code, c.last) << rec.all().back().text;
+        EXPECT_EQ(rec.all().back().text, c.lastText);
+        EXPECT_TRUE(testsupport::waitUntil(
+            [] { return testsupport::countThreadsNamed("tsc-upd-upload") == 0; }, 10s));
+
+        m_helper = std::make_unique<UpdateHelper>(
+            *m_requester, DataManager::getInstance(), m_ftp, m_http);
+        CallbackRecorder next;
+        m_helper->updateOS(request(t, small), next.callback());
+        ASSERT_TRUE(waitForEnd(next, 30s));
+        expectInstalled(next, t, small);
+    }
+}
+
 } // namespace
 
 // A terminal whose FTP data connections never come up, or that stops taking the package after
