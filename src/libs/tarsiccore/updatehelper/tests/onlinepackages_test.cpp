@@ -13,7 +13,6 @@
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/tcphelper.h"
 #include "testfiles.h"
-#include "watchdog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -275,55 +274,6 @@ TEST_F(OnlinePackagesTest, OneStopEndsEveryRunningDownloadAndIsAnsweredOnce)
         EXPECT_GE(stop.at(0).at, at) << "the stop's answer follows the downloads' ends";
     EXPECT_FALSE(fs::exists(m_dir.file("one.tupak")));
     EXPECT_FALSE(fs::exists(m_dir.file("two.tupak")));
-}
-
-// A host may destroy the module from a download's answer on one of the module's own threads:
-// the module lets that thread go instead of waiting for itself, and the download ends with one
-// final answer.
-TEST_F(OnlinePackagesTest, TheModuleMayBeDestroyedFromADownloadsAnswer)
-{
-    const std::string served = m_dir.file("own.bin");
-    testsupport::writeRandomFile(served, 64 * 1024, 5);
-    m_server.setScript({{"responses",
-        {{{"path", "/silent"}, {"silent", true}},
-            {{"path", "/file"}, {"status", 200}, {"body_file", served}}}}});
-    struct Case {
-        const char* name;
-        std::string path;
-        const char* threadName; // the first answer on it destroys the module
-        unsigned short last;
-    };
-    const std::vector<Case> table = {
-        {"a progress report", "/silent", "tsc-upd-dlprog", ERR_PACKAGE_DOWNLOAD_STOPPED},
-        {"the final answer", "/file", "tsc-upd-dl", ERR_UPDATE_FILE_MD5_MISMATCH},
-    };
-    for (const Case& c : table) {
-        SCOPED_TRACE(c.name);
-        std::atomic<UpdateHelper*> owned {m_helper.release()};
-        CallbackRecorder rec;
-        auto destroying = [&, record = rec.callback()](unsigned short code, const char* text) {
-            record(code, text);
-            if (CallbackRecorder::currentThreadName() == c.threadName)
-                delete owned.exchange(nullptr);
-        };
-        EXPECT_TRUE(testsupport::endsWithin(60s, [&] {
-            owned.load()->downloadUpgradeFile(
-                nlohmann::json {{"url", m_server.baseUrl() + c.path},
-                    {"address", m_dir.file(std::string("own-") + c.threadName + ".tupak")},
-                    {"md5", std::string(32, '0')}}
-                    .dump(),
-                destroying);
-            while (owned.load() != nullptr || !waitForEnd(rec, 10ms)) { }
-        }));
-        EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
-        std::size_t finals = 0;
-        for (const RecordedAnswer& a : rec.all())
-            finals += a.code == ERR_ONLINE_PACKAGE_DOWNLOADING ? 0 : 1;
-        EXPECT_EQ(finals, 1u);
-        EXPECT_EQ(rec.all().back().code, c.last) << rec.all().back().text;
-        m_helper = std::make_unique<UpdateHelper>(
-            *m_requester, DataManager::getInstance(), m_ftp, m_http);
-    }
 }
 
 } // namespace

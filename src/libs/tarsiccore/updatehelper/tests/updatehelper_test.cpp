@@ -780,7 +780,7 @@ TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
             }
             return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
         });
-        const std::string bigApp = package("side-app2.tupak", 8 * 1024 * 1024);
+        const std::string bigApp = package("side-app2.tupak", 32 * 1024 * 1024);
         const std::string os2 = package("side-os2.tupak", 3 * 1024 * 1024, &patched);
         CallbackRecorder appRec;
         CallbackRecorder osRec;
