@@ -69,63 +69,6 @@ void nameThread(const char* name)
 
 } // namespace
 
-void OnceAnswer::addPart()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_parts;
-}
-
-void OnceAnswer::answer(unsigned short code, const char* text)
-{
-    ResultCallback callback;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_parts <= 0 || --m_parts > 0)
-            return;
-        callback = std::move(m_callback);
-        m_callback = nullptr;
-    }
-    updateanswers::answer(callback, code, text);
-}
-
-void joinOrLetGo(std::thread& thread)
-{
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-
-void StopAnswers::open()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = true;
-}
-
-bool StopAnswers::attach(const std::shared_ptr<OnceAnswer>& stop)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_open)
-        return false;
-    stop->addPart();
-    m_stops.push_back(stop);
-    return true;
-}
-
-void StopAnswers::closeAndAnswer()
-{
-    std::vector<std::shared_ptr<OnceAnswer>> stops;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = false;
-        stops.swap(m_stops);
-    }
-    for (const auto& stop : stops)
-        stop->answer(0, "Success");
-}
-
 UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager,
     IFtpClient& ftpClient, IHttpHelper& httpHelper)
     : IModule(requester, dataManager)
