@@ -22,14 +22,14 @@ struct UpdateHelper::Download {
     // The download's own HTTP helper: a stop and the progress reach this download only.
     std::shared_ptr<IHttpHelper> http;
 
-    std::thread downloadThread;
-    std::thread progressThread;
+    std::thread downloadThread; // set under the module's download lock
     std::atomic<bool> finished {false}; // the progress thread is to end
     std::atomic<bool> done {false}; // the download thread has nothing left to do
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::shared_ptr<OnceAnswer> stopAnswer; // under mutex
+    SharedThreadHandle progressThread; // started by the download thread
+    StopAnswers stops;
 
     bool waitForEnd(std::chrono::milliseconds time)
     {

@@ -69,22 +69,12 @@ void nameThread(const char* name)
 
 } // namespace
 
-void OnceAnswer::answer(unsigned short code, const char* text)
-{
-    ResultCallback callback;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        callback = std::move(m_callback);
-        m_callback = nullptr;
-    }
-    updateanswers::answer(callback, code, text);
-}
-
 UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager,
     IFtpClient& ftpClient, IHttpHelper& httpHelper)
     : IModule(requester, dataManager)
     , m_ftpWrapper(ftpClient)
     , m_httpHelper(httpHelper)
+    , m_gate(std::make_shared<Gate>())
 {
     for (const auto& [region, key] : kRegionHosts) {
         const std::string fallback = std::string("update-") + region + ".tarsic.invalid";
@@ -94,6 +84,11 @@ UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManage
 
 UpdateHelper::~UpdateHelper()
 {
+    // From here on a terminal's reply starts nothing: every thread to join is known.
+    {
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->open = false;
+    }
     std::vector<std::shared_ptr<UploadSession>> sessions;
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
@@ -109,18 +104,19 @@ UpdateHelper::~UpdateHelper()
         if (session->ftp)
             session->ftp->terminatePut();
     }
+    // Destroyed from a host callback on a progress thread: that thread is let go first, as
+    // the upload thread's end waits for it.
+    for (const auto& session : sessions)
+        session->progressThread.letGoIfCalling();
     for (const auto& session : sessions) {
-        if (session->uploadThread.joinable())
-            session->uploadThread.join();
-        if (session->progressThread.joinable())
-            session->progressThread.join();
+        joinOrLetGo(session->uploadThread);
+        std::thread progress = session->progressThread.take();
+        joinOrLetGo(progress);
     }
     std::vector<std::shared_ptr<Download>> downloads;
     {
         std::lock_guard<std::mutex> lock(m_downloadMutex);
-        downloads.swap(m_oldDownloads);
-        if (m_download)
-            downloads.push_back(std::move(m_download));
+        downloads.swap(m_downloads);
     }
     stopDownloads(downloads);
 }
@@ -142,49 +138,47 @@ void UpdateHelper::startUploadApk(const std::string& json, ResultCallback callba
 
 // Takes the terminal's slot of the kind; refuses with ERR_UPDATE_RUNNING while an update of that
 // kind runs for the terminal (not with the progress code, which keeps a blocking caller
-// waiting). Threads of finished sessions are joined on the way.
+// waiting); the refusal is answered once the lock is let go, so that the host may call the
+// module from it. Threads of finished sessions are joined on the way, outside the lock too.
 std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
     const std::string& sn, FtpFileTag kind, ResultCallback& callback)
 {
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
-    const SessionKey key {sn, kind};
-    const auto found = m_sessions.find(key);
-    if (found != m_sessions.end()) {
-        if (found->second->active) {
-            TLOG_WARN("UpdateHelper: an update of kind {} already runs for {}",
-                static_cast<int>(kind), sn);
-            answerCode(callback, ERR_UPDATE_RUNNING);
-            return nullptr;
+    std::shared_ptr<UploadSession> session;
+    std::vector<std::shared_ptr<UploadSession>> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        const SessionKey key {sn, kind};
+        const auto found = m_sessions.find(key);
+        if (found == m_sessions.end() || !found->second->active) {
+            if (found != m_sessions.end())
+                m_retired.push_back(found->second);
+            for (auto it = m_retired.begin(); it != m_retired.end();) {
+                const bool own = (*it)->uploadThread.get_id() == std::this_thread::get_id();
+                if (!(*it)->uploadDone || own) {
+                    ++it;
+                    continue;
+                }
+                ended.push_back(std::move(*it));
+                it = m_retired.erase(it);
+            }
+            session = std::make_shared<UploadSession>();
+            session->sn = sn;
+            session->kind = kind;
+            session->callback = std::move(callback);
+            const auto description = m_descriptions.find(key);
+            if (description != m_descriptions.end())
+                session->description = description->second;
+            m_sessions[key] = session;
         }
-        m_retired.push_back(found->second);
     }
-    for (auto it = m_retired.begin(); it != m_retired.end();) {
-        UploadSession& old = **it;
-        const bool own = old.uploadThread.get_id() == std::this_thread::get_id();
-        if (!old.uploadDone || own) {
-            ++it;
-            continue;
-        }
-        if (old.uploadThread.joinable())
-            old.uploadThread.join();
-        if (old.progressThread.joinable())
-            old.progressThread.join();
-        it = m_retired.erase(it);
+    for (const auto& old : ended)
+        joinOrLetGo(old->uploadThread);
+    if (!session) {
+        TLOG_WARN(
+            "UpdateHelper: an update of kind {} already runs for {}", static_cast<int>(kind), sn);
+        answerCode(callback, ERR_UPDATE_RUNNING);
     }
-    auto session = std::make_shared<UploadSession>();
-    session->sn = sn;
-    session->kind = kind;
-    session->callback = std::move(callback);
-    const auto description = m_descriptions.find(key);
-    if (description != m_descriptions.end())
-        session->description = description->second;
-    m_sessions[key] = session;
     return session;
-}
-
-void UpdateHelper::release(UploadSession& session)
-{
-    session.active = false;
 }
 
 void UpdateHelper::startUpdate(const std::string& json, ResultCallback callback, FtpFileTag kind)
@@ -216,6 +210,7 @@ void UpdateHelper::startUpdate(const std::string& json, ResultCallback callback,
             session->requestText = data;
             session->localPath = request.filePath;
             if (direct) {
+                std::lock_guard<std::mutex> lock(m_gate->mutex);
                 startTransfer(session);
                 return;
             }
@@ -230,19 +225,30 @@ void UpdateHelper::startUpdate(const std::string& json, ResultCallback callback,
             std::weak_ptr<UploadSession> weak = session;
             const std::string verifyText = oprow::compactJson(verify);
             try {
-                updateVerify(verifyText, [this, weak](unsigned short code, const char* text) {
-                    const std::shared_ptr<UploadSession> s = weak.lock();
-                    if (!s)
-                        return;
-                    if (code != 0) {
-                        release(*s);
-                        answer(s->callback, code, text);
-                        return;
-                    }
-                    startTransfer(s);
-                });
+                // The reply may come while the module is being destroyed: the transfer starts
+                // only through the open gate, else the update ends as a stop ends it.
+                updateVerify(
+                    verifyText, [this, gate = m_gate, weak](unsigned short code, const char* text) {
+                        const std::shared_ptr<UploadSession> s = weak.lock();
+                        if (!s)
+                            return;
+                        if (code == 0) {
+                            std::lock_guard<std::mutex> lock(gate->mutex);
+                            if (gate->open) {
+                                startTransfer(s);
+                                return;
+                            }
+                        }
+                        s->uploadDone = true;
+                        s->releaseSlot();
+                        if (code == 0)
+                            answer(s->callback, 0, "stop update");
+                        else
+                            answer(s->callback, code, text);
+                    });
             } catch (...) {
-                release(*session);
+                session->uploadDone = true;
+                session->releaseSlot();
                 throw;
             }
         },
@@ -265,6 +271,7 @@ void UpdateHelper::update3rdApp(const std::string& json, ResultCallback callback
             session->extraApp = true;
             session->requestText = data;
             session->localPath = request.apkFile;
+            std::lock_guard<std::mutex> lock(m_gate->mutex);
             startTransfer(session);
         },
         json, std::move(callback));
@@ -289,18 +296,16 @@ ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
     return parameters;
 }
 
+// Under the gate's lock. An app and a system update of one terminal may run at once: each
+// run has an FTP client of its own, so that neither's close, stop or progress reaches the other.
 void UpdateHelper::startTransfer(const std::shared_ptr<UploadSession>& session)
 {
     session->transportState = UploadSession::RUNNING;
     session->stopProgress = false;
-    session->ftp = m_ftpClients.getClient(session->sn);
-    if (!session->ftp) {
-        m_ftpClients.insertClient(session->sn, std::make_shared<FtpClient>());
-        session->ftp = m_ftpClients.getClient(session->sn);
-    }
-    // The flag is set before either thread starts, so an upload that fails at once still
-    // finds its update running.
-    session->uploading = true;
+    session->ftp = std::make_shared<FtpClient>();
+    // A stop reaches the run from before either thread starts, so an upload that fails at
+    // once still answers it.
+    session->stops.open();
     session->uploadThread = std::thread([this, session] { runUpload(session); });
 }
 
@@ -312,7 +317,7 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
         const ns::FtpParam parameters = ftpParam(s);
         s.parameters = parameters;
         s.transferStarted = true;
-        s.progressThread = std::thread([this, session] { runProgress(session); });
+        s.progressThread.set(std::thread([this, session] { runProgress(session); }));
         // A log-in that failed (a terminal whose data connections time out among them) ends
         // the upload with its code, instead of a put that would wait as long again.
         const int connected = s.ftp->connect(parameters);
@@ -408,8 +413,7 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
                     break;
             }
         }
-        if (s.transportState == UploadSession::STOPPED)
-            s.answerStop();
+        // A stop is answered by the upload's end, once the run has let go of its slot.
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper progress of {} failed: {}", s.sn, e.what());
     } catch (...) {
@@ -421,8 +425,8 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
 void UpdateHelper::endProgress(UploadSession& session)
 {
     session.requestStop();
-    if (session.progressThread.joinable())
-        session.progressThread.join();
+    std::thread progress = session.progressThread.take();
+    joinOrLetGo(progress);
 }
 
 void UpdateHelper::uploadEnded(
@@ -465,18 +469,18 @@ void UpdateHelper::uploadEnded(
     finishUpload(session, code, text);
 }
 
-// Every way an upload ends but success: the kind stops uploading, the progress thread ends,
-// the slot is free again, and the host hears the outcome once.
+// Every way an upload ends but success: the progress thread ends, the half file goes, the slot
+// is free again, then the stops that reached the run hear (0, "Success") and the host hears the
+// outcome once. Nothing of the module is touched after the first answer: the host may destroy
+// it from there.
 void UpdateHelper::finishUpload(
     UploadSession& session, unsigned short code, const std::string& text)
 {
-    session.uploading = false;
     endProgress(session);
     if (session.transferStarted && code != ERR_FTP_LOCAL_FILE_NOT_EXIST)
         remotecleanup::removeRemoteFile(session.parameters, m_common.getFtpPassword(session.sn));
-    if (session.transportState == UploadSession::STOPPED)
-        session.answerStop();
-    release(session);
+    session.releaseSlot();
+    session.stops.closeAndAnswer();
     answer(session.callback, code, text.c_str());
 }
 
@@ -504,17 +508,23 @@ std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
 }
 
 // After a finished upload: the final progress, the hand-over report and the install command,
-// whose reply ends the update.
+// whose reply ends the update and frees its slot. Until then a second update of the package
+// is refused, so that nothing overwrites or removes the file the terminal installs from.
+// The command is made before the first answer: the host may destroy the module from there.
 void UpdateHelper::install(UploadSession& session, const std::string& parameterText)
 {
     ns::FtpParam parameters;
     oprow::readRequest(parameterText, parameters);
-    session.uploading = false;
     endProgress(session);
+    const std::string data
+        = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
+    const EnTerminalTcpMode channel
+        = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
+    ITarsicRequester& requester = m_requester;
+    const std::shared_ptr<UploadSession> self = session.shared_from_this();
     // A stop that came while the last bytes went still gets its answer; the package is whole,
     // so the update goes on.
-    if (session.transportState == UploadSession::STOPPED)
-        session.answerStop();
+    session.stops.closeAndAnswer();
     session.transportState = UploadSession::RUNNING;
     const std::int64_t size = FileHelper::getFileSize(session.localPath);
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOADING,
@@ -526,22 +536,21 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     status.packageName = parameters.fileInfo.fileName;
     status.time = QuilTime::getCurrentSystemTime();
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOAD_FINISHED, oprow::compactJson(status).c_str());
-    const std::string data
-        = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
-    const EnTerminalTcpMode channel
-        = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
     session.transportState = UploadSession::STOPPED;
-    release(session);
-    ResultCallback callback = std::move(session.callback);
-    session.callback = nullptr;
+    // A copy: a progress thread let go by a destructor may still be inside its last report.
+    ResultCallback host = session.callback;
+    ResultCallback ended = [self, host = std::move(host)](unsigned short code, const char* text) {
+        self->releaseSlot();
+        answer(host, code, text);
+    };
     const std::string sn = session.sn;
     TarsicCoreCommon::request(
-        [this, &data, &sn, channel](const std::string&, ResultCallback reply) {
+        [&requester, &data, &sn, channel](const std::string&, ResultCallback reply) {
             TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
             record.tcpMode = channel;
-            m_requester.request(record, std::move(reply));
+            requester.request(record, std::move(reply));
         },
-        session.requestText, std::move(callback));
+        session.requestText, std::move(ended));
 }
 
 bool UpdateHelper::isKaplor(const std::string& sn)
@@ -609,27 +618,28 @@ void UpdateHelper::stopCurrentUpdateTask(const std::string& json, ResultCallback
             const nlohmann::json request = nlohmann::json::parse(data, nullptr, false);
             if (request.is_object() && request.contains("sn") && request["sn"].is_string())
                 sn = request["sn"].get<std::string>();
-            std::vector<std::shared_ptr<UploadSession>> running;
+            std::vector<std::shared_ptr<UploadSession>> sessions;
             {
                 std::lock_guard<std::mutex> lock(m_sessionsMutex);
                 for (const auto& [key, session] : m_sessions) {
-                    if (session->uploading && (sn.empty() || key.first == sn))
-                        running.push_back(session);
+                    if (sn.empty() || key.first == sn)
+                        sessions.push_back(session);
                 }
             }
-            if (running.empty()) {
-                answer(answerTo, 0, "Success");
-                return;
-            }
+            // Each upload the stop reaches answers its part once it has let go of its slot;
+            // the host hears (0, "Success") when the last has, or at once when none runs.
             auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
-            for (const auto& session : running) {
-                {
-                    std::lock_guard<std::mutex> lock(session->mutex);
-                    session->stopAnswer = stop;
-                }
+            std::vector<std::shared_ptr<UploadSession>> running;
+            for (const auto& session : sessions) {
+                if (!session->stops.attach(stop))
+                    continue;
                 session->transportState = UploadSession::STOPPED;
                 session->requestStop();
+                running.push_back(session);
             }
+            stop->answer(0, "Success");
+            if (running.empty())
+                return;
             std::this_thread::sleep_for(500ms);
             for (const auto& session : running)
                 session->ftp->terminatePut();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ftp/ftphelper.h"
 #include "ftp/iftpclient.h"
 #include "http/ihttphelper.h"
 #include "imodule/imodule.h"
@@ -31,9 +30,12 @@
 //
 // State is kept per terminal and kind (app kind: app packages and extra apps; system kind):
 // a second update of the same kind for the same terminal while one uploads is refused with
-// ERR_UPDATE_RUNNING and its text, and the running one goes on. Each upload runs on an upload
-// thread and a progress thread of its own, each download on a download thread and a progress
-// thread; the module owns and joins them all.
+// ERR_UPDATE_RUNNING and its text, and the running one goes on; an update holds its slot until
+// its final answer (the terminal's reply to the install command included). Each upload runs on
+// an upload thread and a progress thread of its own with an FTP client of its own, each download
+// on a download thread and a progress thread; the module owns and joins them all, and lets go
+// of the one it is destroyed on (a host that re-initialises the SDK from an answer).
+// No host callback runs while one of the module's locks is held.
 class TARSIC_EXPORT UpdateHelper : public IModule {
 public:
     UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager, IFtpClient& ftpClient,
@@ -62,6 +64,7 @@ public:
 
     struct UploadSession;
     struct Download;
+    struct Gate;
 
 private:
     using SessionKey = std::pair<std::string, int>; // serial number, kind
@@ -76,7 +79,6 @@ private:
     void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
     void install(UploadSession& session, const std::string& parameters);
     void endProgress(UploadSession& session);
-    void release(UploadSession& session);
 
     ns::FtpParam ftpParam(const UploadSession& session) const;
     std::string updateDataText(const ns::VerifyInfo& description, const ns::FtpParam& parameters,
@@ -91,16 +93,14 @@ private:
     void runDownload(const std::shared_ptr<Download>& download);
     void runDownloadProgress(const std::shared_ptr<Download>& download);
     void downloadEnded(Download& download, unsigned short code);
-    void reapDownloads();
     void stopDownloads(std::vector<std::shared_ptr<Download>>& downloads);
 
     std::map<std::string, std::string> m_hostRegions; // manager host -> region key
-    IFtpClient& m_ftpWrapper; // kept for the constructor's shape; uploads use m_ftpClients
+    IFtpClient& m_ftpWrapper; // kept for the constructor's shape; each upload has its own client
     IHttpHelper& m_httpHelper;
     TarsicCommon m_common;
     PackageContents m_contents;
-    // One FTP client per terminal, so that updates of two terminals run side by side.
-    FtpHelper m_ftpClients;
+    std::shared_ptr<Gate> m_gate;
 
     std::mutex m_sessionsMutex;
     std::map<SessionKey, std::shared_ptr<UploadSession>> m_sessions;
@@ -111,6 +111,6 @@ private:
     std::map<SessionKey, ns::VerifyInfo> m_descriptions;
 
     std::mutex m_downloadMutex;
-    std::shared_ptr<Download> m_download; // the running or the last download
-    std::vector<std::shared_ptr<Download>> m_oldDownloads;
+    // Running downloads and ended ones whose threads are not yet joined.
+    std::vector<std::shared_ptr<Download>> m_downloads;
 };

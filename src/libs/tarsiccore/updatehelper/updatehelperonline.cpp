@@ -165,28 +165,28 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->temporaryPath = temporary;
             download->callback = std::move(answerTo);
             download->http = m_httpHelper.newRun();
-            std::lock_guard<std::mutex> lock(m_downloadMutex);
-            reapDownloads();
-            if (m_download)
-                m_oldDownloads.push_back(std::move(m_download));
-            m_download = download;
-            download->downloadThread = std::thread([this, download] { runDownload(download); });
+            download->stops.open();
+            // Every download stays in the list, so that a stop reaches each that runs; those
+            // that have ended are joined on the way, outside the lock.
+            std::vector<std::shared_ptr<Download>> ended;
+            {
+                std::lock_guard<std::mutex> lock(m_downloadMutex);
+                for (auto it = m_downloads.begin(); it != m_downloads.end();) {
+                    const bool own = (*it)->downloadThread.get_id() == std::this_thread::get_id();
+                    if (!(*it)->done || own) {
+                        ++it;
+                        continue;
+                    }
+                    ended.push_back(std::move(*it));
+                    it = m_downloads.erase(it);
+                }
+                m_downloads.push_back(download);
+                download->downloadThread = std::thread([this, download] { runDownload(download); });
+            }
+            for (const auto& old : ended)
+                joinOrLetGo(old->downloadThread);
         },
         json, std::move(callback));
-}
-
-void UpdateHelper::reapDownloads()
-{
-    for (auto it = m_oldDownloads.begin(); it != m_oldDownloads.end();) {
-        Download& old = **it;
-        if (!old.done || old.downloadThread.get_id() == std::this_thread::get_id()) {
-            ++it;
-            continue;
-        }
-        if (old.downloadThread.joinable())
-            old.downloadThread.join();
-        it = m_oldDownloads.erase(it);
-    }
 }
 
 void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloads)
@@ -197,9 +197,14 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
             download->http->terminateHttp();
         }
     }
+    // Destroyed from a host callback on a progress thread: that thread is let go first, as
+    // the download thread's end waits for it.
+    for (const auto& download : downloads)
+        download->progressThread.letGoIfCalling();
     for (const auto& download : downloads) {
-        if (download->downloadThread.joinable())
-            download->downloadThread.join();
+        joinOrLetGo(download->downloadThread);
+        std::thread progress = download->progressThread.take();
+        joinOrLetGo(progress);
     }
 }
 
@@ -208,7 +213,7 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
     pthread_setname_np(pthread_self(), "tsc-upd-dl");
     Download& d = *download;
     try {
-        d.progressThread = std::thread([this, download] { runDownloadProgress(download); });
+        d.progressThread.set(std::thread([this, download] { runDownloadProgress(download); }));
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
         d.http->httpDownloadFile(
             d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
@@ -216,9 +221,10 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", e.what());
         d.finish();
-        if (d.progressThread.joinable())
-            d.progressThread.join();
+        std::thread progress = d.progressThread.take();
+        joinOrLetGo(progress);
         answer(d.callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
+        d.stops.closeAndAnswer();
     }
     d.done = true;
 }
@@ -236,11 +242,12 @@ void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download
     }
 }
 
+// Touches nothing of the module: the host may destroy it from any of the answers.
 void UpdateHelper::downloadEnded(Download& d, unsigned short code)
 {
     d.finish();
-    if (d.progressThread.joinable())
-        d.progressThread.join();
+    std::thread progress = d.progressThread.take();
+    joinOrLetGo(progress);
     if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
         TLOG_INFO("downloadUpgradeFile download file stop");
         answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_STOPPED);
@@ -273,36 +280,36 @@ void UpdateHelper::downloadEnded(Download& d, unsigned short code)
             }
         }
     }
-    std::shared_ptr<OnceAnswer> stop;
-    {
-        std::lock_guard<std::mutex> lock(d.mutex);
-        stop = d.stopAnswer;
-    }
-    if (stop)
-        stop->answer(0, "Success");
+    // Every stop that reached the download, also one that came after the transfer's end, hears
+    // its answer once.
+    d.stops.closeAndAnswer();
 }
 
 void UpdateHelper::stopDownloadUpgradeFile(const std::string& json, ResultCallback callback)
 {
     TarsicCoreCommon::request(
         [this](const std::string&, ResultCallback answerTo) {
-            std::shared_ptr<Download> running;
+            std::vector<std::shared_ptr<Download>> downloads;
             {
                 std::lock_guard<std::mutex> lock(m_downloadMutex);
-                if (m_download && !m_download->finished)
-                    running = m_download;
+                downloads = m_downloads;
             }
-            if (!running) {
-                answer(answerTo, 0, "Success");
+            // The stop reaches every running download and is answered once, when the last of
+            // them has ended, or at once when none runs.
+            auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
+            std::vector<std::shared_ptr<Download>> running;
+            for (const auto& download : downloads) {
+                if (download->stops.attach(stop)) {
+                    download->finish();
+                    running.push_back(download);
+                }
+            }
+            stop->answer(0, "Success");
+            if (running.empty())
                 return;
-            }
-            {
-                std::lock_guard<std::mutex> lock(running->mutex);
-                running->stopAnswer = std::make_shared<OnceAnswer>(std::move(answerTo));
-            }
-            running->finish();
             std::this_thread::sleep_for(500ms);
-            running->http->terminateHttp();
+            for (const auto& download : running)
+                download->http->terminateHttp();
         },
         json, std::move(callback));
 }

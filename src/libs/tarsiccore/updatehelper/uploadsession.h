@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updatehelper/sharedthreadhandle.h"
+#include "updatehelper/stopanswers.h"
 #include "updatehelper/updatehelper.h"
 
 #include "ftp/iftpclient.h"
@@ -14,24 +16,19 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-// Calls a host callback once, from whichever thread gets there first; the stop request's
-// answer is owed by the progress thread or, when that has already ended, by the upload thread.
-class OnceAnswer {
-public:
-    explicit OnceAnswer(ResultCallback callback)
-        : m_callback(std::move(callback))
-    {
-    }
-    void answer(unsigned short code, const char* text);
-
-private:
-    std::mutex m_mutex;
-    ResultCallback m_callback;
+// Open until the module's destructor closes it. Whatever comes from outside the module's own
+// threads (a terminal's reply) starts a thread only under its lock and only while it is open, so
+// that the destructor sees every thread it has to join.
+struct UpdateHelper::Gate {
+    std::mutex mutex;
+    bool open = true;
 };
 
-// One update of one terminal and kind, from its start to the hand-over of the install command.
-struct UpdateHelper::UploadSession {
+// One update of one terminal and kind, from its start to the terminal's reply to the install
+// command; it holds the terminal's slot of its kind until that final answer.
+struct UpdateHelper::UploadSession : std::enable_shared_from_this<UpdateHelper::UploadSession> {
     // What the upload's transfer state says when the upload thread sees 2062.
     enum TransportState { RUNNING = 0, STOPPED = 1, CONNECTION_LOST = 2 };
 
@@ -45,19 +42,19 @@ struct UpdateHelper::UploadSession {
     ns::FtpParam parameters; // of the transfer, once it started
     bool transferStarted = false;
 
+    // The run's own FTP client: a stop, a close and the progress of this run reach it alone.
     std::shared_ptr<IFtpClient> ftp;
-    std::thread uploadThread;
-    std::thread progressThread;
+    std::thread uploadThread; // set under the gate's lock
 
     std::atomic<bool> active {true}; // holds the terminal's slot of this kind
-    std::atomic<bool> uploading {false};
     std::atomic<bool> stopProgress {false};
     std::atomic<int> transportState {RUNNING};
-    std::atomic<bool> uploadDone {false}; // the upload thread has nothing left to do
+    std::atomic<bool> uploadDone {false}; // no thread of this run has anything left to do
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::shared_ptr<OnceAnswer> stopAnswer; // under mutex
+    SharedThreadHandle progressThread; // started by the upload thread
+    StopAnswers stops;
 
     // Waits up to the time; true when the progress thread is to stop.
     bool waitForStop(std::chrono::milliseconds time)
@@ -73,14 +70,5 @@ struct UpdateHelper::UploadSession {
         }
         wake.notify_all();
     }
-    void answerStop()
-    {
-        std::shared_ptr<OnceAnswer> stop;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = stopAnswer;
-        }
-        if (stop)
-            stop->answer(0, "Success");
-    }
+    void releaseSlot() { active = false; }
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -267,6 +268,36 @@ TEST_F(OnlinePackagesTest, StopEndsTheDownloadAndAnswersBoth)
     m_helper->stopDownloadUpgradeFile("", idle.callback());
     ASSERT_EQ(idle.count(), 1u);
     EXPECT_EQ(idle.at(0).text, "Success");
+}
+
+// A stop reaches every running download, a first one too, and is answered once, after both
+// have ended.
+TEST_F(OnlinePackagesTest, OneStopEndsEveryRunningDownloadAndIsAnsweredOnce)
+{
+    m_server.setScript({{"responses",
+        {{{"path", "/slow1"}, {"silent", true}}, {{"path", "/slow2"}, {"silent", true}}}}});
+    CallbackRecorder first
+        = download(m_server.baseUrl() + "/slow1", m_dir.file("one.tupak"), "abc");
+    CallbackRecorder second
+        = download(m_server.baseUrl() + "/slow2", m_dir.file("two.tupak"), "def");
+    ASSERT_TRUE(m_server.waitForRequests(2, 10s));
+    std::vector<std::chrono::steady_clock::time_point> stopped;
+    CallbackRecorder stop;
+    m_helper->stopDownloadUpgradeFile("", stop.callback());
+    for (const CallbackRecorder* rec : {&first, &second}) {
+        ASSERT_TRUE(waitForEnd(*rec, 20s));
+        EXPECT_EQ(rec->all().back().code, ERR_PACKAGE_DOWNLOAD_STOPPED);
+        EXPECT_EQ(rec->all().back().text, "update pacakage download stop");
+        stopped.push_back(rec->all().back().at);
+    }
+    ASSERT_TRUE(stop.waitFor(1, 5s));
+    EXPECT_TRUE(stop.staysAt(1, 500ms)) << "answered once";
+    EXPECT_EQ(stop.at(0).code, 0);
+    EXPECT_EQ(stop.at(0).text, "Success");
+    for (const auto& at : stopped)
+        EXPECT_GE(stop.at(0).at, at) << "the stop's answer follows the downloads' ends";
+    EXPECT_FALSE(fs::exists(m_dir.file("one.tupak")));
+    EXPECT_FALSE(fs::exists(m_dir.file("two.tupak")));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -123,70 +124,90 @@ protected:
     }
     static void TearDownTestSuite() { ExportFrame::setTimeoutOverride(0); }
 
+    // A simulated terminal on both channels with its FTP server, logged in.
+    struct Rig {
+        std::string sn;
+        testsupport::TerminalSimulator channel0 {{"127.0.0.1", 0}};
+        testsupport::TerminalSimulator channel1 {{"127.0.0.1", 0}};
+        std::unique_ptr<testsupport::FtpTestServer> ftp;
+    };
+
     void SetUp() override
     {
         ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
         TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        startRig(m_main);
+    }
+
+    void startRig(Rig& rig)
+    {
         static std::atomic<int> n {0};
-        m_sn = "UPX" + std::to_string(::getpid()) + "x" + std::to_string(++n);
-        m_ftp = std::make_unique<testsupport::FtpTestServer>(
-            m_dir.path() + "/ftp", testsupport::terminalFtpPassword(m_sn, kSuffix), "supervisor");
-        fs::create_directories(m_ftp->root());
-        m_ftp->setUploadRateLimit(kRate);
+        rig.sn = "UPX" + std::to_string(::getpid()) + "x" + std::to_string(++n);
+        rig.ftp = std::make_unique<testsupport::FtpTestServer>(m_dir.path() + "/ftp-" + rig.sn,
+            testsupport::terminalFtpPassword(rig.sn, kSuffix), "supervisor");
+        fs::create_directories(rig.ftp->root());
+        rig.ftp->setUploadRateLimit(kRate);
         // So that the bytes counted as sent are about the bytes the server read.
-        m_ftp->setReceiveBuffer(64 * 1024);
-        ASSERT_TRUE(m_ftp->start());
+        rig.ftp->setReceiveBuffer(64 * 1024);
+        ASSERT_TRUE(rig.ftp->start());
         auto script = [](const SimFrame& req) {
             return SimAnswer::reply(req, 0, R"({"install":"started"})");
         };
-        m_channel0.setScript(script);
-        m_channel1.setScript(script);
+        rig.channel0.setScript(script);
+        rig.channel1.setScript(script);
         // Firmware older than 1.4.0: the packages go without verification, so any file is one.
-        DataManager::getInstance().setMapValueFromSN(m_sn,
-            {{TarsicFieldName::sn, m_sn}, {TarsicFieldName::ip, "127.0.0.1"},
+        DataManager::getInstance().setMapValueFromSN(rig.sn,
+            {{TarsicFieldName::sn, rig.sn}, {TarsicFieldName::ip, "127.0.0.1"},
                 {TarsicFieldName::productName, "T1"},
                 {TarsicFieldName::firmwareInfo, R"({"mainVersion":"1.3.9"})"},
-                {TarsicFieldName::tcpPort, std::to_string(m_channel0.port())},
-                {TarsicFieldName::syssetTcpPort, std::to_string(m_channel1.port())},
-                {TarsicFieldName::syssetFtpPort, std::to_string(m_ftp->port())}});
+                {TarsicFieldName::tcpPort, std::to_string(rig.channel0.port())},
+                {TarsicFieldName::syssetTcpPort, std::to_string(rig.channel1.port())},
+                {TarsicFieldName::syssetFtpPort, std::to_string(rig.ftp->port())}});
         for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
             CallbackRecorder connect;
-            TarsicRequestData record(WHAT_CONNECT, m_sn, "");
+            TarsicRequestData record(WHAT_CONNECT, rig.sn, "");
             record.tcpMode = mode;
             TarsicCore::getInstance().requester().request(record, connect.callback());
             ASSERT_TRUE(connect.waitFor(1, 3s));
             ASSERT_EQ(connect.at(0).code, 65297);
-            TarsicCoreCommon::setTerminalStates(m_sn, mode, LoginedBySelf);
+            TarsicCoreCommon::setTerminalStates(rig.sn, mode, LoginedBySelf);
         }
+        m_started.push_back(rig.sn);
     }
 
     void TearDown() override
     {
-        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
-            CallbackRecorder closed;
-            TarsicRequestData record(WHAT_DISCONNECT, m_sn, "");
-            record.tcpMode = mode;
-            TarsicCore::getInstance().requester().request(record, closed.callback());
-            closed.waitFor(1, 3s);
+        for (const std::string& sn : m_started) {
+            for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
+                CallbackRecorder closed;
+                TarsicRequestData record(WHAT_DISCONNECT, sn, "");
+                record.tcpMode = mode;
+                TarsicCore::getInstance().requester().request(record, closed.callback());
+                closed.waitFor(1, 3s);
+            }
         }
     }
 
-    std::string apkRequest(const std::string& path) const
+    std::string apkRequest(const std::string& path) const { return apkRequest(m_sn, path); }
+    static std::string apkRequest(const std::string& sn, const std::string& path)
     {
         return json {
-            {"sn", m_sn}, {"packageName", "com.x"}, {"apkFile", path}, {"startAfterInstall", true}}
+            {"sn", sn}, {"packageName", "com.x"}, {"apkFile", path}, {"startAfterInstall", true}}
             .dump();
     }
-    std::string updateRequest(const std::string& path) const
+    std::string updateRequest(const std::string& path) const { return updateRequest(m_sn, path); }
+    static std::string updateRequest(const std::string& sn, const std::string& path)
     {
-        return json {{"sn", m_sn}, {"filePath", path}}.dump();
+        return json {{"sn", sn}, {"filePath", path}}.dump();
     }
 
     testsupport::TempDir m_dir;
-    std::string m_sn;
-    testsupport::TerminalSimulator m_channel0 {{"127.0.0.1", 0}};
-    testsupport::TerminalSimulator m_channel1 {{"127.0.0.1", 0}};
-    std::unique_ptr<testsupport::FtpTestServer> m_ftp;
+    std::vector<std::string> m_started;
+    Rig m_main;
+    std::string& m_sn = m_main.sn;
+    testsupport::TerminalSimulator& m_channel0 = m_main.channel0;
+    testsupport::TerminalSimulator& m_channel1 = m_main.channel1;
+    std::unique_ptr<testsupport::FtpTestServer>& m_ftp = m_main.ftp;
 };
 
 // Runs a blocking call on a thread of its own; a test that fails before the call ends stops
@@ -321,6 +342,84 @@ TEST_F(UpdateExports, ASecondUpdateOfAKindIsRefusedAtOnceAndTheFirstEndsAsIfAlon
         EXPECT_TRUE(first.staysAt(first.count(), 200ms));
         endsAsIfAlone(first, package, 2);
     }
+}
+
+// The host calls the SDK again from inside a refusal (as the demo's dispatch rows may): a stop
+// and updates for the busy terminal and for another one. Every inner call answers as it would
+// outside, nothing stays held, and the first update ends as if alone.
+TEST_F(UpdateExports, AHostMayCallTheUpdatesFromInsideARefusal)
+{
+    Rig other;
+    startRig(other);
+    const std::string apk = m_dir.path() + "/busy.apk";
+    testsupport::writeRandomFile(apk, kPackageSize, 7);
+    const std::string small = m_dir.path() + "/small.apk";
+    testsupport::writeRandomFile(small, 64 * 1024, 3);
+    CallbackRecorder first;
+    TarsicCoreAsync::zlStartUploadApkAsync(apkRequest(apk).c_str(), first.callback());
+    ASSERT_TRUE(waitForUploadStart(first, 20s));
+
+    using Call = std::function<void(const char*, ResultCallback)>;
+    struct Case {
+        const char* name;
+        Call refused; // the busy terminal's second update
+    };
+    const std::vector<Case> table = {
+        {"zlUpdateAppAsync",
+            [](const char* data, ResultCallback cb) {
+                TarsicCoreAsync::zlUpdateAppAsync(data, std::move(cb));
+            }},
+        {"zlStartUploadApkAsync",
+            [](const char* data, ResultCallback cb) {
+                TarsicCoreAsync::zlStartUploadApkAsync(data, std::move(cb));
+            }},
+    };
+    int installs = 0;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const std::string request
+            = c.name == std::string("zlUpdateAppAsync") ? updateRequest(small) : apkRequest(small);
+        CallbackRecorder outer;
+        CallbackRecorder stop;
+        CallbackRecorder busyAgain;
+        CallbackRecorder elsewhere;
+        auto reentrant = [&, record = outer.callback()](unsigned short code, const char* text) {
+            record(code, text);
+            TarsicCoreAsync::zlStopCurrentUpdateTaskAsync(
+                json {{"sn", other.sn}}.dump().c_str(), stop.callback());
+            c.refused(request.c_str(), busyAgain.callback());
+            TarsicCoreAsync::zlStartUploadApkAsync(
+                apkRequest(other.sn, small).c_str(), elsewhere.callback());
+        };
+        testsupport::mustEndWithin(
+            10s, "the refused update", [&] { c.refused(request.c_str(), reentrant); });
+        ASSERT_EQ(outer.count(), 1u);
+        EXPECT_EQ(outer.at(0).code, ERR_UPDATE_RUNNING);
+        ASSERT_EQ(stop.count(), 1u) << "nothing runs for the other terminal";
+        EXPECT_EQ(stop.at(0).text, "Success");
+        ASSERT_EQ(busyAgain.count(), 1u);
+        EXPECT_EQ(busyAgain.at(0).code, ERR_UPDATE_RUNNING);
+        EXPECT_EQ(busyAgain.at(0).text, "update of this kind already running for the terminal");
+        ASSERT_TRUE(waitForEnd(elsewhere, 30s));
+        EXPECT_EQ(elsewhere.all().back().code, 0) << elsewhere.all().back().text;
+        EXPECT_EQ(elsewhere.all().back().text, R"({"install":"started"})");
+        EXPECT_EQ(testsupport::md5OfFile(other.ftp->root() + "/small.apk"),
+            testsupport::md5OfFile(small));
+        ASSERT_TRUE(other.channel1.waitForRequests(++installs, 5s));
+        EXPECT_TRUE(outer.staysAt(1, 10ms));
+    }
+    for (const RecordedAnswer& a : first.all())
+        ASSERT_EQ(a.code, ERR_UPDATEPACKAGE_UPLOADING) << "the first still uploads: " << a.text;
+    ASSERT_TRUE(waitForEnd(first, 60s));
+    const std::vector<RecordedAnswer> all = first.all();
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        EXPECT_TRUE(isProgress(all[i].code)) << all[i].code << " " << all[i].text;
+    EXPECT_EQ(all.back().code, 0);
+    EXPECT_EQ(all.back().text, R"({"install":"started"})");
+    EXPECT_EQ(testsupport::md5OfFile(m_ftp->root() + "/busy.apk"), testsupport::md5OfFile(apk));
+    EXPECT_FALSE(fs::exists(m_ftp->root() + "/small.apk"));
+    ASSERT_TRUE(m_channel1.waitForRequests(1, 5s));
+    EXPECT_EQ(m_channel1.requests().size(), 1u);
 }
 
 } // namespace

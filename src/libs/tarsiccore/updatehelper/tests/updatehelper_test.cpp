@@ -21,6 +21,7 @@
 #include "terminalsimulator.h"
 #include "testfiles.h"
 #include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -670,6 +673,316 @@ TEST_F(UpdateHelperTest, ZipEntriesAndFileQueries)
     const nlohmann::json found = nlohmann::json::parse(files.at(0).text)["files"];
     EXPECT_NE(std::find(found.begin(), found.end(), good), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), notZip), found.end());
+}
+
+// The package reports of one update: every one counts this package alone, rises, and the last
+// report of the upload says the whole of it went.
+void expectOwnProgress(const CallbackRecorder& rec, std::int64_t size)
+{
+    std::int64_t last = 0;
+    bool whole = false;
+    for (const RecordedAnswer& a : rec.all()) {
+        if (a.code != ERR_UPDATEPACKAGE_UPLOADING)
+            continue;
+        const nlohmann::json report = nlohmann::json::parse(a.text);
+        EXPECT_EQ(report["bytesTotal"], size) << a.text;
+        const std::int64_t sent = report["bytesSent"];
+        EXPECT_LE(sent, size) << a.text;
+        EXPECT_GE(sent, last) << a.text;
+        last = sent;
+        whole = report["status"] == 2 && sent == size;
+    }
+    EXPECT_TRUE(whole) << "the last report counts the whole package";
+}
+
+// An update that ended as if it had been alone: reports, then the install's reply, and the
+// package whole on the terminal.
+void expectInstalled(const CallbackRecorder& rec, const Terminal& t, const std::string& path)
+{
+    const std::vector<RecordedAnswer> all = rec.all();
+    ASSERT_FALSE(all.empty());
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        EXPECT_TRUE(isProgress(all[i])) << all[i].code << " " << all[i].text;
+    EXPECT_EQ(all.back().code, 0) << all.back().text;
+    EXPECT_EQ(all.back().text, R"({"install":"started"})");
+    EXPECT_EQ(testsupport::md5OfFile(t.ftp->root() + "/" + fs::path(path).filename().string()),
+        testsupport::md5OfFile(path));
+    expectOwnProgress(rec, FileHelper::getFileSize(path));
+}
+
+TEST_F(UpdateHelperTest, AnUpdateStartedOnTheStopsAnswerIsTaken)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    const std::string path = package("restart.tupak", 8 * 1024 * 1024);
+    const std::string again = package("again.tupak", 256 * 1024);
+    CallbackRecorder first;
+    m_helper->updateApp(request(t, path), first.callback());
+    ASSERT_TRUE(waitForUploading(first, 20s));
+    CallbackRecorder stop;
+    CallbackRecorder restarted;
+    auto onStop = [this, &t, &again, record = stop.callback(), next = restarted.callback()](
+                      unsigned short code, const char* text) {
+        record(code, text);
+        m_helper->updateApp(request(t, again), next);
+    };
+    testsupport::mustEndWithin(
+        20s, "the stop", [&] { m_helper->stopCurrentUpdateTask("", onStop); });
+    ASSERT_TRUE(stop.waitFor(1, 10s));
+    EXPECT_EQ(stop.at(0).code, 0);
+    EXPECT_EQ(stop.at(0).text, "Success");
+    ASSERT_TRUE(waitForEnd(first, 15s));
+    EXPECT_EQ(first.all().back().code, 0);
+    EXPECT_EQ(first.all().back().text, "stop update");
+    ASSERT_TRUE(waitForEnd(restarted, 30s));
+    expectInstalled(restarted, t, again);
+    EXPECT_FALSE(fs::exists(t.ftp->root() + "/restart.tupak"));
+    EXPECT_TRUE(stop.staysAt(1, 200ms));
+    EXPECT_TRUE(first.staysAt(first.count(), 10ms));
+}
+
+// The app and the system of one terminal update at once, each with its own transfer: both
+// packages arrive whole and each update counts its own bytes; a stop that reaches one of them
+// leaves the other to end as if alone.
+TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
+    // The system package's description names a version of its own, so the terminal tells
+    // the two verifications apart.
+    const std::string patched = [] {
+        nlohmann::json d = nlohmann::json::parse(kDescription);
+        d["version"] = "9.9.9";
+        d["packetType"] = "OS";
+        return d.dump();
+    }();
+    const std::string app = package("side-app.tupak", 6 * 1024 * 1024);
+    const std::string os = package("side-os.tupak", 3 * 1024 * 1024, &patched);
+    {
+        SCOPED_TRACE("both at once");
+        CallbackRecorder appRec;
+        CallbackRecorder osRec;
+        m_helper->updateApp(request(t, app), appRec.callback());
+        m_helper->updateOS(request(t, os), osRec.callback());
+        ASSERT_TRUE(waitForEnd(appRec, 60s));
+        ASSERT_TRUE(waitForEnd(osRec, 60s));
+        expectInstalled(appRec, t, app);
+        expectInstalled(osRec, t, os);
+    }
+    {
+        SCOPED_TRACE("a stop of the app while the system is verified");
+        // The system's verification waits until the test answers it.
+        std::mutex mutex;
+        std::vector<SimFrame> held;
+        t.channel0.setScript([&](const SimFrame& req) {
+            if (req.requestAction() == 19
+                && nlohmann::json::parse(req.payload)["version"] == "9.9.9") {
+                std::lock_guard<std::mutex> lock(mutex);
+                held.push_back(req);
+                return SimAnswer::none();
+            }
+            return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
+        });
+        const std::string bigApp = package("side-app2.tupak", 32 * 1024 * 1024);
+        const std::string os2 = package("side-os2.tupak", 3 * 1024 * 1024, &patched);
+        CallbackRecorder appRec;
+        CallbackRecorder osRec;
+        m_helper->updateApp(request(t, bigApp), appRec.callback());
+        ASSERT_TRUE(waitForUploading(appRec, 20s));
+        m_helper->updateOS(request(t, os2), osRec.callback());
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return !held.empty();
+            },
+            10s));
+        CallbackRecorder stop;
+        std::thread stopper([&] {
+            m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), stop.callback());
+        });
+        // The stop reaches the running upload before its half-second wait, which nothing
+        // signals; the system's transfer then starts within that wait.
+        std::this_thread::sleep_for(100ms);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            t.channel0.sendUnsolicited(
+                SimAnswer::replyFrame(held.front(), 0, R"({"verify":"ok"})").frame);
+        }
+        testsupport::mustEndWithin(10s, "the stopping thread", [&] { stopper.join(); });
+        ASSERT_TRUE(waitForEnd(appRec, 15s));
+        EXPECT_EQ(appRec.all().back().text, "stop update");
+        ASSERT_TRUE(stop.waitFor(1, 5s));
+        EXPECT_EQ(stop.at(0).text, "Success");
+        ASSERT_TRUE(waitForEnd(osRec, 60s));
+        expectInstalled(osRec, t, os2);
+        EXPECT_FALSE(fs::exists(t.ftp->root() + "/side-app2.tupak"));
+        EXPECT_TRUE(stop.staysAt(1, 10ms));
+    }
+}
+
+// Until the terminal answers the install command, the update holds its slot: a second update
+// of the same package is refused and the file the terminal installs from stays whole.
+TEST_F(UpdateHelperTest, TheSlotHoldsUntilTheInstallReply)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})");
+    t.channel1.setScript([](const SimFrame&) { return SimAnswer::none(); });
+    const std::string path = package("held.tupak", 1024 * 1024);
+    CallbackRecorder first;
+    m_helper->updateApp(request(t, path), first.callback());
+    ASSERT_TRUE(t.channel1.waitForRequests(1, 30s));
+    const SimFrame installCommand = t.channel1.requests().front();
+    ASSERT_EQ(installCommand.requestAction(), 8);
+    struct Case {
+        const char* name;
+        std::function<void(ResultCallback)> call;
+    };
+    const std::vector<Case> table = {
+        {"the same package", [&](ResultCallback cb) { m_helper->updateApp(request(t, path), cb); }},
+        {"the same file as an extra app",
+            [&](ResultCallback cb) {
+                m_helper->startUploadApk(nlohmann::json {{"sn", t.sn}, {"packageName", "x"},
+                                             {"apkFile", path}, {"startAfterInstall", true}}
+                                             .dump(),
+                    cb);
+            }},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        CallbackRecorder second;
+        c.call(second.callback());
+        ASSERT_EQ(second.count(), 1u);
+        EXPECT_EQ(second.at(0).code, ERR_UPDATE_RUNNING) << second.at(0).text;
+        EXPECT_TRUE(second.staysAt(1, 300ms));
+    }
+    EXPECT_EQ(testsupport::md5OfFile(t.ftp->root() + "/held.tupak"), testsupport::md5OfFile(path));
+    EXPECT_EQ(t.channel1.requests().size(), 1u);
+    EXPECT_FALSE(waitForEnd(first, 10ms)) << "the update waits for the terminal";
+    t.channel1.sendUnsolicited(
+        SimAnswer::replyFrame(installCommand, 0, R"({"install":"started"})").frame);
+    ASSERT_TRUE(waitForEnd(first, 10s));
+    expectInstalled(first, t, path);
+    // The reply freed the slot.
+    t.channel1.setScript(
+        [](const SimFrame& req) { return SimAnswer::reply(req, 0, R"({"install":"started"})"); });
+    CallbackRecorder next;
+    m_helper->updateApp(request(t, path), next.callback());
+    ASSERT_TRUE(waitForEnd(next, 30s));
+    expectInstalled(next, t, path);
+}
+
+// A verification reply that comes while the module is being destroyed starts no upload: the
+// update ends as a stop ends it.
+TEST_F(UpdateHelperTest, AVerificationReplyDuringDestructionStartsNoUpload)
+{
+    Terminal& running = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    Terminal& waiting = addTerminal();
+    waiting.channel0.setScript([](const SimFrame&) { return SimAnswer::none(); });
+    const std::string big = package("running.tupak", 8 * 1024 * 1024);
+    const std::string small = package("waiting.tupak", 64 * 1024);
+    // The running update's last answer holds the destructor (which waits for that upload)
+    // until the test has delivered the other terminal's verification reply.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inLastAnswer = false;
+    bool goOn = false;
+    CallbackRecorder runningRec;
+    auto holding = [&, record = runningRec.callback()](unsigned short code, const char* text) {
+        record(code, text);
+        if (code == ERR_UPDATEPACKAGE_UPLOADING || code == ERR_UPDATEPACKAGE_UPLOAD_FINISHED)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        inLastAnswer = true;
+        changed.notify_all();
+        changed.wait_for(lock, 10s, [&] { return goOn; });
+    };
+    m_helper->updateApp(request(running, big), holding);
+    ASSERT_TRUE(waitForUploading(runningRec, 20s));
+    CallbackRecorder waitingRec;
+    m_helper->updateApp(request(waiting, small), waitingRec.callback());
+    ASSERT_TRUE(waiting.channel0.waitForRequests(1, 10s));
+    const SimFrame verify = waiting.channel0.requests().front();
+
+    std::thread destroyer([&] { m_helper.reset(); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 15s, [&] { return inLastAnswer; }));
+    }
+    waiting.channel0.sendUnsolicited(SimAnswer::replyFrame(verify, 0, R"({"verify":"ok"})").frame);
+    const bool answered = waitingRec.waitFor(1, 5s);
+    // Past the progress thread's first wait: an upload that had started would have reported.
+    const bool quiet = waitingRec.staysAt(waitingRec.count(), 1s);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        goOn = true;
+    }
+    changed.notify_all();
+    testsupport::mustEndWithin(30s, "the destruction", [&] { destroyer.join(); });
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(quiet);
+    ASSERT_EQ(waitingRec.count(), 1u);
+    EXPECT_EQ(waitingRec.at(0).code, 0);
+    EXPECT_EQ(waitingRec.at(0).text, "stop update");
+    EXPECT_FALSE(fs::exists(waiting.ftp->root() + "/waiting.tupak"));
+    EXPECT_EQ(runningRec.all().back().text, "stop update");
+    EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
+}
+
+// A host may destroy the module from an answer that comes on one of the module's own threads
+// (it initialises the SDK again there): the module lets that thread go instead of waiting for
+// itself, the update ends with its one final answer, and a new module updates as before.
+TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.3.9"})", 1024 * 1024);
+    const std::string big = package("own-big.tupak", 8 * 1024 * 1024);
+    const std::string small = package("own-small.tupak", 64 * 1024);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* threadName; // the first answer on it destroys the module
+        unsigned short last; // the update's final answer
+        std::string lastText;
+    };
+    const std::vector<Case> table = {
+        {"a progress report", big, "tsc-upd-ulprog", 0, "stop update"},
+        {"the upload's last report", small, "tsc-upd-upload", 0, R"({"install":"started"})"},
+        {"the final answer", m_dir.file("own-absent.tupak"), "tsc-upd-upload",
+            ERR_FTP_LOCAL_FILE_NOT_EXIST, descriptionWithError(ERR_FTP_LOCAL_FILE_NOT_EXIST)},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        std::atomic<UpdateHelper*> owned {m_helper.release()};
+        CallbackRecorder rec;
+        auto destroying = [&, record = rec.callback()](unsigned short code, const char* text) {
+            record(code, text);
+            if (CallbackRecorder::currentThreadName() == c.threadName)
+                delete owned.exchange(nullptr);
+        };
+        const auto ended = [&] {
+            for (const RecordedAnswer& a : rec.all())
+                if (!isProgress(a) && a.code != ERR_UPDATEPACKAGE_TRANSPORT)
+                    return true;
+            return false;
+        };
+        testsupport::mustEndWithin(60s, "an update whose answer destroys the module", [&] {
+            owned.load()->updateOS(request(t, c.path), destroying);
+            while (owned.load() != nullptr || !ended())
+                std::this_thread::sleep_for(10ms);
+        });
+        EXPECT_TRUE(rec.staysAt(rec.count(), 700ms));
+        std::size_t finals = 0;
+        for (const RecordedAnswer& a : rec.all())
+            finals += isProgress(a) || a.code == ERR_UPDATEPACKAGE_TRANSPORT ? 0 : 1;
+        EXPECT_EQ(finals, 1u);
+        EXPECT_EQ(rec.all().back().code, c.last) << rec.all().back().text;
+        EXPECT_EQ(rec.all().back().text, c.lastText);
+        EXPECT_TRUE(testsupport::waitUntil(
+            [] { return testsupport::countThreadsNamed("tsc-upd-upload") == 0; }, 10s));
+
+        m_helper = std::make_unique<UpdateHelper>(
+            *m_requester, DataManager::getInstance(), m_ftp, m_http);
+        CallbackRecorder next;
+        m_helper->updateOS(request(t, small), next.callback());
+        ASSERT_TRUE(waitForEnd(next, 30s));
+        expectInstalled(next, t, small);
+    }
 }
 
 } // namespace
