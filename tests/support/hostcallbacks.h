@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace testsupport {
 
@@ -31,6 +32,21 @@ inline void recordingCallbackW(unsigned short code, const wchar_t* data)
 {
     if (CallbackRecorder* target = hostTarget().load())
         target->callback()(code, QString::fromWCharArray(data).toUtf8().constData());
+}
+
+// A C callback that hands each answer to what the test put in its slot, for hosts that act
+// inside an answer (a cancel, the next run): answerSlot<N>() = [&](code, text) { ... } before
+// the export is called with &answerSlotCallback<N>; an empty slot drops the answer.
+using HostAnswer = std::function<void(unsigned short, const char*)>;
+template <int Slot> HostAnswer& answerSlot()
+{
+    static HostAnswer answer;
+    return answer;
+}
+template <int Slot> void answerSlotCallback(unsigned short code, const char* data)
+{
+    if (answerSlot<Slot>())
+        answerSlot<Slot>()(code, data ? data : "");
 }
 
 } // namespace testsupport

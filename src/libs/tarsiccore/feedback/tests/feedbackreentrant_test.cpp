@@ -6,6 +6,7 @@
 
 #include "callbackrecorder.h"
 #include "exportframe/exportframe.h"
+#include "hostcallbacks.h"
 #include "httptestserver.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
@@ -20,21 +21,11 @@
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using testsupport::answerSlot;
+using testsupport::answerSlotCallback;
 using testsupport::CallbackRecorder;
 
 namespace {
-
-using HostAnswer = std::function<void(unsigned short, const char*)>;
-template <int Slot> HostAnswer& slot()
-{
-    static HostAnswer answer;
-    return answer;
-}
-template <int Slot> void slotCallback(unsigned short code, const char* data)
-{
-    if (slot<Slot>())
-        slot<Slot>()(code, data ? data : "");
-}
 
 TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
 {
@@ -57,14 +48,14 @@ TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
     CallbackRecorder outer;
     CallbackRecorder inner;
     std::atomic<bool> returned {false};
-    slot<1>() = inner.callback();
-    slot<0>() = [&, record = outer.callback()](unsigned short code, const char* text) {
+    answerSlot<1>() = inner.callback();
+    answerSlot<0>() = [&, record = outer.callback()](unsigned short code, const char* text) {
         record(code, text);
-        uploadFeedbackInfo(request.c_str(), &slotCallback<1>);
+        uploadFeedbackInfo(request.c_str(), &answerSlotCallback<1>);
         returned = true;
     };
     testsupport::mustEndWithin(30s, "the blocking feedback inside the final answer", [&] {
-        zlUploadFeedbackInfoAsync(request.c_str(), &slotCallback<0>);
+        zlUploadFeedbackInfoAsync(request.c_str(), &answerSlotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });
     ExportFrame::setTimeoutOverride(0);
@@ -73,8 +64,8 @@ TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
     ASSERT_EQ(inner.count(), 1u);
     EXPECT_EQ(inner.at(0).code, 65382) << inner.at(0).text;
     EXPECT_EQ(server.requests().size(), 2u);
-    slot<0>() = nullptr;
-    slot<1>() = nullptr;
+    answerSlot<0>() = nullptr;
+    answerSlot<1>() = nullptr;
 }
 
 } // namespace

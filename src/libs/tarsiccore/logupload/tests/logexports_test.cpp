@@ -33,24 +33,11 @@ using testsupport::hostTarget;
 using testsupport::recordingCallback;
 using testsupport::recordingCallbackW;
 
-const std::string& sdkRoot()
-{
-    static testsupport::TempDir dir;
-    static const std::string root = [] {
-        logtest::setEnv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix);
-        logtest::setEnv("TARSIC_INTERNET_PROBE_HOST", "localhost");
-        const std::string r = dir.path() + "/sdk";
-        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
-        return r;
-    }();
-    return root;
-}
-
 class LogExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sdkRoot();
+        logtest::sdkRoot();
         ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
         hostTarget() = &m_host;
         static std::atomic<int> n {0};

@@ -10,6 +10,7 @@
 
 #include "callbackrecorder.h"
 #include "exportframe/exportframe.h"
+#include "hostcallbacks.h"
 #include "httptestserver.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
@@ -25,35 +26,11 @@
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using testsupport::answerSlot;
+using testsupport::answerSlotCallback;
 using testsupport::CallbackRecorder;
 
 namespace {
-
-// What the C callback of a slot does; set by the test before the export is called.
-using HostAnswer = std::function<void(unsigned short, const char*)>;
-template <int Slot> HostAnswer& slot()
-{
-    static HostAnswer answer;
-    return answer;
-}
-template <int Slot> void slotCallback(unsigned short code, const char* data)
-{
-    if (slot<Slot>())
-        slot<Slot>()(code, data ? data : "");
-}
-
-std::string& sdkRoot()
-{
-    static testsupport::TempDir dir;
-    static std::string root = [] {
-        logtest::setEnv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix);
-        logtest::setEnv("TARSIC_INTERNET_PROBE_HOST", "localhost");
-        const std::string r = dir.path() + "/sdk";
-        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
-        return r;
-    }();
-    return root;
-}
 
 json tokenReply(int status)
 {
@@ -85,7 +62,7 @@ class LogsReentrant : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sdkRoot();
+        logtest::sdkRoot();
         ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
         ASSERT_TRUE(m_server.start());
         logtest::setEnv("TARSIC_FEEDBACK_HOST", m_server.baseUrl());
@@ -97,9 +74,9 @@ protected:
     void TearDown() override
     {
         ExportFrame::setTimeoutOverride(0);
-        slot<0>() = nullptr;
-        slot<1>() = nullptr;
-        slot<2>() = nullptr;
+        answerSlot<0>() = nullptr;
+        answerSlot<1>() = nullptr;
+        answerSlot<2>() = nullptr;
     }
 
     static std::string newSn()
@@ -171,9 +148,9 @@ TEST_F(LogsReentrant, InsideABusyRefusalTheHostMayCancelOrStartAnotherTerminalsR
         CallbackRecorder first;
         CallbackRecorder refusal;
         CallbackRecorder inner;
-        slot<0>() = first.callback();
-        slot<2>() = inner.callback();
-        slot<1>() = [&, record = refusal.callback()](unsigned short code, const char* text) {
+        answerSlot<0>() = first.callback();
+        answerSlot<2>() = inner.callback();
+        answerSlot<1>() = [&, record = refusal.callback()](unsigned short code, const char* text) {
             record(code, text);
             if (code != 65389)
                 return;
@@ -183,17 +160,17 @@ TEST_F(LogsReentrant, InsideABusyRefusalTheHostMayCancelOrStartAnotherTerminalsR
                         {"type", c.upload ? "upLoadTeminalLog" : "downLoadTerminalLog"}}
                         .dump()
                         .c_str(),
-                    &slotCallback<2>);
+                    &answerSlotCallback<2>);
             else
-                start(other, "other", &slotCallback<2>);
+                start(other, "other", &answerSlotCallback<2>);
         };
 
-        start(busy, "first", &slotCallback<0>);
+        start(busy, "first", &answerSlotCallback<0>);
         if (!c.upload) {
             ASSERT_TRUE(first.waitFor(1, 10s)); // the download has begun
         }
         testsupport::mustEndWithin(20s, std::string("the refusal of ") + c.name,
-            [&] { start(busy, "second", &slotCallback<1>); });
+            [&] { start(busy, "second", &answerSlotCallback<1>); });
         ASSERT_EQ(refusal.count(), 1u);
         EXPECT_EQ(refusal.at(0).code, 65389);
         if (c.cancel) {
@@ -207,9 +184,9 @@ TEST_F(LogsReentrant, InsideABusyRefusalTheHostMayCancelOrStartAnotherTerminalsR
         ASSERT_TRUE(first.waitForAnswer(isFinal, 30s));
         EXPECT_EQ(first.all().back().code, done);
         EXPECT_TRUE(first.staysAt(first.count(), 300ms));
-        slot<0>() = nullptr;
-        slot<1>() = nullptr;
-        slot<2>() = nullptr;
+        answerSlot<0>() = nullptr;
+        answerSlot<1>() = nullptr;
+        answerSlot<2>() = nullptr;
     }
 }
 
@@ -223,16 +200,16 @@ TEST_F(LogsReentrant, TheBlockingUploadRunsFromInsideAnUploadsFinalAnswer)
     CallbackRecorder outer;
     CallbackRecorder inner;
     std::atomic<bool> returned {false};
-    slot<1>() = inner.callback();
-    slot<0>() = [&, record = outer.callback()](unsigned short code, const char* text) {
+    answerSlot<1>() = inner.callback();
+    answerSlot<0>() = [&, record = outer.callback()](unsigned short code, const char* text) {
         record(code, text);
         if (code == 0)
             return;
-        uploadTerminalLog(uploadRequest(sn).c_str(), &slotCallback<1>);
+        uploadTerminalLog(uploadRequest(sn).c_str(), &answerSlotCallback<1>);
         returned = true;
     };
     testsupport::mustEndWithin(30s, "the blocking upload inside the final answer", [&] {
-        zlUploadTerminalLogAsync(uploadRequest(sn).c_str(), &slotCallback<0>);
+        zlUploadTerminalLogAsync(uploadRequest(sn).c_str(), &answerSlotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });
     ASSERT_EQ(outer.count(), 1u);
@@ -249,13 +226,13 @@ TEST_F(LogsReentrant, TheSdkMayBeStartedAnewFromInsideAnUploadsFinalAnswer)
     m_server.setScript(services(m_server.baseUrl(), 0, 1));
     std::atomic<int> result {-1};
     CallbackRecorder outer;
-    slot<0>() = [&, record = outer.callback()](unsigned short code, const char* text) {
+    answerSlot<0>() = [&, record = outer.callback()](unsigned short code, const char* text) {
         record(code, text);
         if (code != 0)
-            result = zlInit(sdkRoot().c_str(), "credentials");
+            result = zlInit(logtest::sdkRoot().c_str(), "credentials");
     };
     testsupport::mustEndWithin(30s, "zlInit inside the final answer", [&] {
-        zlUploadTerminalLogAsync(uploadRequest(newSn()).c_str(), &slotCallback<0>);
+        zlUploadTerminalLogAsync(uploadRequest(newSn()).c_str(), &answerSlotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return result.load() != -1; }, 1h));
     });
     EXPECT_EQ(result.load(), 0);
@@ -265,8 +242,8 @@ TEST_F(LogsReentrant, TheSdkMayBeStartedAnewFromInsideAnUploadsFinalAnswer)
 
     // The new module answers.
     CallbackRecorder next;
-    slot<0>() = next.callback();
-    zlUploadTerminalLogAsync(uploadRequest(newSn()).c_str(), &slotCallback<0>);
+    answerSlot<0>() = next.callback();
+    zlUploadTerminalLogAsync(uploadRequest(newSn()).c_str(), &answerSlotCallback<0>);
     ASSERT_TRUE(next.waitForAnswer(isFinal, 20s));
     EXPECT_EQ(next.all().back().code, 65382);
 }

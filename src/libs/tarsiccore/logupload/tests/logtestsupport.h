@@ -7,10 +7,12 @@
 #include "callbackrecorder.h"
 #include "childprocess.h"
 #include "datamanager/datamanager.h"
+#include "exporttarsiccoreasync.h"
 #include "ftptestserver.h"
 #include "records/engine/jsonhelpers.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccommon/tarsiccommon.h"
+#include "tempdir.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,21 @@ public:
 inline void setEnv(const char* name, const std::string& value)
 {
     ::setenv(name, value.c_str(), 1);
+}
+
+// The root of the SDK that the export tests share, initialised once with the tests' FTP suffix
+// and a probe host on loopback.
+inline const std::string& sdkRoot()
+{
+    static testsupport::TempDir dir;
+    static const std::string root = [] {
+        setEnv("TARSIC_FTP_PASSWORD_SUFFIX", kFtpSuffix);
+        setEnv("TARSIC_INTERNET_PROBE_HOST", "localhost");
+        const std::string r = dir.path() + "/sdk";
+        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
+        return r;
+    }();
+    return root;
 }
 
 inline bool exists(const std::string& path)
