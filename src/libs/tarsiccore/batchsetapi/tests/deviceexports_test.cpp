@@ -313,6 +313,23 @@ TEST(DeviceExports, BlockingScreenshotAndCardFile)
 // "CALLBACK TIMEOUT" on the caller's thread while the worker still waits (its wait shortened
 // through its setting, still longer than the blocking form's); the worker's later result is
 // not passed on, and the worker ends.
+// Stores sn at the silent terminal, connects to it and marks it logged in: every later
+// request of sn waits for a reply that never comes.
+bool logInToASilentTerminal(TerminalSimulator& terminal, const std::string& sn)
+{
+    terminal.setStalled(true);
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
+    CallbackRecorder connect;
+    TarsicCore::getInstance().requester().request(
+        TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
+    if (!connect.waitFor(1, 3s))
+        return false;
+    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+    return true;
+}
+
 TEST(DeviceExports, BlockingDeviceInformationTimesOutOnceAndItsWorkerEnds)
 {
     TARSIC_RUN_IN_NETNS();
@@ -323,15 +340,7 @@ TEST(DeviceExports, BlockingDeviceInformationTimesOutOnceAndItsWorkerEnds)
     ExportFrame::setTimeoutOverride(300);
     const std::string sn = "DEVINFO-SN-1234";
     TerminalSimulator terminal {{"127.0.0.1", 0}};
-    terminal.setStalled(true);
-    DataManager::getInstance().setMapValueFromSN(sn,
-        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
-            {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
-    CallbackRecorder connect;
-    TarsicCore::getInstance().requester().request(
-        TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
-    ASSERT_TRUE(connect.waitFor(1, 3s));
-    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+    ASSERT_TRUE(logInToASilentTerminal(terminal, sn));
 
     auto& rec = testsupport::hostRecorder(4);
     getScreenDeviceInfo((R"({"sn":")" + sn + R"("})").c_str(), &testsupport::hostCallback<4>);
@@ -368,15 +377,7 @@ TEST(DeviceExports, ZlInitFromInsideTheAnswerOfARunThatZlInitStoppedIsTaken)
     TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
     const std::string sn = "REINIT-SN-1";
     TerminalSimulator terminal {{"127.0.0.1", 0}};
-    terminal.setStalled(true);
-    DataManager::getInstance().setMapValueFromSN(sn,
-        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
-            {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
-    CallbackRecorder connect;
-    TarsicCore::getInstance().requester().request(
-        TarsicRequestData(WHAT_CONNECT, sn, ""), connect.callback());
-    ASSERT_TRUE(connect.waitFor(1, 3s));
-    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+    ASSERT_TRUE(logInToASilentTerminal(terminal, sn));
 
     auto& rec = testsupport::hostRecorder(5);
     zlGetScreenDeviceInfoAsync((R"({"sn":")" + sn + R"("})").c_str(), &reinitFromTheAnswer);
