@@ -20,6 +20,16 @@ marked() {
     echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null || echo gone)"
   done
 }
+# Waits up to N checks 50 ms apart for the marked processes to end; then
+# "left" holds the ones still alive (empty when all ended).
+wait_gone() {
+  left=""
+  for _ in $(seq "$1"); do
+    left=$(marked)
+    [ -z "$left" ] && return 0
+    sleep 0.05
+  done
+}
 cleanup() {
   local pid name
   while read -r pid name; do kill -KILL "$pid" 2>/dev/null || true; done < <(marked)
@@ -53,12 +63,7 @@ echo "running: $(marked | tr '\n' ';')"
 
 kill -TERM "$script"
 start=$(date +%s%N)
-left=""
-for _ in $(seq 300); do
-  left=$(marked)
-  [ -z "$left" ] && break
-  sleep 0.05
-done
+wait_gone 300
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 if [ -n "$left" ]; then
   echo "FAILED: alive ${elapsed_ms} ms after SIGTERM: $(echo "$left" | tr '\n' ';')"
@@ -84,12 +89,7 @@ for delay in 0 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2 0.4; do
   script=$!
   sleep "$delay"
   kill -TERM "$script" 2>/dev/null || true
-  left=""
-  for _ in $(seq 300); do
-    left=$(marked)
-    [ -z "$left" ] && break
-    sleep 0.05
-  done
+  wait_gone 300
   if [ -n "$left" ]; then
     echo "FAILED: a SIGTERM ${delay} s after the start left: $(echo "$left" | tr '\n' ';')"
     cat "$work/output"
@@ -124,12 +124,7 @@ for _ in $(seq 200); do
 done
 [ "$up" = yes ] || { echo "FAILED: the stubborn demo did not start"; cat "$work/output"; exit 1; }
 kill -TERM "$script"
-left=""
-for _ in $(seq 400); do # 20 s: the script's few seconds of grace and a margin
-  left=$(marked)
-  [ -z "$left" ] && break
-  sleep 0.05
-done
+wait_gone 400 # 20 s: the script's few seconds of grace and a margin
 if [ -n "$left" ]; then
   echo "FAILED: a demo that ignores SIGTERM was not killed: $(echo "$left" | tr '\n' ';')"
   cat "$work/output"
