@@ -8,12 +8,15 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // Log-in secrets, one-time log-in codes and the grants of an object-storage upload (the
 // usage-record grant names its identifier "accessId", the upload form "OSSAccessKeyId").
-constexpr std::array<const char*, 15> kSecretKeys = {"password", "newPassword", "token",
+constexpr std::array<std::string_view, 15> kSecretKeys = {"password", "newPassword", "token",
     "sharedSecretKey", "accessKeySecret", "credentials", "verifyCode", "emailCode", "phoneCode",
     "accessid", "accessId", "OSSAccessKeyId", "policy", "signature", "sessionID"};
 
@@ -111,8 +114,8 @@ size_t valueEnd(const std::string& s, size_t pos, size_t level, bool quoted)
 std::size_t longestKey()
 {
     std::size_t longest = 0;
-    for (const char* key : kSecretKeys)
-        longest = std::max(longest, std::strlen(key));
+    for (const std::string_view key : kSecretKeys)
+        longest = std::max(longest, key.size());
     return longest;
 }
 
@@ -138,14 +141,95 @@ std::string decodedKey(const std::string& body, std::size_t level)
     return text;
 }
 
+// Whether the text between a key's quotes names a secret. Most keys carry no escape and are
+// compared where they stand: a long text holds a quote every few bytes.
+bool isSecretName(std::string_view body, std::size_t level)
+{
+    if (body.find('\\') != std::string_view::npos)
+        return LogMask::isSecretKey(decodedKey(std::string(body), level));
+    return std::find(kSecretKeys.begin(), kSecretKeys.end(), body) != kSecretKeys.end();
+}
+
 // Every quoted text followed by a colon is a key; it is compared by the name it reads as, so a
 // key written with escapes ("pass\u0077ord") is found as well.
+//
+// A text without a backslash holds no escaped key: there only the places where a secret's name
+// stands in quotes are looked at, instead of every quote (a long text has one every few bytes).
+class KeyQuotes {
+public:
+    explicit KeyQuotes(const std::string& text)
+        : m_plain(text.find('\\') == std::string::npos)
+    {
+        m_next.fill(0);
+    }
+
+    // The next quote at or after from that may open a secret key.
+    std::size_t next(const std::string& out, std::size_t from)
+    {
+        if (!m_plain)
+            return out.find('"', from);
+        std::size_t best = std::string::npos;
+        for (std::size_t i = 0; i < kSecretKeys.size(); ++i) {
+            if (m_next[i] != std::string::npos && m_next[i] < from)
+                m_next[i] = find(out, from, i);
+            best = std::min(best, m_next[i]);
+        }
+        return best;
+    }
+
+    // out's bytes [start, end) became `length` bytes of a mask (which names no key).
+    void replaced(std::size_t start, std::size_t end, std::size_t length)
+    {
+        for (std::size_t& at : m_next) {
+            if (at == std::string::npos)
+                continue;
+            if (at >= end)
+                at = at - (end - start) + length;
+            else if (at >= start)
+                at = 0; // looked for again
+        }
+    }
+
+private:
+    // Where the quoted name of secret i stands next, from `from` on. A searcher that skips ahead
+    // by the name's length: a plain find would stop at every quote.
+    static std::size_t find(const std::string& out, std::size_t from, std::size_t i)
+    {
+        using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+        static const std::array<std::string, kSecretKeys.size()> names = [] {
+            std::array<std::string, kSecretKeys.size()> all;
+            for (std::size_t k = 0; k < kSecretKeys.size(); ++k)
+                all[k] = "\"" + std::string(kSecretKeys[k]) + "\"";
+            return all;
+        }();
+        static const std::vector<Searcher> searchers = [] {
+            std::vector<Searcher> all;
+            for (const std::string& name : names)
+                all.emplace_back(name.begin(), name.end());
+            return all;
+        }();
+        const auto at
+            = std::search(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), searchers[i]);
+        return at == out.end() ? std::string::npos : static_cast<std::size_t>(at - out.begin());
+    }
+
+    bool m_plain;
+    std::array<std::size_t, kSecretKeys.size()> m_next {};
+};
+
 std::string maskText(const std::string& text)
 {
     std::string out = text;
+    KeyQuotes candidates(text);
     std::size_t from = 0;
-    while ((from = out.find('"', from)) != std::string::npos) {
+    while ((from = candidates.next(out, from)) != std::string::npos) {
         const std::size_t next = from + 1;
+        // A key name starts with a letter (or its escape): a closing quote is passed at once.
+        if (next >= out.size()
+            || !(std::isalpha(static_cast<unsigned char>(out[next])) || out[next] == '\\')) {
+            from = next;
+            continue;
+        }
         // The level is told by the backslashes in front of the opening quote; the closing quote
         // must carry the same escapes.
         const size_t run = backslashesBefore(out, from);
@@ -169,7 +253,7 @@ std::string maskText(const std::string& text)
                 break;
         }
         if (closing == std::string::npos || closing - next < run
-            || !LogMask::isSecretKey(decodedKey(out.substr(next, closing - run - next), level))) {
+            || !isSecretName(std::string_view(out).substr(next, closing - run - next), level)) {
             from = next;
             continue;
         }
@@ -193,6 +277,7 @@ std::string maskText(const std::string& text)
         const std::string quote = escapes + "\"";
         const std::string replacement = quote + LogMask::mask + quote;
         out.replace(start, end - start, replacement);
+        candidates.replaced(start, end, replacement.size());
         from = start + replacement.size();
     }
     return out;
@@ -209,15 +294,12 @@ bool isUrlByte(char c)
 
 bool LogMask::isSecretKey(const std::string& key)
 {
-    for (const char* secret : kSecretKeys)
-        if (key == secret)
-            return true;
-    return false;
+    return std::find(kSecretKeys.begin(), kSecretKeys.end(), key) != kSecretKeys.end();
 }
 
 bool LogMask::mayHoldSecret(std::string_view text)
 {
-    for (const char* key : kSecretKeys)
+    for (const std::string_view key : kSecretKeys)
         if (text.find(key) != std::string_view::npos)
             return true;
     // A key written with escapes, or a link with a query.
