@@ -25,6 +25,9 @@ for it in between. Knobs, each for one kind of test:
                      after N STOR commands, the next PASV/EPSV is answered only once FILE
                      exists (a terminal paused between two files); the log says "holding"
                      when it starts to wait
+--late-confirm S     the reply that confirms a stored or sent file (226 after STOR or RETR) goes
+                     out S seconds late (a terminal that checks a whole package first); the log
+                     says "confirming late" when the wait starts
 Every STOR is logged as "STOR received <path>" when it arrives.
 """
 
@@ -57,6 +60,7 @@ def main():
     parser.add_argument("--stall-after", type=int, default=-1)
     parser.add_argument("--hold-after", type=int, default=-1)
     parser.add_argument("--release", default="")
+    parser.add_argument("--late-confirm", type=float, default=0)
     args = parser.parse_args()
     if args.disk >= 0 and (args.rate or args.upload_rate):
         parser.error("--disk does not go with a rate limit")
@@ -179,10 +183,30 @@ def main():
     base_handler = handler
 
     class RecordingHandler(base_handler):
+        _file_transfer = False  # the running data transfer is a STOR or RETR
+
         def ftp_STOR(self, file, mode="w"):
             stores[0] += 1
             self.log("STOR received %s" % file)
+            self._file_transfer = True
             return super().ftp_STOR(file, mode)
+
+        def ftp_RETR(self, file):
+            self._file_transfer = True
+            return super().ftp_RETR(file)
+
+        def respond(self, resp, logfun=logger.debug):
+            if not (args.late_confirm > 0 and self._file_transfer and resp.startswith("226")):
+                return super().respond(resp, logfun)
+            self._file_transfer = False
+            self.log("confirming late")
+            respond = super().respond
+
+            def late():
+                if not self._closed:
+                    respond(resp, logfun)
+
+            self.ioloop.call_later(args.late_confirm, late)
 
         def _held(self):
             return (args.hold_after >= 0 and stores[0] >= args.hold_after

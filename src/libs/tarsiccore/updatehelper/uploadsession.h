@@ -43,7 +43,7 @@ struct UpdateHelper::UploadSession {
     ns::VerifyInfo description; // read on the verify road, else the last verified one
     ResultCallback callback; // the host's
     ns::FtpParam parameters; // of the transfer, once it started
-    bool transferStarted = false;
+    bool transferStarted = false; // the put began writing the package on the terminal
 
     std::shared_ptr<IFtpClient> ftp;
     std::thread uploadThread;
