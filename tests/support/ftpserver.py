@@ -183,30 +183,10 @@ def main():
     base_handler = handler
 
     class RecordingHandler(base_handler):
-        _file_transfer = False  # the running data transfer is a STOR or RETR
-
         def ftp_STOR(self, file, mode="w"):
             stores[0] += 1
             self.log("STOR received %s" % file)
-            self._file_transfer = True
             return super().ftp_STOR(file, mode)
-
-        def ftp_RETR(self, file):
-            self._file_transfer = True
-            return super().ftp_RETR(file)
-
-        def respond(self, resp, logfun=logger.debug):
-            if not (args.late_confirm > 0 and self._file_transfer and resp.startswith("226")):
-                return super().respond(resp, logfun)
-            self._file_transfer = False
-            self.log("confirming late")
-            respond = super().respond
-
-            def late():
-                if not self._closed:
-                    respond(resp, logfun)
-
-            self.ioloop.call_later(args.late_confirm, late)
 
         def _held(self):
             return (args.hold_after >= 0 and stores[0] >= args.hold_after
@@ -232,6 +212,29 @@ def main():
             return self._passive(base_handler.ftp_EPSV, line)
 
     handler = RecordingHandler
+
+    if args.late_confirm > 0:
+        base = handler.dtp_handler
+
+        class LateConfirmDTPHandler(base):
+            held = False
+
+            def close(self):
+                if (self.held or self._closed or self.cmd not in ("STOR", "RETR")
+                        or not self._resp or not self._resp[0].startswith("226")):
+                    return super().close()
+                # The data connection ends (a download sees its end of file), the file stands
+                # whole, and only the reply that confirms it waits.
+                self.held = True
+                self.del_channel()
+                try:
+                    self.socket.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                self.cmd_channel.log("confirming late")
+                self.ioloop.call_later(args.late_confirm, self.close)
+
+        handler.dtp_handler = LateConfirmDTPHandler
 
     if args.receive_buffer > 0:
         base = handler.dtp_handler

@@ -60,11 +60,11 @@ public:
             {"half the file", false, static_cast<long long>(fileSize / 2), m_stall}};
     }
 
-    // A confirmation after the command bound and before the stall bound is waited for; one
-    // past the stall bound ends the transfer within it.
+    // A confirmation after the command bound (which counts in whole seconds) and before the
+    // stall bound is waited for; one past the stall bound ends the transfer within it.
     std::vector<FtpLateConfirmCase> lateConfirmCases() const
     {
-        const double connect = m_connect.count() / 1000.0;
+        const double connect = static_cast<double>((m_connect.count() + 999) / 1000);
         const double stall = m_stall.count() / 1000.0;
         return {{"confirmed between the command and the stall bound", (connect + stall) / 2, true,
                     m_stall},
