@@ -237,7 +237,7 @@ int FtpClient::connect(const ns::FtpParam& param)
     m_connected = false;
     m_terminal.clear();
     if (m_curl) // the log-in of another terminal, or a failed earlier connect
-        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+        endHandle();
     CURL* curl = curl_easy_init();
     m_curl = curl;
     if (!curl)
@@ -262,6 +262,7 @@ int FtpClient::connect(const ns::FtpParam& param)
     resetProgress(false);
     resetProgress(true);
     const CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
+    m_lastTransferFailed = res != CURLE_OK;
     if (res != CURLE_OK) {
         TLOG_ERROR("FtpClient::connect failed, url = {}, code = {}", url, static_cast<int>(res));
         return static_cast<int>(res);
@@ -271,12 +272,26 @@ int FtpClient::connect(const ns::FtpParam& param)
     return 0;
 }
 
+// Under m_transferMutex. The log-out waits for its reply as long as the last transfer's replies
+// could (libcurl keeps that wait for it); after a failed transfer the terminal may have gone
+// silent, so the control connection ends without it.
+void FtpClient::endHandle()
+{
+    CURL* curl = static_cast<CURL*>(m_curl);
+    curl_socket_t control = CURL_SOCKET_BAD;
+    if (m_lastTransferFailed && curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK
+        && control != CURL_SOCKET_BAD)
+        ::shutdown(control, SHUT_RDWR);
+    curl_easy_cleanup(curl);
+    m_lastTransferFailed = false;
+}
+
 void FtpClient::closeFtp()
 {
     std::lock_guard<std::mutex> connectLock(m_connectMutex);
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
     if (m_curl) {
-        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+        endHandle();
         m_curl = nullptr;
     }
     m_connected = false;
@@ -354,6 +369,7 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     applyBounds(curl, stallTimeout().count());
     CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
+    m_lastTransferFailed = res != CURLE_OK;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     waitForRepliesUpTo(curl, commandWaitMs()); // the log-out's wait
     if (std::fclose(file.release()) != 0 && res == CURLE_OK)
@@ -436,6 +452,7 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     waitForRepliesUpTo(curl, commandWaitMs()); // the log-out's wait
     file.reset();
+    m_lastTransferFailed = res != CURLE_OK;
     if (res != CURLE_OK) {
         TLOG_ERROR(
             "FtpClient::FtpUpload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));

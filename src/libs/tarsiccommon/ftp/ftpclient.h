@@ -73,6 +73,7 @@ private:
     TarsicError FtpUpload(const std::string& remoteUrl, const std::string& localPath);
     std::string getFtpPassword(const std::string& sn);
     void resetProgress(bool upload);
+    void endHandle();
     void watchForStall();
     int outcome(int curlResult);
 
@@ -94,6 +95,7 @@ private:
     std::string m_terminal; // the terminal of the log-in, under m_connectMutex
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_putBeganWriting {false};
+    bool m_lastTransferFailed = false; // the last perform on m_curl, under m_transferMutex
     std::int64_t m_uploaded = 0;
     std::int64_t m_uploadTotal = 0;
     std::int64_t m_downloaded = 0;
