@@ -145,8 +145,9 @@ void waitForRepliesUpTo(CURL* curl, long long ms)
 // a passive data connection) that does not open, and an active data connection that the server
 // never opens, end the transfer with libcurl's time-out code instead of holding it for
 // libcurl's minutes. replyWaitMs bounds the wait for each reply of the server: the command
-// bound on the probe, listing and log-out, the stall bound during a get or put, where the
-// terminal may confirm a large file long after its last byte. A stall after the start is the
+// bound on the probe and listings, the stall bound during a get or put, where the terminal may
+// confirm a large file long after its last byte (libcurl keeps the last transfer's bound for the
+// log-out; see endHandle). A stall after the start is the
 // progress step's (stallTimeout).
 void applyBounds(CURL* curl, long long replyWaitMs)
 {
@@ -272,9 +273,9 @@ int FtpClient::connect(const ns::FtpParam& param)
     return 0;
 }
 
-// Under m_transferMutex. The log-out waits for its reply as long as the last transfer's replies
-// could (libcurl keeps that wait for it); after a failed transfer the terminal may have gone
-// silent, so the control connection ends without it.
+// Under m_transferMutex. libcurl's log-out waits for its reply as long as the replies of the
+// handle's last transfer could; after a failed one the terminal may have gone silent, so the
+// control connection ends without that wait.
 void FtpClient::endHandle()
 {
     CURL* curl = static_cast<CURL*>(m_curl);
@@ -371,7 +372,6 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
     m_lastTransferFailed = res != CURLE_OK;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    waitForRepliesUpTo(curl, commandWaitMs()); // the log-out's wait
     if (std::fclose(file.release()) != 0 && res == CURLE_OK)
         res = CURLE_WRITE_ERROR;
     if (res != CURLE_OK) {
@@ -450,7 +450,6 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
-    waitForRepliesUpTo(curl, commandWaitMs()); // the log-out's wait
     file.reset();
     m_lastTransferFailed = res != CURLE_OK;
     if (res != CURLE_OK) {

@@ -32,8 +32,9 @@
 // ftpAcceptTimeoutMs, and a transfer that moves no byte for ftpStallTimeoutMs (its low-speed
 // limit; also while it waits for any reply of the server during a get or put, the confirmation
 // of the whole file among them) end with libcurl's time-out code (ERR_CURL_OPERATION_TIMEDOUT,
-// or libcurl's accept time-out). The log-in probe, listings and the log-out wait
-// ftpConnectTimeoutMs, in whole seconds, for each reply. Each bound takes at most
+// or libcurl's accept time-out). The log-in probe and listings wait ftpConnectTimeoutMs, in
+// whole seconds, for each reply; the log-out as long as the last transfer's replies, and not at
+// all after a failed one. Each bound takes at most
 // maxTimeoutMs. No FTP handle uses a proxy of the environment.
 //
 // Remote paths are UTF-8 names as they stand on the terminal; the client percent-encodes them
