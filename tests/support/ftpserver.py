@@ -25,6 +25,9 @@ for it in between. Knobs, each for one kind of test:
                      after N STOR commands, the next PASV/EPSV is answered only once FILE
                      exists (a terminal paused between two files); the log says "holding"
                      when it starts to wait
+--late-confirm S     the reply that confirms a stored or sent file (226 after STOR or RETR) goes
+                     out S seconds late (a terminal that checks a whole package first); the log
+                     says "confirming late" when the wait starts
 Every STOR is logged as "STOR received <path>" when it arrives.
 """
 
@@ -57,6 +60,7 @@ def main():
     parser.add_argument("--stall-after", type=int, default=-1)
     parser.add_argument("--hold-after", type=int, default=-1)
     parser.add_argument("--release", default="")
+    parser.add_argument("--late-confirm", type=float, default=0)
     args = parser.parse_args()
     if args.disk >= 0 and (args.rate or args.upload_rate):
         parser.error("--disk does not go with a rate limit")
@@ -208,6 +212,29 @@ def main():
             return self._passive(base_handler.ftp_EPSV, line)
 
     handler = RecordingHandler
+
+    if args.late_confirm > 0:
+        base = handler.dtp_handler
+
+        class LateConfirmDTPHandler(base):
+            held = False
+
+            def close(self):
+                if (self.held or self._closed or self.cmd not in ("STOR", "RETR")
+                        or not self._resp or not self._resp[0].startswith("226")):
+                    return super().close()
+                # The data connection ends (a download sees its end of file), the file stands
+                # whole, and only the reply that confirms it waits.
+                self.held = True
+                self.del_channel()
+                try:
+                    self.socket.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                self.cmd_channel.log("confirming late")
+                self.ioloop.call_later(args.late_confirm, self.close)
+
+        handler.dtp_handler = LateConfirmDTPHandler
 
     if args.receive_buffer > 0:
         base = handler.dtp_handler

@@ -59,6 +59,8 @@ bool FtpTestServer::start()
         option("--hold-after", std::to_string(m_holdAfter));
         option("--release", m_release);
     }
+    if (m_lateConfirm > 0)
+        option("--late-confirm", std::to_string(m_lateConfirm));
     for (const std::string& name : m_extraListing)
         option("--extra", name);
     {
@@ -113,6 +115,11 @@ static bool logSays(const std::string& log, std::streamoff start, const std::str
 bool FtpTestServer::holding() const
 {
     return logSays(m_log, m_logStart, "holding");
+}
+
+bool FtpTestServer::confirmingLate() const
+{
+    return logSays(m_log, m_logStart, "confirming late");
 }
 
 bool FtpTestServer::stalled() const

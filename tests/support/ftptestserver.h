@@ -22,6 +22,15 @@ struct FtpStallCase {
     std::chrono::milliseconds bound;
 };
 
+// A terminal that confirms a whole file (226 after STOR or RETR) this many seconds after its last
+// byte, and whether the transfer must still succeed.
+struct FtpLateConfirmCase {
+    std::string name;
+    double delaySeconds;
+    bool succeeds;
+    std::chrono::milliseconds bound; // within which a failing one ends, from the delay's start
+};
+
 // The FTP client's bounds made small for one test through their environment overrides:
 // connecting, accepting an active data connection and a transfer that moves no byte.
 class SmallFtpBounds {
@@ -49,6 +58,17 @@ public:
     {
         return {{"no data connection", true, -1, m_connect},
             {"half the file", false, static_cast<long long>(fileSize / 2), m_stall}};
+    }
+
+    // A confirmation after the command bound (which counts in whole seconds) and before the
+    // stall bound is waited for; one past the stall bound ends the transfer within it.
+    std::vector<FtpLateConfirmCase> lateConfirmCases() const
+    {
+        const double connect = static_cast<double>((m_connect.count() + 999) / 1000);
+        const double stall = m_stall.count() / 1000.0;
+        return {{"confirmed between the command and the stall bound", (connect + stall) / 2, true,
+                    m_stall},
+            {"confirmed past the stall bound", stall + 3, false, m_stall}};
     }
 
 private:
@@ -94,6 +114,10 @@ public:
         m_holdAfter = afterStores;
         m_release = std::move(releaseFile);
     }
+    // The next start confirms each stored or sent file (226 after STOR or RETR) this many
+    // seconds late (0: at once); confirmingLate() tells when the server begins such a wait.
+    void setLateConfirm(double seconds) { m_lateConfirm = seconds; }
+    bool confirmingLate() const;
     // STOR commands the server has received since its start, in order, with their paths.
     std::vector<std::string> storesReceived() const;
     bool holding() const;
@@ -124,6 +148,7 @@ private:
     long long m_stallAfter = -1;
     int m_holdAfter = -1;
     std::string m_release;
+    double m_lateConfirm = 0;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;
 };

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 static_assert(std::is_same<curl_off_t, std::int64_t>::value,
@@ -98,10 +99,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Only ftp:// may run on an FTP handle, whatever text the caller's address holds.
+// Only ftp:// may run on an FTP handle, whatever text the caller's address holds, and it goes
+// straight to the terminal: a proxy of the host's environment (ALL_PROXY, ftp_proxy) would
+// receive the terminal's log-in and files.
 void restrictToFtp(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
 }
 
 // Every socket of a transfer (the control connection, a passive data connection, the listening
@@ -115,34 +119,49 @@ curl_socket_t openSocket(void* stop, curlsocktype, curl_sockaddr* address)
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-long long positiveSetting(const char* key, long long fallback)
+// A bound from the settings: a value that is not positive takes the default, and a larger one
+// than FtpClient::maxTimeoutMs (a user's way to switch a check off) acts as that maximum, so that
+// neither the whole seconds nor the nanoseconds it is compared in overflow.
+long long boundSetting(const char* key, long long fallback)
 {
     const long long value = Settings::number(key, fallback);
-    return value > 0 ? value : fallback;
+    if (value <= 0)
+        return fallback;
+    return value < FtpClient::maxTimeoutMs ? value : FtpClient::maxTimeoutMs;
+}
+
+long long commandWaitMs()
+{
+    return boundSetting(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs);
+}
+
+// How long libcurl waits for any reply on the handle, in the whole seconds it counts.
+void waitForRepliesUpTo(CURL* curl, long long ms)
+{
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((ms + 999) / 1000));
 }
 
 // The bounds of libcurl on every transfer of a handle: a connection (the control connection,
 // a passive data connection) that does not open, and an active data connection that the server
 // never opens, end the transfer with libcurl's time-out code instead of holding it for
-// libcurl's minutes. A stall after the start is the progress step's (stallTimeout).
-void applyBounds(CURL* curl)
+// libcurl's minutes. replyWaitMs bounds the wait for each reply of the server: the command
+// bound on the probe and listings, the stall bound during a get or put, where the terminal may
+// confirm a large file long after its last byte (libcurl keeps the last transfer's bound for the
+// log-out; see endHandle). A stall after the start is the
+// progress step's (stallTimeout).
+void applyBounds(CURL* curl, long long replyWaitMs)
 {
-    const long long connectMs
-        = positiveSetting(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
-    // A command the server does not answer (the log-out of a terminal that has gone among
-    // them) waits no longer either; libcurl counts this one in whole seconds.
-    curl_easy_setopt(
-        curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((connectMs + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(commandWaitMs()));
+    waitForRepliesUpTo(curl, replyWaitMs);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
         static_cast<long>(
-            positiveSetting(FtpClient::acceptTimeoutKey, FtpClient::acceptTimeoutDefaultMs)));
+            boundSetting(FtpClient::acceptTimeoutKey, FtpClient::acceptTimeoutDefaultMs)));
 }
 
 std::chrono::milliseconds stallTimeout()
 {
     return std::chrono::milliseconds(
-        positiveSetting(FtpClient::stallTimeoutKey, FtpClient::stallTimeoutDefaultMs));
+        boundSetting(FtpClient::stallTimeoutKey, FtpClient::stallTimeoutDefaultMs));
 }
 
 } // namespace
@@ -219,7 +238,7 @@ int FtpClient::connect(const ns::FtpParam& param)
     m_connected = false;
     m_terminal.clear();
     if (m_curl) // the log-in of another terminal, or a failed earlier connect
-        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+        endHandle();
     CURL* curl = curl_easy_init();
     m_curl = curl;
     if (!curl)
@@ -233,15 +252,18 @@ int FtpClient::connect(const ns::FtpParam& param)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &m_stop);
-    applyBounds(curl);
-    // The probe lists the log-in folder; the listing itself is not wanted.
+    applyBounds(curl, commandWaitMs());
+    // The probe lists the log-in folder; the listing itself is not wanted, nor are its bytes
+    // a transfer's progress.
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::discardFunc);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::probeProgressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     resetProgress(false);
+    resetProgress(true);
     const CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
+    m_lastTransferFailed = res != CURLE_OK;
     if (res != CURLE_OK) {
         TLOG_ERROR("FtpClient::connect failed, url = {}, code = {}", url, static_cast<int>(res));
         return static_cast<int>(res);
@@ -251,12 +273,26 @@ int FtpClient::connect(const ns::FtpParam& param)
     return 0;
 }
 
+// Under m_transferMutex. libcurl's log-out waits for its reply as long as the replies of the
+// handle's last transfer could; after a failed one the terminal may have gone silent, so the
+// control connection ends without that wait.
+void FtpClient::endHandle()
+{
+    CURL* curl = static_cast<CURL*>(m_curl);
+    curl_socket_t control = CURL_SOCKET_BAD;
+    if (m_lastTransferFailed && curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK
+        && control != CURL_SOCKET_BAD)
+        ::shutdown(control, SHUT_RDWR);
+    curl_easy_cleanup(curl);
+    m_lastTransferFailed = false;
+}
+
 void FtpClient::closeFtp()
 {
     std::lock_guard<std::mutex> connectLock(m_connectMutex);
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
     if (m_curl) {
-        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+        endHandle();
         m_curl = nullptr;
     }
     m_connected = false;
@@ -332,8 +368,9 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    applyBounds(curl);
+    applyBounds(curl, stallTimeout().count());
     CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
+    m_lastTransferFailed = res != CURLE_OK;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     if (std::fclose(file.release()) != 0 && res == CURLE_OK)
         res = CURLE_WRITE_ERROR;
@@ -354,6 +391,7 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
 TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string& localPath)
 {
     std::lock_guard<std::mutex> transferLock(m_transferMutex);
+    m_putBeganWriting = false;
     resetProgress(true);
     if (m_stop) {
         TLOG_INFO("FtpClient::FtpUpload stopped before it began, url = {}", remoteUrl);
@@ -372,8 +410,8 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_URL, remoteUrl.c_str());
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &FtpClient::getContentLengthFunc);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &FtpClient::uploadReplyFunc);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::discardFunc);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &FtpClient::readfunc);
@@ -384,12 +422,17 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_APPEND, 0L);
         curl_easy_setopt(curl, CURLOPT_FTPPORT, active ? "-" : nullptr);
-        applyBounds(curl);
+        applyBounds(curl, stallTimeout().count());
         {
             std::lock_guard<std::mutex> lock(m_progressMutex);
             watchForStall();
         }
-        return static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
+        const CURLcode result = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
+        curl_off_t sent = 0;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+        if (sent > 0)
+            m_putBeganWriting = true;
+        return result;
     };
     CURLcode res = attempt(false);
     // Active mode helps only where the passive data connection could not be made: not after a
@@ -405,7 +448,10 @@ TarsicError FtpClient::FtpUpload(const std::string& remoteUrl, const std::string
     // The handle must not keep pointers to the file once it is closed.
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     file.reset();
+    m_lastTransferFailed = res != CURLE_OK;
     if (res != CURLE_OK) {
         TLOG_ERROR(
             "FtpClient::FtpUpload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
@@ -495,7 +541,7 @@ ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, listing.get());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &writeReplyLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, replies.get());
-    applyBounds(curl);
+    applyBounds(curl, commandWaitMs());
     // The listing has a stall check of its own: it may run beside a transfer of this client.
     StallWatch watch;
     watch.start();
@@ -530,15 +576,35 @@ std::size_t FtpClient::discardFunc(char*, std::size_t size, std::size_t count, v
     return size * count;
 }
 
-std::size_t FtpClient::getContentLengthFunc(char*, std::size_t size, std::size_t count, void*)
+// The server's reply lines during an upload: a preliminary 150 or 125 can only answer the STOR,
+// which the server takes as the start of writing the file.
+std::size_t FtpClient::uploadReplyFunc(
+    char* data, std::size_t size, std::size_t count, void* client)
 {
-    return size * count;
+    const std::size_t bytes = size * count;
+    if (bytes >= 4 && (data[3] == ' ' || data[3] == '-')
+        && (std::strncmp(data, "150", 3) == 0 || std::strncmp(data, "125", 3) == 0))
+        static_cast<FtpClient*>(client)->m_putBeganWriting = true;
+    return bytes;
+}
+
+bool FtpClient::lastPutBeganWriting()
+{
+    return m_putBeganWriting;
 }
 
 // Called by libcurl on the transferring thread, many times a second while bytes move and about
 // once a second while none do (also while the client waits for the server's last reply). It
 // stores the four counters, without pausing, so that reporting never limits the transfer
 // rate, and ends a transfer that moved no byte for the stall time-out.
+int FtpClient::probeProgressCallback(
+    void* client, std::int64_t, std::int64_t downloaded, std::int64_t, std::int64_t uploaded)
+{
+    FtpClient* self = static_cast<FtpClient*>(client);
+    std::lock_guard<std::mutex> lock(self->m_progressMutex);
+    return self->m_stop || !self->m_stall.moving(downloaded + uploaded) ? 1 : 0;
+}
+
 int FtpClient::progressCallback(void* client, std::int64_t downloadTotal, std::int64_t downloaded,
     std::int64_t uploadTotal, std::int64_t uploaded)
 {

@@ -30,8 +30,12 @@
 // Every transfer is bounded by settings (README): a connection that does not open within
 // ftpConnectTimeoutMs, an active data connection the server does not open within
 // ftpAcceptTimeoutMs, and a transfer that moves no byte for ftpStallTimeoutMs (its low-speed
-// limit; also while it waits for the server's last reply) end with libcurl's time-out code
-// (ERR_CURL_OPERATION_TIMEDOUT, or libcurl's accept time-out).
+// limit; also while it waits for any reply of the server during a get or put, the confirmation
+// of the whole file among them) end with libcurl's time-out code (ERR_CURL_OPERATION_TIMEDOUT,
+// or libcurl's accept time-out). The log-in probe and listings wait ftpConnectTimeoutMs, in
+// whole seconds, for each reply; the log-out as long as the last transfer's replies, and not at
+// all after a failed one. Each bound takes at most
+// maxTimeoutMs. No FTP handle uses a proxy of the environment.
 //
 // Remote paths are UTF-8 names as they stand on the terminal; the client percent-encodes them
 // for its addresses, so a name may hold any character but "/" (the folder separator) and
@@ -44,6 +48,9 @@ public:
     static constexpr long long acceptTimeoutDefaultMs = 10000;
     static constexpr const char* stallTimeoutKey = "ftpStallTimeoutMs";
     static constexpr long long stallTimeoutDefaultMs = 30000;
+    // The largest value each of the three bounds takes (about 24.8 days); a larger setting
+    // acts as this.
+    static constexpr long long maxTimeoutMs = 2147483000;
 
     FtpClient();
     ~FtpClient() override;
@@ -60,12 +67,14 @@ public:
     ns::FileInfos getFileLists(const ns::FtpParam& param) override;
     int connect(const ns::FtpParam& param) override;
     void closeFtp() override;
+    bool lastPutBeganWriting() override;
 
 private:
     TarsicError FtpDownload(const std::string& remoteUrl, const std::string& localPath);
     TarsicError FtpUpload(const std::string& remoteUrl, const std::string& localPath);
     std::string getFtpPassword(const std::string& sn);
     void resetProgress(bool upload);
+    void endHandle();
     void watchForStall();
     int outcome(int curlResult);
 
@@ -73,8 +82,11 @@ private:
     static std::size_t writeFunc(char* data, std::size_t size, std::size_t count, void* file);
     static std::size_t readfunc(char* data, std::size_t size, std::size_t count, void* file);
     static std::size_t discardFunc(char* data, std::size_t size, std::size_t count, void* unused);
-    static std::size_t getContentLengthFunc(
-        char* data, std::size_t size, std::size_t count, void* unused);
+    static std::size_t uploadReplyFunc(
+        char* data, std::size_t size, std::size_t count, void* client);
+    // The log-in probe's: the stop and the stall check, without touching the counters.
+    static int probeProgressCallback(void* client, std::int64_t downloadTotal,
+        std::int64_t downloaded, std::int64_t uploadTotal, std::int64_t uploaded);
     static int progressCallback(void* client, std::int64_t downloadTotal, std::int64_t downloaded,
         std::int64_t uploadTotal, std::int64_t uploaded);
 
@@ -83,6 +95,8 @@ private:
     std::atomic<bool> m_connected {false};
     std::string m_terminal; // the terminal of the log-in, under m_connectMutex
     std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_putBeganWriting {false};
+    bool m_lastTransferFailed = false; // the last perform on m_curl, under m_transferMutex
     std::int64_t m_uploaded = 0;
     std::int64_t m_uploadTotal = 0;
     std::int64_t m_downloaded = 0;

@@ -40,6 +40,11 @@ public:
     // probe.
     virtual int connect(const ns::FtpParam& param) = 0;
     virtual void closeFtp() = 0;
+    // Whether the last put of this client began writing the remote file: the server accepted
+    // its STOR or bytes of it moved. Only then can a failed put have changed what stood under
+    // the name, so only then may a clean-up remove it; a put that failed before (no data
+    // connection, a stop, a refused log-in) left the terminal's file as it was.
+    virtual bool lastPutBeganWriting() = 0;
 
 protected:
     // Not virtual: clients are destroyed through the owner that made them (make_shared of the

@@ -204,6 +204,15 @@ int mediaFailure(unsigned short code, bool stopRequested)
         : ERR_CURL_COULDNT_CONNECT;
 }
 
+// What a failed put began writing goes, so that no half file stands under its name (unless the
+// terminal is gone). A put that failed before it began leaves the terminal's file as it was: a
+// medium under that name may belong to the program the terminal plays.
+void removeWhatThePutBegan(const Run& run, IFtpClient& client, const ns::FtpParam& param)
+{
+    if (client.lastPutBeganWriting() && !terminalLost(run.request.sn))
+        remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(run.request.sn));
+}
+
 // The icon and the program folder's files, with a client of their own that a stop reaches
 // through the record; failures of a put are logged only. 0, or the failure that ends the
 // transfer: a log-in that failed (nothing could be delivered) or a put that stalled.
@@ -230,6 +239,8 @@ unsigned short uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
         unsigned short result = 0;
         client.put(param, [&](unsigned short code, const char*) { result = code; });
         logPut(what, local, result);
+        if (result != 0)
+            removeWhatThePutBegan(run, client, param);
         if (stalled(result))
             failure = result;
     };
@@ -343,9 +354,7 @@ void uploadMedia(Run& run, const std::string& mediaFolder, const fs::path& scrat
         }
         record.m_transferOk = false;
         setResult(record, mediaFailure(result, record.m_stopRequested));
-        // What the put left under the file's name goes (unless the terminal is gone).
-        if (result != ERR_FTP_LOCAL_FILE_NOT_EXIST && !terminalLost(run.request.sn))
-            remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(run.request.sn));
+        removeWhatThePutBegan(run, client, param);
         if (stalled(result))
             break;
     }

@@ -76,11 +76,11 @@ namespace {
 using Transfer
     = void (FtpClient::*)(const ns::FtpParam&, std::function<void(unsigned short, const char*)>);
 
-// loggedIn tells whether the transfer itself ran.
+// beganWriting tells whether a put began writing the remote file.
 unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& remotePath,
-    const std::string& localPath, Transfer transfer, std::string& text, bool& loggedIn)
+    const std::string& localPath, Transfer transfer, std::string& text, bool& beganWriting)
 {
-    loggedIn = false;
+    beganWriting = false;
     ns::FtpParam param = terminal;
     param.remotePath = remotePath;
     param.localPath = localPath;
@@ -92,13 +92,13 @@ unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& rem
         TLOG_ERROR("TerminalFiles ftp connect failed, sn = {}, code = {}", terminal.sn, code);
         return code;
     }
-    loggedIn = true;
     unsigned short result = ERR_COMMON;
     text = "no answer from the transfer";
     (client.*transfer)(param, [&](unsigned short code, const char* answer) {
         result = code;
         text = answer ? answer : "";
     });
+    beganWriting = client.lastPutBeganWriting();
     client.closeFtp();
     return result;
 }
@@ -108,23 +108,24 @@ unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& rem
 unsigned short TerminalFiles::fetch(const ns::FtpParam& terminal, const std::string& remotePath,
     const std::string& localPath, std::string& text)
 {
-    bool loggedIn = false;
-    return transferOnce(terminal, remotePath, localPath, &FtpClient::get, text, loggedIn);
+    bool beganWriting = false;
+    return transferOnce(terminal, remotePath, localPath, &FtpClient::get, text, beganWriting);
 }
 
 unsigned short TerminalFiles::upload(const ns::FtpParam& terminal, const std::string& localPath,
     const std::string& remotePath, std::string& text)
 {
-    bool loggedIn = false;
+    bool beganWriting = false;
     const unsigned short code
-        = transferOnce(terminal, remotePath, localPath, &FtpClient::put, text, loggedIn);
+        = transferOnce(terminal, remotePath, localPath, &FtpClient::put, text, beganWriting);
     // A failed upload (a full disk on the terminal, a broken connection) may have left part of
     // the file under its name; it goes, so that nothing half stands there as if it were whole.
-    // Not when the local file was missing (nothing was sent) or the name holds a control
-    // character (the client refused it, and it must not reach a command line).
+    // Not when the upload never began writing (a missing local file, a refused log-in, a data
+    // connection that never came up before the STOR: the terminal's file is as it was) or the name
+    // holds a control character (the client refused it, and it must not reach a command line).
     const bool plainText = std::none_of(remotePath.begin(), remotePath.end(),
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    if (code != 0 && loggedIn && code != ERR_FTP_LOCAL_FILE_NOT_EXIST && plainText) {
+    if (code != 0 && beganWriting && plainText) {
         ns::FtpParam param = terminal;
         param.remotePath = remotePath;
         remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(terminal.sn));

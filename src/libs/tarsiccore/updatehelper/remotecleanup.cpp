@@ -17,6 +17,8 @@ bool removeRemoteFile(const ns::FtpParam& parameters, const std::string& passwor
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    // Straight to the terminal, as every FTP handle: no proxy of the environment.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_USERNAME, parameters.username.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

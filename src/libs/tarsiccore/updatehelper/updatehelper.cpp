@@ -316,7 +316,6 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
     try {
         const ns::FtpParam parameters = ftpParam(s);
         s.parameters = parameters;
-        s.transferStarted = true;
         s.progressThread.set(std::thread([this, session] { runProgress(session); }));
         // A log-in that failed (a terminal whose data connections time out among them) ends
         // the upload with its code, instead of a put that would wait as long again.
@@ -331,6 +330,8 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
                 code = c;
                 text = t ? t : "";
             });
+            // Only a package the terminal began to write may be removed after a failure.
+            s.transferStarted = s.ftp->lastPutBeganWriting();
         }
         s.ftp->closeFtp();
         uploadEnded(s, code, text);
@@ -477,7 +478,7 @@ void UpdateHelper::finishUpload(
     UploadSession& session, unsigned short code, const std::string& text)
 {
     endProgress(session);
-    if (session.transferStarted && code != ERR_FTP_LOCAL_FILE_NOT_EXIST)
+    if (session.transferStarted)
         remotecleanup::removeRemoteFile(session.parameters, m_common.getFtpPassword(session.sn));
     session.releaseSlot();
     session.stops.closeAndAnswer();

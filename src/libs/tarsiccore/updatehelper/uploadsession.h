@@ -40,7 +40,7 @@ struct UpdateHelper::UploadSession : std::enable_shared_from_this<UpdateHelper::
     ns::VerifyInfo description; // read on the verify road, else the last verified one
     ResultCallback callback; // the host's
     ns::FtpParam parameters; // of the transfer, once it started
-    bool transferStarted = false;
+    bool transferStarted = false; // the put began writing the package on the terminal
 
     // The run's own FTP client: a stop, a close and the progress of this run reach it alone.
     std::shared_ptr<IFtpClient> ftp;

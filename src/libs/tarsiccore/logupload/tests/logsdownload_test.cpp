@@ -508,3 +508,44 @@ TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
         EXPECT_EQ(files, 0u);
     }
 }
+
+// A terminal that confirms each log file after the command bound but within the stall bound
+// gives every file whole, with reports that never pass their total; one that confirms past the
+// stall bound ends the download with one final answer within that bound.
+TEST_F(LogsDownload, ALateConfirmationIsAwaitedUpToTheStallBound)
+{
+    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    const auto expected = logtest::writeFixture(m_ftpRoot, 1, 100000);
+    std::int64_t total = 0;
+    for (const auto& file : expected)
+        total += static_cast<std::int64_t>(file.second.size());
+    for (const testsupport::FtpLateConfirmCase& row : bounds.lateConfirmCases()) {
+        SCOPED_TRACE(row.name);
+        testsupport::FtpTestServer server(m_ftpRoot, logtest::ftpPassword(m_sn));
+        server.setLateConfirm(row.delaySeconds);
+        ASSERT_TRUE(server.start());
+        logtest::storeTerminal(m_sn, server.port());
+        const std::string name = row.succeeds ? "late-a" : "late-b";
+        CallbackRecorder rec;
+        m_module->downloadTerminalLog(request(name), rec.callback());
+        const bool late = testsupport::waitUntil([&] { return server.confirmingLate(); }, 30s);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(logtest::waitForFinal(rec, 90s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(late);
+        EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
+        const auto answers = rec.all();
+        const int finalAt = logtest::finalIndex(answers);
+        ASSERT_EQ(finalAt, static_cast<int>(answers.size()) - 1);
+        if (row.succeeds) {
+            expectProgressSequence(answers, finalAt, total, true);
+            EXPECT_EQ(answers[finalAt].code, 65381) << answers[finalAt].text;
+            EXPECT_EQ(logtest::filesBelow(m_local + "/" + name), expected);
+        } else {
+            EXPECT_EQ(answers[finalAt].code, ERR_CURL_OPERATION_TIMEDOUT) << answers[finalAt].text;
+            EXPECT_LT(took, row.bound + 1s)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            EXPECT_FALSE(fs::exists(m_local + "/" + name + ".zip"));
+        }
+    }
+}

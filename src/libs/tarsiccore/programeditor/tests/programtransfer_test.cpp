@@ -848,6 +848,151 @@ TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
     }
 }
 
+// A terminal that confirms each stored file after the command bound but within the stall bound
+// gets every file whole; one that confirms past the stall bound ends the transfer with one final
+// answer within that bound and keeps no file it never confirmed.
+TEST_F(ProgramTransferTest, ALateConfirmationIsAwaitedUpToTheStallBound)
+{
+    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    const std::vector<std::string> media = mediaFiles({300000});
+    // The terminal says nothing on its command channel while it confirms file after file.
+    TcpHelperOptions options = testsupport::loopbackOptions(m_sim.port());
+    options.idleTimeoutMs = 120000;
+    m_editor.reset();
+    m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+    m_editor = std::make_unique<ProgramEditor>(*m_requester, store(), m_ftp);
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
+    for (const testsupport::FtpLateConfirmCase& row : bounds.lateConfirmCases()) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(m_ftpRoot);
+        fs::create_directories(m_ftpRoot);
+        m_server->setLateConfirm(row.delaySeconds);
+        ASSERT_NO_FATAL_FAILURE(startServer(0));
+        CallbackRecorder rec;
+        m_editor->startTransferProgram(request(media), rec.callback());
+        const bool late = testsupport::waitUntil([&] { return m_server->confirmingLate(); }, 30s);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitFinal(rec, 90s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(late);
+        const std::vector<RecordedAnswer> last = finals(rec.all());
+        ASSERT_EQ(last.size(), 1u);
+        if (row.succeeds) {
+            EXPECT_EQ(last[0].code, 0) << last[0].text;
+            std::map<std::string, std::string> expected;
+            for (const auto& f : treeOf(m_programPath))
+                expected["sdcard/program/p1/" + f.first] = f.second;
+            expected["sdcard/program/p1/icon.png"] = testsupport::md5OfFile(m_icon);
+            expected["sdcard/media/" + mediaName(media[0])] = testsupport::md5OfFile(media[0]);
+            EXPECT_EQ(treeOf(m_ftpRoot), expected);
+        } else {
+            EXPECT_NE(last[0].code, 0);
+            EXPECT_LT(took, row.bound + 1s)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
+            // The icon goes first; its confirmation never came in time.
+            EXPECT_FALSE(fs::exists(m_ftpRoot + "/sdcard/program/p1/icon.png"));
+        }
+    }
+    m_server->setLateConfirm(0);
+}
+
+// A failed put leaves the terminal's file as it was when its STOR never went out, and leaves
+// nothing under the name when it did (a half file, or one the server opened): for the icon, a
+// program file and a medium, each already whole on the terminal under its name.
+TEST_F(ProgramTransferTest, AFailedPutRemovesOnlyWhatItBeganWriting)
+{
+    const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
+    // Each item larger than the ones sent before it, so that a stall after half of one lets
+    // every earlier one through whole.
+    testsupport::writeRandomFile(m_icon, 100000, 21);
+    const std::string notes = m_programPath + "/zzz-notes.json";
+    testsupport::writeRandomFile(notes, 400000, 22);
+    const std::vector<std::string> media = mediaFiles({2000000});
+    int programFiles = 0;
+    for (const auto& e : fs::directory_iterator(m_programPath))
+        programFiles += e.is_regular_file() ? 1 : 0;
+    const std::string release = m_dir.file("release");
+    const struct {
+        const char* name;
+        std::string local;
+        std::string remote;
+        int storesBefore; // the icon goes first, the notes last of the program files
+    } items[] = {
+        {"the icon", m_icon, "sdcard/program/p1/icon.png", 0},
+        {"a program file", notes, "sdcard/program/p1/zzz-notes.json", programFiles},
+        {"a medium", media[0], "sdcard/media/" + mediaName(media[0]), programFiles + 1},
+    };
+    enum class Failure { NoData, StopBeforeTheStor, RefusedLogIn, StallAfterHalf };
+    const struct {
+        const char* name;
+        Failure failure;
+    } cases[] = {
+        {"no data connection", Failure::NoData},
+        {"a stop before the STOR", Failure::StopBeforeTheStor},
+        {"a refused log-in", Failure::RefusedLogIn},
+        {"a stall after half the file", Failure::StallAfterHalf},
+    };
+    const std::string rightPassword = TarsicCommon().getFtpPassword(m_sn);
+    for (const auto& item : items) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(item.name) + ", " + c.name);
+            fs::remove_all(m_ftpRoot);
+            const std::string target = m_ftpRoot + "/" + item.remote;
+            fs::create_directories(fs::path(target).parent_path());
+            fs::copy_file(item.local, target);
+            fs::remove(release);
+            m_server = std::make_unique<testsupport::FtpTestServer>(
+                m_ftpRoot, c.failure == Failure::RefusedLogIn ? "another password" : rightPassword);
+            m_server->setNoData(c.failure == Failure::NoData);
+            m_server->setStallAfter(c.failure == Failure::StallAfterHalf
+                    ? static_cast<long long>(fs::file_size(item.local) / 2)
+                    : -1);
+            m_server->setHold(
+                c.failure == Failure::StopBeforeTheStor ? item.storesBefore : -1, release);
+            // The listing misleads about the medium's size, so that it goes again although it
+            // stands whole on the terminal.
+            m_server->setExtraListing({mediaName(media[0])});
+            ASSERT_NO_FATAL_FAILURE(startServer(0));
+            CallbackRecorder rec;
+            m_editor->startTransferProgram(request(media), rec.callback());
+            if (c.failure == Failure::StopBeforeTheStor) {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->holding(); }, 20s));
+                CallbackRecorder stop;
+                m_editor->stopProgramTransfer(
+                    json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
+                ASSERT_EQ(stop.count(), 1u);
+                testsupport::writeRandomFile(release, 1, 1); // the held server goes on
+            }
+            ASSERT_TRUE(waitFinal(rec, 30s));
+            const std::vector<RecordedAnswer> last = finals(rec.all());
+            ASSERT_EQ(last.size(), 1u);
+            EXPECT_NE(last[0].code, 0);
+            bool storRan = false;
+            for (const std::string& stored : m_server->storesReceived())
+                storRan = storRan
+                    || (stored.size() >= item.remote.size()
+                        && stored.compare(
+                               stored.size() - item.remote.size(), item.remote.size(), item.remote)
+                            == 0);
+            if (c.failure == Failure::StallAfterHalf) {
+                EXPECT_TRUE(storRan);
+            }
+            if (c.failure == Failure::StopBeforeTheStor || c.failure == Failure::RefusedLogIn) {
+                EXPECT_FALSE(storRan);
+            }
+            if (storRan) {
+                EXPECT_FALSE(fs::exists(target)) << "a half file stands under the name";
+            } else {
+                EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(item.local))
+                    << "the terminal's whole file was touched";
+            }
+        }
+    }
+    m_server = std::make_unique<testsupport::FtpTestServer>(m_ftpRoot, rightPassword);
+    ASSERT_NO_FATAL_FAILURE(startServer(0));
+}
+
 TEST(TransferPathTest, RemoteFoldersStayInsideTheSessionRoot)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {

@@ -1026,3 +1026,114 @@ TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
         EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
     }
 }
+
+// A terminal that confirms the package after the command bound but within the stall bound keeps
+// it whole and gets the install command; one that confirms past the stall bound ends the upload
+// with one final answer within that bound, and no install command.
+TEST_F(UpdateHelperTest, ALateConfirmationIsAwaitedUpToTheStallBound)
+{
+    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    for (const testsupport::FtpLateConfirmCase& row : bounds.lateConfirmCases()) {
+        SCOPED_TRACE(row.name);
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
+        t.ftp->stop();
+        t.ftp->setLateConfirm(row.delaySeconds);
+        ASSERT_TRUE(t.ftp->start());
+        DataManager::getInstance().setIntWithSN(
+            t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
+        const std::string path = package("late-" + t.sn + ".tupak", 1u << 20);
+        CallbackRecorder rec;
+        m_helper->updateApp(request(t, path), rec.callback());
+        const bool late = testsupport::waitUntil([&] { return t.ftp->confirmingLate(); }, 30s);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitForEnd(rec, 30s));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(late);
+        EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+        std::size_t finals = 0;
+        for (const RecordedAnswer& a : rec.all())
+            finals += isProgress(a) ? 0 : 1;
+        EXPECT_EQ(finals, 1u);
+        const std::string remote = t.ftp->root() + "/" + fs::path(path).filename().string();
+        if (row.succeeds) {
+            EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
+            EXPECT_EQ(testsupport::md5OfFile(remote), testsupport::md5OfFile(path));
+            EXPECT_EQ(t.channel1.requests().size(), 1u) << "the install command";
+        } else {
+            EXPECT_EQ(rec.all().back().code, ERR_CURL_OPERATION_TIMEDOUT) << rec.all().back().text;
+            EXPECT_LT(took, row.bound + 1s)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
+        }
+    }
+}
+
+// A failed upload leaves the package that stood whole on the terminal as it was when its STOR
+// never went out, and leaves nothing under the name when it did.
+TEST_F(UpdateHelperTest, AFailedUploadRemovesOnlyThePackageItBeganWriting)
+{
+    const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
+    enum class Failure { NoData, StopBeforeTheStor, RefusedLogIn, StallAfterHalf };
+    const struct {
+        const char* name;
+        Failure failure;
+    } cases[] = {
+        {"no data connection", Failure::NoData},
+        {"a stop before the STOR", Failure::StopBeforeTheStor},
+        {"a refused log-in", Failure::RefusedLogIn},
+        {"a stall after half the file", Failure::StallAfterHalf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
+        const std::string path = package("kept-" + t.sn + ".tupak", 4u << 20);
+        const std::string name = fs::path(path).filename().string();
+        const std::string root = t.ftp->root();
+        const std::string release = m_dir.file("release-" + t.sn);
+        t.ftp->stop();
+        if (c.failure == Failure::RefusedLogIn)
+            t.ftp = std::make_unique<SlowFtpServer>(root, "another password", 0);
+        t.ftp->setNoData(c.failure == Failure::NoData);
+        t.ftp->setStallAfter(c.failure == Failure::StallAfterHalf
+                ? static_cast<long long>(fs::file_size(path) / 2)
+                : -1);
+        // The first data connection of the upload is its log-in probe's listing.
+        t.ftp->setHold(c.failure == Failure::StopBeforeTheStor ? 0 : -1, release);
+        ASSERT_TRUE(t.ftp->start());
+        DataManager::getInstance().setIntWithSN(
+            t.sn, TarsicFieldName::syssetFtpPort, t.ftp->port());
+        const std::string remote = root + "/" + name;
+        fs::copy_file(path, remote); // the terminal holds this package whole already
+        CallbackRecorder rec;
+        m_helper->updateApp(request(t, path), rec.callback());
+        if (c.failure == Failure::StopBeforeTheStor) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->holding(); }, 20s));
+            CallbackRecorder stop;
+            m_helper->stopCurrentUpdateTask("", stop.callback());
+            ASSERT_TRUE(stop.waitFor(1, 10s));
+            testsupport::writeRandomFile(release, 1, 1); // the held server goes on
+        }
+        ASSERT_TRUE(waitForEnd(rec, 30s));
+        EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+        std::size_t finals = 0;
+        for (const RecordedAnswer& a : rec.all())
+            finals += isProgress(a) ? 0 : 1;
+        EXPECT_EQ(finals, 1u);
+        EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
+        bool storRan = false;
+        for (const std::string& stored : t.ftp->storesReceived())
+            storRan = storRan || fs::path(stored).filename() == name;
+        if (c.failure == Failure::StallAfterHalf) {
+            EXPECT_TRUE(storRan);
+        }
+        if (c.failure != Failure::StallAfterHalf && c.failure != Failure::NoData) {
+            EXPECT_FALSE(storRan);
+        }
+        if (storRan) {
+            EXPECT_FALSE(fs::exists(remote)) << "a half package stands under the name";
+        } else {
+            EXPECT_EQ(testsupport::md5OfFile(remote), testsupport::md5OfFile(path))
+                << "the terminal's whole package was touched";
+        }
+    }
+}
