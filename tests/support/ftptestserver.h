@@ -31,6 +31,22 @@ struct FtpLateConfirmCase {
     std::chrono::milliseconds bound; // within which a failing one ends, from the delay's start
 };
 
+// The ways a put fails on a terminal that already holds the file whole: its STOR goes out
+// only where the failure comes after it (a stall after half the file, and a data connection
+// that never comes up, after which active mode sends the STOR).
+enum class FtpPutFailure { NoData, StopBeforeTheStor, RefusedLogIn, StallAfterHalf };
+struct FtpPutFailureCase {
+    const char* name;
+    FtpPutFailure failure;
+};
+inline std::vector<FtpPutFailureCase> putFailureCases()
+{
+    return {{"no data connection", FtpPutFailure::NoData},
+        {"a stop before the STOR", FtpPutFailure::StopBeforeTheStor},
+        {"a refused log-in", FtpPutFailure::RefusedLogIn},
+        {"a stall after half the file", FtpPutFailure::StallAfterHalf}};
+}
+
 // The FTP client's bounds made small for one test through their environment overrides:
 // connecting, accepting an active data connection and a transfer that moves no byte.
 class SmallFtpBounds {

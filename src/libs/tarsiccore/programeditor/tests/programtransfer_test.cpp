@@ -923,16 +923,8 @@ TEST_F(ProgramTransferTest, AFailedPutRemovesOnlyWhatItBeganWriting)
         {"a program file", notes, "sdcard/program/p1/zzz-notes.json", programFiles},
         {"a medium", media[0], "sdcard/media/" + mediaName(media[0]), programFiles + 1},
     };
-    enum class Failure { NoData, StopBeforeTheStor, RefusedLogIn, StallAfterHalf };
-    const struct {
-        const char* name;
-        Failure failure;
-    } cases[] = {
-        {"no data connection", Failure::NoData},
-        {"a stop before the STOR", Failure::StopBeforeTheStor},
-        {"a refused log-in", Failure::RefusedLogIn},
-        {"a stall after half the file", Failure::StallAfterHalf},
-    };
+    using Failure = testsupport::FtpPutFailure;
+    const std::vector<testsupport::FtpPutFailureCase> cases = testsupport::putFailureCases();
     const std::string rightPassword = TarsicCommon().getFtpPassword(m_sn);
     for (const auto& item : items) {
         for (const auto& c : cases) {

@@ -1073,16 +1073,8 @@ TEST_F(UpdateHelperTest, ALateConfirmationIsAwaitedUpToTheStallBound)
 TEST_F(UpdateHelperTest, AFailedUploadRemovesOnlyThePackageItBeganWriting)
 {
     const testsupport::SmallFtpBounds bounds; // 1000 ms to connect or accept, 1500 ms of stall
-    enum class Failure { NoData, StopBeforeTheStor, RefusedLogIn, StallAfterHalf };
-    const struct {
-        const char* name;
-        Failure failure;
-    } cases[] = {
-        {"no data connection", Failure::NoData},
-        {"a stop before the STOR", Failure::StopBeforeTheStor},
-        {"a refused log-in", Failure::RefusedLogIn},
-        {"a stall after half the file", Failure::StallAfterHalf},
-    };
+    using Failure = testsupport::FtpPutFailure;
+    const std::vector<testsupport::FtpPutFailureCase> cases = testsupport::putFailureCases();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
