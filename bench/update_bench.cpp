@@ -68,7 +68,10 @@ struct Setup {
             return testsupport::SimAnswer::reply(req, 0, R"({"install":"started"})");
         });
         TcpHelperOptions options;
+        // No heartbeat, and no idle close either: the simulator sends nothing between two
+        // updates, and the digest and the curl rounds take longer than the idle bound.
         options.heartbeatInterval = 1h;
+        options.idleTimeoutMs = 3600 * 1000;
         options.lookup = [this](const std::string&) {
             StoredTerminal t;
             t.ip = "127.0.0.1";
@@ -82,18 +85,23 @@ struct Setup {
         DataManager::getInstance().setMapValueFromSN(kSn,
             {{TarsicFieldName::sn, kSn}, {TarsicFieldName::ip, "127.0.0.1"},
                 {TarsicFieldName::syssetFtpPort, std::to_string(ftp->port())}});
-        std::mutex m;
-        std::condition_variable cv;
-        bool connected = false;
+        // The connect callback also hears the connection's later events: what it touches lives
+        // as long as it does.
+        struct Connected {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto connected = std::make_shared<Connected>();
         TarsicRequestData connect(WHAT_CONNECT, kSn, "");
         connect.tcpMode = TCP_MODE_SYSSET;
-        requester->request(connect, [&](unsigned short, const char*) {
-            std::lock_guard<std::mutex> lock(m);
-            connected = true;
-            cv.notify_all();
+        requester->request(connect, [connected](unsigned short, const char*) {
+            std::lock_guard<std::mutex> lock(connected->m);
+            connected->done = true;
+            connected->cv.notify_all();
         });
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, 5s, [&] { return connected; });
+        std::unique_lock<std::mutex> lock(connected->m);
+        connected->cv.wait_for(lock, 5s, [&] { return connected->done; });
         TarsicCoreCommon::setTerminalStates(kSn, TCP_MODE_SYSSET, LoginedBySelf);
         TarsicCoreCommon::setTerminalStates(kSn, TCP_MODE_COMMAND, LoginedBySelf);
     }
