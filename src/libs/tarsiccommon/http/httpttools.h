@@ -35,8 +35,9 @@ struct uploadContent {
 // refuses an error status (ERR_CURL_HTTP_RETURNED_ERROR), so that an error page never becomes part
 // of the file. A reply body held in memory is bounded by the setting "httpReplyMaxBytes" (64 MiB):
 // a request whose reply declares or reaches more ends with CURLE_FILESIZE_EXCEEDED (the posts
-// on a worker answer it as curlResultCode, 2083); downloads to a file have no such bound. Host
-// names under the reserved domain ".invalid" fail as unresolvable without any look-up.
+// on a worker answer it as curlResultCode, ERR_CURL_FILESIZE_EXCEEDED); downloads to a file have no
+// such bound. Host names under the reserved domain ".invalid" fail as unresolvable without any
+// look-up.
 //
 // Each object has a transfer context: its switch (stopUploadFile), its stop and its progress.
 // An object made by newRun() is one run of its own: terminateRun() and the run's progress reach

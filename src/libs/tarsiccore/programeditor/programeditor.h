@@ -69,7 +69,7 @@ public:
     void startTransferProgram(const std::string& json, ResultCallback callback);
     // Ends the terminal's running transfer and answers 0 once the run has let go of the
     // terminal's transfer state (a start made on that answer is taken); the stopped transfer
-    // then answers 2062.
+    // then answers ERR_CURL_ABORTED_BY_CALLBACK.
     void stopProgramTransfer(const std::string& json, ResultCallback callback);
     // The two terminal commands of a transfer on their own (30/3/9 with the "transferProgram"
     // of an ns::TransferProgramInfo, 30/3/13 with the "endTransferProgramInfo" of an

@@ -61,7 +61,8 @@ public:
         const ns::StartTransferProgram& request, ResultCallback callback);
     // Ends the running put and every wait of the terminal's transfer and answers 0 once the
     // stopped run has let go of the record (a start made on that answer is taken); the run's
-    // final 2062 follows. A stop from inside the run's own progress report answers at once.
+    // final ERR_CURL_ABORTED_BY_CALLBACK follows. A stop from inside the run's own progress report
+    // answers at once.
     static void stop(
         const std::shared_ptr<ProgramEditorPrivate>& record, const ResultCallback& answer);
 
