@@ -1,12 +1,34 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Joins a thread of the module, or lets it go when it is the calling thread: the module can be
 // destroyed from a host callback that runs on one of its own threads, which then ends by itself
 // without touching the module again.
 void joinOrLetGo(std::thread& thread);
+
+// Takes out of runs (under the caller's lock) those whose thread has nothing left to do, for
+// the caller to join once it has let go of the lock; the calling thread's own run stays.
+template <class Run>
+std::vector<std::shared_ptr<Run>> takeEnded(std::vector<std::shared_ptr<Run>>& runs,
+    const std::atomic<bool> Run::*done, const std::thread Run::*thread)
+{
+    std::vector<std::shared_ptr<Run>> ended;
+    for (auto it = runs.begin(); it != runs.end();) {
+        const Run& run = **it;
+        if (!(run.*done) || (run.*thread).get_id() == std::this_thread::get_id()) {
+            ++it;
+            continue;
+        }
+        ended.push_back(std::move(*it));
+        it = runs.erase(it);
+    }
+    return ended;
+}
 
 // A thread handle that the thread's starter sets while another thread may take it (to join it)
 // or let it go.

@@ -152,15 +152,7 @@ std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
         if (found == m_sessions.end() || !found->second->active) {
             if (found != m_sessions.end())
                 m_retired.push_back(found->second);
-            for (auto it = m_retired.begin(); it != m_retired.end();) {
-                const bool own = (*it)->uploadThread.get_id() == std::this_thread::get_id();
-                if (!(*it)->uploadDone || own) {
-                    ++it;
-                    continue;
-                }
-                ended.push_back(std::move(*it));
-                it = m_retired.erase(it);
-            }
+            ended = takeEnded(m_retired, &UploadSession::uploadDone, &UploadSession::uploadThread);
             session = std::make_shared<UploadSession>();
             session->sn = sn;
             session->kind = kind;

@@ -171,15 +171,7 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             std::vector<std::shared_ptr<Download>> ended;
             {
                 std::lock_guard<std::mutex> lock(m_downloadMutex);
-                for (auto it = m_downloads.begin(); it != m_downloads.end();) {
-                    const bool own = (*it)->downloadThread.get_id() == std::this_thread::get_id();
-                    if (!(*it)->done || own) {
-                        ++it;
-                        continue;
-                    }
-                    ended.push_back(std::move(*it));
-                    it = m_downloads.erase(it);
-                }
+                ended = takeEnded(m_downloads, &Download::done, &Download::downloadThread);
                 m_downloads.push_back(download);
                 download->downloadThread = std::thread([this, download] { runDownload(download); });
             }
