@@ -438,21 +438,27 @@ private:
 
 class ExportHostileInput : public ::testing::Test {
 protected:
-    // The child's gtest failure messages: the SDK's console lines fill its output long before
-    // them. Each block runs from a "Failure" line to the next line of gtest's own.
+    // The child's gtest failure messages and sanitizer reports: the SDK's console lines fill its
+    // output long before them. A gtest block runs from a "Failure" line to the next line of
+    // gtest's own, a sanitizer's from its "Sanitizer" headline to its "SUMMARY" line.
     static std::string failureBlocks(const std::string& output)
     {
         std::istringstream lines(output);
         std::string line;
         std::string blocks;
-        bool inBlock = false;
+        enum class Block { None, Test, Sanitizer } block = Block::None;
         while (std::getline(lines, line)) {
             if (line.find(": Failure") != std::string::npos)
-                inBlock = true;
-            else if (line.rfind("[", 0) == 0)
-                inBlock = false;
-            if (inBlock && blocks.size() < 20000)
+                block = Block::Test;
+            else if (line.find("Sanitizer: ") != std::string::npos
+                && line.rfind("SUMMARY: ", 0) != 0)
+                block = Block::Sanitizer;
+            else if (block == Block::Test && line.rfind("[", 0) == 0)
+                block = Block::None;
+            if (block != Block::None && blocks.size() < 40000)
                 blocks += line.substr(0, 1000) + "\n";
+            if (block == Block::Sanitizer && line.rfind("SUMMARY: ", 0) == 0)
+                block = Block::None;
         }
         return blocks.empty() ? output.substr(output.size() > 20000 ? output.size() - 20000 : 0)
                               : blocks;
