@@ -135,11 +135,16 @@ protected:
     // captured, and a package beside it.
     void start()
     {
+        // The log is opened with the line sink before the SDK starts, which keeps a log that is
+        // already open: a sink added later would change the list its threads are writing to.
+        static testsupport::TempDir logDir;
+        if (!SpdLogger::getSpdLog()) {
+            ASSERT_TRUE(SpdLogger::init(
+                logDir.file("tarsiccore.log"), 10, 2, LogLevel::Debug, nullptr, false));
+            SpdLogger::getSpdLog()->sinks().push_back(std::make_shared<LineSink>());
+        }
         ASSERT_EQ(TarsicCoreAsync::zlInit((m_dir.path() + "/sdk").c_str(), "credentials"), 0);
         SpdLogger::setLogLevel(LogLevel::Debug);
-        auto logger = SpdLogger::getSpdLog();
-        ASSERT_TRUE(logger);
-        logger->sinks().push_back(std::make_shared<LineSink>());
         qInstallMessageHandler(&onQtMessage);
         const std::string content = m_dir.file("package");
         ASSERT_TRUE(FileHelper::mkPath(content));
