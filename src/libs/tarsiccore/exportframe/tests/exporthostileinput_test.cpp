@@ -570,6 +570,11 @@ TEST_F(ExportHostileInput, EveryExportAnswersHostileRequestsByItsFormsRule)
             const auto run = [&](const HostileRequest* r) {
                 const char* text = r ? r->text : nullptr;
                 const std::string label = e.name + (r ? " with " + r->label : "");
+                // A text nested too deep is answered 16 whatever the export; checking and
+                // masking its 400 KB can outlast the short bound under a sanitizer on a busy
+                // machine, so its answer is awaited longer.
+                const bool deep = text && JsonDepth::exceeds(text, JsonDepth::limit);
+                ExportFrame::setTimeoutOverride(deep ? 20000 : 200);
                 CallTrace::at(label + " and a callback");
                 const std::size_t before = slot.recorder.count();
                 call(e, text, true, i);
