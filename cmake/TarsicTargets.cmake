@@ -28,6 +28,10 @@ function(tarsic_tests lib)
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE ${lib} ${ARG_LINKS} tarsic_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
+    # A test program's own code sets up cases and waits on the SDK; unoptimised, it builds in a
+    # third of the time. What it tests, the libraries and the test support, keeps the build's
+    # flags.
+    target_compile_options(${target} PRIVATE -O0)
     # A parameterised case is named by gtest's name alone: the print of its parameter (a byte
     # dump with heap addresses for a record without a printer) would change from build to build.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
