@@ -868,6 +868,50 @@ TEST_F(UpdateHelperTest, TheSlotHoldsUntilTheInstallReply)
     expectInstalled(next, t, path);
 }
 
+// A terminal whose install channel is lost, before the install command goes or while it waits
+// for its reply, ends the update with one final answer and frees the slot: the next update of
+// the package is not refused as running.
+TEST_F(UpdateHelperTest, AnInstallChannelLostEndsTheUpdateOnce)
+{
+    struct Case {
+        const char* name;
+        bool whileWaiting;
+    };
+    for (const Case& c : {Case {"lost before the install command", false},
+             Case {"lost while the install command waits", true}}) {
+        SCOPED_TRACE(c.name);
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 256 * 1024);
+        if (c.whileWaiting)
+            t.channel1.setScript([](const SimFrame&) { return SimAnswer::none(); });
+        const std::string path
+            = package(c.whileWaiting ? "waiting.tupak" : "during.tupak", 512 * 1024);
+        const auto finals = [](const CallbackRecorder& rec) {
+            const std::vector<RecordedAnswer> all = rec.all();
+            return std::count_if(
+                all.begin(), all.end(), [](const RecordedAnswer& a) { return !isProgress(a); });
+        };
+        CallbackRecorder update;
+        m_helper->updateApp(request(t, path), update.callback());
+        // The verification goes on the other channel; the install channel is lost at once, or
+        // once the install command has come.
+        if (c.whileWaiting) {
+            ASSERT_TRUE(t.channel1.waitForRequests(1, 30s));
+        }
+        t.channel1.closeConnections();
+        ASSERT_TRUE(waitForEnd(update, 30s));
+        EXPECT_TRUE(update.staysAt(update.count(), 500ms));
+        EXPECT_EQ(finals(update), 1) << update.all().back().code;
+        EXPECT_NE(update.all().back().code, 0) << update.all().back().text;
+
+        CallbackRecorder next;
+        m_helper->updateApp(request(t, path), next.callback());
+        ASSERT_TRUE(waitForEnd(next, 30s));
+        EXPECT_NE(next.all().back().code, ERR_UPDATE_RUNNING);
+        EXPECT_TRUE(next.staysAt(next.count(), 500ms));
+        EXPECT_EQ(finals(next), 1) << next.all().back().code;
+    }
+}
+
 // A verification reply that comes while the module is being destroyed starts no upload: the
 // update ends as a stop ends it.
 TEST_F(UpdateHelperTest, AVerificationReplyDuringDestructionStartsNoUpload)
