@@ -522,7 +522,7 @@ TEST_F(ExportHostileInput, EveryExportAnswersHostileRequestsByItsFormsRule)
     std::size_t called = 0;
 
     // Each answer of call `label`, as the rules above ask.
-    const auto check = [&](const Export& e, const HostileRequest* r,
+    const auto check = [&](const Export& e, const HostileRequest* r, bool deep,
                            const std::vector<testsupport::RecordedAnswer>& answers,
                            std::thread::id caller) {
         const std::string label = e.name + (r ? " with " + r->label : "");
@@ -537,7 +537,7 @@ TEST_F(ExportHostileInput, EveryExportAnswersHostileRequestsByItsFormsRule)
             if (r && r->content == Content::NoJson && !readsNoRequest(e)) {
                 EXPECT_NE(a.code, 0) << label << " answered success: " << a.text.substr(0, 200);
             }
-            if (r && r->text && JsonDepth::exceeds(r->text, JsonDepth::limit)) {
+            if (deep) {
                 EXPECT_EQ(a.code, ERR_JSON_EXCEPTION) << label;
                 EXPECT_EQ(a.text, JsonDepth::tooDeepText()) << label;
             }
@@ -585,7 +585,7 @@ TEST_F(ExportHostileInput, EveryExportAnswersHostileRequestsByItsFormsRule)
                 std::vector<testsupport::RecordedAnswer> answers = slot.recorder.all();
                 answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(before));
                 heard[i] += answers.size();
-                check(e, r, answers, caller);
+                check(e, r, deep, answers, caller);
 
                 CallTrace::at(label + " and no callback");
                 const std::size_t nullLines = m_nullLines->count();

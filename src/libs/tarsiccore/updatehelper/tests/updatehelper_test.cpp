@@ -108,6 +108,14 @@ bool isProgress(const RecordedAnswer& a)
     return a.code == ERR_UPDATEPACKAGE_UPLOADING || a.code == ERR_UPDATEPACKAGE_UPLOAD_FINISHED;
 }
 
+// The answers that end an update: an update gives one.
+std::size_t finalAnswers(const CallbackRecorder& rec)
+{
+    const std::vector<RecordedAnswer> all = rec.all();
+    return static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [](const RecordedAnswer& a) { return !isProgress(a); }));
+}
+
 // Waits for the answer that ends an update (the first that is no progress report).
 bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
 {
@@ -415,10 +423,7 @@ TEST_F(UpdateHelperTest, ServerKilledMidUploadFailsOnceAndTheNextUpdateWorks)
     t.ftp->kill();
     ASSERT_TRUE(waitForEnd(rec, 30s));
     EXPECT_TRUE(rec.staysAt(rec.count(), 1500ms)) << "no report after the failure";
-    std::size_t failures = 0;
-    for (const RecordedAnswer& a : rec.all())
-        failures += isProgress(a) ? 0 : 1;
-    EXPECT_EQ(failures, 1u);
+    EXPECT_EQ(finalAnswers(rec), 1u);
     EXPECT_NE(rec.all().back().code, 0);
     EXPECT_FALSE(rec.all().back().text.empty());
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
@@ -884,12 +889,7 @@ TEST_F(UpdateHelperTest, AnInstallChannelLostEndsTheUpdateOnce)
         if (c.whileWaiting)
             t.channel1.setScript([](const SimFrame&) { return SimAnswer::none(); });
         const std::string path
-            = package(c.whileWaiting ? "waiting.tupak" : "during.tupak", 512 * 1024);
-        const auto finals = [](const CallbackRecorder& rec) {
-            const std::vector<RecordedAnswer> all = rec.all();
-            return std::count_if(
-                all.begin(), all.end(), [](const RecordedAnswer& a) { return !isProgress(a); });
-        };
+            = package(c.whileWaiting ? "waiting.tupak" : "before.tupak", 512 * 1024);
         CallbackRecorder update;
         m_helper->updateApp(request(t, path), update.callback());
         // The verification goes on the other channel; the install channel is lost at once, or
@@ -900,7 +900,7 @@ TEST_F(UpdateHelperTest, AnInstallChannelLostEndsTheUpdateOnce)
         t.channel1.closeConnections();
         ASSERT_TRUE(waitForEnd(update, 30s));
         EXPECT_TRUE(update.staysAt(update.count(), 500ms));
-        EXPECT_EQ(finals(update), 1) << update.all().back().code;
+        EXPECT_EQ(finalAnswers(update), 1u) << update.all().back().code;
         EXPECT_NE(update.all().back().code, 0) << update.all().back().text;
 
         CallbackRecorder next;
@@ -908,7 +908,7 @@ TEST_F(UpdateHelperTest, AnInstallChannelLostEndsTheUpdateOnce)
         ASSERT_TRUE(waitForEnd(next, 30s));
         EXPECT_NE(next.all().back().code, ERR_UPDATE_RUNNING);
         EXPECT_TRUE(next.staysAt(next.count(), 500ms));
-        EXPECT_EQ(finals(next), 1) << next.all().back().code;
+        EXPECT_EQ(finalAnswers(next), 1u) << next.all().back().code;
     }
 }
 
@@ -1062,10 +1062,7 @@ TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         EXPECT_EQ(rec.all().back().code, ERR_CURL_OPERATION_TIMEDOUT) << rec.all().back().text;
         EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
-        std::size_t finals = 0;
-        for (const RecordedAnswer& a : rec.all())
-            finals += isProgress(a) ? 0 : 1;
-        EXPECT_EQ(finals, 1u);
+        EXPECT_EQ(finalAnswers(rec), 1u);
         EXPECT_FALSE(fs::exists(t.ftp->root() + "/" + fs::path(path).filename().string()));
         EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
     }
@@ -1094,10 +1091,7 @@ TEST_F(UpdateHelperTest, ALateConfirmationIsAwaitedUpToTheStallBound)
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(late);
         EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
-        std::size_t finals = 0;
-        for (const RecordedAnswer& a : rec.all())
-            finals += isProgress(a) ? 0 : 1;
-        EXPECT_EQ(finals, 1u);
+        EXPECT_EQ(finalAnswers(rec), 1u);
         const std::string remote = t.ftp->root() + "/" + fs::path(path).filename().string();
         if (row.succeeds) {
             EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
@@ -1151,10 +1145,7 @@ TEST_F(UpdateHelperTest, AFailedUploadRemovesOnlyThePackageItBeganWriting)
         }
         ASSERT_TRUE(waitForEnd(rec, 30s));
         EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
-        std::size_t finals = 0;
-        for (const RecordedAnswer& a : rec.all())
-            finals += isProgress(a) ? 0 : 1;
-        EXPECT_EQ(finals, 1u);
+        EXPECT_EQ(finalAnswers(rec), 1u);
         EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
         bool storRan = false;
         for (const std::string& stored : t.ftp->storesReceived())
