@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -31,22 +32,45 @@ bool PlayerPath::createDir(const QString& folder)
     return QDir().mkpath(folder);
 }
 
-bool PlayerPath::createPrivateDir(const std::string& folder)
+bool PlayerPath::createPrivateDir(const std::string& folder, std::string* refusal)
 {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const QString parent = QFileInfo(qs(path)).path();
-    if (!createDir(parent))
+    const auto refuse = [&](const std::string& name, const std::string& why) {
+        if (refusal)
+            *refusal = name + ": " + why;
         return false;
+    };
+    if (path.empty())
+        return refuse(folder, "no folder named");
+    // Each missing folder on the way is made for this user alone: a root the SDK makes under a
+    // wide umask must not let another user put a folder of their own into it.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (part.back() == '/')
+            continue; // "//" in the name
+        if (::mkdir(part.c_str(), 0700) == 0)
+            ::chmod(part.c_str(), 0700); // the umask may have taken bits
+        else if (errno != EEXIST)
+            return refuse(part, std::strerror(errno));
+    }
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return refuse(path, std::strerror(errno));
     struct stat st { };
-    // A link standing under the folder's name is not ours to change.
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return QFileInfo(qs(path)).isDir();
-    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
-        ::chmod(path.c_str(), 0700);
+    if (::lstat(path.c_str(), &st) != 0)
+        return refuse(path, std::strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return refuse(path, "it is a link");
+    if (!S_ISDIR(st.st_mode))
+        return refuse(path, "it is no folder");
+    if (st.st_uid != ::geteuid())
+        return refuse(path, "it belongs to another user");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return refuse(path, "its group or others may write to it");
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
+        return refuse(path, std::strerror(errno));
     return true;
 }
 

@@ -13,10 +13,13 @@ public:
     // True when the folder exists, else the result of creating it with its parents.
     static bool createDir(const std::string& folder);
     static bool createDir(const QString& folder);
-    // Like createDir, but the folder itself is the user's alone: made with mode 0700, and one
-    // that already exists and belongs to this user is set to 0700 (its parents are left as
-    // they are). False when it is no folder afterwards.
-    static bool createPrivateDir(const std::string& folder);
+    // Like createDir, but for a folder of the SDK's own that is the user's alone: every folder
+    // it makes (the missing parents too) gets mode 0700 whatever the umask, and one that already
+    // exists and belongs to this user is set to 0700 (the parents that exist are left as they
+    // are). False, with the reason in *refusal when given, when it is no folder afterwards, or
+    // when the name is a link, another user's folder, or one that others may write: files in
+    // such a folder may have been put there by someone else.
+    static bool createPrivateDir(const std::string& folder, std::string* refusal = nullptr);
     // Opens (creating it when absent) a file that only this user may read: mode 0600 whatever
     // the umask, a link under the name is not followed, and an existing file must be a plain
     // file of this user (it is set to 0600). flags are open(2)'s access and O_APPEND/O_TRUNC;

@@ -15,17 +15,51 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
 
-// A side file left by an earlier run with a wider mode.
-void restrictSideFile(const std::string& path)
+// Also for a link planted between the checks below and the opening.
+#ifdef SQLITE_OPEN_NOFOLLOW
+constexpr int noFollow = SQLITE_OPEN_NOFOLLOW;
+#else
+constexpr int noFollow = 0;
+#endif
+
+// Why the file under the store's name (or a side file's) may not be used: a link, or no plain
+// file of this user; "" when it is fine or absent. A file of this user with a wider mode, left
+// by an earlier run, is set to 0600.
+std::string refusedFile(const std::string& path)
 {
     struct stat st { };
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & 07777) != 0600)
-        ::chmod(path.c_str(), 0600);
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "it is a link";
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return "it is no plain file of this user";
+    if ((st.st_mode & 07777) != 0600 && ::chmod(path.c_str(), 0600) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+// The file's name with its folder's links resolved, so that SQLite, told to follow no link,
+// still opens a store whose root the host reaches through one; as given when the folder
+// cannot be resolved (the opening then fails on its own).
+std::string resolvedFolder(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real)
+        return file;
+    std::string resolved = real;
+    std::free(real);
+    if (resolved.back() != '/')
+        resolved += '/';
+    return resolved + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
 // Identifiers are formatted into statements, so only the store's own names may pass.
@@ -153,24 +187,38 @@ bool sqloperation::open(const QString& path, const QString&)
 {
     const std::string file = path.toUtf8().toStdString();
     release(true);
-    // The store is the user's alone whatever the umask; SQLite gives its side files (-wal,
-    // -shm) the mode of the file, so making the file first covers them.
+    // The store is the user's alone whatever the umask, and it is opened like the log: a link
+    // under its name or a side file's is not followed, and another user's file is not used (it
+    // holds the cloud token). SQLite gives its side files (-wal, -shm) the mode of the file, so
+    // making the file first covers them.
+    std::string opened = file;
     if (!file.empty() && file.front() != ':' && file.rfind("file:", 0) != 0) {
+        for (const char* side : {"", "-wal", "-shm"}) {
+            const std::string why = refusedFile(file + side);
+            if (!why.empty()) {
+                TLOG_ERROR("open : the store file is refused: {}, path = {}", why, file + side);
+                return false;
+            }
+        }
         const int fd = PlayerPath::openPrivateFile(file, O_RDWR);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EPERM) {
+                TLOG_ERROR("open : the store file is refused, errno {}, path = {}", errno, file);
+                return false;
+            }
             TLOG_WARN(
                 "open : the store file is not made private, errno {}, path = {}", errno, file);
-        else
+        } else {
             ::close(fd);
-        for (const char* side : {"-wal", "-shm"})
-            restrictSideFile(file + side);
+        }
+        opened = resolvedFolder(file);
     }
     try {
         // Another program (or the host) reading the file holds it for a moment: a write waits
         // that long for it instead of failing at once and losing its value.
         const long long busyMs = Settings::number(busyTimeoutKey, busyTimeoutDefaultMs);
-        m_db = std::make_unique<SQLite::Database>(file,
-            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+        m_db = std::make_unique<SQLite::Database>(opened,
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX | noFollow,
             static_cast<int>(std::clamp<long long>(busyMs, 0, 600000)));
         useWriteAheadLog();
         return true;

@@ -16,6 +16,7 @@
 #include <spdlog/details/registry.h>
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -101,13 +102,22 @@ TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
         TarsicCoreCommon::setSource(source, PLATFORM_TYPE_SDK);
 
     // A call that follows a failed one opens what is still missing.
+    std::string refusal;
     if (!SpdLogger::getSpdLog()) {
-        PlayerPath::createPrivateDir(rootDir + "/log/");
+        if (!PlayerPath::createPrivateDir(rootDir + "/log/", &refusal)) {
+            // There is no log yet: standard output says why.
+            std::printf("Log folder not used: %s\n", refusal.c_str());
+            std::fflush(stdout);
+            return ERR_LOG_START_FAILED;
+        }
         const std::string file = PlayerPath::toLocal8Bit(rootDir + "/log/" + "tarsiccore.log");
         if (!SpdLogger::init(file, 10, 20, LogLevel::Debug, nullptr, true))
             return ERR_LOG_START_FAILED;
     }
-    PlayerPath::createPrivateDir(rootDir + "/db/");
+    if (!PlayerPath::createPrivateDir(rootDir + "/db/", &refusal)) {
+        TLOG_ERROR("tarsiccore db folder not used: {}", refusal);
+        return ERR_DATABASE_OPEN_FAILED;
+    }
     if (!DataManager::getInstance().init(rootDir + "/db/", databaseFileName)) {
         TLOG_ERROR("tarsiccore db open failed");
         return ERR_DATABASE_OPEN_FAILED;

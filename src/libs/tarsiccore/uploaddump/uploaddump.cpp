@@ -50,7 +50,13 @@ bool installDumpHandler(const std::string& rootDir, const std::string& credentia
         state().credentials = credentials;
     }
     const std::string folder = rootDir + "/dump/";
-    PlayerPath::createPrivateDir(folder);
+    // A dump holds the process's memory, secrets among them: none is written into a folder
+    // that is not the user's alone.
+    std::string refusal;
+    if (!PlayerPath::createPrivateDir(folder, &refusal)) {
+        TLOG_ERROR("crash dumps are not written: the folder is not used: {}", refusal);
+        return false;
+    }
     static std::once_flag once;
     std::call_once(once, [&folder] {
         // Kept to the end of the process; going away at exit leaves the handler installed.
@@ -75,6 +81,12 @@ void dumpcallback(const std::atomic<bool>* stop)
     }
     const std::string folder = rootDir + "/dump/";
     TLOG_ERROR("dumpcallback 1,{}", folder);
+    // Files in a folder that another user may write are not this process's dumps.
+    std::string refusal;
+    if (!PlayerPath::createPrivateDir(folder, &refusal)) {
+        TLOG_ERROR("dumpcallback: the folder is not used: {}", refusal);
+        return;
+    }
     const QStringList names
         = QDir(QString::fromStdString(folder))
               .entryList(QStringList() << "*.dmp",

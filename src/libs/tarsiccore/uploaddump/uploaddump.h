@@ -9,13 +9,15 @@
 
 // Keeps the root folder and the credentials for crash reports (replacing earlier ones), creates
 // rootDir + "/dump/" and, once per process, installs the crash handler on that folder (the
-// folder of the first call). Always true.
+// folder of the first call). False, with a log line and no handler installed, when the folder
+// is not the user's alone (see PlayerPath::createPrivateDir).
 TARSIC_EXPORT bool installDumpHandler(const std::string& rootDir, const std::string& credentials);
 
 // Posts every readable "*.dmp" file of the latest root's "/dump/" folder, in name order, to the
 // crash collector (setting "crashCollectorHost"), or when that fails to the second one
 // ("crashCollectorHostBackup"), and deletes each one that was posted; the ".txt" side files stay.
-// Does nothing unless the setting "uploadDumpFile" is true. Runs on the start-up thread, never
+// Does nothing unless the setting "uploadDumpFile" is true, nor when the folder is not the
+// user's alone. Runs on the start-up thread, never
 // in the crash handler; stop (when given) ends it between two files.
 TARSIC_EXPORT void dumpcallback(const std::atomic<bool>* stop = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "childrun.h"
 #include "httptestserver.h"
+#include "stdoutcapture.h"
 #include "tempdir.h"
 #include "waituntil.h"
 
@@ -20,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -363,20 +367,28 @@ mode_t modeOf(const std::string& path)
 }
 
 // The SDK's folders and files are the user's alone under a wide umask, whether it makes them
-// or finds them made by an earlier run; the host's root folder keeps its own mode.
+// or finds them made by an earlier run; the host's root folder keeps its own mode, and a root
+// the SDK makes (with the folder above it) is the user's alone as well.
 TEST_F(TarsicCoreTest, TheFoldersLogAndStoreAreTheUsersAloneWhateverTheUmask)
 {
     struct Case {
         const char* name;
+        mode_t umask;
+        bool rootMade; // the SDK makes the root and the missing folder above it
         bool madeBefore; // the folders and files exist with the umask's modes
     };
-    for (const Case& c : {Case {"made by the SDK", false}, Case {"found with wider modes", true}}) {
+    for (const Case& c : {Case {"made by the SDK", 022, false, false},
+             Case {"found with wider modes", 022, false, true},
+             Case {"root made by the SDK under umask 000", 0, true, false}}) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        const std::string sdk = dir.path() + "/sdk";
+        const std::string above = dir.path() + "/host";
+        const std::string sdk = c.rootMade ? above + "/sdk" : dir.path() + "/sdk";
         const ::testing::AssertionResult child = testsupport::runInChild([&] {
-            ::umask(022);
-            ASSERT_EQ(::mkdir(sdk.c_str(), 0755), 0);
+            ::umask(c.umask);
+            if (!c.rootMade) {
+                ASSERT_EQ(::mkdir(sdk.c_str(), 0755), 0);
+            }
             if (c.madeBefore) {
                 for (const char* folder : {"/log", "/db", "/dump"})
                     ASSERT_EQ(::mkdir((sdk + folder).c_str(), 0755), 0);
@@ -395,7 +407,120 @@ TEST_F(TarsicCoreTest, TheFoldersLogAndStoreAreTheUsersAloneWhateverTheUmask)
                     EXPECT_EQ(modeOf(file), 0600u) << side;
                 }
             }
-            EXPECT_EQ(modeOf(sdk), 0755u);
+            if (c.rootMade) {
+                EXPECT_EQ(modeOf(sdk), 0700u);
+                EXPECT_EQ(modeOf(above), 0700u);
+            } else {
+                EXPECT_EQ(modeOf(sdk), 0755u);
+            }
+        });
+        EXPECT_TRUE(child);
+    }
+}
+
+// What another local user can plant before the SDK starts: a link under the store's name or a
+// side file's (followed, it would put the store, which holds the cloud token, where the link
+// points), a file of theirs there, or a folder of the SDK's that is a link, theirs, or one that
+// others may write. Each is refused with the code of what it is for and a line that says why,
+// and nothing is made where a link points.
+TEST_F(TarsicCoreTest, PlantedLinksFilesAndFoldersOfOthersAreRefused)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool canChown = ::geteuid() == 0 && nobody;
+    const uid_t other = nobody ? nobody->pw_uid : 0;
+    const gid_t otherGroup = nobody ? nobody->pw_gid : 0;
+    enum class Plant { Link, LinkToFolder, OtherUsers, OpenToOthers, OpenToGroup };
+    struct Case {
+        const char* name;
+        const char* path; // below the root
+        Plant plant;
+        int code;
+        const char* line; // in the log, or on standard output when the log cannot start
+    };
+    const std::vector<Case> cases = {
+        {"link at the store", "db/tarsiccore.db", Plant::Link, 65287, "it is a link"},
+        {"link at the store's -wal", "db/tarsiccore.db-wal", Plant::Link, 65287, "it is a link"},
+        {"link at the store's -shm", "db/tarsiccore.db-shm", Plant::Link, 65287, "it is a link"},
+        {"store of another user", "db/tarsiccore.db", Plant::OtherUsers, 65287,
+            "it is no plain file of this user"},
+        {"-wal of another user", "db/tarsiccore.db-wal", Plant::OtherUsers, 65287,
+            "it is no plain file of this user"},
+        {"db of another user", "db", Plant::OtherUsers, 65287, "it belongs to another user"},
+        {"db others may write", "db", Plant::OpenToOthers, 65287,
+            "its group or others may write to it"},
+        {"db its group may write", "db", Plant::OpenToGroup, 65287,
+            "its group or others may write to it"},
+        {"db a link to a folder", "db", Plant::LinkToFolder, 65287, "it is a link"},
+        {"log of another user", "log", Plant::OtherUsers, 65286, "it belongs to another user"},
+        {"log others may write", "log", Plant::OpenToOthers, 65286,
+            "its group or others may write to it"},
+        {"log a link to a folder", "log", Plant::LinkToFolder, 65286, "it is a link"},
+        {"dump of another user: no dumps there", "dump", Plant::OtherUsers, 0,
+            "crash dumps are not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.plant == Plant::OtherUsers && !canChown) {
+            std::printf("skipped (needs root and the user nobody): %s\n", c.name);
+            continue;
+        }
+        testsupport::TempDir dir;
+        const std::string sdk = dir.path() + "/sdk";
+        const std::string target = dir.path() + "/target"; // where a planted link points
+        const std::string planted = sdk + "/" + c.path;
+        const bool folder = std::string(c.path).find('/') == std::string::npos;
+        const ::testing::AssertionResult child = testsupport::runInChild([&] {
+            ASSERT_EQ(::mkdir(sdk.c_str(), 0700), 0);
+            if (!folder) {
+                ASSERT_EQ(::mkdir((sdk + "/db").c_str(), 0700), 0);
+            }
+            switch (c.plant) {
+            case Plant::Link:
+                ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+                break;
+            case Plant::LinkToFolder:
+                ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+                ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+                break;
+            case Plant::OtherUsers:
+                if (folder) {
+                    ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+                } else {
+                    std::ofstream(planted) << "";
+                }
+                ASSERT_EQ(::chown(planted.c_str(), other, otherGroup), 0);
+                break;
+            case Plant::OpenToOthers:
+            case Plant::OpenToGroup:
+                ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+                ASSERT_EQ(
+                    ::chmod(planted.c_str(), c.plant == Plant::OpenToOthers ? 0777 : 0770), 0);
+                break;
+            }
+            testsupport::StdoutCapture capture(dir.path() + "/stdout");
+            ASSERT_TRUE(capture.start());
+            const int code = zlInit(sdk.c_str(), "x");
+            if (auto logger = SpdLogger::getSpdLog())
+                logger->flush();
+            const std::string out = capture.stop();
+            EXPECT_EQ(code, c.code);
+            const std::string said = c.code == 65286 ? out : readFile(sdk + "/log/tarsiccore.log");
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+            EXPECT_NE(said.find(planted), std::string::npos) << said;
+            zlPing(&onPong);
+            EXPECT_EQ(g_pong.count, c.code == 0 ? 1 : 0);
+            // Nothing was made where a link points, nor put into the planted folder.
+            if (c.plant == Plant::Link) {
+                EXPECT_FALSE(exists(target));
+            }
+            if (c.plant == Plant::LinkToFolder) {
+                EXPECT_TRUE(::rmdir(target.c_str()) == 0) << "the linked folder is not empty";
+            }
+            struct stat st { };
+            ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+            if (folder && c.plant != Plant::LinkToFolder) {
+                EXPECT_TRUE(::rmdir(planted.c_str()) == 0) << "the refused folder is not empty";
+            }
         });
         EXPECT_TRUE(child);
     }
