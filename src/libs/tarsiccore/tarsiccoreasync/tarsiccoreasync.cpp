@@ -17,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 std::string TarsicCoreAsync::m_devLang = "CPP";
@@ -197,16 +200,29 @@ std::string TarsicCoreAsync::usageRecordPath(std::int64_t ms)
 
 void TarsicCoreAsync::appendUsageRecord(const ns::APIContent& content)
 {
+    // A record is uploaded and lies on disk: its request and result lose their secrets as a
+    // log line does.
+    ns::APIContent masked = content;
+    masked.data = LogMask::maskSecrets(content.data);
+    masked.result = LogMask::maskSecrets(content.result);
     nlohmann::json j;
-    ns::to_json(j, content);
+    ns::to_json(j, masked);
     const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const std::string path = usageRecordPath(content.responseTime);
     const std::string folder = sdkRootDir() + "/apicalled/";
     std::lock_guard<std::mutex> lock(m_mutex); // one line at a time
-    PlayerPath::createDir(folder);
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (!file)
+    std::string refusal;
+    if (!PlayerPath::createPrivateDir(folder, &refusal)) {
+        TLOG_ERROR("usage record not written: the folder is not used: {}", refusal);
         return;
+    }
+    const int fd = PlayerPath::openPrivateFile(path, O_WRONLY | O_APPEND);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), file);
     std::fputc('\n', file);
     std::fclose(file);

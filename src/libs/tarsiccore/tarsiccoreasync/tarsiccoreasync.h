@@ -106,8 +106,9 @@ public:
     // The usage-record file of the day of `ms` (local time): root + "/apicalled/" + disk serial
     // + "_" + "yyyy-MM-dd" + ".json".
     static std::string usageRecordPath(std::int64_t ms);
-    // Appends the record as one compact JSON line to the file of its response time's day
-    // (folder created when missing); a file that cannot be opened leaves it unwritten.
+    // Appends the record, its request and result masked as in the log, as one compact JSON line
+    // to the file of its response time's day (folder 0700 and file 0600, made when missing); a
+    // folder or file that is not the user's alone, or cannot be opened, leaves it unwritten.
     static void appendUsageRecord(const ns::APIContent& content);
 
 private:

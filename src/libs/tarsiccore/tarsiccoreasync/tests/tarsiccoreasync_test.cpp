@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -169,10 +171,19 @@ TEST(TarsicCoreAsyncTest, SearchWrapperForwardsEachAnswer)
     TarsicCoreAsync::searchWrapper("zlSearchRangeIpAsync", ResultCallback())(0, "dropped");
 }
 
+mode_t modeOf(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The records are the user's alone whatever the umask (folder 0700, files 0600), and a record's
+// request and result lose their secrets as a log line does.
 TEST(TarsicCoreAsyncTest, UsageRecordsAreAppendedOneLinePerRecordAndDay)
 {
     testsupport::TempDir dir;
     const ::testing::AssertionResult child = testsupport::runInChild([&] {
+        ::umask(0);
         const std::string root = dir.path() + "/sdk";
         ASSERT_EQ(zlInit((root + "/").c_str(), "usage-credentials"), 0);
         const std::int64_t day = QuilTime::getDateBeginTime("2024-03-09");
@@ -185,6 +196,8 @@ TEST(TarsicCoreAsyncTest, UsageRecordsAreAppendedOneLinePerRecordAndDay)
         TarsicCoreAsync::appendUsageRecord(record);
         record.code = 65349;
         record.responseTime = day + 2000;
+        record.data = R"({"sn":"SN-1","password":"usage-secret-1"})";
+        record.result = R"({"onSuccess":{"token":"usage-secret-2"}})";
         TarsicCoreAsync::appendUsageRecord(record);
         record.responseTime = day + 86400 * 1000 + 5; // the next day
         TarsicCoreAsync::appendUsageRecord(record);
@@ -200,7 +213,13 @@ TEST(TarsicCoreAsyncTest, UsageRecordsAreAppendedOneLinePerRecordAndDay)
         EXPECT_EQ(a["code"], 0);
         EXPECT_EQ(a["sn"], "SN-1");
         EXPECT_EQ(a["data"], u8"{\"name\":\"屏幕\"}");
-        EXPECT_EQ(nlohmann::json::parse(lines[1])["code"], 65349);
+        const nlohmann::json b = nlohmann::json::parse(lines[1]);
+        EXPECT_EQ(b["code"], 65349);
+        EXPECT_EQ(b["data"], R"({"password":"******","sn":"SN-1"})");
+        EXPECT_EQ(b["result"], R"({"onSuccess":{"token":"******"}})");
+        EXPECT_EQ(lines[1].find("usage-secret"), std::string::npos) << lines[1];
+        EXPECT_EQ(modeOf(root + "/apicalled"), 0700u);
+        EXPECT_EQ(modeOf(first), 0600u);
         EXPECT_EQ(lines[0].find(' '), std::string::npos); // compact
         std::ifstream next(TarsicCoreAsync::usageRecordPath(day + 86400 * 1000 + 5));
         std::stringstream text;
