@@ -137,6 +137,14 @@ long long Settings::number(const std::string& key, long long fallback)
     return it->get<long long>();
 }
 
+long long Settings::boundMs(const std::string& key, long long fallback)
+{
+    const long long value = number(key, fallback);
+    if (value <= 0)
+        return fallback;
+    return value < maxBoundMs ? value : maxBoundMs;
+}
+
 std::string Settings::exactText(const std::string& key, const std::string& fallback)
 {
     if (const char* value = overrideOf(key))

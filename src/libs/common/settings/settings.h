@@ -17,6 +17,12 @@ public:
     static std::string text(const std::string& key, const std::string& fallback = {});
     static bool flag(const std::string& key, bool fallback);
     static long long number(const std::string& key, long long fallback);
+    // A bound in milliseconds: number(key, fallback), a value that is not positive taking the
+    // fallback and a larger one than maxBoundMs (a user's way to switch a check off) acting as
+    // maxBoundMs, so that the nanoseconds it is compared in cannot overflow.
+    static long long boundMs(const std::string& key, long long fallback);
+    // About 24.8 days; also fits whole seconds and milliseconds into an int.
+    static constexpr long long maxBoundMs = 2147483000;
 
     // Like text and flag, but a file value of another JSON type (a number for a text, a text
     // or number for a flag) is ignored and the fallback stays. Overrides apply as above.

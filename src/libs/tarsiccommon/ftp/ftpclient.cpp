@@ -119,15 +119,9 @@ curl_socket_t openSocket(void* stop, curlsocktype, curl_sockaddr* address)
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// A bound from the settings: a value that is not positive takes the default, and a larger one
-// than FtpClient::maxTimeoutMs (a user's way to switch a check off) acts as that maximum, so that
-// neither the whole seconds nor the nanoseconds it is compared in overflow.
 long long boundSetting(const char* key, long long fallback)
 {
-    const long long value = Settings::number(key, fallback);
-    if (value <= 0)
-        return fallback;
-    return value < FtpClient::maxTimeoutMs ? value : FtpClient::maxTimeoutMs;
+    return Settings::boundMs(key, fallback);
 }
 
 long long commandWaitMs()

@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "ftp/iftpclient.h"
+#include "settings/settings.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccommon_global.h"
 
@@ -50,7 +51,7 @@ public:
     static constexpr long long stallTimeoutDefaultMs = 30000;
     // The largest value each of the three bounds takes (about 24.8 days); a larger setting
     // acts as this.
-    static constexpr long long maxTimeoutMs = 2147483000;
+    static constexpr long long maxTimeoutMs = Settings::maxBoundMs;
 
     FtpClient();
     ~FtpClient() override;

@@ -24,8 +24,7 @@ template <typename F> void guardedSearchCallback(const std::string& ip, F&& f)
 
 std::chrono::milliseconds UdpHelper::answerWindow()
 {
-    const long long value = Settings::number(answerWindowKey, answerWindowDefaultMs);
-    return std::chrono::milliseconds(value > 0 ? value : answerWindowDefaultMs);
+    return std::chrono::milliseconds(Settings::boundMs(answerWindowKey, answerWindowDefaultMs));
 }
 
 UdpHelper::UdpHelper()

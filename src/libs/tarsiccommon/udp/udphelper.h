@@ -34,7 +34,8 @@ public:
     static constexpr const char* broadcastAddress = "255.255.255.255";
     static constexpr const char* answerWindowKey = "searchAnswerWindowMs";
     static constexpr long long answerWindowDefaultMs = 10000;
-    // The setting's value; one that is not positive reads as the default.
+    // The setting's value; one that is not positive reads as the default, and one above
+    // Settings::maxBoundMs as that.
     static std::chrono::milliseconds answerWindow();
 
 private:

@@ -186,18 +186,18 @@ void SerchTerminal::handleAnswer(
     }
     // The address the answer came from is the one the SDK reaches the terminal at, unless it
     // has a session: anyone on the LAN can send an answer, and the session's transfers must
-    // keep going to the terminal it was opened with.
+    // keep going to the terminal it was opened with, as the product it was opened with.
     record.ip = ip;
-    const bool keepAddress = hasSession(record.sn);
-    if (keepAddress) {
-        TLOG_WARN("SerchTerminal answer from {} does not change the stored address or ports of "
-                  "a terminal with a session",
+    const bool keepSession = hasSession(record.sn);
+    if (keepSession) {
+        TLOG_WARN("SerchTerminal answer from {} does not change the stored address, ports or "
+                  "product name of a terminal with a session",
             ip);
     }
     std::string text;
     RequestGuard::guard(
         [&] {
-            TerminalRecordStore::storeSearchAnswer(m_dataManager, record, document, keepAddress);
+            TerminalRecordStore::storeSearchAnswer(m_dataManager, record, document, keepSession);
             TerminalRecordStore::addStoredDetails(m_dataManager, record);
             nlohmann::json reply;
             ns::to_json(reply, record);

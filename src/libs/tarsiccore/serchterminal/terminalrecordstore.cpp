@@ -76,7 +76,7 @@ void fillDetails(const Getter& get, ns::SearchResponseData& record)
 } // namespace
 
 void TerminalRecordStore::storeSearchAnswer(IDataManager& store,
-    const ns::SearchResponseData& answer, const nlohmann::json& document, bool keepAddress)
+    const ns::SearchResponseData& answer, const nlohmann::json& document, bool keepSession)
 {
     std::map<Field, std::string> fields {
         {Field::sn, answer.sn},
@@ -98,9 +98,11 @@ void TerminalRecordStore::storeSearchAnswer(IDataManager& store,
     auto rotation = document.is_object() ? document.find("rotation") : document.end();
     if (document.is_object() && rotation != document.end() && rotation->is_number())
         fields[Field::rotation] = std::to_string(rotation->get<std::int64_t>());
-    if (keepAddress) {
-        for (Field field :
-            {Field::ip, Field::tcpPort, Field::ftpPort, Field::syssetTcpPort, Field::syssetFtpPort})
+    // What a session depends on: where the terminal is reached and, through its product name,
+    // the update's FTP port, account, path and install channel.
+    if (keepSession) {
+        for (Field field : {Field::ip, Field::tcpPort, Field::ftpPort, Field::syssetTcpPort,
+                 Field::syssetFtpPort, Field::productName})
             fields.erase(field);
     }
     store.setMapValueFromSN(answer.sn, fields);

@@ -14,9 +14,10 @@ public:
     // Stores the fields a search answer carries (product, size, rotation, alias, log-in flag,
     // ports, key, platform, privacy, address, logged-in accounts) in the terminal's row;
     // "rotation" is taken from the answer's own JSON when it holds a number there. With
-    // keepAddress the stored address and the four ports stay as they are.
+    // keepSession (a terminal with a session) the stored address, the four ports and the
+    // product name stay as they are.
     static void storeSearchAnswer(IDataManager& store, const ns::SearchResponseData& answer,
-        const nlohmann::json& document, bool keepAddress = false);
+        const nlohmann::json& document, bool keepSession = false);
 
     // Adds what the store keeps beside a search answer: the firmware, package, product,
     // capability and mosaic texts, the screen-log fields, whether the host remembers a password

@@ -12,6 +12,8 @@
 #include "layouttemplates/layouttemplates.h"
 #include "logupload/logsdownloadandupload.h"
 #include "programeditor/programeditor.h"
+#include "settings/settings.h"
+#include "udp/udphelper.h"
 
 #include "callbackrecorder.h"
 #include "netns.h"
@@ -321,8 +323,9 @@ void sendAnswer(const std::string& from, const std::string& to, const std::strin
 
 std::string answerNaming(const std::string& sn, int ftpPort)
 {
-    return nlohmann::json {{"sn", sn}, {"productName", "moved"}, {"tcpPort", 17603},
-        {"ftpPort", ftpPort}, {"syssetTcpPort", 17605}, {"syssetFtpPort", ftpPort}}
+    return nlohmann::json {{"sn", sn}, {"productName", "moved"}, {"aliasName", "answered"},
+        {"tcpPort", 17603}, {"ftpPort", ftpPort}, {"syssetTcpPort", 17605},
+        {"syssetFtpPort", ftpPort}}
         .dump();
 }
 
@@ -332,9 +335,10 @@ bool reportsSn(const testsupport::RecordedAnswer& a, const std::string& sn)
     return a.code == 0 && document.is_object() && document.value("sn", "") == sn;
 }
 
-// Unsolicited answers: a terminal with a session keeps its address and ports (the host still
-// hears the answer), an answer past the window after the search changes nothing, and a
-// terminal without a session still moves with a fresh answer.
+// Unsolicited answers: a terminal with a session keeps its address, ports and product name (the
+// host still hears the answer, and its other fields are stored), an answer past the window
+// after the search changes nothing, and a terminal without a session still moves with a fresh
+// answer.
 TEST(SerchTerminalSearch, AnswersMoveOnlyTerminalsWithoutASessionAndOnlyWithinTheWindow)
 {
     TARSIC_RUN_IN_NETNS();
@@ -366,8 +370,8 @@ TEST(SerchTerminalSearch, AnswersMoveOnlyTerminalsWithoutASessionAndOnlyWithinTh
         db.setMapValueFromSN(sn,
             {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.2"},
                 {TarsicFieldName::tcpPort, "16603"}, {TarsicFieldName::ftpPort, "2121"},
-                {TarsicFieldName::syssetTcpPort, "16605"},
-                {TarsicFieldName::syssetFtpPort, "2122"}});
+                {TarsicFieldName::syssetTcpPort, "16605"}, {TarsicFieldName::syssetFtpPort, "2122"},
+                {TarsicFieldName::productName, "Player"}, {TarsicFieldName::aliasName, "before"}});
         TarsicCoreCommon::setTerminalStates(
             sn, TCP_MODE_COMMAND, c.loggedIn ? LoginedBySelf : NotConnected);
         CallbackRecorder rec;
@@ -385,13 +389,46 @@ TEST(SerchTerminalSearch, AnswersMoveOnlyTerminalsWithoutASessionAndOnlyWithinTh
         }
         const std::map<TarsicFieldName, std::string> moved {{TarsicFieldName::ip, "127.0.0.1"},
             {TarsicFieldName::tcpPort, "17603"}, {TarsicFieldName::ftpPort, "3131"},
-            {TarsicFieldName::syssetTcpPort, "17605"}, {TarsicFieldName::syssetFtpPort, "3131"}};
+            {TarsicFieldName::syssetTcpPort, "17605"}, {TarsicFieldName::syssetFtpPort, "3131"},
+            {TarsicFieldName::productName, "moved"}};
         const std::map<TarsicFieldName, std::string> kept {{TarsicFieldName::ip, "127.0.0.2"},
             {TarsicFieldName::tcpPort, "16603"}, {TarsicFieldName::ftpPort, "2121"},
-            {TarsicFieldName::syssetTcpPort, "16605"}, {TarsicFieldName::syssetFtpPort, "2122"}};
+            {TarsicFieldName::syssetTcpPort, "16605"}, {TarsicFieldName::syssetFtpPort, "2122"},
+            {TarsicFieldName::productName, "Player"}};
         for (const auto& [field, value] : c.moves ? moved : kept)
             EXPECT_EQ(db.getStringFromSN(sn, field), value) << DataManager::getField(field);
+        // The fields a session does not depend on follow every answer that is taken.
+        EXPECT_EQ(
+            db.getStringFromSN(sn, TarsicFieldName::aliasName), c.reported ? "answered" : "before");
         TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, NotConnected);
+    }
+    ::unsetenv("TARSIC_SEARCH_ANSWER_WINDOW_MS");
+}
+
+// A window above the bound of the settings acts as the bound: the time since the search is
+// compared in nanoseconds, and 1e13 ms of them overflowed, so that every answer was dropped.
+TEST(SerchTerminalSearch, AWindowAboveTheBoundStillTakesAnswers)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::PeerNamespace peer;
+    TerminalFleet fleet(peer, "sw", "10.203.10", 1, terminalPayload, false);
+    ASSERT_TRUE(fleet.ok()) << fleet.error();
+    useAdapter(fleet);
+    Store store;
+    DataManager& db = DataManager::getInstance();
+    SerchTerminal search(db, SerchTerminal::Ports {});
+    int n = 0;
+    for (const char* window : {"10000000000000", "9223372036854775807"}) {
+        SCOPED_TRACE(window);
+        ::setenv("TARSIC_SEARCH_ANSWER_WINDOW_MS", window, 1);
+        EXPECT_EQ(UdpHelper::answerWindow(), std::chrono::milliseconds(Settings::maxBoundMs));
+        const std::string sn = "WINDOW" + std::to_string(++n);
+        CallbackRecorder rec;
+        search.serchTerminal(rec.callback(), false, "255.255.255.255", 16601);
+        sendAnswer("127.0.0.1", fleet.hostAddress(), answerNaming(sn, 3131));
+        EXPECT_TRUE(rec.waitForAnswer(
+            [&](const testsupport::RecordedAnswer& a) { return reportsSn(a, sn); }, 5s));
+        EXPECT_EQ(db.getStringFromSN(sn, TarsicFieldName::productName), "moved");
     }
     ::unsetenv("TARSIC_SEARCH_ANSWER_WINDOW_MS");
 }
