@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run-demo as a user starts it without a display (Xvfb, the simulated terminals in
 # namespaces of its own), from the existing build: one SIGTERM to the script ends every process
-# it started, also a SIGTERM that comes at once after the start, and a demo that outlives its
-# SIGTERM is killed (--lan too). The processes are found by a marker in their environment, which
+# it started, also a SIGTERM that comes at once after the start or during the build, and a demo
+# that outlives its SIGTERM is killed (--lan too). The processes are found by a marker in their environment, which
 # each of them inherits.
 #
 #   rundemostop.sh SOURCE_DIR BUILD_DIR
@@ -98,6 +98,46 @@ for delay in 0 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2 0.4; do
   wait "$script" || true
 done
 echo "a SIGTERM at once after the start ends everything"
+
+# A SIGTERM during a slow build (a cmake on the path that stands for a compile of minutes, with
+# a process below it) ends the build within 5 s, and the demo is not started.
+slow="$work/slowcmake"
+mkdir -p "$slow"
+cat >"$slow/cmake" <<'BUILD'
+#!/usr/bin/env bash
+touch "$TARSIC_RUNDEMO_BUILD_STARTED"
+sleep 600
+BUILD
+chmod +x "$slow/cmake"
+marker="rundemo-$$-$RANDOM-build"
+env -u DISPLAY -u WAYLAND_DISPLAY TARSIC_RUNDEMO_MARKER="$marker" BUILD_DIR="$work/slowbuild" \
+  TARSIC_RUNDEMO_BUILD_STARTED="$work/build-started" PATH="$slow:$PATH" \
+  "$source_dir/scripts/run-demo" >"$work/output" 2>&1 &
+script=$!
+for _ in $(seq 1200); do
+  [ -e "$work/build-started" ] && break
+  kill -0 "$script" 2>/dev/null || break
+  sleep 0.05
+done
+[ -e "$work/build-started" ] || { echo "FAILED: the slow build did not start"; cat "$work/output"; exit 1; }
+echo "building: $(marked | tr '\n' ';')"
+kill -TERM "$script"
+start=$(date +%s%N)
+left=$(marked)
+while [ -n "$left" ] && [ $(($(date +%s%N) - start)) -lt 5000000000 ]; do
+  sleep 0.05
+  left=$(marked)
+done
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+if [ -n "$left" ]; then
+  echo "FAILED: the build was alive ${elapsed_ms} ms after SIGTERM: $(echo "$left" | tr '\n' ';')"
+  cat "$work/output"
+  exit 1
+fi
+status=0
+wait "$script" || status=$?
+[ "$status" -eq 143 ] || { echo "FAILED: the script exited with $status"; cat "$work/output"; exit 1; }
+echo "a SIGTERM during the build ends it (${elapsed_ms} ms) and the script"
 
 # A demo that takes no notice of its SIGTERM, on the real-network path with a display of its own
 # (so no Xvfb): killed a few seconds later, and the script ends.
