@@ -119,14 +119,9 @@ curl_socket_t openSocket(void* stop, curlsocktype, curl_sockaddr* address)
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-long long boundSetting(const char* key, long long fallback)
-{
-    return Settings::boundMs(key, fallback);
-}
-
 long long commandWaitMs()
 {
-    return boundSetting(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs);
+    return Settings::boundMs(FtpClient::connectTimeoutKey, FtpClient::connectTimeoutDefaultMs);
 }
 
 // How long libcurl waits for any reply on the handle, in the whole seconds it counts.
@@ -149,13 +144,13 @@ void applyBounds(CURL* curl, long long replyWaitMs)
     waitForRepliesUpTo(curl, replyWaitMs);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
         static_cast<long>(
-            boundSetting(FtpClient::acceptTimeoutKey, FtpClient::acceptTimeoutDefaultMs)));
+            Settings::boundMs(FtpClient::acceptTimeoutKey, FtpClient::acceptTimeoutDefaultMs)));
 }
 
 std::chrono::milliseconds stallTimeout()
 {
     return std::chrono::milliseconds(
-        boundSetting(FtpClient::stallTimeoutKey, FtpClient::stallTimeoutDefaultMs));
+        Settings::boundMs(FtpClient::stallTimeoutKey, FtpClient::stallTimeoutDefaultMs));
 }
 
 } // namespace

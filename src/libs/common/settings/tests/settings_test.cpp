@@ -53,6 +53,35 @@ TEST_F(SettingsTest, MissingOrBrokenFileGivesFallbacks)
     EXPECT_EQ(Settings::number("retries", 7), 7);
 }
 
+// The bounds of the FTP transfers and the discovery window: above the cap a value acts as the
+// cap (1e13 ms overflowed the nanoseconds it is compared in), and one that is not positive as
+// the default.
+TEST_F(SettingsTest, BoundsTakeAtMostTheCap)
+{
+    struct Case {
+        const char* file;
+        long long expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"b":1500})", 1500},
+        {R"({"b":2147483000})", Settings::maxBoundMs},
+        {R"({"b":2147483001})", Settings::maxBoundMs},
+        {R"({"b":10000000000000})", Settings::maxBoundMs},
+        {R"({"b":9223372036854775807})", Settings::maxBoundMs},
+        {R"({"b":0})", 77},
+        {R"({"b":-5})", 77},
+        {R"({})", 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file);
+        EXPECT_EQ(Settings::boundMs("b", 77), c.expected);
+    }
+    setenv("TARSIC_B", "10000000000000", 1);
+    EXPECT_EQ(Settings::boundMs("b", 77), Settings::maxBoundMs);
+    unsetenv("TARSIC_B");
+}
+
 TEST_F(SettingsTest, ExactReadersIgnoreValuesOfAnotherType)
 {
     write(R"({"version":3,"uploadDumpFile":"true","buryPoint":1,"name":"n","on":false})");
