@@ -283,6 +283,33 @@ std::string maskText(const std::string& text)
     return out;
 }
 
+// Tells whether a text is JSON, and where the parser stopped when it is not, without building
+// the document: the parser keeps its own stack, so a deep text costs no recursion.
+struct JsonCheck {
+    using Json = nlohmann::json;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    // The parser's last token is the text it stopped in: only its position is kept.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
+    {
+        errorAt = position;
+        return false;
+    }
+
+    std::size_t errorAt = 0;
+};
+
 bool isUrlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -336,13 +363,25 @@ std::string LogMask::lengthOnly(std::string_view text)
     return std::string(mask) + " (" + std::to_string(text.size()) + " bytes)";
 }
 
-std::string LogMask::maskErrorText(const std::string& what, std::string_view source)
+std::string LogMask::maskErrorText(const std::string& what)
 {
-    static constexpr std::string_view kLastRead = "; last read: ";
-    const std::size_t at = what.find(kLastRead);
-    if (at == std::string::npos || !mayHoldSecret(source))
-        return what;
-    return what.substr(0, at) + std::string(kLastRead) + mask;
+    const std::size_t at = what.find("; last read: ");
+    return at == std::string::npos ? what : what.substr(0, at);
+}
+
+std::string LogMask::maskRequest(const std::string& text)
+{
+    JsonCheck check;
+    bool valid = false;
+    try {
+        valid = nlohmann::json::sax_parse(text, &check);
+    } catch (...) {
+        valid = false;
+    }
+    if (!valid)
+        return std::string(mask) + " (" + std::to_string(text.size()) + " bytes, no JSON from byte "
+            + std::to_string(check.errorAt) + ")";
+    return maskSecrets(text);
 }
 
 std::string LogMask::maskSecrets(const std::string& text)

@@ -94,18 +94,16 @@ TEST(LogMask, DeepTextIsMaskedWithoutRecursion)
     EXPECT_TRUE(masked == request("******", "******"));
 }
 
-// A library error about a text that may hold a secret loses its last-read quote; other errors
-// keep it for the reader of the log.
-TEST(LogMask, ErrorTextsHideWhatTheyLastReadOfASecretText)
+// A library error loses its last-read quote, whatever text it is about: the quote is the text the
+// parser stopped in, which can be a secret's value. An error without one stays whole.
+TEST(LogMask, ErrorTextsLoseWhatTheyLastRead)
 {
     const std::string what = "[json.exception.parse_error.101] parse error at line 1, column 34: "
                              "syntax error while parsing value - invalid string: missing closing "
-                             "quote; last read: '\"s3cret'";
-    EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","password":"s3cret)"),
-        what.substr(0, what.find("; last read: ")) + "; last read: ******");
-    EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","name":"s3cret)"), what);
+                             "quote; last read: '\"s3cret'; expected end of input";
+    EXPECT_EQ(LogMask::maskErrorText(what), what.substr(0, what.find("; last read: ")));
     const std::string noQuote = "[json.exception.type_error.302] type must be string, but is null";
-    EXPECT_EQ(LogMask::maskErrorText(noQuote, R"({"password":1})"), noQuote);
+    EXPECT_EQ(LogMask::maskErrorText(noQuote), noQuote);
 }
 
 // Texts with secrets the mask must hide wherever they stand, each beside a plain value that must
@@ -165,6 +163,44 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
         return "case" + std::to_string(info.index);
     });
 
+// A request (or a reply read as one) is masked when it is JSON; any other text is told by its
+// length and the byte the parser stopped at, since its secrets cannot be told by their keys.
+struct RequestCase {
+    const char* name;
+    std::string input;
+    std::string shown;
+};
+
+class LogMaskRequests : public ::testing::TestWithParam<RequestCase> { };
+
+TEST_P(LogMaskRequests, AJsonRequestIsMaskedAnyOtherToldByItsLength)
+{
+    const RequestCase& c = GetParam();
+    EXPECT_EQ(LogMask::maskRequest(c.input), c.shown) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogMaskRequests,
+    ::testing::Values(
+        RequestCase {"JSON without a secret", R"({"sn":"A1","b":2})", R"({"sn":"A1","b":2})"},
+        RequestCase {"JSON with a password", R"({"sn":"A1","password":"pw-1"})",
+            R"({"password":"******","sn":"A1"})"},
+        RequestCase {"a single-quoted request (a script's dictionary)",
+            "{'sn':'A1','password':'pw-2'}", "****** (29 bytes, no JSON from byte 2)"},
+        RequestCase {
+            "bare keys", R"({sn:"A1",password:"pw-3"})", "****** (25 bytes, no JSON from byte 2)"},
+        RequestCase {"= for :", R"({"sn"="A1","password"="pw-4"})",
+            "****** (29 bytes, no JSON from byte 6)"},
+        RequestCase {"a request cut in the middle of its password",
+            R"({"sn":"A1","password":"pw-cu)", "****** (28 bytes, no JSON from byte 29)"},
+        RequestCase {"a cloud reply cut inside its token", R"({"data":{"token":"TOK-9f3c)",
+            "****** (26 bytes, no JSON from byte 27)"},
+        RequestCase {"text after the JSON", R"({"sn":"A1"} password=pw-5)",
+            "****** (25 bytes, no JSON from byte 13)"},
+        RequestCase {"an empty text", "", "****** (0 bytes, no JSON from byte 1)"}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
 // The token loginCumora answers is the whole answer; it is told by its length.
 TEST(LogMask, ABareCredentialIsToldByItsLength)
 {
@@ -182,7 +218,7 @@ TEST(LogMask, ParserErrorsAboutNewSecretKeysLoseTheirQuote)
                                  "while parsing value - invalid string: missing closing quote; "
                                  "last read: '\""
             + source.substr(source.rfind('"') + 1) + "'";
-        const std::string shown = LogMask::maskErrorText(what, source);
+        const std::string shown = LogMask::maskErrorText(what);
         EXPECT_EQ(shown.find(source.substr(source.rfind('"') + 1)), std::string::npos) << shown;
         EXPECT_NE(shown.find("missing closing quote"), std::string::npos);
     }
