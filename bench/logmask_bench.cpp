@@ -1,6 +1,6 @@
-// What the log's mask costs on a request nested far deeper than the SDK reads (about 400 KB,
-// a password beside it): the request's form for a begin line (a check that it is JSON, then the
-// mask) beside the mask alone, measured in the same run.
+// What the log's mask costs on a request of about 400 KB with a password beside it, nested far
+// deeper than the SDK reads or of a shape it reads: the request's form for a begin line
+// (maskRequest) beside the mask alone (maskSecrets), measured in the same run.
 
 #include "logmask/logmask.h"
 
@@ -25,6 +25,33 @@ const std::string& deepRequest()
     return text;
 }
 
+// A request of the same size the SDK reads: a program's pages with a password beside them.
+const std::string& flatRequest()
+{
+    static const std::string text = [] {
+        std::string t = R"({"sn":"T1","password":"pw","pages":[)";
+        for (int i = 0; t.size() < 400 * 1024; ++i)
+            t += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i)
+                + R"(,"name":"page","widgets":[{"type":"text","value":"hello"}]})";
+        return t + "]}";
+    }();
+    return text;
+}
+
+void BM_MaskSecretsFlatRequest(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LogMask::maskSecrets(flatRequest()));
+    state.counters["bytes"] = static_cast<double>(flatRequest().size());
+}
+
+void BM_MaskRequestFlatRequest(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LogMask::maskRequest(flatRequest()));
+    state.counters["bytes"] = static_cast<double>(flatRequest().size());
+}
+
 void BM_MaskSecretsDeepRequest(benchmark::State& state)
 {
     for (auto _ : state)
@@ -43,5 +70,7 @@ void BM_MaskRequestDeepRequest(benchmark::State& state)
 
 BENCHMARK(BM_MaskSecretsDeepRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaskRequestDeepRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskSecretsFlatRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskRequestFlatRequest)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -310,6 +310,17 @@ struct JsonCheck {
     std::size_t errorAt = 0;
 };
 
+// A parsed text (doc) as the log shows it: an object or array walked and written back compact,
+// any other value masked as text.
+std::string maskedDocument(nlohmann::json& doc, const std::string& text)
+{
+    if (doc.is_object() || doc.is_array()) {
+        maskTree(doc);
+        return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    return LogMask::withoutQueries(maskText(text));
+}
+
 bool isUrlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -371,17 +382,25 @@ std::string LogMask::maskErrorText(const std::string& what)
 
 std::string LogMask::maskRequest(const std::string& text)
 {
+    const std::string length = std::string(mask) + " (" + std::to_string(text.size()) + " bytes";
+    // The SDK refuses such a request unread; its log line need not read it either.
+    if (JsonDepth::exceeds(text, JsonDepth::limit))
+        return length + ", nested deeper than " + std::to_string(JsonDepth::limit) + " levels)";
     JsonCheck check;
-    bool valid = false;
     try {
-        valid = nlohmann::json::sax_parse(text, &check);
+        if (!mayHoldSecret(text)) {
+            if (nlohmann::json::sax_parse(text, &check))
+                return text;
+        } else if (nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+                   !doc.is_discarded()) {
+            return maskedDocument(doc, text);
+        } else {
+            nlohmann::json::sax_parse(text, &check);
+        }
     } catch (...) {
-        valid = false;
+        return mask;
     }
-    if (!valid)
-        return std::string(mask) + " (" + std::to_string(text.size()) + " bytes, no JSON from byte "
-            + std::to_string(check.errorAt) + ")";
-    return maskSecrets(text);
+    return length + ", no JSON from byte " + std::to_string(check.errorAt) + ")";
 }
 
 std::string LogMask::maskSecrets(const std::string& text)
@@ -393,10 +412,8 @@ std::string LogMask::maskSecrets(const std::string& text)
         return withoutQueries(maskText(text));
     try {
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-        if (!doc.is_discarded() && (doc.is_object() || doc.is_array())) {
-            maskTree(doc);
-            return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        }
+        if (!doc.is_discarded())
+            return maskedDocument(doc, text);
         return withoutQueries(maskText(text));
     } catch (...) {
         // Never let a log line's preparation fail; say nothing rather than leak.

@@ -35,7 +35,8 @@ public:
     // masked as maskSecrets does; any other text by its length and the byte the parser stopped
     // at, "****** (N bytes, no JSON from byte P)". Without its JSON structure a secret cannot
     // be told by its key: a script's dictionary quotes with ', a hand-written one leaves keys
-    // bare or writes = for :.
+    // bare or writes = for :. A text nested deeper than JsonDepth::limit, which the SDK refuses
+    // unread, is told by its length too ("****** (N bytes, nested deeper than 128 levels)").
     static std::string maskRequest(const std::string& text);
 
     // A text that holds a JSON library error (an exception text, an answer carrying one) fit

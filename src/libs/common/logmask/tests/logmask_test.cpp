@@ -196,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskRequests,
             "****** (26 bytes, no JSON from byte 27)"},
         RequestCase {"text after the JSON", R"({"sn":"A1"} password=pw-5)",
             "****** (25 bytes, no JSON from byte 13)"},
-        RequestCase {"an empty text", "", "****** (0 bytes, no JSON from byte 1)"}),
+        RequestCase {"an empty text", "", "****** (0 bytes, no JSON from byte 1)"},
+        RequestCase {"nested deeper than the SDK reads",
+            R"({"password":"pw-6","d":)" + std::string(200, '[') + std::string(200, ']') + "}",
+            "****** (424 bytes, nested deeper than 128 levels)"}),
     [](const ::testing::TestParamInfo<RequestCase>& info) {
         return "case" + std::to_string(info.index);
     });
