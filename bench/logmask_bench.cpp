@@ -66,11 +66,20 @@ void BM_MaskRequestDeepRequest(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(deepRequest().size());
 }
 
+// The request of an ordinary call, without a secret: what every begin line pays.
+void BM_MaskRequestSmallRequest(benchmark::State& state)
+{
+    const std::string small = R"({"sn":"BENCH-0001","volume":30})";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LogMask::maskRequest(small));
+}
+
 } // namespace
 
 BENCHMARK(BM_MaskSecretsDeepRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaskRequestDeepRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaskSecretsFlatRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaskRequestFlatRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskRequestSmallRequest);
 
 BENCHMARK_MAIN();

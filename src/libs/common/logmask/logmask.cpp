@@ -382,10 +382,11 @@ std::string LogMask::maskErrorText(const std::string& what)
 
 std::string LogMask::maskRequest(const std::string& text)
 {
-    const std::string length = std::string(mask) + " (" + std::to_string(text.size()) + " bytes";
+    const auto length
+        = [&text] { return std::string(mask) + " (" + std::to_string(text.size()) + " bytes"; };
     // The SDK refuses such a request unread; its log line need not read it either.
     if (JsonDepth::exceeds(text, JsonDepth::limit))
-        return length + ", nested deeper than " + std::to_string(JsonDepth::limit) + " levels)";
+        return length() + ", nested deeper than " + std::to_string(JsonDepth::limit) + " levels)";
     JsonCheck check;
     try {
         if (!mayHoldSecret(text)) {
@@ -400,7 +401,7 @@ std::string LogMask::maskRequest(const std::string& text)
     } catch (...) {
         return mask;
     }
-    return length + ", no JSON from byte " + std::to_string(check.errorAt) + ")";
+    return length() + ", no JSON from byte " + std::to_string(check.errorAt) + ")";
 }
 
 std::string LogMask::maskSecrets(const std::string& text)
