@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,53 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskRequests,
     [](const ::testing::TestParamInfo<RequestCase>& info) {
         return "case" + std::to_string(info.index);
     });
+
+// A request without a secret is shown as it is exactly when the JSON library reads it: edge
+// cases of the grammar, then random changes of a few valid texts.
+TEST(LogMask, ARequestIsShownExactlyWhenTheLibraryReadsIt)
+{
+    const auto agrees = [](const std::string& text) {
+        if (LogMask::mayHoldSecret(text))
+            return true;
+        return (LogMask::maskRequest(text) == text) == nlohmann::json::accept(text);
+    };
+    const std::vector<std::string> edges = {"", " ", "{}", "[]", "[1,]", "{,}", R"({"a":})",
+        R"({"a" 1})", R"({"a":1,})", "[01]", "[-]", "[-0]", "[1.]", "[.5]", "[1e]", "[1e+]",
+        "[1E-2]", "[1e999]", "[-1e999]", "[123456789012345678901234567890]",
+        "[18446744073709551615]", "[18446744073709551616]", "[-9223372036854775809]", "tru",
+        "true ", "nul", "[null,false,true]", R"("\u0041")", R"("\uD83D\uDE00")", R"("\uD83D")",
+        R"("\uDE00")", R"("\uD83Dx")", R"("\u00g1")", R"("\x")", "\"a\tb\"", "\"\xc3\xa9\"",
+        "\"\xc3\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\xEF\xBB\xBF{}", "\xEF\xBB{}",
+        "{} {}", "[[[]]]", "[[[]]", "{\"a\":[{\"b\":null}]}", std::string("[\"\0\"]", 5), "[1]\n",
+        "\t[1]\r\n", "[1 2]", "{\"a\":1 \"b\":2}", "'a'", "[\"\\/\"]"};
+    for (const std::string& text : edges)
+        EXPECT_TRUE(agrees(text)) << text;
+    const std::vector<std::string> seeds
+        = {R"({"sn":"A1","volume":30,"list":[1,-2.5e3,true,null]})",
+            R"([{"a":"\u00e9\n"},{"b":[[],{}]},"终端"])"};
+    const std::string bytes = "{}[]\":,.-+eE0123456789tfnu\\ \x7f\xc3\xa9\xff";
+    std::uint32_t state = 12345;
+    const auto random = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = seeds[random() % seeds.size()];
+        for (int changes = 1 + random() % 3; changes > 0; --changes) {
+            const std::size_t at = random() % (text.size() + 1);
+            switch (random() % 3) {
+            case 0:
+                text.insert(at, 1, bytes[random() % bytes.size()]);
+                break;
+            case 1:
+                if (at < text.size())
+                    text.erase(at, 1);
+                break;
+            default:
+                if (at < text.size())
+                    text[at] = bytes[random() % bytes.size()];
+            }
+        }
+        ASSERT_TRUE(agrees(text)) << text;
+    }
+}
 
 // The token loginCumora answers is the whole answer; it is told by its length.
 TEST(LogMask, ABareCredentialIsToldByItsLength)
