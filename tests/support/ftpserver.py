@@ -28,6 +28,7 @@ for it in between. Knobs, each for one kind of test:
 --late-confirm S     the reply that confirms a stored or sent file (226 after STOR or RETR) goes
                      out S seconds late (a terminal that checks a whole package first); the log
                      says "confirming late" when the wait starts
+--banner TEXT        the greeting after "220" (a hostile terminal's text for the client's log)
 Every STOR is logged as "STOR received <path>" when it arrives.
 """
 
@@ -61,6 +62,7 @@ def main():
     parser.add_argument("--hold-after", type=int, default=-1)
     parser.add_argument("--release", default="")
     parser.add_argument("--late-confirm", type=float, default=0)
+    parser.add_argument("--banner", default="")
     args = parser.parse_args()
     if args.disk >= 0 and (args.rate or args.upload_rate):
         parser.error("--disk does not go with a rate limit")
@@ -118,6 +120,8 @@ def main():
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.abstracted_fs = TestFS
+    if args.banner:
+        handler.banner = args.banner
     if args.disk >= 0:
         handler.dtp_handler = FullDiskDTPHandler
         handler.use_sendfile = False  # the filling file must see every write

@@ -63,6 +63,8 @@ bool FtpTestServer::start()
         option("--late-confirm", std::to_string(m_lateConfirm));
     for (const std::string& name : m_extraListing)
         option("--extra", name);
+    if (!m_banner.empty())
+        option("--banner", m_banner);
     {
         std::ifstream log(m_log, std::ios::ate);
         m_logStart = log ? static_cast<std::streamoff>(log.tellg()) : 0;

@@ -134,6 +134,8 @@ public:
     // seconds late (0: at once); confirmingLate() tells when the server begins such a wait.
     void setLateConfirm(double seconds) { m_lateConfirm = seconds; }
     bool confirmingLate() const;
+    // The next start greets with this text after "220" instead of pyftpdlib's own.
+    void setBanner(std::string text) { m_banner = std::move(text); }
     // STOR commands the server has received since its start, in order, with their paths.
     std::vector<std::string> storesReceived() const;
     bool holding() const;
@@ -165,6 +167,7 @@ private:
     int m_holdAfter = -1;
     std::string m_release;
     double m_lateConfirm = 0;
+    std::string m_banner;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;
 };

@@ -1,6 +1,7 @@
 #include "logmask.h"
 
 #include "jsondepth/jsondepth.h"
+#include "utf8text/utf8text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -283,6 +284,240 @@ std::string maskText(const std::string& text)
     return out;
 }
 
+// Tells whether a text is JSON, and where the parser stopped when it is not, without building
+// the document: the parser keeps its own stack, so a deep text costs no recursion.
+struct JsonCheck {
+    using Json = nlohmann::json;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    // The parser's last token is the text it stopped in: only its position is kept.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
+    {
+        errorAt = position;
+        return false;
+    }
+
+    std::size_t errorAt = 0;
+};
+
+// Whether text is one JSON value as the JSON library reads it, told without the library: every
+// begin line checks its request, and the library's check costs more than the rest of the line.
+// Only an acceptance is taken from here; a text refused here is looked at by the library.
+class JsonScan {
+public:
+    explicit JsonScan(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool valid()
+    {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_at = 3;
+        std::vector<char> open; // '{' or '[' for each container standing open
+        for (;;) {
+            Read read = Read::Opened;
+            while (read == Read::Opened) {
+                blanks();
+                read = value(open);
+            }
+            if (read == Read::Failed)
+                return false;
+            for (;;) {
+                blanks();
+                if (open.empty())
+                    return m_at == m_text.size();
+                const char c = next();
+                if (c == ',') {
+                    if (open.back() == '{' && !member())
+                        return false;
+                    break;
+                }
+                if (c != (open.back() == '{' ? '}' : ']'))
+                    return false;
+                open.pop_back();
+            }
+        }
+    }
+
+private:
+    enum class Read { Failed, Done, Opened };
+
+    char next() { return m_at < m_text.size() ? m_text[m_at++] : '\0'; }
+    char peek() const { return m_at < m_text.size() ? m_text[m_at] : '\0'; }
+
+    void blanks()
+    {
+        while (m_at < m_text.size()
+            && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n'
+                || m_text[m_at] == '\r'))
+            ++m_at;
+    }
+
+    // A key and its colon; the value follows.
+    bool member()
+    {
+        blanks();
+        if (next() != '"' || !string())
+            return false;
+        blanks();
+        return next() == ':';
+    }
+
+    // A value, or the opening of a container: `open` grows, the key of an object's first
+    // member is read, and its value or the array's first item is read on the next turn.
+    Read value(std::vector<char>& open)
+    {
+        const auto done = [](bool ok) { return ok ? Read::Done : Read::Failed; };
+        const char c = next();
+        if (c == '{' || c == '[') {
+            blanks();
+            if (peek() == (c == '{' ? '}' : ']')) {
+                ++m_at;
+                return Read::Done;
+            }
+            open.push_back(c);
+            return c == '{' && !member() ? Read::Failed : Read::Opened;
+        }
+        if (c == '"')
+            return done(string());
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return done(number(m_at - 1));
+        for (const std::string_view word : {"true", "false", "null"})
+            if (c == word[0])
+                return done(m_text.substr(m_at - 1, word.size()) == word
+                    && (m_at += word.size() - 1, true));
+        return Read::Failed;
+    }
+
+    bool string()
+    {
+        for (;;) {
+            if (m_at >= m_text.size())
+                return false;
+            const auto byte = static_cast<unsigned char>(m_text[m_at]);
+            if (byte == '"') {
+                ++m_at;
+                return true;
+            }
+            if (byte < 0x20)
+                return false;
+            if (byte == '\\') {
+                ++m_at;
+                const char e = next();
+                if (e == 'u') {
+                    if (!escape())
+                        return false;
+                } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == '\0') {
+                    return false;
+                }
+            } else if (byte < 0x80) {
+                ++m_at;
+            } else {
+                const std::size_t length = Utf8Text::sequenceLength(m_text, m_at);
+                if (length == 0)
+                    return false;
+                m_at += length;
+            }
+        }
+    }
+
+    // \uXXXX after its "\u": a high surrogate must have its low one right after it.
+    bool escape()
+    {
+        int unit = hex();
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+            return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (next() != '\\' || next() != 'u')
+                return false;
+            unit = hex();
+            return unit >= 0xDC00 && unit <= 0xDFFF;
+        }
+        return true;
+    }
+
+    int hex()
+    {
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = next();
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                   : -1;
+            if (digit < 0)
+                return -1;
+            unit = unit * 16 + digit;
+        }
+        return unit;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // A number from `start`; one the library would read as a float must be finite.
+    bool number(std::size_t start)
+    {
+        m_at = start;
+        if (peek() == '-')
+            ++m_at;
+        if (peek() == '0') {
+            ++m_at;
+        } else if (isDigit(peek())) {
+            while (isDigit(peek()))
+                ++m_at;
+        } else {
+            return false;
+        }
+        bool integer = true;
+        if (peek() == '.') {
+            ++m_at;
+            integer = false;
+            if (!isDigit(peek()))
+                return false;
+            while (isDigit(peek()))
+                ++m_at;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++m_at;
+            integer = false;
+            if (peek() == '+' || peek() == '-')
+                ++m_at;
+            if (!isDigit(peek()))
+                return false;
+            while (isDigit(peek()))
+                ++m_at;
+        }
+        // Integers of up to 18 digits always fit; anything else is left to the library.
+        return integer && m_at - start <= 19;
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+// A parsed text (doc) as the log shows it: an object or array walked and written back compact,
+// any other value masked as text.
+std::string maskedDocument(nlohmann::json& doc, const std::string& text)
+{
+    if (doc.is_object() || doc.is_array()) {
+        maskTree(doc);
+        return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    return LogMask::withoutQueries(maskText(text));
+}
+
 bool isUrlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -336,13 +571,34 @@ std::string LogMask::lengthOnly(std::string_view text)
     return std::string(mask) + " (" + std::to_string(text.size()) + " bytes)";
 }
 
-std::string LogMask::maskErrorText(const std::string& what, std::string_view source)
+std::string LogMask::maskErrorText(const std::string& what)
 {
-    static constexpr std::string_view kLastRead = "; last read: ";
-    const std::size_t at = what.find(kLastRead);
-    if (at == std::string::npos || !mayHoldSecret(source))
-        return what;
-    return what.substr(0, at) + std::string(kLastRead) + mask;
+    const std::size_t at = what.find("; last read: ");
+    return at == std::string::npos ? what : what.substr(0, at);
+}
+
+std::string LogMask::maskRequest(const std::string& text)
+{
+    const auto length
+        = [&text] { return std::string(mask) + " (" + std::to_string(text.size()) + " bytes"; };
+    // The SDK refuses such a request unread; its log line need not read it either.
+    if (JsonDepth::exceeds(text, JsonDepth::limit))
+        return length() + ", nested deeper than " + std::to_string(JsonDepth::limit) + " levels)";
+    JsonCheck check;
+    try {
+        if (!mayHoldSecret(text)) {
+            if (JsonScan(text).valid() || nlohmann::json::sax_parse(text, &check))
+                return text;
+        } else if (nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+                   !doc.is_discarded()) {
+            return maskedDocument(doc, text);
+        } else {
+            nlohmann::json::sax_parse(text, &check);
+        }
+    } catch (...) {
+        return mask;
+    }
+    return length() + ", no JSON from byte " + std::to_string(check.errorAt) + ")";
 }
 
 std::string LogMask::maskSecrets(const std::string& text)
@@ -354,10 +610,8 @@ std::string LogMask::maskSecrets(const std::string& text)
         return withoutQueries(maskText(text));
     try {
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-        if (!doc.is_discarded() && (doc.is_object() || doc.is_array())) {
-            maskTree(doc);
-            return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        }
+        if (!doc.is_discarded())
+            return maskedDocument(doc, text);
         return withoutQueries(maskText(text));
     } catch (...) {
         // Never let a log line's preparation fail; say nothing rather than leak.

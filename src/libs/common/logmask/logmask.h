@@ -31,10 +31,19 @@ public:
     // length only: "****** (N bytes)".
     static std::string lengthOnly(std::string_view text);
 
-    // A JSON library error text about source, fit for the log: its "; last read: '...'" quotes
-    // the text the parser stopped in, which can be a secret's value (a request cut short inside
-    // its password), so that part is left out when source may hold a secret.
-    static std::string maskErrorText(const std::string& what, std::string_view source);
+    // A host's request (or any text meant to be JSON) as a log line may show it: a JSON text
+    // masked as maskSecrets does; any other text by its length and the byte the parser stopped
+    // at, "****** (N bytes, no JSON from byte P)". Without its JSON structure a secret cannot
+    // be told by its key: a script's dictionary quotes with ', a hand-written one leaves keys
+    // bare or writes = for :. A text nested deeper than JsonDepth::limit, which the SDK refuses
+    // unread, is told by its length too ("****** (N bytes, nested deeper than 128 levels)").
+    static std::string maskRequest(const std::string& text);
+
+    // A text that holds a JSON library error (an exception text, an answer carrying one) fit
+    // for the log: a parse error's "; last read: '...'" quotes the text the parser stopped in,
+    // which can be a secret's value (a request or a reply cut short inside it), so it is left
+    // out, with all that follows it.
+    static std::string maskErrorText(const std::string& what);
 
     static constexpr const char* mask = "******";
 

@@ -70,7 +70,17 @@ std::string LogText::maskedNetwork(const std::string& text)
     return network(LogMask::maskSecrets(text), text.size());
 }
 
-std::string LogText::parseError(const std::string& what, std::string_view source)
+std::string LogText::parseError(const std::string& what)
 {
-    return network(LogMask::maskErrorText(what, source));
+    return network(LogMask::maskErrorText(what));
+}
+
+std::string LogText::maskedRequest(const std::string& text)
+{
+    return network(LogMask::maskRequest(text), text.size());
+}
+
+std::string LogText::answer(const std::string& text)
+{
+    return maskedNetwork(LogMask::maskErrorText(text));
 }

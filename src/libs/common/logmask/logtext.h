@@ -25,9 +25,18 @@ public:
     // marker counting the bytes that came.
     static std::string maskedNetwork(const std::string& text);
 
-    // A parser's error about source (LogMask::maskErrorText), as network() makes it: the error
-    // quotes the bytes the parser stopped in.
-    static std::string parseError(const std::string& what, std::string_view source);
+    // A parser's error (LogMask::maskErrorText: without the bytes it stopped in), as network()
+    // makes it.
+    static std::string parseError(const std::string& what);
+
+    // A request text as LogMask::maskRequest shows it, then as network() makes it: the guard
+    // that logs it also guards answers and replies.
+    static std::string maskedRequest(const std::string& text);
+
+    // An answer to the host as the log shows it: it may carry a parser's error about a request
+    // or a reply (without its last-read fragment), a terminal's or the cloud's reply (masked),
+    // then as network() makes it.
+    static std::string answer(const std::string& text);
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };

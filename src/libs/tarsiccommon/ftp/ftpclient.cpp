@@ -1,6 +1,7 @@
 #include "ftp/ftpclient.h"
 
 #include "curlglobal/curlglobal.h"
+#include "logmask/logtext.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
@@ -493,7 +494,7 @@ std::size_t writeReplyLine(char* data, std::size_t size, std::size_t count, void
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    TLOG_DEBUG("======fileListResult======= {}", line);
+    TLOG_DEBUG("======fileListResult======= {}", LogText::network(line));
     return std::fwrite(data, 1, bytes, static_cast<FILE*>(target));
 }
 

@@ -27,36 +27,40 @@ void answerSafely(const ResultCallback& answer, unsigned short code, const std::
     }
 }
 
-void answerStd(const ResultCallback& answer, const std::string& text, const std::string& logData)
+// shownData() makes the request's log form inside the log call, which swallows a failure.
+template <class ShownData>
+void answerStd(const ResultCallback& answer, const std::string& text, const ShownData& shownData)
 {
-    TLOG_ERROR("std::exception {}, data: {}", text, LogText::maskedNetwork(logData));
+    TLOG_ERROR("std::exception {}, data: {}", LogText::parseError(text), shownData());
     if (text == RequestGuard::badAllocation) {
         answerSafely(answer, ERR_JSON_EXCEPTION, text);
         TLOG_DEBUG("bad allocation {}", text);
     } else {
         answerSafely(answer, ERR_COMMON, text);
-        TLOG_DEBUG("TarsicError::ERR_COMMON {}", text);
+        TLOG_DEBUG("TarsicError::ERR_COMMON {}", LogText::parseError(text));
     }
 }
 
 } // namespace
 
-void RequestGuard::answerCurrentException(const ResultCallback& answer, const char* logData)
+void RequestGuard::answerCurrentException(
+    const ResultCallback& answer, const char* logData, bool secretData)
 {
     const std::string data = logData ? logData : "";
+    const auto shown
+        = [&] { return secretData ? LogMask::lengthOnly(data) : LogText::maskedRequest(data); };
     try {
         throw;
     } catch (const nlohmann::json::exception& e) {
-        TLOG_ERROR("json::exception {}, data: {}", LogText::parseError(e.what(), data),
-            LogText::maskedNetwork(data));
+        TLOG_ERROR("json::exception {}, data: {}", LogText::parseError(e.what()), shown());
         answerSafely(answer, ERR_JSON_EXCEPTION, e.what());
     } catch (const std::bad_alloc&) {
         // The text hosts know for a failed allocation, whatever this run-time calls it.
-        answerStd(answer, badAllocation, data);
+        answerStd(answer, badAllocation, shown);
     } catch (const std::exception& e) {
         const char* what = e.what();
-        answerStd(answer, (what && *what) ? what : "Unknown exception", data);
+        answerStd(answer, (what && *what) ? what : "Unknown exception", shown);
     } catch (...) {
-        TLOG_ERROR("std::exception: {}", LogText::maskedNetwork(data));
+        TLOG_ERROR("std::exception: {}", shown());
     }
 }

@@ -14,22 +14,25 @@ public:
     // Runs body. A JSON library exception, a failed allocation (text "bad allocation") or a
     // standard exception with that text answers ERR_JSON_EXCEPTION with the text; any other
     // standard exception answers ERR_COMMON with its text ("Unknown exception" when it has none);
-    // anything else is only logged. logData (the request text) is masked before it is logged. An
-    // exception thrown by answer itself is logged and swallowed; an empty answer is skipped.
+    // anything else is only logged. logData (the request text) is logged as
+    // LogMask::maskRequest shows it, or by its length alone when secretData says the whole text
+    // is a secret (a plaintext to encrypt). An exception thrown by answer itself is logged and
+    // swallowed; an empty answer is skipped.
     template <typename Body>
-    static void guard(Body&& body, const ResultCallback& answer, const char* logData)
+    static void guard(
+        Body&& body, const ResultCallback& answer, const char* logData, bool secretData = false)
     {
         try {
             body();
         } catch (...) {
-            answerCurrentException(answer, logData);
+            answerCurrentException(answer, logData, secretData);
         }
     }
 
-    static void run(
-        const std::function<void()>& body, const ResultCallback& answer, const std::string& logData)
+    static void run(const std::function<void()>& body, const ResultCallback& answer,
+        const std::string& logData, bool secretData = false)
     {
-        guard(body, answer, logData.c_str());
+        guard(body, answer, logData.c_str(), secretData);
     }
 
     // Calls callback(code, text) under the guard above, answering the same callback.
@@ -40,7 +43,8 @@ public:
     }
 
     // Inside a catch block: answers the exception being handled as described above.
-    static void answerCurrentException(const ResultCallback& answer, const char* logData);
+    static void answerCurrentException(
+        const ResultCallback& answer, const char* logData, bool secretData = false);
 
     static constexpr const char* badAllocation = "bad allocation";
 };

@@ -91,7 +91,7 @@ void BuryPoint::getOSSUploadBuryPointInfo()
         m_policy = std::move(auth.data.policy);
     } catch (const nlohmann::json::exception& e) {
         TLOG_DEBUG("BuryPoint::getOSSUploadBuryPointInfo reply not read: {}",
-            LogText::parseError(e.what(), reply));
+            LogText::parseError(e.what()));
     }
     searchBuryPointFile();
     TLOG_DEBUG("BuryPoint::getOSSUploadBuryPointInfo end");

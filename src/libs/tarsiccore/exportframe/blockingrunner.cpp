@@ -45,14 +45,14 @@ bool waitForResult(BlockingCallState& state, std::unique_lock<std::mutex>& lock,
 
 std::string masked(const char* data)
 {
-    return LogMask::maskSecrets(data ? data : "");
+    return LogMask::maskRequest(data ? data : "");
 }
 
 // An answer as the log shows it: the success of an export whose answer is a secret by its
-// length only (a failure carries the cloud's reply or an error text, masked as any other).
+// length only (a failure carries the cloud's reply or a parser's error, shown as any answer).
 std::string shownAnswer(unsigned short code, const std::string& text, bool secretAnswer)
 {
-    return secretAnswer && code == 0 ? LogMask::lengthOnly(text) : LogText::maskedNetwork(text);
+    return secretAnswer && code == 0 ? LogMask::lengthOnly(text) : LogText::answer(text);
 }
 
 // Hands the answer, or the time-out, to the host's callback. Called with no lock held, so that

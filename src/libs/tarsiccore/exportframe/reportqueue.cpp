@@ -22,7 +22,7 @@ void ReportQueue::push(unsigned short code, const char* text)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed) {
         TLOG_DEBUG("{} report after the end dropped, code:{} data:{}", m_name, code,
-            LogText::maskedNetwork(text ? text : ""));
+            LogText::answer(text ? text : ""));
         return;
     }
     m_reports.push_back({code, text ? text : ""});
@@ -49,5 +49,5 @@ void ReportQueue::close()
     }
     for (const Report& report : dropped)
         TLOG_DEBUG("{} report after the end dropped, code:{} data:{}", m_name, report.code,
-            LogText::maskedNetwork(report.text));
+            LogText::answer(report.text));
 }

@@ -3,6 +3,7 @@
 #include "errortext/errortext.h"
 #include "feedbackservice/feedbackservice.h"
 #include "filehelper/filehelper.h"
+#include "logmask/logtext.h"
 #include "quiltime/quiltime.h"
 #include "records/cloud/cloudrecords.h"
 #include "records/feedbacklog/feedbacklogrecords.h"
@@ -99,8 +100,8 @@ void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback c
         else
             ns::from_json(request, state);
     } catch (const std::exception& e) {
-        TLOG_ERROR(
-            "Feedback::uploadFeedBackFileState unreadable request, transfers stop: {}", e.what());
+        TLOG_ERROR("Feedback::uploadFeedBackFileState unreadable request, transfers stop: {}",
+            LogText::parseError(e.what()));
         state.state = false;
     }
     {

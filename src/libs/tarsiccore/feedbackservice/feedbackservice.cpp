@@ -79,7 +79,7 @@ template <class Record> bool readRecord(const std::string& text, Record& record,
         ns::from_json(nlohmann::json::parse(text), record);
         return true;
     } catch (const std::exception& e) {
-        TLOG_ERROR("{} reply cannot be read: {}", who, LogText::parseError(e.what(), text));
+        TLOG_ERROR("{} reply cannot be read: {}", who, LogText::parseError(e.what()));
         return false;
     }
 }
@@ -108,8 +108,8 @@ bool FeedbackService::readToken(const std::string& reply, std::string& token, co
 {
     ns::GetTokenResponse response;
     if (!readReply(reply, response, who) || response.status != 0 || response.data.token.empty()) {
-        TLOG_ERROR(
-            "{} token refused, status = {}, errmsg = {}", who, response.status, response.errmsg);
+        TLOG_ERROR("{} token refused, status = {}, errmsg = {}", who, response.status,
+            LogText::network(response.errmsg));
         return false;
     }
     token = response.data.token;
@@ -120,8 +120,8 @@ bool FeedbackService::readAuthorisation(const std::string& reply,
     ns::GetOssUploadAuthInfoResponse& auth, bool needHost, const char* who)
 {
     if (!readReply(reply, auth, who) || auth.status != 0 || (needHost && auth.data.host.empty())) {
-        TLOG_ERROR(
-            "{} authorisation refused, status = {}, errmsg = {}", who, auth.status, auth.errmsg);
+        TLOG_ERROR("{} authorisation refused, status = {}, errmsg = {}", who, auth.status,
+            LogText::network(auth.errmsg));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "layouttemplates/layouttemplates.h"
 
+#include "logmask/logtext.h"
 #include "records/template/templaterecords.h"
 #include "spdlogger/spdlogger.h"
 
@@ -94,6 +95,7 @@ void LayoutTemplates::adaptSystemTpl(IDataManager& store)
         }
         writeStore(store, list);
     } catch (const std::exception& e) {
-        TLOG_ERROR("LayoutTemplates::adaptSystemTpl, store not readable: {}", e.what());
+        TLOG_ERROR("LayoutTemplates::adaptSystemTpl, store not readable: {}",
+            LogText::parseError(e.what()));
     }
 }

@@ -285,7 +285,7 @@ void onLoginReply(
         ns::from_json(nlohmann::json::parse(text), reply);
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("Login sn={}: log-in reply is no log-in record: {}", attempt.sn,
-            LogText::parseError(e.what(), text));
+            LogText::parseError(e.what()));
         TarsicCoreCommon::setTerminalStates(attempt.sn, attempt.mode, IsConnectedButUnLogined);
         shared->deliver(attempt, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str(), false);
         return;
@@ -473,7 +473,7 @@ void storeReply(IDataManager& store, const std::string& sn, Field field, const s
         if (also)
             also(record);
     } catch (const std::exception& e) {
-        TLOG_WARN("Login: reply of sn={} not stored: {}", sn, LogText::parseError(e.what(), text));
+        TLOG_WARN("Login: reply of sn={} not stored: {}", sn, LogText::parseError(e.what()));
     }
 }
 
@@ -570,7 +570,7 @@ ns::mosaicInfo storedSystemInfo(IDataManager& store)
         try {
             ns::from_json(nlohmann::json::parse(text), info);
         } catch (const std::exception& e) {
-            TLOG_WARN("stored system settings are unreadable: {}", e.what());
+            TLOG_WARN("stored system settings are unreadable: {}", LogText::parseError(e.what()));
             info = ns::mosaicInfo();
         }
     }
@@ -644,7 +644,7 @@ void Login::delTerminalInfo(const std::string& json, ResultCallback callback)
                     }
                 }
             } catch (const std::exception& e) {
-                TLOG_ERROR("Login::delTerminalInfo failed: {}", e.what());
+                TLOG_ERROR("Login::delTerminalInfo failed: {}", LogText::parseError(e.what()));
                 answer(cb, ERR_DELETE_DATA_FAIL);
                 return;
             }
@@ -749,7 +749,7 @@ ResultCallback cloudAnswer(ResultCallback cb, std::int32_t success, OnSuccess on
                 }
                 onSuccess(parsed, reply);
             },
-            cb, "");
+            cb, reply.c_str());
     };
 }
 

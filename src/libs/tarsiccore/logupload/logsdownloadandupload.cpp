@@ -4,6 +4,7 @@
 #include "filehelper/filehelper.h"
 #include "ftp/ftpclient.h"
 #include "http/httpttools.h"
+#include "logmask/logtext.h"
 #include "logupload/logarchive.h"
 #include "quiltime/quiltime.h"
 #include "records/cloud/cloudrecords.h"
@@ -345,7 +346,7 @@ void LogsDownloadAndUpload::startDownload(
         for (const ns::FileInfo& file : listing.fileInfos) {
             if (!isPlainName(file.name)) {
                 TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog refused name {} in {}",
-                    file.name, logFolder.remote);
+                    LogText::network(file.name), logFolder.remote);
                 FileHelper::deleteFile(run->folder + "/" + listingFile);
                 FileHelper::deleteFile(run->folder + "/" + listingReplyFile);
                 refuse(ERR_UNSAFE_FILE_NAME,
@@ -759,7 +760,8 @@ void LogsDownloadAndUpload::cancelFunction(const std::string& json, ResultCallba
     ns::StopFunctionData request;
     std::string error;
     if (!readRecord(json, request, error))
-        TLOG_ERROR("LogsDownloadAndUpload::cancelFunction unreadable request: {}", error);
+        TLOG_ERROR("LogsDownloadAndUpload::cancelFunction unreadable request: {}",
+            LogText::parseError(error));
     auto matches
         = [&request](const std::string& sn) { return request.sn.empty() || request.sn == sn; };
     if (request.type == downloadType) {

@@ -1,6 +1,7 @@
 #include "moduleassist/moduleassist.h"
 
 #include "errortext/errortext.h"
+#include "logmask/logtext.h"
 #include "records/server/serverrecords.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
@@ -25,7 +26,7 @@ ns::ServerAddressContent storedList(IDataManager& store, TarsicFieldName field)
         jsonToStruct(text, list);
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("ModuleAssist: stored server list of field {} is unreadable: {}",
-            static_cast<int>(field), e.what());
+            static_cast<int>(field), LogText::parseError(e.what()));
         list = {};
     }
     return list;
@@ -122,8 +123,8 @@ void ModuleAssist::getServerListInfo(
                     try {
                         ns::from_json(element, server);
                     } catch (const nlohmann::json::exception& e) {
-                        TLOG_WARN(
-                            "ModuleAssist: a stored cloud server is unreadable: {}", e.what());
+                        TLOG_WARN("ModuleAssist: a stored cloud server is unreadable: {}",
+                            LogText::parseError(e.what()));
                         continue;
                     }
                     joined.serverInfo.push_back({server.label, server.node, false});

@@ -63,8 +63,7 @@ void answerUnreadable(
         answer(code, text ? text : "");
         return;
     }
-    TLOG_ERROR(
-        "keyed reply is not the reply record: {}", LogText::parseError(message, text ? text : ""));
+    TLOG_ERROR("keyed reply is not the reply record: {}", LogText::parseError(message));
     answer(ERR_JSON_EXCEPTION, message);
 }
 

@@ -1,5 +1,6 @@
 #include "operationtable/operationrunner.h"
 
+#include "logmask/logtext.h"
 #include "operationtable/guardedrun.h"
 
 #include "errortext/errortext.h"
@@ -31,7 +32,7 @@ void send(const Call& call, const std::string& json, ResultCallback callback)
             try {
                 hook(*store, sn, kept, code);
             } catch (const std::exception& e) {
-                TLOG_ERROR("{} reply hook failed: {}", name, e.what());
+                TLOG_ERROR("{} reply hook failed: {}", name, LogText::parseError(e.what()));
             } catch (...) {
                 TLOG_ERROR("{} reply hook failed", name);
             }

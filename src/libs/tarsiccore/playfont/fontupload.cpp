@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
+#include "logmask/logtext.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
@@ -211,7 +212,7 @@ void FontUpload::work(const std::shared_ptr<Run>& run)
     }
     const std::optional<std::string> folder = TransferPath::remoteFolder(path.fontPath);
     if (!folder) {
-        TLOG_ERROR("PlayFont::upload font folder {} refused", path.fontPath);
+        TLOG_ERROR("PlayFont::upload font folder {} refused", LogText::network(path.fontPath));
         finish(ERR_CALLBACK_DATA_ERROR, descriptionWithError(ERR_CALLBACK_DATA_ERROR));
         return;
     }

@@ -1,5 +1,6 @@
 #include "programeditor/pageeditor.h"
 
+#include "logmask/logmask.h"
 #include "programeditor/percenttext.h"
 #include "programeditor/programtexts.h"
 #include "recordtext/recordtext.h"
@@ -175,7 +176,7 @@ OperationReply PageEditor::getPageParam(const std::string& json)
 
 OperationReply PageEditor::setPageParam(const std::string& json)
 {
-    TLOG_INFO("ProgramEditor::setPageParam data {}", json);
+    TLOG_INFO("ProgramEditor::setPageParam data {}", LogMask::maskRequest(json));
     ns::SetPageParam request;
     jsonToStruct(json, request);
     ns::Playlist playlist = m_programs.playList(request.programID);
@@ -196,7 +197,7 @@ OperationReply PageEditor::setPageParam(const std::string& json)
 
 OperationReply PageEditor::setPageParams(const std::string& json)
 {
-    TLOG_INFO("ProgramEditor::setPageParams data {}", json);
+    TLOG_INFO("ProgramEditor::setPageParams data {}", LogMask::maskRequest(json));
     ns::SetPageParams request;
     jsonToStruct(json, request);
     if (request.sceneItems.empty()) {

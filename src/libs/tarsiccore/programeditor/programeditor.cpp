@@ -1,6 +1,8 @@
 #include "programeditor/programeditor.h"
 
 #include "ftp/ftpclient.h"
+#include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "playfont/playfont.h"
 #include "programeditor/programfoldercleaner.h"
 #include "programeditor/programtransfer.h"
@@ -95,7 +97,7 @@ void ProgramEditor::run(const std::string& json, ResultCallback callback,
 OperationReply ProgramEditor::createProgramStep(const std::string& json)
 {
     TLOG_INFO("EditProgram::createProgram start createProgram");
-    TLOG_INFO("ProgramEditor::createProgram data {}", json);
+    TLOG_INFO("ProgramEditor::createProgram data {}", LogMask::maskRequest(json));
     ns::CreateProgram request;
     jsonToStruct(json, request);
     // The first page is made before anything is stored: a program whose page cannot be made is
@@ -156,7 +158,8 @@ OperationReply ProgramEditor::getProgramStep()
                 jsonToStruct(text, playlist);
                 TLOG_INFO("EditProgram::getProgram get playlist end from_string");
             } catch (const std::exception& e) {
-                TLOG_ERROR("EditProgram::getProgram play list of {} unreadable: {}", id, e.what());
+                TLOG_ERROR("EditProgram::getProgram play list of {} unreadable: {}", id,
+                    LogText::parseError(e.what()));
                 continue;
             }
             if (playlist.sceneItems.empty())

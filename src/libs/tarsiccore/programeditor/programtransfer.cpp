@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
+#include "logmask/logtext.h"
 #include "programeditor/medianamer.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
@@ -158,7 +159,8 @@ FolderAnswer readFolders(const std::string& text, std::int64_t total)
     const std::optional<std::string> upload
         = TransferPath::remoteFolder(reply.appliedInfos.uploadUrl);
     if (!sane || !upload) {
-        TLOG_ERROR("ProgramEditor::transfer reply without usable folders or sizes: {}", text);
+        TLOG_ERROR("ProgramEditor::transfer reply without usable folders or sizes: {}",
+            LogText::maskedNetwork(text));
         out.code = ERR_CALLBACK_DATA_ERROR;
         out.text = descriptionWithError(ERR_CALLBACK_DATA_ERROR);
         return out;
@@ -171,7 +173,8 @@ FolderAnswer readFolders(const std::string& text, std::int64_t total)
     }
     const std::optional<std::string> media = TransferPath::remoteFolder(choice.mediaFolder);
     if (!media) {
-        TLOG_ERROR("ProgramEditor::transfer media folder {} refused", choice.mediaFolder);
+        TLOG_ERROR("ProgramEditor::transfer media folder {} refused",
+            LogText::network(choice.mediaFolder));
         out.code = ERR_CALLBACK_DATA_ERROR;
         out.text = descriptionWithError(ERR_CALLBACK_DATA_ERROR);
         return out;

@@ -34,8 +34,7 @@ void answerReply(const ResultCallback& callback, unsigned short code, const char
         if (code != 0) {
             callback(code, text.c_str());
         } else {
-            TLOG_ERROR(
-                "keyed reply is no task-array document: {}", LogText::parseError(e.what(), text));
+            TLOG_ERROR("keyed reply is no task-array document: {}", LogText::parseError(e.what()));
             callback(ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         }
         return;

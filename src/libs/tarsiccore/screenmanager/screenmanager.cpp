@@ -1,6 +1,7 @@
 #include "screenmanager/screenmanager.h"
 
 #include "errortext/errortext.h"
+#include "logmask/logtext.h"
 #include "records/display/displayrecords.h"
 #include "records/keyedcommand/keyedcommandrecords.h"
 #include "records/login/loginrecords.h"
@@ -114,7 +115,7 @@ bool ScreenManager::takesTimingCommand(const std::string& sn)
         if (!stored.empty())
             ns::from_json(nlohmann::json::parse(stored), firmware);
     } catch (const nlohmann::json::exception& e) {
-        TLOG_ERROR("ScreenManager stored firmware unreadable: {}", e.what());
+        TLOG_ERROR("ScreenManager stored firmware unreadable: {}", LogText::parseError(e.what()));
     }
     return VersionCompute::versionCompare(firmware.mainVersion, kKeyedTimingFirmware) < 0;
 }

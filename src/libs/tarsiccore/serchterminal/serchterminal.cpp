@@ -174,7 +174,7 @@ void SerchTerminal::handleAnswer(
     } catch (const nlohmann::json::exception& e) {
         // Nothing is stored from an answer that is no terminal description.
         TLOG_WARN("SerchTerminal answer from {} is no terminal description: {}", ip,
-            LogText::parseError(e.what(), data));
+            LogText::parseError(e.what()));
         RequestGuard::call(callback, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
         return;
     }

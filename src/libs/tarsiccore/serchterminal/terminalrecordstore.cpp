@@ -1,6 +1,7 @@
 #include "serchterminal/terminalrecordstore.h"
 
 #include "datamanager/datamanager.h"
+#include "logmask/logtext.h"
 #include "records/engine/jsonhelpers.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
@@ -33,7 +34,7 @@ template <class T> void readStored(const std::string& text, T& member, const cha
         ns::from_json(nlohmann::json::parse(text), fresh);
         member = std::move(fresh);
     } catch (const std::exception& e) {
-        TLOG_WARN("stored {} is unreadable: {}", what, e.what());
+        TLOG_WARN("stored {} is unreadable: {}", what, LogText::parseError(e.what()));
     }
 }
 
@@ -44,7 +45,7 @@ std::vector<std::string> storedList(const std::string& text)
     try {
         return ns::getStringsFromKey(nlohmann::json::parse(text));
     } catch (const std::exception& e) {
-        TLOG_WARN("stored account list is unreadable: {}", e.what());
+        TLOG_WARN("stored account list is unreadable: {}", LogText::parseError(e.what()));
         return {};
     }
 }

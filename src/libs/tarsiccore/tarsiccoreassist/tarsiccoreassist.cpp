@@ -43,7 +43,8 @@ std::string storedMainVersion(IDataManager& store, const std::string& sn)
         oprow::readRequest(text, version);
         return version.mainVersion;
     } catch (const std::exception& e) {
-        TLOG_WARN("TarsicCoreAssist stored firmware of {} unreadable: {}", sn, e.what());
+        TLOG_WARN("TarsicCoreAssist stored firmware of {} unreadable: {}", sn,
+            LogText::parseError(e.what()));
         return {};
     }
 }
@@ -78,7 +79,7 @@ template <class Record> void readStep(const StepAnswer& answer, std::int32_t& st
         oprow::readRequest(answer.text, data);
     } catch (const std::exception& e) {
         TLOG_WARN("TarsicCoreAssist::getScreenDeviceInfo step reply unreadable: {}",
-            LogText::parseError(e.what(), answer.text));
+            LogText::parseError(e.what()));
         data = Record();
         status = ERR_JSON_EXCEPTION;
     }
@@ -211,7 +212,7 @@ unsigned short TarsicCoreAssist::getFile(const std::string& json, std::string& r
         }
         if (fileCode != 0) {
             TLOG_ERROR("TarsicCoreAssist::getFile {} of {} failed: {} {}", remote, request.sn,
-                fileCode, text);
+                fileCode, LogText::network(text));
             code = fileCode;
         }
         entry.isDownloadSuccess = fileCode == 0;
@@ -276,7 +277,7 @@ void TarsicCoreAssist::rsaEncode(const std::string& json, ResultCallback callbac
             }
             answer(0, encode_base64(cipher, 0).c_str());
         },
-        json, std::move(callback));
+        json, std::move(callback), true);
 }
 
 void TarsicCoreAssist::rsaDecode(const std::string& json, ResultCallback callback)

@@ -57,15 +57,8 @@ void TarsicCoreAsync::exportFuncAPIAsync(
     const char* text = data ? data : "";
     // Masking parses the request: only when the line is written.
     if (auto logger = SpdLogger::getSpdLog(); logger && logger->should_log(spdlog::level::info)) {
-        std::string masked;
-        std::string_view shown(text);
-        if (ExportFrame::requestIsSecret(name)) {
-            masked = LogMask::lengthOnly(shown);
-            shown = masked;
-        } else if (LogMask::mayHoldSecret(shown)) {
-            masked = LogMask::maskSecrets(text);
-            shown = masked;
-        }
+        const std::string shown = ExportFrame::requestIsSecret(name) ? LogMask::lengthOnly(text)
+                                                                     : LogMask::maskRequest(text);
         TLOG_INFO("exportFuncAPIAsync  begin funcName:{},data:{}", name, shown);
     }
     // The operation gets its own copy of the host's callback: a forwarding wrapper around it
@@ -75,7 +68,7 @@ void TarsicCoreAsync::exportFuncAPIAsync(
         = callback ? std::move(callback) : ResultCallback([](unsigned short, const char*) {});
     if (op)
         RequestGuard::guard(
-            [&] { op(text, forward); }, forward, ExportFrame::requestIsSecret(name) ? "" : text);
+            [&] { op(text, forward); }, forward, text, ExportFrame::requestIsSecret(name));
     TLOG_INFO("exportFuncAPIAsync  end funcName:{}", name);
 }
 

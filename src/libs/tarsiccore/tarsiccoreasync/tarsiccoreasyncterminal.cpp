@@ -6,6 +6,7 @@
 
 #include "errortext/errortext.h"
 #include "login/login.h"
+#include "logmask/logtext.h"
 #include "records/search/searchrecords.h"
 #include "requester/requestguard.h"
 #include "serchterminal/serchterminal.h"
@@ -68,7 +69,7 @@ ns::SerchRangeIpRequest readRange(const char* data)
     try {
         ns::from_json(nlohmann::json::parse(ExportFrame::text(data)), request);
     } catch (const std::exception& e) {
-        TLOG_WARN("search range request not readable: {}", e.what());
+        TLOG_WARN("search range request not readable: {}", LogText::parseError(e.what()));
     }
     return request;
 }
@@ -145,7 +146,7 @@ void TarsicCoreAsync::zlSearchAppointIpAsync(const char* data, ResultCallback ca
     try {
         ns::from_json(nlohmann::json::parse(ExportFrame::text(data)), request);
     } catch (const std::exception& e) {
-        TLOG_WARN("zlSearchAppointIpAsync request not readable: {}", e.what());
+        TLOG_WARN("zlSearchAppointIpAsync request not readable: {}", LogText::parseError(e.what()));
     }
     search->serchAppointIp(searchWrapper("zlSearchAppointIpAsync", std::move(callback)), true,
         request.ip.c_str(), kDiscoveryPort);

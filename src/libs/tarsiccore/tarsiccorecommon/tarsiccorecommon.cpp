@@ -29,7 +29,7 @@ ns::Source& source()
 } // namespace
 
 void TarsicCoreCommon::request(
-    RequestHandler handler, const std::string& data, ResultCallback callback)
+    RequestHandler handler, const std::string& data, ResultCallback callback, bool secretData)
 {
     if (!callback) {
         const std::string& text = descriptionWithError(ERR_CALLBACK_IS_NULL);
@@ -37,7 +37,7 @@ void TarsicCoreCommon::request(
         throw std::invalid_argument(text);
     }
     ResultCallback copy = callback;
-    RequestGuard::run([&] { handler(data, std::move(copy)); }, callback, data);
+    RequestGuard::run([&] { handler(data, std::move(copy)); }, callback, data, secretData);
 }
 
 bool TarsicCoreCommon::refuseEmptyCallback(const ResultCallback& callback, const char* operation)

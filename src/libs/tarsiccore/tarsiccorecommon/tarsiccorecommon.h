@@ -21,8 +21,9 @@ public:
     // JSON exception or "bad allocation" answers ERR_JSON_EXCEPTION with the text, another standard
     // exception ERR_COMMON with its text, anything else is only logged. An empty callback runs
     // nothing and throws a standard exception carrying the text of ERR_CALLBACK_IS_NULL ("callback
-    // is null").
-    static void request(RequestHandler handler, const std::string& data, ResultCallback callback);
+    // is null"). With secretData the guard's log line tells the request's length only.
+    static void request(RequestHandler handler, const std::string& data, ResultCallback callback,
+        bool secretData = false);
 
     // True for an empty callback, which the operation named `operation` refuses: it runs nothing
     // and only logs the error line ("CALLBACK_IS_NULL, err: callback is null (operation)").

@@ -4,6 +4,7 @@
 #include "errortext/errortext.h"
 #include "filehelper/filehelper.h"
 #include "ftp/ftpclient.h"
+#include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
 #include "quiltime/quiltime.h"
 #include "records/ftp/ftprecords.h"
@@ -408,7 +409,7 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
         }
         // A stop is answered by the upload's end, once the run has let go of its slot.
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper progress of {} failed: {}", s.sn, e.what());
+        TLOG_ERROR("UpdateHelper progress of {} failed: {}", s.sn, LogText::parseError(e.what()));
     } catch (...) {
         TLOG_ERROR("UpdateHelper progress of {} failed", s.sn);
     }

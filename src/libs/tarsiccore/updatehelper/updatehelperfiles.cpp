@@ -3,6 +3,8 @@
 #include "updatehelper/updatehelper.h"
 
 #include "errortext/errortext.h"
+#include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
 #include "records/files/filesrecords.h"
 #include "records/terminalservice/terminalservicerecords.h"
@@ -25,7 +27,7 @@ void UpdateHelper::queryFileByType(const std::string& json, ResultCallback callb
 {
     TarsicCoreCommon::request(
         [this](const std::string& data, ResultCallback answerTo) {
-            TLOG_INFO("UpdateHelper::queryFileByType start, data = {}", data);
+            TLOG_INFO("UpdateHelper::queryFileByType start, data = {}", LogMask::maskRequest(data));
             ns::QueryFileByType request;
             oprow::readRequest(data, request);
             ns::AllFiles result;
@@ -36,7 +38,8 @@ void UpdateHelper::queryFileByType(const std::string& json, ResultCallback callb
             }
             const std::string text = oprow::compactJson(result);
             answer(answerTo, 0, text.c_str());
-            TLOG_INFO("UpdateHelper::queryFileByType end, callback data = {}", text);
+            TLOG_INFO(
+                "UpdateHelper::queryFileByType end, callback data = {}", LogText::answer(text));
         },
         json, std::move(callback));
 }
@@ -45,7 +48,8 @@ void UpdateHelper::readFileContentFromZipFile(const std::string& json, ResultCal
 {
     TarsicCoreCommon::request(
         [this](const std::string& data, ResultCallback answerTo) {
-            TLOG_INFO("UpdateHelper::readFileContentFromZipFile start, data = {}", data);
+            TLOG_INFO("UpdateHelper::readFileContentFromZipFile start, data = {}",
+                LogMask::maskRequest(data));
             ns::UnzipJsonContentData request;
             oprow::readRequest(data, request);
             ns::ReadZipFileContent result;
@@ -68,7 +72,8 @@ void UpdateHelper::readFileContentFromZipFile(const std::string& json, ResultCal
             if (!result.zipFileContents.empty() || lastError == PackageContents::READ_OK) {
                 const std::string text = oprow::compactJson(result);
                 answer(answerTo, 0, text.c_str());
-                TLOG_INFO("UpdateHelper::readFileContentFromZipFile end, callback data = {}", text);
+                TLOG_INFO("UpdateHelper::readFileContentFromZipFile end, callback data = {}",
+                    LogText::answer(text));
                 return;
             }
             const TarsicError code = updateanswers::codeOfReadError(lastError);

@@ -57,7 +57,7 @@ bool packageInfoOf(const std::string& type, unsigned short code, const std::stri
         return true;
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper: the {} description cannot be read: {}", type,
-            LogText::parseError(e.what(), body));
+            LogText::parseError(e.what()));
         return false;
     }
 }
@@ -140,8 +140,8 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             oprow::readRequest(data, request);
             // Without a digest nothing could confirm the file, so nothing is fetched.
             if (request.md5.empty()) {
-                TLOG_ERROR(
-                    "UpdateHelper::downloadUpgradeFile no md5 to check, url = {}", request.url);
+                TLOG_ERROR("UpdateHelper::downloadUpgradeFile no md5 to check, url = {}",
+                    LogMask::withoutQueries(request.url));
                 answerCode(answerTo, ERR_PARAM_IS_EXCEPTION);
                 return;
             }
@@ -211,7 +211,7 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
             d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
         downloadEnded(d, code);
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", e.what());
+        TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(e.what()));
         d.finish();
         std::thread progress = d.progressThread.take();
         joinOrLetGo(progress);

@@ -1,6 +1,8 @@
 #include "uploaddump/uploaddump.h"
 
 #include "http/httpttools.h"
+#include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -114,8 +116,8 @@ void dumpcallback(const std::atomic<bool>* stop)
         }
         if (sent)
             QFile::remove(QString::fromStdString(path));
-        TLOG_INFO("upload dump to url: {}", url);
-        TLOG_INFO("http upload response = {}", reply);
+        TLOG_INFO("upload dump to url: {}", LogMask::withoutQueries(url));
+        TLOG_INFO("http upload response = {}", LogText::maskedNetwork(reply));
     }
     TLOG_ERROR("dumpcallback");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,18 +95,16 @@ TEST(LogMask, DeepTextIsMaskedWithoutRecursion)
     EXPECT_TRUE(masked == request("******", "******"));
 }
 
-// A library error about a text that may hold a secret loses its last-read quote; other errors
-// keep it for the reader of the log.
-TEST(LogMask, ErrorTextsHideWhatTheyLastReadOfASecretText)
+// A library error loses its last-read quote, whatever text it is about: the quote is the text the
+// parser stopped in, which can be a secret's value. An error without one stays whole.
+TEST(LogMask, ErrorTextsLoseWhatTheyLastRead)
 {
     const std::string what = "[json.exception.parse_error.101] parse error at line 1, column 34: "
                              "syntax error while parsing value - invalid string: missing closing "
-                             "quote; last read: '\"s3cret'";
-    EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","password":"s3cret)"),
-        what.substr(0, what.find("; last read: ")) + "; last read: ******");
-    EXPECT_EQ(LogMask::maskErrorText(what, R"({"sn":"A","name":"s3cret)"), what);
+                             "quote; last read: '\"s3cret'; expected end of input";
+    EXPECT_EQ(LogMask::maskErrorText(what), what.substr(0, what.find("; last read: ")));
     const std::string noQuote = "[json.exception.type_error.302] type must be string, but is null";
-    EXPECT_EQ(LogMask::maskErrorText(noQuote, R"({"password":1})"), noQuote);
+    EXPECT_EQ(LogMask::maskErrorText(noQuote), noQuote);
 }
 
 // Texts with secrets the mask must hide wherever they stand, each beside a plain value that must
@@ -165,6 +164,94 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
         return "case" + std::to_string(info.index);
     });
 
+// A request (or a reply read as one) is masked when it is JSON; any other text is told by its
+// length and the byte the parser stopped at, since its secrets cannot be told by their keys.
+struct RequestCase {
+    const char* name;
+    std::string input;
+    std::string shown;
+};
+
+class LogMaskRequests : public ::testing::TestWithParam<RequestCase> { };
+
+TEST_P(LogMaskRequests, AJsonRequestIsMaskedAnyOtherToldByItsLength)
+{
+    const RequestCase& c = GetParam();
+    EXPECT_EQ(LogMask::maskRequest(c.input), c.shown) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogMaskRequests,
+    ::testing::Values(
+        RequestCase {"JSON without a secret", R"({"sn":"A1","b":2})", R"({"sn":"A1","b":2})"},
+        RequestCase {"JSON with a password", R"({"sn":"A1","password":"pw-1"})",
+            R"({"password":"******","sn":"A1"})"},
+        RequestCase {"a single-quoted request (a script's dictionary)",
+            "{'sn':'A1','password':'pw-2'}", "****** (29 bytes, no JSON from byte 2)"},
+        RequestCase {
+            "bare keys", R"({sn:"A1",password:"pw-3"})", "****** (25 bytes, no JSON from byte 2)"},
+        RequestCase {"= for :", R"({"sn"="A1","password"="pw-4"})",
+            "****** (29 bytes, no JSON from byte 6)"},
+        RequestCase {"a request cut in the middle of its password",
+            R"({"sn":"A1","password":"pw-cu)", "****** (28 bytes, no JSON from byte 29)"},
+        RequestCase {"a cloud reply cut inside its token", R"({"data":{"token":"TOK-9f3c)",
+            "****** (26 bytes, no JSON from byte 27)"},
+        RequestCase {"text after the JSON", R"({"sn":"A1"} password=pw-5)",
+            "****** (25 bytes, no JSON from byte 13)"},
+        RequestCase {"an empty text", "", "****** (0 bytes, no JSON from byte 1)"},
+        RequestCase {"nested deeper than the SDK reads",
+            R"({"password":"pw-6","d":)" + std::string(200, '[') + std::string(200, ']') + "}",
+            "****** (424 bytes, nested deeper than 128 levels)"}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+// A request without a secret is shown as it is exactly when the JSON library reads it: edge
+// cases of the grammar, then random changes of a few valid texts.
+TEST(LogMask, ARequestIsShownExactlyWhenTheLibraryReadsIt)
+{
+    const auto agrees = [](const std::string& text) {
+        if (LogMask::mayHoldSecret(text))
+            return true;
+        return (LogMask::maskRequest(text) == text) == nlohmann::json::accept(text);
+    };
+    const std::vector<std::string> edges = {"", " ", "{}", "[]", "[1,]", "{,}", R"({"a":})",
+        R"({"a" 1})", R"({"a":1,})", "[01]", "[-]", "[-0]", "[1.]", "[.5]", "[1e]", "[1e+]",
+        "[1E-2]", "[1e999]", "[-1e999]", "[123456789012345678901234567890]",
+        "[18446744073709551615]", "[18446744073709551616]", "[-9223372036854775809]", "tru",
+        "true ", "nul", "[null,false,true]", R"("\u0041")", R"("\uD83D\uDE00")", R"("\uD83D")",
+        R"("\uDE00")", R"("\uD83Dx")", R"("\u00g1")", R"("\x")", "\"a\tb\"", "\"\xc3\xa9\"",
+        "\"\xc3\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\xEF\xBB\xBF{}", "\xEF\xBB{}",
+        "{} {}", "[[[]]]", "[[[]]", "{\"a\":[{\"b\":null}]}", std::string("[\"\0\"]", 5), "[1]\n",
+        "\t[1]\r\n", "[1 2]", "{\"a\":1 \"b\":2}", "'a'", "[\"\\/\"]"};
+    for (const std::string& text : edges)
+        EXPECT_TRUE(agrees(text)) << text;
+    const std::vector<std::string> seeds
+        = {R"({"sn":"A1","volume":30,"list":[1,-2.5e3,true,null]})",
+            R"([{"a":"\u00e9\n"},{"b":[[],{}]},"终端"])"};
+    const std::string bytes = "{}[]\":,.-+eE0123456789tfnu\\ \x7f\xc3\xa9\xff";
+    std::uint32_t state = 12345;
+    const auto random = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = seeds[random() % seeds.size()];
+        for (int changes = 1 + random() % 3; changes > 0; --changes) {
+            const std::size_t at = random() % (text.size() + 1);
+            switch (random() % 3) {
+            case 0:
+                text.insert(at, 1, bytes[random() % bytes.size()]);
+                break;
+            case 1:
+                if (at < text.size())
+                    text.erase(at, 1);
+                break;
+            default:
+                if (at < text.size())
+                    text[at] = bytes[random() % bytes.size()];
+            }
+        }
+        ASSERT_TRUE(agrees(text)) << text;
+    }
+}
+
 // The token loginCumora answers is the whole answer; it is told by its length.
 TEST(LogMask, ABareCredentialIsToldByItsLength)
 {
@@ -182,7 +269,7 @@ TEST(LogMask, ParserErrorsAboutNewSecretKeysLoseTheirQuote)
                                  "while parsing value - invalid string: missing closing quote; "
                                  "last read: '\""
             + source.substr(source.rfind('"') + 1) + "'";
-        const std::string shown = LogMask::maskErrorText(what, source);
+        const std::string shown = LogMask::maskErrorText(what);
         EXPECT_EQ(shown.find(source.substr(source.rfind('"') + 1)), std::string::npos) << shown;
         EXPECT_NE(shown.find("missing closing quote"), std::string::npos);
     }

@@ -76,11 +76,10 @@ TEST(LogText, PeerTextIsMaskedThenEscaped)
     EXPECT_EQ(shown.find("t0k"), std::string::npos) << shown;
     EXPECT_EQ(shown, R"(\x01\x02{"sn":"PLAIN","token":"******"}\n\x1b[31m)");
 
-    const std::string error = "[json.exception.parse_error.101] parse error: invalid literal; "
-                              "last read: '\x1b[2J\nforged'";
-    EXPECT_EQ(LogText::parseError(error, "\x1b[2J\nforged"),
-        "[json.exception.parse_error.101] parse error: invalid literal; last read: "
-        "'\\x1b[2J\\nforged'");
+    const std::string error = "[json.exception.parse_error.101] parse error:\x1b[2J invalid "
+                              "literal; last read: '\x1b[2J\nforged'";
+    EXPECT_EQ(LogText::parseError(error),
+        "[json.exception.parse_error.101] parse error:\\x1b[2J invalid literal");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "ftp/ftpclient.h"
 #include "ftp/ftphelper.h"
+#include "spdlogger/spdlogger.h"
 
 #include "callbackrecorder.h"
+#include "forgedpeertext.h"
 #include "ftpservertest.h"
 #include "ftptestserver.h"
 #include "tempdir.h"
@@ -428,6 +430,25 @@ TEST_F(FtpClientTest, FailuresReportTheirCodes)
     Answer ok;
     client.put(param("/after.bin", existing), into(ok));
     EXPECT_EQ(ok.code, 0);
+}
+
+// A terminal's greeting with escape sequences and a forged log line: the client's log of the
+// server's reply lines shows each one escaped on its own log line.
+TEST_F(FtpClientTest, ServerReplyLinesReachTheLogEscaped)
+{
+    testsupport::TempDir logDir;
+    const std::string logFile = logDir.path() + "/ftp.log";
+    ASSERT_TRUE(SpdLogger::init(logFile, 10, 2, LogLevel::Debug, nullptr, true));
+    m_server->stop();
+    m_server->setBanner(testsupport::forgedPeerText());
+    ASSERT_TRUE(m_server->start());
+    FtpClient client;
+    client.getFileLists(param("", local()));
+    SpdLogger::getSpdLog()->flush();
+    // The server sends the line end of the greeting as a reply line end of its own: the part
+    // before it is one reply line, what follows another.
+    EXPECT_TRUE(testsupport::holdsForgedTextEscaped(
+        testsupport::readWholeFile(logFile), R"(PLAIN-PEER\x1b[2J\x07\xc2\x9b2J)"));
 }
 
 TEST(FtpHelper, OneClientPerSerialNumber)

@@ -40,12 +40,14 @@ struct ReplyCase {
     const char* name;
     std::string reply;
     std::vector<std::string> hidden; // neither in the log nor raw
-    std::string shown; // in the log as written
 };
 
 class RequestGuardLog : public ::testing::TestWithParam<ReplyCase> { };
 
-TEST_P(RequestGuardLog, AReplyThatDoesNotReadIsLoggedMaskedAndEscaped)
+// A text that does not read can hold a secret the mask cannot find by its key: the guard's line
+// tells its length and where the parser stopped, and the parser's error without what it last
+// read.
+TEST_P(RequestGuardLog, AReplyThatDoesNotReadIsLoggedByItsLength)
 {
     const ReplyCase& c = GetParam();
     const std::size_t from = logText().size();
@@ -67,23 +69,28 @@ TEST_P(RequestGuardLog, AReplyThatDoesNotReadIsLoggedMaskedAndEscaped)
     EXPECT_FALSE(what.empty());
     const std::string log = logText().substr(from);
     EXPECT_NE(log.find("json::exception"), std::string::npos) << log;
+    EXPECT_EQ(log.find("last read"), std::string::npos) << c.name << ":\n" << log;
     for (const std::string& secret : c.hidden)
         EXPECT_EQ(log.find(secret), std::string::npos) << c.name << ":\n" << log;
-    EXPECT_NE(log.find(c.shown), std::string::npos) << c.name << ":\n" << log;
+    const std::string shown
+        = "data: ****** (" + std::to_string(c.reply.size()) + " bytes, no JSON from byte ";
+    EXPECT_NE(log.find(shown), std::string::npos) << c.name << ":\n" << log;
     // One line: the record's own line end only.
     EXPECT_EQ(log.find('\n'), log.size() - 1) << c.name << ":\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RequestGuardLog,
     ::testing::Values(ReplyCase {"a reply cut inside a one-time code",
-                          R"({"sn":"PLAIN-1","verifyCode":"48-2913)", {"48-2913"}, "PLAIN-1"},
+                          R"({"sn":"PLAIN-1","verifyCode":"48-2913)", {"48-2913", "PLAIN-1"}},
         ReplyCase {"a reply cut inside an escaped key's value",
-            R"({"sn":"PLAIN-2","\u0074oken":"tk-cut-77)", {"tk-cut-77"}, "PLAIN-2"},
+            R"({"sn":"PLAIN-2","\u0074oken":"tk-cut-77)", {"tk-cut-77", "PLAIN-2"}},
         ReplyCase {"a reply with a forged line and an escape sequence",
             "{\"sn\":\"PLAIN-3\"}\r\n[2026-01-01 00:00:00.000] error forged\x1b[2J",
-            {"\x1b", "\n[2026-01-01"}, R"(PLAIN-3"}\r\n[2026-01-01 00:00:00.000] error forged)"},
-        ReplyCase {"a binary reply", "\x01\x02\x7f{\"sn\":\"PLAIN-4\"", {"\x01", "\x7f"},
-            R"(\x01\x02\x7f{"sn":"PLAIN-4")"}),
+            {"\x1b", "\n[2026-01-01", "forged"}},
+        ReplyCase {
+            "a binary reply", "\x01\x02\x7f{\"sn\":\"PLAIN-4\"", {"\x01", "\x7f", "PLAIN-4"}},
+        ReplyCase {"a single-quoted reply", "{'sn':'PLAIN-5','token':'tk-sq-78'}",
+            {"tk-sq-78", "PLAIN-5"}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) {
         return "case" + std::to_string(info.index);
     });

@@ -9,6 +9,7 @@
 #include "callbackrecorder.h"
 #include "childprocess.h"
 #include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
 #include "hostcallbacks.h"
 #include "httptestserver.h"
 #include "spdlogger/spdlogger.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,83 @@ TEST_F(ExportLogSecrets, BlockingCloudLogInHidesTheCodeAndTheToken)
         {"plain-user@example.test", "(" + std::to_string(token.size()) + " bytes)"});
 }
 
+// Requests that do not parse, each with its password: the asynchronous and the blocking change of
+// a terminal's password answer 16, and neither copy of the log holds the password, while the
+// call's begin line tells the request's length.
+struct UnparsedRequest {
+    const char* name;
+    std::string request;
+    std::string secret;
+};
+
+class ExportLogUnparsed : public ExportLogSecrets,
+                          public ::testing::WithParamInterface<UnparsedRequest> { };
+
+TEST_P(ExportLogUnparsed, RequestIsLoggedByItsLengthOnly)
+{
+    const UnparsedRequest& r = GetParam();
+    const std::string length
+        = "(" + std::to_string(r.request.size()) + " bytes, no JSON from byte ";
+    CallbackRecorder async;
+    testsupport::hostTarget() = &async;
+    const Written w1 = written("async", [&] {
+        zlChangePassWordAsync(r.request.c_str(), &testsupport::recordingCallback);
+        EXPECT_TRUE(async.waitFor(1, 10s));
+    });
+    testsupport::hostTarget() = nullptr;
+    ASSERT_EQ(async.count(), 1u) << r.name;
+    EXPECT_EQ(async.at(0).code, ERR_JSON_EXCEPTION) << r.name;
+    expectHidden(w1, {r.secret}, {"funcName:zlChangePassWordAsync,data:****** " + length});
+
+    CallbackRecorder blocking;
+    testsupport::hostTarget() = &blocking;
+    const Written w2 = written(
+        "blocking", [&] { changePassWord(r.request.c_str(), &testsupport::recordingCallback); });
+    testsupport::hostTarget() = nullptr;
+    ASSERT_EQ(blocking.count(), 1u) << r.name;
+    EXPECT_EQ(blocking.at(0).code, ERR_JSON_EXCEPTION) << r.name;
+    expectHidden(w2, {r.secret}, {"begin data:****** " + length});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportLogUnparsed,
+    ::testing::Values(
+        UnparsedRequest {"single quotes",
+            "{'sn':'PLAIN1','oldPassword':'o','newPassword':'pw-SQ-4411'}", "pw-SQ-4411"},
+        UnparsedRequest {"bare keys", R"({sn:"PLAIN1",oldPassword:"o",newPassword:"pw-BARE-4412"})",
+            "pw-BARE-4412"},
+        UnparsedRequest {"= for :",
+            R"({"sn"="PLAIN1","oldPassword"="o","newPassword"="pw-EQ-4413"})", "pw-EQ-4413"},
+        UnparsedRequest {"cut in the middle of the password",
+            R"({"sn":"PLAIN1","oldPassword":"o","newPassword":"pw-CUT-44)", "pw-CUT"}),
+    [](const ::testing::TestParamInfo<UnparsedRequest>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+// A cloud reply cut inside its token: the host hears the parser's error as before; the log
+// tells the reply by its length and the error without the fragment it last read, so no part of
+// the token reaches either copy.
+TEST_F(ExportLogSecrets, CloudReplyCutInsideItsTokenKeepsTheTokenOut)
+{
+    testsupport::HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    const std::string reply = R"({"http_code":200,"status":[10106001],"data":{"token":"TOK-CUT-7e)";
+    server.setScript(
+        testsupport::HttpTestServer::answer(200, reply, {{"Content-Type", "application/json"}}));
+    const std::string request = json {{"type", "userName"}, {"username", "plain-user@example.test"},
+        {"password", "PW-CLOUD-5531"},
+        {"node", server.baseUrl()}}.dump();
+    CallbackRecorder host;
+    const Written w = written("cutreply", [&] { loginCumora(request.c_str(), host.callback()); });
+    ASSERT_EQ(host.count(), 1u);
+    EXPECT_EQ(host.at(0).code, ERR_JSON_EXCEPTION);
+    EXPECT_NE(host.at(0).text.find("last read"), std::string::npos)
+        << "the host's answer stays the parser's text";
+    expectHidden(w, {"TOK-CUT", "PW-CLOUD-5531"},
+        {"plain-user@example.test",
+            "(" + std::to_string(reply.size()) + " bytes, no JSON from byte",
+            "missing closing quote"});
+}
+
 // The record's signed link reaches the host whole; the log shows it without its query.
 TEST_F(ExportLogSecrets, TerminalLogRecordShowsItsLinkWithoutTheQuery)
 {
@@ -153,6 +232,23 @@ TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLength)
     ASSERT_TRUE(host.waitFor(1, 10s));
     expectHidden(w, {plaintext, "hunter2"},
         {"zlRsaEncodeAsync", "(" + std::to_string(plaintext.size()) + " bytes)"});
+}
+
+// A plaintext that reads as JSON, whose answer throws in the host: the guard's line about the
+// exception tells the plaintext by its length too.
+TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLengthWhenTheAnswerThrows)
+{
+    const std::string plaintext = R"("RSA-PLAIN-thrown-8842")";
+    CallbackRecorder host;
+    const ResultCallback throwing = [&host](unsigned short code, const char* text) {
+        host.callback()(code, text);
+        throw std::runtime_error("host answer failed");
+    };
+    const Written w = written(
+        "rsathrows", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), throwing); });
+    ASSERT_TRUE(host.waitFor(2, 10s)) << "the answer, then the guard's answer of the exception";
+    expectHidden(w, {"RSA-PLAIN-thrown"},
+        {"host answer failed", "(" + std::to_string(plaintext.size()) + " bytes)"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the terminal's FTP credentials) and the terminal simulator answering 30/3/9 and 30/3/13, with
 // program folders written by the program editor.
 #include "callbackrecorder.h"
+#include "forgedpeertext.h"
 #include "ftptestserver.h"
 #include "sdktestenvironment.h"
 #include "simulatorlink.h"
@@ -349,6 +350,34 @@ TEST_F(ProgramTransferTest, AMissingIconIsLoggedAndTheTransferStillCompletes)
     EXPECT_EQ(transferFrames().size(), 2u); // asked and confirmed
     EXPECT_NE(g_env.logText().find("ProgramEditor::transfer icon " + gone + " failed"),
         std::string::npos);
+}
+
+// The terminal's folder reply is the peer's text: a refused folder naming escape sequences and
+// a forged log line reaches the log escaped, inside the line that refuses it.
+TEST_F(ProgramTransferTest, AFolderReplysTextReachesTheLogEscaped)
+{
+    const std::vector<std::string> media = mediaFiles({5000});
+    const json sd = json::array({{{"directoryUrl", "sd"}, {"availableSize", 1 << 30}}});
+    json forgedUpload = json::parse(folders(sd));
+    forgedUpload["appliedInfos"]["uploadUrl"] = testsupport::forgedPeerText();
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string shown; // the reply's text is JSON: its control bytes come as JSON escapes
+    } replies[] = {
+        {"media folder", folders(sd, testsupport::forgedPeerText()),
+            "media folder " + testsupport::forgedPeerTextEscaped() + " refused"},
+        {"upload folder", forgedUpload.dump(),
+            R"(PLAIN-PEER\u001b[2J\u0007\xc2\x9b2J\r\n[2026-01-01 00:00:00.000] [error] forged)"},
+    };
+    for (const auto& c : replies) {
+        SCOPED_TRACE(c.name);
+        m_folderReply = c.reply;
+        const std::vector<RecordedAnswer> last = finals(transfer(request(media)));
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 65379) << last[0].text;
+        EXPECT_TRUE(testsupport::holdsForgedTextEscaped(g_env.logText(), c.shown));
+    }
 }
 
 TEST_F(ProgramTransferTest, ATransfersFontModuleUploadsWithThatTransfersClient)

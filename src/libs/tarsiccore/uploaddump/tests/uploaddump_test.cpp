@@ -3,6 +3,7 @@
 
 #include "childprocess.h"
 #include "childrun.h"
+#include "forgedpeertext.h"
 #include "httptestserver.h"
 #include "multipartform.h"
 #include "tempdir.h"
@@ -291,6 +292,21 @@ TEST_F(CrashReportTest, TheNextStartPostsTheDumpsAndDeletesThem)
     for (const std::string& name : testsupport::filesIn(dumpFolder()))
         EXPECT_EQ(name.substr(name.size() - 4), ".txt");
     EXPECT_EQ(testsupport::filesIn(dumpFolder()).size(), 2u);
+}
+
+// The collector's reply is the peer's text: the log shows it escaped, inside its own line.
+TEST_F(CrashReportTest, TheCollectorsReplyReachesTheLogEscaped)
+{
+    testsupport::HttpTestServer collector(
+        testsupport::HttpTestServer::answer(200, testsupport::forgedPeerText()));
+    ASSERT_TRUE(collector.start());
+    crashChild(crashes()[1]);
+    nextStart({{"TARSIC_UPLOAD_DUMP_FILE", "true"},
+        {"TARSIC_CRASH_COLLECTOR_HOST", collector.baseUrl()}});
+    ASSERT_EQ(collector.requests().size(), 1u);
+    EXPECT_TRUE(testsupport::holdsForgedTextEscaped(
+        testsupport::readWholeFile(root() + "/log/tarsiccore.log"),
+        "http upload response = " + testsupport::forgedPeerTextEscaped()));
 }
 
 TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedOff)
