@@ -11,6 +11,7 @@
 #include "callbackrecorder.h"
 #include "casename.h"
 #include "ftptestserver.h"
+#include "hostcallbacks.h"
 #include "netns.h"
 #include "sdktestenvironment.h"
 #include "simulatorlink.h"
@@ -81,7 +82,7 @@ public:
         fs::create_directories(ftpRoot);
         server = std::make_unique<testsupport::FtpTestServer>(
             ftpRoot, TarsicCommon().getFtpPassword(sn));
-        server->setRateLimit(256 * 1024); // a few progress reports per run
+        server->setUploadRateLimit(512 * 1024); // a few progress reports per run
         started = server->start();
         store().setStringWithSN(sn, TarsicFieldName::ip, "127.0.0.1");
         store().setIntWithSN(sn, TarsicFieldName::ftpPort, server->port());
@@ -135,11 +136,35 @@ public:
     std::unique_ptr<TarsicRequester> requester;
 };
 
-// One module under test: starts its run, and is released.
+// The SDK as a C host starts it, once per test program.
+const std::string& sdkRoot()
+{
+    static testsupport::TempDir dir;
+    static const std::string root = dir.path() + "/sdk";
+    return root;
+}
+
+// The terminal known to the SDK's own requester (for the C functions), logged in.
+void connectToSdk(Terminal& t)
+{
+    DataManager::getInstance().setStringWithSN(
+        t.sn, TarsicFieldName::tcpPort, std::to_string(t.sim.port()));
+    CallbackRecorder connect;
+    TarsicRequestData record(WHAT_CONNECT, t.sn, "");
+    record.tcpMode = TCP_MODE_COMMAND;
+    TarsicCore::getInstance().requester().request(record, connect.callback());
+    ASSERT_TRUE(connect.waitFor(1, 3s));
+    ASSERT_EQ(connect.at(0).code, 65297);
+    TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_COMMAND, LoginedBySelf);
+}
+
+// One module under test: starts its run in the C++ form (the module object the row holds) or
+// through the C function (the SDK's module), and is released.
 class ModuleRow {
 public:
     virtual ~ModuleRow() = default;
     virtual void start(ResultCallback callback) = 0;
+    virtual void startC(void (*callback)(unsigned short, const char*)) = 0;
     virtual void release() = 0;
     // The command whose first frame and confirmation frame mark the run's phases.
     virtual int command() const = 0;
@@ -155,13 +180,19 @@ public:
         testsupport::writeRandomFile(m_fonts + "/a.ttf", 400000, 1);
         testsupport::writeRandomFile(m_fonts + "/b.ttf", 300000, 2);
     }
-    void start(ResultCallback callback) override
+    std::string request() const
     {
         const json fonts = {{{"name", "A"}, {"style", {"regular"}}, {"file", {"a.ttf", "b.ttf"}}}};
-        m_module->updateFont(
-            json {{"sn", m_t.sn}, {"localFontPath", m_fonts}, {"taskInfo", {{"fonts", fonts}}}}
-                .dump(),
-            std::move(callback));
+        return json {{"sn", m_t.sn}, {"localFontPath", m_fonts}, {"taskInfo", {{"fonts", fonts}}}}
+            .dump();
+    }
+    void start(ResultCallback callback) override
+    {
+        m_module->updateFont(request(), std::move(callback));
+    }
+    void startC(void (*callback)(unsigned short, const char*)) override
+    {
+        zlUpdateFontAsync(request().c_str(), callback);
     }
     void release() override { m_module.reset(); }
     int command() const override { return 51; }
@@ -197,15 +228,21 @@ public:
         fs::create_directories(m_media);
         testsupport::writeRandomFile(m_media + "/clip0.mp4", 700000, 3);
     }
+    std::string request() const
+    {
+        return json {{"sn", m_t.sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
+            {"iconPath", ""}, {"iconName", ""},
+            {"sendProgramFilePaths",
+                {{"programPath", m_program}, {"mediasPath", {{m_media + "/clip0.mp4", ""}}}}}}
+            .dump();
+    }
     void start(ResultCallback callback) override
     {
-        m_module->startTransferProgram(
-            json {{"sn", m_t.sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
-                {"iconPath", ""}, {"iconName", ""},
-                {"sendProgramFilePaths",
-                    {{"programPath", m_program}, {"mediasPath", {{m_media + "/clip0.mp4", ""}}}}}}
-                .dump(),
-            std::move(callback));
+        m_module->startTransferProgram(request(), std::move(callback));
+    }
+    void startC(void (*callback)(unsigned short, const char*)) override
+    {
+        zlStartTransferProgramAsync(request().c_str(), callback);
     }
     void release() override { m_module.reset(); }
     int command() const override { return 30; }
@@ -222,6 +259,7 @@ struct EndCase {
     const char* name;
     std::function<std::unique_ptr<ModuleRow>(Terminal&)> make;
     End end;
+    bool throughC = false; // the C functions, zlInit for the release
 };
 
 template <class Row> std::unique_ptr<ModuleRow> make(Terminal& t)
@@ -247,39 +285,57 @@ class ModuleEnds : public ::testing::TestWithParam<EndCase> { };
 TEST_P(ModuleEnds, TheReleaseReturnsAndTheRunAnswersFinallyOnce)
 {
     const EndCase& c = GetParam();
+    if (c.throughC && !TarsicCore::getInstance().isInitialised())
+        ASSERT_EQ(zlInit(sdkRoot().c_str(), "credentials"), 0);
     Terminal t;
     ASSERT_TRUE(t.started);
     ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*t.requester, t.sn));
+    if (c.throughC)
+        ASSERT_NO_FATAL_FAILURE(connectToSdk(t));
     std::unique_ptr<ModuleRow> row = c.make(t);
     std::atomic<bool> released {false};
+    std::atomic<int> initResult {0};
     auto release = [&] {
         if (released.exchange(true))
             return;
         // On the thread it is called on: inside an answer, one of the module's own.
         testsupport::Watch watch(20s, std::string("the release of ") + c.name);
-        row->release();
+        if (c.throughC)
+            initResult = zlInit(sdkRoot().c_str(), "credentials");
+        else
+            row->release();
     };
     CallbackRecorder rec;
     CallbackRecorder refusal;
     std::atomic<bool> refused {false};
-    ResultCallback record = rec.callback();
     t.silentAsk = c.end == End::WhileAsking;
     t.silentConfirm = c.end == End::WhileConfirming;
-    row->start([&, record](unsigned short code, const char* text) {
-        record(code, text);
-        if ((c.end == End::InProgress && code == ERR_MEDIA_UPLOADING)
-            || (c.end == End::InFinal && isFinal(code)))
-            release();
-    });
+    testsupport::answerSlot<0>()
+        = [&, record = rec.callback()](unsigned short code, const char* text) {
+              record(code, text);
+              if ((c.end == End::InProgress && code == ERR_MEDIA_UPLOADING)
+                  || (c.end == End::InFinal && isFinal(code)))
+                  release();
+          };
+    testsupport::answerSlot<1>()
+        = [&, answer = refusal.callback()](unsigned short code, const char* text) {
+              answer(code, text);
+              refused = true;
+              release();
+          };
+    auto start = [&](int slot) {
+        if (c.throughC)
+            row->startC(slot == 0 ? &testsupport::answerSlotCallback<0>
+                                  : &testsupport::answerSlotCallback<1>);
+        else
+            row->start(slot == 0 ? testsupport::answerSlot<0>() : testsupport::answerSlot<1>());
+    };
+    start(0);
     switch (c.end) {
     case End::InRefusal:
         ASSERT_TRUE(rec.waitFor(1, 20s));
-        row->start([&, answer = refusal.callback()](unsigned short code, const char* text) {
-            answer(code, text);
-            refused = true;
-            release();
-        });
-        EXPECT_TRUE(refused);
+        start(1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return refused.load(); }, 10s));
         ASSERT_EQ(refusal.count(), 1u);
         EXPECT_EQ(refusal.at(0).code, ERR_TRANSFER_RUNNING);
         break;
@@ -305,6 +361,9 @@ TEST_P(ModuleEnds, TheReleaseReturnsAndTheRunAnswersFinallyOnce)
     EXPECT_TRUE(rec.staysAt(all, 700ms)) << "an answer after the final one";
     EXPECT_EQ(finalsOf(rec), 1u);
     EXPECT_TRUE(isFinal(rec.all().back().code));
+    EXPECT_EQ(initResult, 0);
+    testsupport::answerSlot<0>() = nullptr;
+    testsupport::answerSlot<1>() = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ModuleEnds,
@@ -314,12 +373,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModuleEnds,
         EndCase {"FontWhileAsking", make<FontRow>, End::WhileAsking},
         EndCase {"FontWhileUploading", make<FontRow>, End::WhileUploading},
         EndCase {"FontWhileConfirming", make<FontRow>, End::WhileConfirming},
+        EndCase {"FontZlInitInProgress", make<FontRow>, End::InProgress, true},
+        EndCase {"FontZlInitInRefusal", make<FontRow>, End::InRefusal, true},
+        EndCase {"FontZlInitInFinal", make<FontRow>, End::InFinal, true},
+        EndCase {"FontZlInitWhileAsking", make<FontRow>, End::WhileAsking, true},
+        EndCase {"FontZlInitWhileUploading", make<FontRow>, End::WhileUploading, true},
+        EndCase {"FontZlInitWhileConfirming", make<FontRow>, End::WhileConfirming, true},
         EndCase {"TransferInProgress", make<TransferRow>, End::InProgress},
         EndCase {"TransferInRefusal", make<TransferRow>, End::InRefusal},
         EndCase {"TransferInFinal", make<TransferRow>, End::InFinal},
         EndCase {"TransferWhileAsking", make<TransferRow>, End::WhileAsking},
         EndCase {"TransferWhileUploading", make<TransferRow>, End::WhileUploading},
-        EndCase {"TransferWhileConfirming", make<TransferRow>, End::WhileConfirming}),
+        EndCase {"TransferWhileConfirming", make<TransferRow>, End::WhileConfirming},
+        EndCase {"TransferZlInitInProgress", make<TransferRow>, End::InProgress, true},
+        EndCase {"TransferZlInitInRefusal", make<TransferRow>, End::InRefusal, true},
+        EndCase {"TransferZlInitInFinal", make<TransferRow>, End::InFinal, true},
+        EndCase {"TransferZlInitWhileAsking", make<TransferRow>, End::WhileAsking, true},
+        EndCase {"TransferZlInitWhileUploading", make<TransferRow>, End::WhileUploading, true},
+        EndCase {"TransferZlInitWhileConfirming", make<TransferRow>, End::WhileConfirming, true}),
     testsupport::caseName);
 
 // ---- search, through the C functions ----
