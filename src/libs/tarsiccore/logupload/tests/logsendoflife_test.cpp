@@ -158,7 +158,27 @@ protected:
     std::string m_file;
 };
 
-enum class Download { All, Archive };
+enum class Download { All, Archive, PlayLog };
+
+// The module's operation and the export of a download.
+void startDownload(Download op, LogsDownloadAndUpload* module, const std::string& request,
+    const testsupport::HostAnswer& callback)
+{
+    using Op = void (LogsDownloadAndUpload::*)(const std::string&, ResultCallback);
+    const Op ops[] = {&LogsDownloadAndUpload::downloadTerminalAllLog,
+        &LogsDownloadAndUpload::downloadTerminalLog,
+        &LogsDownloadAndUpload::downloadTerminalPlayLog};
+    using Export = void (*)(const char*, ExportCallback);
+    const Export exports[]
+        = {zlDownloadTerminalAllLog, zlDownloadTerminalLogAsync, zlDownloadTerminalPlayLog};
+    const auto at = static_cast<std::size_t>(op);
+    if (module) {
+        (module->*ops[at])(request, callback);
+        return;
+    }
+    answerSlot<0>() = callback;
+    exports[at](request.c_str(), &answerSlotCallback<0>);
+}
 
 // Inside each answer a download makes on its own threads: the progress report (watcher), the
 // archive's status 3 and 5 (worker), the watcher's refusal of a terminal lost, the worker's
@@ -183,6 +203,7 @@ TEST_F(LogsEndOfLife, InsideEachAnswerOfADownloadTheModuleMayGo)
         {"archive made (5)", Download::Archive, false, statusIs(5), 65380},
         {"archive's final answer", Download::Archive, false, codeIs(65381), 65381},
         {"copy's final answer", Download::All, false, codeIs(501), 501},
+        {"play log's final answer", Download::PlayLog, false, codeIs(65381), 65381},
         {"terminal lost", Download::Archive, true, codeIs(65350), 65350, true},
         {"archive not writable", Download::Archive, false, codeIs(65391), 65391, false, true},
     };
@@ -202,16 +223,8 @@ TEST_F(LogsEndOfLife, InsideEachAnswerOfADownloadTheModuleMayGo)
                     restart();
             });
             const std::string request = downloadRequest(sn, name);
-            if (form == Form::Release) {
-                const auto op = c.op == Download::All
-                    ? &LogsDownloadAndUpload::downloadTerminalAllLog
-                    : &LogsDownloadAndUpload::downloadTerminalLog;
-                ((*module).*op)(request, host.callback());
-            } else {
-                answerSlot<0>() = host.callback();
-                (c.op == Download::All ? zlDownloadTerminalAllLog : zlDownloadTerminalLogAsync)(
-                    request.c_str(), &answerSlotCallback<0>);
-            }
+            startDownload(
+                c.op, form == Form::Release ? &*module : nullptr, request, host.callback());
             host.arm();
             if (c.terminalLost) {
                 ASSERT_TRUE(host.answers().waitForAnswer(statusIs(1), 10s));
@@ -236,12 +249,8 @@ TEST_F(LogsEndOfLife, ADownloadWhoseModuleGoesMidCopyEndsWithItsStop)
         testsupport::HeldModule<LogsDownloadAndUpload> module(newModule());
         ActInside host([](const RecordedAnswer&) { return false; }, 1, [] {});
         const std::string request = downloadRequest(sn, name);
-        if (form == Form::Release) {
-            module->downloadTerminalLog(request, host.callback());
-        } else {
-            answerSlot<0>() = host.callback();
-            zlDownloadTerminalLogAsync(request.c_str(), &answerSlotCallback<0>);
-        }
+        startDownload(Download::Archive, form == Form::Release ? &*module : nullptr, request,
+            host.callback());
         ASSERT_TRUE(host.answers().waitForAnswer(
             [](const RecordedAnswer& a) { return status(a) == 1; }, 10s));
         testsupport::mustEndWithin(kBound, "the end beside a copy", [&] {
