@@ -75,14 +75,17 @@ Feedback::~Feedback()
     // The HTTP answers find the module gone from here on; a step under way on another thread is
     // waited for.
     m_lifeline.release();
+    // The feedback under way is stopped, then the progress thread joined (let go when the
+    // module ends on it).
     std::shared_ptr<Run> run;
-    {
-        std::lock_guard<std::mutex> lock(m_currentMutex);
-        run.swap(m_current);
-    }
-    if (run)
-        run->halt();
-    m_threads.joinAll();
+    m_threads.end([this, &run] {
+        {
+            std::lock_guard<std::mutex> lock(m_currentMutex);
+            run.swap(m_current);
+        }
+        if (run)
+            run->halt();
+    });
     // The feedback under way ends with the stop; on one of its own threads, inside one of its
     // reports, the answer follows that report.
     if (run)

@@ -27,9 +27,9 @@
 //
 // The feedback's threads (its progress thread, the HTTP answers) hold the feedback's own state
 // and reach the module only through its lifeline, which says "gone" once the module is being
-// destroyed. The destructor stops the feedback under way and ends it with the stop (2106), made
-// with no lock held, then joins the progress thread; destroyed from inside one of the
-// feedback's answers, it lets that thread go.
+// destroyed. The destructor stops the feedback under way, joins the progress thread (destroyed
+// on it, from inside a progress report, it lets it go) and ends the feedback with the stop
+// (2106), made with no lock held.
 class TARSIC_EXPORT Feedback : public IModule {
 public:
     Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http);

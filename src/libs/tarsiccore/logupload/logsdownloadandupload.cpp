@@ -265,18 +265,20 @@ LogsDownloadAndUpload::~LogsDownloadAndUpload()
     // The runs' threads and the HTTP answers find the module gone from here on; a step under
     // way on another thread is waited for.
     m_lifeline.release();
+    // The runs are stopped, then their threads joined (let go when the module ends on one).
     std::map<std::string, std::shared_ptr<DownloadRun>> downloads;
     std::map<std::string, std::shared_ptr<UploadRun>> uploads;
-    {
-        std::lock_guard<std::mutex> lock(m_runsMutex);
-        downloads.swap(m_downloads);
-        uploads.swap(m_uploads);
-    }
-    for (auto& entry : downloads)
-        entry.second->halt(true);
-    for (auto& entry : uploads)
-        entry.second->halt();
-    m_threads.joinAll();
+    m_threads.end([&] {
+        {
+            std::lock_guard<std::mutex> lock(m_runsMutex);
+            downloads.swap(m_downloads);
+            uploads.swap(m_uploads);
+        }
+        for (auto& entry : downloads)
+            entry.second->halt(true);
+        for (auto& entry : uploads)
+            entry.second->halt();
+    });
     // Every run still claimed ends with its stop; one that has answered finally drops it. On a
     // run's own thread, inside one of its reports, the answer follows that report.
     for (auto& entry : downloads)

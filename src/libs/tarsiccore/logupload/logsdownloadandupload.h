@@ -29,9 +29,9 @@
 //
 // A run's threads hold the run's own state and reach the module (its store, its run lists)
 // only through its lifeline, which says "gone" once the module is being destroyed. The
-// destructor stops every run it claimed and ends it with the run's stop (65380 for a download,
-// 65384 for an upload), made with no lock held, then joins the run threads; destroyed from
-// inside one of them (a host answer), it lets that thread go, which then touches its run alone.
+// destructor stops every run it claimed, joins the run threads (destroyed on one of them, from
+// inside a host answer, it joins none and lets them go, each touching its run alone) and ends
+// each run with its stop (65380 for a download, 65384 for an upload), made with no lock held.
 //
 // Names from the terminal's listing and the host's folder name are used only when they stay
 // inside their folder (no "/", "\", drive prefix, "." or ".."); otherwise the run is refused
