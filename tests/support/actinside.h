@@ -44,7 +44,6 @@ public:
     {
         return [state = m_state, record = m_recorder.callback()](
                    unsigned short code, const char* text) {
-            record(code, text);
             RecordedAnswer answer;
             answer.code = code;
             answer.text = text ? text : "";
@@ -56,6 +55,9 @@ public:
                     now = true;
                 }
             }
+            // Recorded once decided: a test that has seen the answer may let this callback go,
+            // which then touches nothing of it unless it acts (the test waits for that).
+            record(code, text);
             if (!now)
                 return;
             // The call that started the run has returned before the module goes.
