@@ -44,12 +44,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return std::move(m_thread);
     }
-    // Lets the thread go when it is the calling one (see joinOrLetGo).
-    void letGoIfCalling()
+    // Lets the thread go when it is the calling one (see joinOrLetGo); true when it was.
+    bool letGoIfCalling()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
+        if (!m_thread.joinable() || m_thread.get_id() != std::this_thread::get_id())
+            return false;
+        m_thread.detach();
+        return true;
     }
 
 private:

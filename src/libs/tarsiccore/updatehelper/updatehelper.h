@@ -35,6 +35,9 @@
 // an upload thread and a progress thread of its own with an FTP client of its own, each download
 // on a download thread and a progress thread; the module owns and joins them all, and lets go
 // of the one it is destroyed on (a host that re-initialises the SDK from an answer).
+// A stop reaches an update in every phase and returns at once; its answer comes from the run's
+// thread once the run has let go of its slot (an update started on it is taken), and a module
+// destroyed meanwhile ends each update with the stop's final answer.
 // No host callback runs while one of the module's locks is held.
 class TARSIC_EXPORT UpdateHelper : public IModule {
 public:
@@ -72,13 +75,17 @@ private:
     void startUpdate(const std::string& json, ResultCallback callback, FtpFileTag kind);
     std::shared_ptr<UploadSession> claimSlot(
         const std::string& sn, FtpFileTag kind, ResultCallback& callback);
-    void startTransfer(const std::shared_ptr<UploadSession>& session);
+    void startRun(const std::shared_ptr<UploadSession>& session);
+    void runUpdate(const std::shared_ptr<UploadSession>& session);
+    bool verified(UploadSession& session);
     void runUpload(const std::shared_ptr<UploadSession>& session);
     void runProgress(const std::shared_ptr<UploadSession>& session);
     void uploadEnded(UploadSession& session, unsigned short code, const std::string& text);
-    void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
     void install(UploadSession& session, const std::string& parameters);
-    void endProgress(UploadSession& session);
+    static void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
+    static void endRun(UploadSession& session, unsigned short code, const std::string& text);
+    static void endStopped(UploadSession& session);
+    static void endProgress(UploadSession& session);
 
     ns::FtpParam ftpParam(const UploadSession& session) const;
     std::string updateDataText(const ns::VerifyInfo& description, const ns::FtpParam& parameters,

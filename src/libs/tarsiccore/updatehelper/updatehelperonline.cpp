@@ -287,21 +287,15 @@ void UpdateHelper::stopDownloadUpgradeFile(const std::string& json, ResultCallba
                 downloads = m_downloads;
             }
             // The stop reaches every running download and is answered once, when the last of
-            // them has ended, or at once when none runs.
+            // them has ended, or at once when none runs; the call waits for none of them.
             auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
-            std::vector<std::shared_ptr<Download>> running;
             for (const auto& download : downloads) {
                 if (download->stops.attach(stop)) {
                     download->finish();
-                    running.push_back(download);
+                    download->http->terminateHttp();
                 }
             }
             stop->answer(0, "Success");
-            if (running.empty())
-                return;
-            std::this_thread::sleep_for(500ms);
-            for (const auto& download : running)
-                download->http->terminateHttp();
         },
         json, std::move(callback));
 }

@@ -746,8 +746,8 @@ TEST_F(UpdateHelperTest, AnUpdateStartedOnTheStopsAnswerIsTaken)
 }
 
 // The app and the system of one terminal update at once, each with its own transfer: both
-// packages arrive whole and each update counts its own bytes; a stop that reaches one of them
-// leaves the other to end as if alone.
+// packages arrive whole and each update counts its own bytes; a stop of the terminal reaches
+// both, the one still being verified included, and answers once.
 TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
@@ -773,7 +773,7 @@ TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
         expectInstalled(osRec, t, os);
     }
     {
-        SCOPED_TRACE("a stop of the app while the system is verified");
+        SCOPED_TRACE("a stop of the terminal while its app uploads and its system is verified");
         // The system's verification waits until the test answers it.
         std::mutex mutex;
         std::vector<SimFrame> held;
@@ -800,25 +800,24 @@ TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
             },
             10s));
         CallbackRecorder stop;
-        std::thread stopper([&] {
-            m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), stop.callback());
-        });
-        // The stop reaches the running upload before its half-second wait, which nothing
-        // signals; the system's transfer then starts within that wait.
-        std::this_thread::sleep_for(100ms);
+        m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), stop.callback());
+        ASSERT_TRUE(waitForEnd(appRec, 15s));
+        ASSERT_TRUE(waitForEnd(osRec, 15s));
+        ASSERT_TRUE(stop.waitFor(1, 5s));
+        EXPECT_EQ(stop.at(0).text, "Success");
+        EXPECT_EQ(appRec.all().back().text, "stop update");
+        ASSERT_EQ(osRec.count(), 1u) << "the system's update sends nothing";
+        EXPECT_EQ(osRec.at(0).code, 0);
+        EXPECT_EQ(osRec.at(0).text, "stop update");
+        // A verification reply that comes now starts nothing.
         {
             std::lock_guard<std::mutex> lock(mutex);
             t.channel0.sendUnsolicited(
                 SimAnswer::replyFrame(held.front(), 0, R"({"verify":"ok"})").frame);
         }
-        testsupport::mustEndWithin(10s, "the stopping thread", [&] { stopper.join(); });
-        ASSERT_TRUE(waitForEnd(appRec, 15s));
-        EXPECT_EQ(appRec.all().back().text, "stop update");
-        ASSERT_TRUE(stop.waitFor(1, 5s));
-        EXPECT_EQ(stop.at(0).text, "Success");
-        ASSERT_TRUE(waitForEnd(osRec, 60s));
-        expectInstalled(osRec, t, os2);
+        EXPECT_TRUE(osRec.staysAt(1, 1s));
         EXPECT_FALSE(fs::exists(t.ftp->root() + "/side-app2.tupak"));
+        EXPECT_FALSE(fs::exists(t.ftp->root() + "/side-os2.tupak"));
         EXPECT_TRUE(stop.staysAt(1, 10ms));
     }
 }
@@ -986,7 +985,8 @@ TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
     };
     const std::vector<Case> table = {
         {"a progress report", big, "tsc-upd-ulprog", 0, "stop update"},
-        {"the upload's last report", small, "tsc-upd-upload", 0, R"({"install":"started"})"},
+        // Gone before the install command: the module's end sends nothing more.
+        {"the upload's last report", small, "tsc-upd-upload", 0, "stop update"},
         {"the final answer", m_dir.file("own-absent.tupak"), "tsc-upd-upload",
             ERR_FTP_LOCAL_FILE_NOT_EXIST, descriptionWithError(ERR_FTP_LOCAL_FILE_NOT_EXIST)},
     };
