@@ -46,6 +46,7 @@ void ProgramEditorPrivate::stopAndJoin()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_stops;
         m_stopRequested = true;
         if (m_fileClient)
             m_fileClient->terminatePut();
