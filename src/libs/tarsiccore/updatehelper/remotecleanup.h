@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/ftp/ftprecords.h"
+#include "tarsiccore_global.h"
 
 #include <functional>
 #include <string>
@@ -15,7 +16,7 @@ namespace remotecleanup {
 // it opens within the connect bound, and each reply may take the stall bound (a terminal slow to
 // confirm a file is slow to remove one too). It ends early, unconfirmed, once abandoned says so
 // (looked at several times a second): a stop that came while it waits, or an owner going away.
-bool removeRemoteFile(const ns::FtpParam& parameters, const std::string& password,
+TARSIC_EXPORT bool removeRemoteFile(const ns::FtpParam& parameters, const std::string& password,
     const std::function<bool()>& abandoned = {});
 
 } // namespace remotecleanup

@@ -1029,6 +1029,178 @@ TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
     }
 }
 
+// The install commands (12/8) the terminal got for a package.
+std::size_t installsOf(const Terminal& t, const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    std::size_t n = 0;
+    for (const TerminalSimulator* channel : {&t.channel0, &t.channel1})
+        for (const SimFrame& f : channel->requests())
+            n += f.requestAction() == 8 && f.payload.find(name) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// Whether the terminal's FTP server got a STOR for a package.
+bool stored(const Terminal& t, const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    for (const std::string& s : t.ftp->storesReceived())
+        if (s.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A stop reaches an update in every phase. Before the upload (a slow verification) the update
+// ends without sending anything; during the upload the half package goes; once the install
+// command is sent the terminal installs, and its reply is the update's final answer. Each time
+// the stop is answered once, after the run has let go of its slot and before the run's final
+// answer: an update started on the stop's answer is taken and ends with its own answer.
+TEST_F(UpdateHelperTest, AStopInEveryPhaseIsAnsweredOnceItsSlotIsFree)
+{
+    enum class Phase { Verifying, Uploading, Installing };
+    struct Case {
+        const char* name;
+        Phase phase;
+    };
+    int round = 0;
+    for (const Case& c : {Case {"during a slow verification", Phase::Verifying},
+             Case {"during the upload", Phase::Uploading},
+             Case {"while the install command waits for its reply", Phase::Installing}}) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+        // The first verification or the first install command waits until the test answers it.
+        struct Held {
+            std::mutex mutex;
+            bool verify = false;
+            bool install = false;
+            std::vector<SimFrame> frames;
+        };
+        auto held = std::make_shared<Held>();
+        held->verify = c.phase == Phase::Verifying;
+        held->install = c.phase == Phase::Installing;
+        auto script = [held](const SimFrame& req) {
+            const bool verify = req.requestAction() == 19;
+            std::lock_guard<std::mutex> lock(held->mutex);
+            bool& hold = verify ? held->verify : held->install;
+            if (hold) {
+                hold = false;
+                held->frames.push_back(req);
+                return SimAnswer::none();
+            }
+            return SimAnswer::reply(
+                req, 0, verify ? R"({"verify":"ok"})" : R"({"install":"started"})");
+        };
+        t.channel0.setScript(script);
+        t.channel1.setScript(script);
+        const auto heldFrames = [held] {
+            std::lock_guard<std::mutex> lock(held->mutex);
+            return held->frames;
+        };
+        const std::string tag = std::to_string(round);
+        const std::string path = package(
+            "phase" + tag + ".tupak", c.phase == Phase::Uploading ? 8 * 1024 * 1024 : 256 * 1024);
+        const std::string again = package("phase" + tag + "-again.tupak", 256 * 1024);
+
+        CallbackRecorder first;
+        CallbackRecorder stop;
+        CallbackRecorder restarted;
+        auto onStop = [this, &t, &again, record = stop.callback(), next = restarted.callback()](
+                          unsigned short code, const char* text) {
+            record(code, text);
+            m_helper->updateApp(request(t, again), next);
+        };
+        m_helper->updateApp(request(t, path), first.callback());
+        if (c.phase == Phase::Uploading)
+            ASSERT_TRUE(waitForUploading(first, 20s));
+        else
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !heldFrames().empty(); }, 30s));
+        m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), onStop);
+        if (c.phase == Phase::Installing) {
+            // The terminal installs and cannot be held: the stop waits for its reply.
+            EXPECT_TRUE(stop.staysAt(0, 500ms));
+            EXPECT_FALSE(waitForEnd(first, 0ms));
+            t.channel1.sendUnsolicited(
+                SimAnswer::replyFrame(heldFrames().front(), 0, R"({"install":"started"})").frame);
+        }
+        ASSERT_TRUE(stop.waitFor(1, 15s));
+        EXPECT_EQ(stop.at(0).code, 0);
+        EXPECT_EQ(stop.at(0).text, "Success");
+        ASSERT_TRUE(waitForEnd(first, 15s));
+        EXPECT_EQ(finalAnswers(first), 1u);
+        EXPECT_LE(stop.at(0).at, first.all().back().at) << "the stop answers first";
+        switch (c.phase) {
+        case Phase::Verifying:
+            EXPECT_EQ(first.count(), 1u) << "no report: nothing was sent";
+            EXPECT_FALSE(stored(t, path)) << "no STOR of the package";
+            break;
+        case Phase::Uploading:
+            EXPECT_TRUE(stored(t, path));
+            EXPECT_FALSE(fs::exists(t.ftp->root() + "/" + fs::path(path).filename().string()))
+                << "the half package stays";
+            break;
+        case Phase::Installing:
+            break;
+        }
+        if (c.phase == Phase::Installing) {
+            expectInstalled(first, t, path);
+            EXPECT_EQ(installsOf(t, path), 1u);
+        } else {
+            EXPECT_EQ(first.all().back().code, 0);
+            EXPECT_EQ(first.all().back().text, "stop update");
+            EXPECT_EQ(installsOf(t, path), 0u) << "nothing installed";
+        }
+
+        ASSERT_TRUE(waitForEnd(restarted, 30s));
+        expectInstalled(restarted, t, again);
+        if (c.phase == Phase::Verifying) {
+            // The verification's late reply starts nothing.
+            t.channel0.sendUnsolicited(
+                SimAnswer::replyFrame(heldFrames().front(), 0, R"({"verify":"ok"})").frame);
+            EXPECT_TRUE(first.staysAt(1, 1s));
+            EXPECT_FALSE(stored(t, path));
+        }
+        EXPECT_TRUE(stop.staysAt(1, 200ms));
+        EXPECT_TRUE(first.staysAt(first.count(), 0ms));
+    }
+}
+
+// A stop returns at once also while the stopped upload's clean-up waits for a terminal that is
+// slow to remove the half package: its answer comes once the run has let go. A second stop
+// ends the clean-up's wait, and both stops and the update are answered before the terminal's
+// late reply.
+TEST_F(UpdateHelperTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    // Past the old fixed 10 s of the clean-up and within the stall bound (30 s by default).
+    t.ftp->setLateDelete(25);
+    ASSERT_TRUE(t.ftp->start());
+    DataManager::getInstance().setMapValueFromSN(
+        t.sn, {{TarsicFieldName::syssetFtpPort, std::to_string(t.ftp->port())}});
+    const std::string path = package("slow-cleanup.tupak", 8 * 1024 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForUploading(rec, 20s));
+    CallbackRecorder firstStop;
+    m_helper->stopCurrentUpdateTask("", firstStop.callback());
+    // The call has returned while the clean-up it leads to has yet to begin its wait.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->deletingLate(); }, 15s));
+    EXPECT_EQ(firstStop.count(), 0u) << "answered before the run let go";
+    EXPECT_FALSE(waitForEnd(rec, 0ms));
+
+    CallbackRecorder secondStop;
+    m_helper->stopCurrentUpdateTask("", secondStop.callback());
+    ASSERT_TRUE(firstStop.waitFor(1, 5s));
+    ASSERT_TRUE(secondStop.waitFor(1, 5s));
+    ASSERT_TRUE(waitForEnd(rec, 5s));
+    EXPECT_FALSE(t.ftp->lateDeleteAnswered());
+    EXPECT_EQ(firstStop.at(0).text, "Success");
+    EXPECT_EQ(secondStop.at(0).text, "Success");
+    EXPECT_EQ(finalAnswers(rec), 1u);
+    EXPECT_EQ(rec.all().back().text, "stop update");
+    EXPECT_EQ(installsOf(t, path), 0u);
+}
+
 } // namespace
 
 // A terminal whose FTP data connections never come up, or that stops taking the package after
