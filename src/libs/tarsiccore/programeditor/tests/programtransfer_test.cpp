@@ -679,6 +679,45 @@ TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
     }
 }
 
+// A stop returns at once also while the stopped put's clean-up waits for a terminal that is slow
+// to remove the half medium: its answer comes once the run has let go. A second stop ends the
+// clean-up's wait, and both stops and the transfer are answered before the terminal's late reply.
+TEST_F(ProgramTransferTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
+{
+    // Past the old fixed 10 s of the clean-up and within the stall bound (30 s by default).
+    m_server->setLateDelete(25);
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000, 2500000});
+    CallbackRecorder rec;
+    m_editor->startTransferProgram(request(media), rec.callback());
+    ASSERT_TRUE(rec.waitForAnswer(
+        [](const RecordedAnswer& a) {
+            return a.code == 65362 && progressOf(a)["m_curBytes"].get<std::int64_t>() > 0;
+        },
+        20s));
+    const std::string stop = json {{"sn", m_sn}, {"programName", "p"}}.dump();
+    CallbackRecorder firstStop;
+    m_editor->stopProgramTransfer(stop, firstStop.callback());
+    // The call has returned while the clean-up it leads to has yet to begin its wait.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->deletingLate(); }, 15s));
+    EXPECT_EQ(firstStop.count(), 0u) << "answered before the run let go";
+    EXPECT_TRUE(finals(rec.all()).empty());
+
+    CallbackRecorder secondStop;
+    m_editor->stopProgramTransfer(stop, secondStop.callback());
+    ASSERT_TRUE(firstStop.waitFor(1, 5s));
+    ASSERT_TRUE(secondStop.waitFor(1, 5s));
+    ASSERT_TRUE(waitFinal(rec, 5s));
+    EXPECT_FALSE(m_server->lateDeleteAnswered());
+    EXPECT_EQ(firstStop.at(0).code, 0);
+    EXPECT_EQ(secondStop.at(0).code, 0);
+    const std::vector<RecordedAnswer> last = finals(rec.all());
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 2062);
+    EXPECT_LE(secondStop.at(0).at, last[0].at) << "the stops answer first";
+    m_server->setLateDelete(0);
+}
+
 TEST_F(ProgramTransferTest, ATerminalLostMidWayEndsWith2062OnceAndLeavesNoThread)
 {
     startServer(500000);
