@@ -29,6 +29,8 @@ struct UpdateHelper::Download {
     std::mutex mutex;
     std::condition_variable wake;
     SharedThreadHandle progressThread; // started by the download thread
+    bool progressStarted = false; // the download thread's own
+    bool progressEnded = false; // under mutex: the progress thread made its last report
     StopAnswers stops;
 
     bool waitForEnd(std::chrono::milliseconds time)
@@ -43,5 +45,24 @@ struct UpdateHelper::Download {
             finished = true;
         }
         wake.notify_all();
+    }
+    // The progress thread's last act: no report of it follows.
+    void progressEnds()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            progressEnded = true;
+        }
+        wake.notify_all();
+    }
+    // Ends the progress reports: once this returns, none follows. The thread itself is joined by
+    // the module, as it may be the one that destroys the module from inside a report.
+    void endProgress()
+    {
+        finish();
+        if (!progressStarted)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return progressEnded; });
     }
 };

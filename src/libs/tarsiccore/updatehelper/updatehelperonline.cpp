@@ -21,6 +21,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -168,15 +169,31 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->stops.open();
             // Every download stays in the list, so that a stop reaches each that runs; those
             // that have ended are joined on the way, outside the lock.
+            // A download whose thread cannot be made has ended: the stops that reached it are
+            // answered before the request guard answers the failure.
             std::vector<std::shared_ptr<Download>> ended;
+            std::exception_ptr failed;
             {
                 std::lock_guard<std::mutex> lock(m_downloadMutex);
                 ended = takeEnded(m_downloads, &Download::done, &Download::downloadThread);
                 m_downloads.push_back(download);
-                download->downloadThread = std::thread([this, download] { runDownload(download); });
+                try {
+                    download->downloadThread
+                        = std::thread([this, download] { runDownload(download); });
+                } catch (...) {
+                    download->done = true;
+                    failed = std::current_exception();
+                }
             }
-            for (const auto& old : ended)
+            for (const auto& old : ended) {
                 joinOrLetGo(old->downloadThread);
+                std::thread progress = old->progressThread.take();
+                joinOrLetGo(progress);
+            }
+            if (failed) {
+                download->stops.closeAndAnswer();
+                std::rethrow_exception(failed);
+            }
         },
         json, std::move(callback));
 }
@@ -189,10 +206,12 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
             download->http->terminateHttp();
         }
     }
-    // Destroyed from a host callback on a progress thread: that thread is let go first, as
-    // the download thread's end waits for it.
-    for (const auto& download : downloads)
-        download->progressThread.letGoIfCalling();
+    // Destroyed from a host callback on a progress thread: that thread is let go first, and its
+    // download thread no longer waits for its last report (it makes none).
+    for (const auto& download : downloads) {
+        if (download->progressThread.letGoIfCalling())
+            download->progressEnds();
+    }
     for (const auto& download : downloads) {
         joinOrLetGo(download->downloadThread);
         std::thread progress = download->progressThread.take();
@@ -206,15 +225,14 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
     Download& d = *download;
     try {
         d.progressThread.set(std::thread([this, download] { runDownloadProgress(download); }));
+        d.progressStarted = true;
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
         d.http->httpDownloadFile(
             d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
         downloadEnded(d, code);
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", e.what());
-        d.finish();
-        std::thread progress = d.progressThread.take();
-        joinOrLetGo(progress);
+        d.endProgress();
         answer(d.callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
         d.stops.closeAndAnswer();
     }
@@ -225,6 +243,10 @@ void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download
 {
     pthread_setname_np(pthread_self(), "tsc-upd-dlprog");
     Download& d = *download;
+    struct Ends {
+        Download& d;
+        ~Ends() { d.progressEnds(); }
+    } ends {d};
     int polls = 0;
     while (!d.waitForEnd(100ms)) {
         if (++polls % kPollsPerReport != 0)
@@ -237,9 +259,7 @@ void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download
 // Touches nothing of the module: the host may destroy it from any of the answers.
 void UpdateHelper::downloadEnded(Download& d, unsigned short code)
 {
-    d.finish();
-    std::thread progress = d.progressThread.take();
-    joinOrLetGo(progress);
+    d.endProgress();
     if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
         TLOG_INFO("downloadUpgradeFile download file stop");
         answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_STOPPED);
