@@ -1201,6 +1201,80 @@ TEST_F(UpdateHelperTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
     EXPECT_EQ(installsOf(t, path), 0u);
 }
 
+// The module destroyed from another thread while an update waits for the terminal: its
+// verification's reply, its install command's reply, or its removal of a half package (after a
+// stop). The destruction ends each wait, the update gives the stop's one final answer, and the
+// stop that led to the removal is answered too.
+TEST_F(UpdateHelperTest, TheModuleDestroyedWhileAnUpdateWaitsEndsItOnce)
+{
+    enum class Wait { Verification, Install, Removal };
+    struct Case {
+        const char* name;
+        Wait wait;
+    };
+    int round = 0;
+    for (const Case& c : {Case {"the verification's reply", Wait::Verification},
+             Case {"the install command's reply", Wait::Install},
+             Case {"the removal of a half package", Wait::Removal}}) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        if (!m_helper)
+            m_helper = std::make_unique<UpdateHelper>(
+                *m_requester, DataManager::getInstance(), m_ftp, m_http);
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+        const auto silentFor = [](int action) {
+            return [action](const SimFrame& req) {
+                if (req.requestAction() == action)
+                    return SimAnswer::none();
+                return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
+            };
+        };
+        if (c.wait == Wait::Verification)
+            t.channel0.setScript(silentFor(19));
+        if (c.wait == Wait::Install)
+            t.channel1.setScript(silentFor(8));
+        if (c.wait == Wait::Removal) {
+            t.ftp->setLateDelete(25);
+            ASSERT_TRUE(t.ftp->start());
+            DataManager::getInstance().setMapValueFromSN(
+                t.sn, {{TarsicFieldName::syssetFtpPort, std::to_string(t.ftp->port())}});
+        }
+        const std::string path = package("gone" + std::to_string(round) + ".tupak",
+            c.wait == Wait::Removal ? 8 * 1024 * 1024 : 256 * 1024);
+        CallbackRecorder rec;
+        CallbackRecorder stop;
+        m_helper->updateApp(request(t, path), rec.callback());
+        switch (c.wait) {
+        case Wait::Verification:
+            ASSERT_TRUE(t.channel0.waitForRequests(1, 10s));
+            break;
+        case Wait::Install:
+            ASSERT_TRUE(t.channel1.waitForRequests(1, 30s));
+            break;
+        case Wait::Removal:
+            ASSERT_TRUE(waitForUploading(rec, 20s));
+            m_helper->stopCurrentUpdateTask("", stop.callback());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->deletingLate(); }, 15s));
+            break;
+        }
+        testsupport::mustEndWithin(10s, "the destruction", [&] { m_helper.reset(); });
+        ASSERT_TRUE(waitForEnd(rec, 1s));
+        EXPECT_EQ(finalAnswers(rec), 1u);
+        EXPECT_EQ(rec.all().back().code, 0);
+        EXPECT_EQ(rec.all().back().text, "stop update");
+        if (c.wait == Wait::Removal) {
+            ASSERT_EQ(stop.count(), 1u);
+            EXPECT_EQ(stop.at(0).text, "Success");
+            EXPECT_FALSE(t.ftp->lateDeleteAnswered());
+        }
+        EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+        EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
+        EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
+    }
+    m_helper
+        = std::make_unique<UpdateHelper>(*m_requester, DataManager::getInstance(), m_ftp, m_http);
+}
+
 } // namespace
 
 // A terminal whose FTP data connections never come up, or that stops taking the package after
