@@ -64,7 +64,7 @@ Feedback::Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttp
 Feedback::~Feedback()
 {
     m_lifeline.release();
-    m_threads.joinAll();
+    m_threads.end();
 }
 
 std::string Feedback::getCallbackData(std::int32_t current, std::int32_t total, int status)

@@ -254,7 +254,7 @@ LogsDownloadAndUpload::~LogsDownloadAndUpload()
         entry.second->sending = false;
         entry.second->wake();
     }
-    m_threads.joinAll();
+    m_threads.end();
 }
 
 template <class Run>

@@ -289,13 +289,11 @@ void reportProgress(const Run& run, std::int64_t sent)
     report(run, ERR_MEDIA_UPLOADING, structToJson(progress));
 }
 
-void progressLoop(Run& run)
+void progressReports(Run& run)
 {
     ProgramEditorPrivate& record = *run.record;
     std::int64_t previous = 0;
     std::unique_lock<std::mutex> lock(record.m_mutex);
-    // A stop made inside a report of this thread must not wait for the run to end.
-    record.m_progressThread = std::this_thread::get_id();
     while (record.m_running) {
         lock.unlock();
         const std::int64_t current = record.ftpClient().getUploadProgress().m_curBytes;
@@ -312,6 +310,16 @@ void progressLoop(Run& run)
         lock.lock();
         record.m_wake.wait_for(lock, progressPeriod, [&] { return !record.m_running.load(); });
     }
+}
+
+// The worker's run may end as soon as the end is marked: the record is held apart from it.
+void progressLoop(Run& run)
+{
+    const std::shared_ptr<ProgramEditorPrivate> record = run.record;
+    progressReports(run);
+    std::lock_guard<std::mutex> lock(record->m_mutex);
+    record->m_progressEnded = true;
+    record->m_wake.notify_all();
 }
 
 // The media loop on the terminal's pooled client; leaves at a stop or a lost terminal, goes on
@@ -380,17 +388,14 @@ std::optional<fs::path> makeScratch(IDataManager& store)
     return fs::path(pattern);
 }
 
-void stopProgress(ProgramEditorPrivate& record, std::thread& progress)
+// Ends the progress reports and waits for the progress thread's end through the record, never
+// by a join: the progress thread may be the one releasing the editor.
+void stopProgress(ProgramEditorPrivate& record)
 {
-    {
-        std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_running = false;
-    }
+    std::unique_lock<std::mutex> lock(record.m_mutex);
+    record.m_running = false;
     record.m_wake.notify_all();
-    if (progress.joinable())
-        progress.join();
-    std::lock_guard<std::mutex> lock(record.m_mutex);
-    record.m_progressThread = std::thread::id();
+    record.m_wake.wait(lock, [&] { return record.m_progressEnded; });
 }
 
 // Lets go of the record, so that the next start is taken, then answers the stops that reached
@@ -441,7 +446,15 @@ void work(Run run)
         record.m_transferOk = false;
         setResult(record, mediaFailure(filesFailure, record.m_stopRequested));
     }
-    std::thread progress([&run] { progressLoop(run); });
+    {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_progressEnded = false;
+    }
+    // Refused once the editor is ending: the run then goes on without reports.
+    if (!record.m_threads.start("ProgramEditor progress", [&run] { progressLoop(run); })) {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_progressEnded = true;
+    }
     if (record.m_stopRequested)
         setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
     else if (filesFailure == 0)
@@ -450,7 +463,7 @@ void work(Run run)
     fs::remove_all(*scratch, ec);
 
     const bool ok = record.m_transferOk && !record.m_stopRequested;
-    stopProgress(record, progress);
+    stopProgress(record);
     if (!ok) {
         const int result = record.m_resultCode.load();
         finish(run, static_cast<unsigned short>(result ? result : ERR_CURL_ABORTED_BY_CALLBACK),
@@ -656,11 +669,9 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
             return;
         }
     }
-    try {
-        std::lock_guard<std::mutex> lock(record->m_mutex);
-        record->m_worker = std::thread(work, std::move(run));
-    } catch (...) {
-        letGo(*record, nullptr);
-        throw; // answered by the request guard
+    auto owned = std::make_shared<Run>(std::move(run));
+    if (!record->m_threads.start("ProgramEditor worker", [owned] { work(std::move(*owned)); })) {
+        finish(*owned, ERR_CURL_ABORTED_BY_CALLBACK,
+            descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ownthreads/ownthreads.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,7 +11,10 @@
 // Joins a thread of the module, or lets it go when it is the calling thread: the module can be
 // destroyed from a host callback that runs on one of its own threads, which then ends by itself
 // without touching the module again.
-void joinOrLetGo(std::thread& thread);
+inline void joinOrLetGo(std::thread& thread)
+{
+    OwnThreads::joinOrLetGo(thread);
+}
 
 // Takes out of runs (under the caller's lock) those whose thread has nothing left to do, for
 // the caller to join once it has let go of the lock; the calling thread's own run stays.
@@ -20,7 +25,7 @@ std::vector<std::shared_ptr<Run>> takeEnded(std::vector<std::shared_ptr<Run>>& r
     std::vector<std::shared_ptr<Run>> ended;
     for (auto it = runs.begin(); it != runs.end();) {
         const Run& run = **it;
-        if (!(run.*done) || (run.*thread).get_id() == std::this_thread::get_id()) {
+        if (!(run.*done) || OwnThreads::isCalling(run.*thread)) {
             ++it;
             continue;
         }
@@ -48,7 +53,7 @@ public:
     bool letGoIfCalling()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_thread.joinable() || m_thread.get_id() != std::this_thread::get_id())
+        if (!OwnThreads::isCalling(m_thread))
             return false;
         m_thread.detach();
         return true;
