@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 // One download of an online package into its temporary file and, once its digest matches, to
 // its address.
@@ -21,14 +20,13 @@ struct UpdateHelper::Download {
     ResultCallback callback;
     // The download's own HTTP helper: a stop and the progress reach this download only.
     std::shared_ptr<IHttpHelper> http;
+    ModuleLine::Handle line; // the module's: gone once it is being destroyed
 
-    std::thread downloadThread; // set under the module's download lock
     std::atomic<bool> finished {false}; // the progress thread is to end
-    std::atomic<bool> done {false}; // the download thread has nothing left to do
+    std::atomic<bool> done {false}; // the download has given its final answer
 
     std::mutex mutex;
     std::condition_variable wake;
-    SharedThreadHandle progressThread; // started by the download thread
     bool progressStarted = false; // the download thread's own
     bool progressEnded = false; // under mutex: the progress thread made its last report
     StopAnswers stops;
@@ -55,8 +53,9 @@ struct UpdateHelper::Download {
         }
         wake.notify_all();
     }
-    // Ends the progress reports: once this returns, none follows. The thread itself is joined by
-    // the module, as it may be the one that destroys the module from inside a report.
+    // Ends the progress reports: once this returns, none follows. It waits through the
+    // download's own state, never by a join: the progress thread may be the one destroying the
+    // module from inside a report.
     void endProgress()
     {
         finish();

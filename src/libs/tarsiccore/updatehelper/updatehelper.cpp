@@ -21,8 +21,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -61,12 +59,6 @@ std::string progressText(ns::UpdatePackageStatus status, std::int64_t sent, std:
     return oprow::compactJson(progress);
 }
 
-// At most 15 characters: a longer name is refused and the thread keeps its creator's.
-void nameThread(const char* name)
-{
-    pthread_setname_np(pthread_self(), name);
-}
-
 } // namespace
 
 UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager,
@@ -74,7 +66,6 @@ UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManage
     : IModule(requester, dataManager)
     , m_ftpWrapper(ftpClient)
     , m_httpHelper(httpHelper)
-    , m_gate(std::make_shared<Gate>())
 {
     for (const auto& [region, key] : kRegionHosts) {
         const std::string fallback = std::string("update-") + region + ".tarsic.invalid";
@@ -84,40 +75,25 @@ UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManage
 
 UpdateHelper::~UpdateHelper()
 {
-    // From here on no run starts a thread, and every wait of a run ends: each thread to join is
-    // known.
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->closed = true;
-    }
-    std::vector<std::shared_ptr<UploadSession>> sessions;
-    {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
-        for (auto& entry : m_sessions)
-            sessions.push_back(entry.second);
-        sessions.insert(sessions.end(), m_retired.begin(), m_retired.end());
-        m_sessions.clear();
-        m_retired.clear();
-    }
-    for (const auto& session : sessions)
-        session->stop();
-    // Destroyed from a host callback on a progress thread: that thread is let go first, and its
-    // upload thread no longer waits for its last report (it makes none).
-    for (const auto& session : sessions) {
-        if (session->progressThread.letGoIfCalling())
-            session->progressEnds();
-    }
-    for (const auto& session : sessions) {
-        joinOrLetGo(session->uploadThread);
-        std::thread progress = session->progressThread.take();
-        joinOrLetGo(progress);
-    }
-    std::vector<std::shared_ptr<Download>> downloads;
-    {
-        std::lock_guard<std::mutex> lock(m_downloadMutex);
-        downloads.swap(m_downloads);
-    }
-    stopDownloads(downloads);
+    // Every run is stopped; each ends with its stop's answer on its own thread, which is joined,
+    // or let go when this runs on one of the module's threads.
+    m_threads.end([this] {
+        std::vector<std::shared_ptr<UploadSession>> sessions;
+        std::vector<std::shared_ptr<Download>> downloads;
+        {
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            for (auto& entry : m_sessions)
+                sessions.push_back(entry.second);
+            m_sessions.clear();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_downloadMutex);
+            downloads.swap(m_downloads);
+        }
+        for (const auto& session : sessions)
+            session->stop();
+        stopDownloads(downloads);
+    });
 }
 
 void UpdateHelper::updateApp(const std::string& json, ResultCallback callback)
@@ -138,12 +114,11 @@ void UpdateHelper::startUploadApk(const std::string& json, ResultCallback callba
 // Takes the terminal's slot of the kind; refuses with ERR_UPDATE_RUNNING while an update of that
 // kind runs for the terminal (not with the progress code, which keeps a blocking caller
 // waiting); the refusal is answered once the lock is let go, so that the host may call the
-// module from it. Threads of finished sessions are joined on the way, outside the lock too.
+// module from it.
 std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
     const std::string& sn, FtpFileTag kind, ResultCallback& callback)
 {
     std::shared_ptr<UploadSession> session;
-    std::vector<std::shared_ptr<UploadSession>> ended;
     // Made before the lock; a stop reaches the run from its claim on, through its client too.
     std::shared_ptr<IFtpClient> ftp = std::make_shared<FtpClient>();
     {
@@ -151,14 +126,11 @@ std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
         const SessionKey key {sn, kind};
         const auto found = m_sessions.find(key);
         if (found == m_sessions.end() || !found->second->active) {
-            if (found != m_sessions.end())
-                m_retired.push_back(found->second);
-            ended = takeEnded(m_retired, &UploadSession::uploadDone, &UploadSession::uploadThread);
             session = std::make_shared<UploadSession>();
             session->sn = sn;
             session->kind = kind;
             session->callback = std::move(callback);
-            session->gate = m_gate;
+            session->line = m_threads.line();
             session->ftp = std::move(ftp);
             session->stops.open();
             const auto description = m_descriptions.find(key);
@@ -166,11 +138,6 @@ std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
                 session->description = description->second;
             m_sessions[key] = session;
         }
-    }
-    for (const auto& old : ended) {
-        joinOrLetGo(old->uploadThread);
-        std::thread progress = old->progressThread.take();
-        joinOrLetGo(progress);
     }
     if (!session) {
         TLOG_WARN(
@@ -266,32 +233,22 @@ ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
 
 // An app and a system update of one terminal may run at once: each run has an FTP client of its
 // own, so that neither's close, stop or progress reaches the other. A run whose thread cannot be
-// made lets go of its slot and answers the stops that reached it before the request guard
-// answers the failure.
+// made lets go of its slot and answers the stops that reached it, then its failure.
 void UpdateHelper::startRun(const std::shared_ptr<UploadSession>& session)
 {
-    bool started = false;
-    try {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        if (!m_gate->closed) {
-            session->uploadThread = std::thread([this, session] { runUpdate(session); });
-            started = true;
-        }
-    } catch (...) {
-        session->uploadDone = true;
-        session->releaseSlot();
-        session->stops.closeAndAnswer();
-        throw;
-    }
-    if (!started) {
-        session->uploadDone = true;
+    if (m_threads.start("tsc-upd-upload", [this, session] { runUpdate(session); }))
+        return;
+    if (m_threads.gone())
         endStopped(*session);
-    }
+    else
+        endRun(*session, ERR_COMMON, descriptionWithError(ERR_COMMON));
 }
 
+// The run's thread. What it needs of the module it reaches through the run's line; once the
+// module is gone (also destroyed from inside one of this run's answers) the run ends as a stop
+// ends it.
 void UpdateHelper::runUpdate(const std::shared_ptr<UploadSession>& session)
 {
-    nameThread("tsc-upd-upload");
     bool goOn = true;
     try {
         goOn = session->verifyText.empty() || verified(*session);
@@ -302,17 +259,19 @@ void UpdateHelper::runUpdate(const std::shared_ptr<UploadSession>& session)
     }
     if (goOn)
         runUpload(session);
-    session->uploadDone = true;
 }
 
 // The verification: sent unless a stop came first, and awaited until the terminal's reply or a
 // stop. A stop (or the module's end) ends the update before anything of the package is sent.
 bool UpdateHelper::verified(UploadSession& s)
 {
-    if (!s.stopped() && !s.gate->closed)
-        updateVerify(s.verifyText, s.replyInto(&UploadSession::verifyReply));
+    if (!s.stopped())
+        s.line.enter([this, &s] {
+            updateVerify(s.verifyText, s.replyInto(&UploadSession::verifyReply));
+            return ModuleLine::After();
+        });
     const bool replied = s.awaitReply(s.verifyReply, true);
-    if (!replied || s.stopped() || s.gate->closed) {
+    if (!replied || s.stopped() || s.line.gone()) {
         endStopped(s);
         return false;
     }
@@ -334,15 +293,18 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
 {
     UploadSession& s = *session;
     try {
-        const ns::FtpParam parameters = ftpParam(s);
-        s.parameters = parameters;
-        {
-            std::lock_guard<std::mutex> lock(m_gate->mutex);
-            if (!m_gate->closed) {
-                s.progressThread.set(std::thread([this, session] { runProgress(session); }));
-                s.progressStarted = true;
-            }
+        ns::FtpParam parameters;
+        const bool here = s.line.enter([&] {
+            parameters = ftpParam(s);
+            s.progressStarted
+                = m_threads.start("tsc-upd-ulprog", [this, session] { runProgress(session); });
+            return ModuleLine::After();
+        });
+        if (!here) {
+            endStopped(s);
+            return;
         }
+        s.parameters = parameters;
         // A log-in that failed (a terminal whose data connections time out among them) ends
         // the upload with its code, instead of a put that would wait as long again.
         const int connected = s.ftp->connect(parameters);
@@ -390,7 +352,6 @@ bool UpdateHelper::loggedInOnBothChannels(const std::string& sn) const
 
 void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
 {
-    nameThread("tsc-upd-ulprog");
     UploadSession& s = *session;
     // However the thread leaves, the upload thread learns that no report of it follows.
     struct Ends {
@@ -457,9 +418,9 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
     }
 }
 
-// Ends the progress thread's reports: once this returns, no progress report follows. The thread
-// itself is joined by the module (the next claim or the destructor): it may be the one that
-// destroys the module from inside a report, and a thread cannot wait for itself.
+// Ends the progress thread's reports: once this returns, no progress report follows. It waits
+// through the run's own state, never by a join: the progress thread may be the one destroying
+// the module from inside a report.
 void UpdateHelper::endProgress(UploadSession& session)
 {
     session.requestStop();
@@ -520,7 +481,7 @@ void UpdateHelper::finishUpload(
         const unsigned before = session.stopsCome;
         remotecleanup::removeRemoteFile(session.parameters,
             TarsicCommon().getFtpPassword(session.sn),
-            [&session, before] { return session.gate->closed || session.stopsCome != before; });
+            [&session, before] { return session.line.gone() || session.stopsCome != before; });
     }
     endRun(session, code, text);
 }
@@ -581,11 +542,17 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     endProgress(session);
     // The package stands whole on the terminal: nothing removes it any more.
     session.transferStarted = false;
-    const std::string data
-        = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
-    const EnTerminalTcpMode channel
-        = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
-    ITarsicRequester& requester = m_requester;
+    std::string data;
+    EnTerminalTcpMode channel = TCP_MODE_SYSSET;
+    const bool here = session.line.enter([&] {
+        data = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
+        channel = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
+        return ModuleLine::After();
+    });
+    if (!here) {
+        endStopped(session);
+        return;
+    }
     const std::int64_t size = FileHelper::getFileSize(session.localPath);
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOADING,
         progressText(ns::UPDATE_PACKAGE_UPLOADED, size, size).c_str());
@@ -596,21 +563,19 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     status.packageName = parameters.fileInfo.fileName;
     status.time = QuilTime::getCurrentSystemTime();
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOAD_FINISHED, oprow::compactJson(status).c_str());
-    // Closed by a destructor on this thread (inside an answer above), the module is gone; one on
-    // another thread waits for this one, so the requester is still there while this runs.
-    if (session.gate->closed) {
-        endStopped(session);
-        return;
-    }
+    // The host may have destroyed the module inside an answer above: then nothing is sent.
     const std::string sn = session.sn;
-    TarsicCoreCommon::request(
-        [&requester, &data, &sn, channel](const std::string&, ResultCallback reply) {
-            TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
-            record.tcpMode = channel;
-            requester.request(record, std::move(reply));
-        },
-        session.requestText, session.replyInto(&UploadSession::installReply));
-    if (!session.awaitReply(session.installReply, false)) {
+    const bool sent = session.line.enter([&] {
+        TarsicCoreCommon::request(
+            [this, &data, &sn, channel](const std::string&, ResultCallback reply) {
+                TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
+                record.tcpMode = channel;
+                m_requester.request(record, std::move(reply));
+            },
+            session.requestText, session.replyInto(&UploadSession::installReply));
+        return ModuleLine::After();
+    });
+    if (!sent || !session.awaitReply(session.installReply, false)) {
         endStopped(session);
         return;
     }

@@ -18,8 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -166,34 +165,24 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->temporaryPath = temporary;
             download->callback = std::move(answerTo);
             download->http = m_httpHelper.newRun();
+            download->line = m_threads.line();
             download->stops.open();
-            // Every download stays in the list, so that a stop reaches each that runs; those
-            // that have ended are joined on the way, outside the lock.
-            // A download whose thread cannot be made has ended: the stops that reached it are
-            // answered before the request guard answers the failure.
-            std::vector<std::shared_ptr<Download>> ended;
-            std::exception_ptr failed;
+            // Every running download stays in the list, so that a stop reaches each of them;
+            // those that have ended go on the way.
             {
                 std::lock_guard<std::mutex> lock(m_downloadMutex);
-                ended = takeEnded(m_downloads, &Download::done, &Download::downloadThread);
+                m_downloads.erase(
+                    std::remove_if(m_downloads.begin(), m_downloads.end(),
+                        [](const std::shared_ptr<Download>& d) -> bool { return d->done; }),
+                    m_downloads.end());
                 m_downloads.push_back(download);
-                try {
-                    download->downloadThread
-                        = std::thread([this, download] { runDownload(download); });
-                } catch (...) {
-                    download->done = true;
-                    failed = std::current_exception();
-                }
             }
-            for (const auto& old : ended) {
-                joinOrLetGo(old->downloadThread);
-                std::thread progress = old->progressThread.take();
-                joinOrLetGo(progress);
-            }
-            if (failed) {
-                download->stops.closeAndAnswer();
-                std::rethrow_exception(failed);
-            }
+            if (m_threads.start("tsc-upd-dl", [this, download] { runDownload(download); }))
+                return;
+            // No thread for it: the download has ended, and the stops that reached it hear so.
+            download->done = true;
+            answerCode(download->callback, ERR_COMMON);
+            download->stops.closeAndAnswer();
         },
         json, std::move(callback));
 }
@@ -206,26 +195,18 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
             download->http->terminateHttp();
         }
     }
-    // Destroyed from a host callback on a progress thread: that thread is let go first, and its
-    // download thread no longer waits for its last report (it makes none).
-    for (const auto& download : downloads) {
-        if (download->progressThread.letGoIfCalling())
-            download->progressEnds();
-    }
-    for (const auto& download : downloads) {
-        joinOrLetGo(download->downloadThread);
-        std::thread progress = download->progressThread.take();
-        joinOrLetGo(progress);
-    }
 }
 
 void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
 {
-    pthread_setname_np(pthread_self(), "tsc-upd-dl");
     Download& d = *download;
     try {
-        d.progressThread.set(std::thread([this, download] { runDownloadProgress(download); }));
-        d.progressStarted = true;
+        // Through the line: the module may be gone already (destroyed on another of its threads).
+        d.line.enter([&] {
+            d.progressStarted = m_threads.start(
+                "tsc-upd-dlprog", [this, download] { runDownloadProgress(download); });
+            return ModuleLine::After();
+        });
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
         d.http->httpDownloadFile(
             d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
@@ -241,7 +222,6 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
 
 void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download)
 {
-    pthread_setname_np(pthread_self(), "tsc-upd-dlprog");
     Download& d = *download;
     struct Ends {
         Download& d;

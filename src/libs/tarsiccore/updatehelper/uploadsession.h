@@ -1,6 +1,5 @@
 #pragma once
 
-#include "updatehelper/sharedthreadhandle.h"
 #include "updatehelper/stopanswers.h"
 #include "updatehelper/updatehelper.h"
 
@@ -15,16 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-// Open until the module's destructor closes it. A run's thread is made only under its lock and
-// only while it is open, so that the destructor sees every thread it has to join; a run reads
-// closed (without the lock) to end its waits and its clean-up when the module goes.
-struct UpdateHelper::Gate {
-    std::mutex mutex;
-    std::atomic<bool> closed {false};
-};
 
 // One update of one terminal and kind, from its claim to its final answer; it holds the
 // terminal's slot of its kind until then. Its run thread goes through the phases in order
@@ -52,24 +42,21 @@ struct UpdateHelper::UploadSession : std::enable_shared_from_this<UpdateHelper::
     ResultCallback callback; // the host's
     ns::FtpParam parameters; // of the transfer, once it started
     bool transferStarted = false; // the put began writing the package on the terminal
-    std::shared_ptr<Gate> gate; // the module's
+    ModuleLine::Handle line; // the module's: gone once it is being destroyed
 
     // The run's own FTP client, made with the session: a stop, a close and the progress of
     // this run reach it alone.
     std::shared_ptr<IFtpClient> ftp;
-    std::thread uploadThread; // set under the gate's lock
 
     std::atomic<bool> active {true}; // holds the terminal's slot of this kind
     std::atomic<bool> stopProgress {false};
     std::atomic<int> transportState {RUNNING};
-    std::atomic<bool> uploadDone {false}; // no thread of this run has anything left to do
     std::atomic<unsigned> stopsCome {0}; // stops of the host or of the module's end
 
     std::mutex mutex;
     std::condition_variable wake;
     Reply verifyReply; // under mutex
     Reply installReply; // under mutex
-    SharedThreadHandle progressThread; // started by the upload thread
     bool progressStarted = false; // the upload thread's own
     bool progressEnded = false; // under mutex: the progress thread made its last report
     StopAnswers stops;
@@ -127,9 +114,8 @@ struct UpdateHelper::UploadSession : std::enable_shared_from_this<UpdateHelper::
     bool awaitReply(Reply& reply, bool stoppable)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] {
-            return reply.done || gate->closed.load() || (stoppable && stopProgress.load());
-        });
+        wake.wait(
+            lock, [&] { return reply.done || line.gone() || (stoppable && stopProgress.load()); });
         return reply.done;
     }
     // The progress thread's last act: no report of it follows.
