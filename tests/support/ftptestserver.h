@@ -134,6 +134,12 @@ public:
     // seconds late (0: at once); confirmingLate() tells when the server begins such a wait.
     void setLateConfirm(double seconds) { m_lateConfirm = seconds; }
     bool confirmingLate() const;
+    // The next start carries out and answers each DELE this many seconds late, unless the
+    // client has left by then (0: at once); deletingLate() tells when such a wait begins,
+    // lateDeleteAnswered() when one has been carried out.
+    void setLateDelete(double seconds) { m_lateDelete = seconds; }
+    bool deletingLate() const;
+    bool lateDeleteAnswered() const;
     // STOR commands the server has received since its start, in order, with their paths.
     std::vector<std::string> storesReceived() const;
     bool holding() const;
@@ -165,6 +171,7 @@ private:
     int m_holdAfter = -1;
     std::string m_release;
     double m_lateConfirm = 0;
+    double m_lateDelete = 0;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;
 };

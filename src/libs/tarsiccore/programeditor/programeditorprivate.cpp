@@ -33,6 +33,7 @@ void ProgramEditorPrivate::stopAndJoin()
     m_threads.end([this] {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_stops;
             m_stopRequested = true;
             if (m_fileClient)
                 m_fileClient->terminatePut();

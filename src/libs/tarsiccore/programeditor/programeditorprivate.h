@@ -77,11 +77,12 @@ public:
     bool m_progressEnded = true;
     // Counts the starts that were taken (under m_mutex), so that a stop waits for its own run.
     std::uint64_t m_runNumber = 0;
-    // Stops waiting for the run to let go of the record (under m_mutex), and the final answers
-    // of runs that let go while they waited: the last of them gives them after its own answer,
-    // so that the stops answer first.
-    int m_stopsWaiting = 0;
-    std::vector<std::function<void()>> m_finalAnswers;
+    // The answers of the stops that reached the running transfer (under m_mutex): the run gives
+    // them once it has let go of the record, before its own final answer.
+    std::vector<ResultCallback> m_stopAnswers;
+    // Stops that reached the record, the editor's end included: a clean-up that sees one come
+    // while it waits gives up its wait.
+    std::atomic<std::uint64_t> m_stops {0};
 
     // The worker and the progress thread of each transfer.
     OwnThreads m_threads;
