@@ -11,7 +11,6 @@
 #include "callbackrecorder.h"
 #include "casename.h"
 #include "ftptestserver.h"
-#include "hostcallbacks.h"
 #include "netns.h"
 #include "sdktestenvironment.h"
 #include "simulatorlink.h"
@@ -41,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -280,6 +280,32 @@ std::size_t finalsOf(const CallbackRecorder& rec)
     return n;
 }
 
+// The host's two callbacks of a case. A C callback reaches its answer through a shared
+// pointer, so an answer still running when the case ends (its thread let go) keeps it alive.
+using HostAnswer = std::function<void(unsigned short, const char*)>;
+std::mutex g_hostMutex;
+std::shared_ptr<const HostAnswer> g_host[2];
+
+template <int N> void hostCallback(unsigned short code, const char* text)
+{
+    std::shared_ptr<const HostAnswer> answer;
+    {
+        std::lock_guard<std::mutex> lock(g_hostMutex);
+        answer = g_host[N];
+    }
+    if (answer)
+        (*answer)(code, text ? text : "");
+}
+
+void setHost(int n, HostAnswer answer)
+{
+    std::shared_ptr<const HostAnswer> shared;
+    if (answer)
+        shared = std::make_shared<const HostAnswer>(std::move(answer));
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    g_host[n] = std::move(shared);
+}
+
 class ModuleEnds : public ::testing::TestWithParam<EndCase> { };
 
 TEST_P(ModuleEnds, TheReleaseReturnsAndTheRunAnswersFinallyOnce)
@@ -310,25 +336,22 @@ TEST_P(ModuleEnds, TheReleaseReturnsAndTheRunAnswersFinallyOnce)
     std::atomic<bool> refused {false};
     t.silentAsk = c.end == End::WhileAsking;
     t.silentConfirm = c.end == End::WhileConfirming;
-    testsupport::answerSlot<0>()
-        = [&, record = rec.callback()](unsigned short code, const char* text) {
-              record(code, text);
-              if ((c.end == End::InProgress && code == ERR_MEDIA_UPLOADING)
-                  || (c.end == End::InFinal && isFinal(code)))
-                  release();
-          };
-    testsupport::answerSlot<1>()
-        = [&, answer = refusal.callback()](unsigned short code, const char* text) {
-              answer(code, text);
-              refused = true;
-              release();
-          };
+    setHost(0, [&, record = rec.callback()](unsigned short code, const char* text) {
+        record(code, text);
+        if ((c.end == End::InProgress && code == ERR_MEDIA_UPLOADING)
+            || (c.end == End::InFinal && isFinal(code)))
+            release();
+    });
+    setHost(1, [&, answer = refusal.callback()](unsigned short code, const char* text) {
+        answer(code, text);
+        refused = true;
+        release();
+    });
     auto start = [&](int slot) {
         if (c.throughC)
-            row->startC(slot == 0 ? &testsupport::answerSlotCallback<0>
-                                  : &testsupport::answerSlotCallback<1>);
+            row->startC(slot == 0 ? &hostCallback<0> : &hostCallback<1>);
         else
-            row->start(slot == 0 ? testsupport::answerSlot<0>() : testsupport::answerSlot<1>());
+            row->start(slot == 0 ? &hostCallback<0> : &hostCallback<1>);
     };
     start(0);
     switch (c.end) {
@@ -362,8 +385,8 @@ TEST_P(ModuleEnds, TheReleaseReturnsAndTheRunAnswersFinallyOnce)
     EXPECT_EQ(finalsOf(rec), 1u);
     EXPECT_TRUE(isFinal(rec.all().back().code));
     EXPECT_EQ(initResult, 0);
-    testsupport::answerSlot<0>() = nullptr;
-    testsupport::answerSlot<1>() = nullptr;
+    setHost(0, nullptr);
+    setHost(1, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ModuleEnds,
