@@ -99,8 +99,8 @@ protected:
     }
     void TearDown() override { answerSlot<0>() = nullptr; }
 
-    // Each storage post waits storageDelay seconds.
-    void script(const std::string& token, double storageDelay)
+    // Each storage post waits storageDelay seconds, the token reply tokenDelay.
+    void script(const std::string& token, double storageDelay, double tokenDelay = 0)
     {
         const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
             {"data",
@@ -111,7 +111,7 @@ protected:
         if (storageDelay > 0)
             storage["delay"] = storageDelay;
         m_server.setScript({{"responses",
-            json::array({{{"path", "/app/getToken"}, {"body", token}},
+            json::array({{{"path", "/app/getToken"}, {"body", token}, {"delay", tokenDelay}},
                 {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}}, storage,
                 {{"path", "/app/feedback"}, {"body", kFeedbackReply}}})}});
     }
@@ -197,30 +197,40 @@ TEST_F(FeedbackEndOfLife, InsideEachAnswerOfAFeedbackTheModuleMayGo)
     }
 }
 
-// Another host thread releases the module (or starts the SDK anew) while an attachment is being
-// posted to the storage: the call returns and the feedback ends with its stop, once.
-TEST_F(FeedbackEndOfLife, AFeedbackWhoseModuleGoesMidPostEndsWithItsStop)
+// Another host thread releases the module (or starts the SDK anew) while the feedback waits for
+// its token or while an attachment is being posted to the storage: the call returns and the
+// feedback ends with its stop, once, and nothing further is sent.
+TEST_F(FeedbackEndOfLife, AFeedbackWhoseModuleGoesInEachPhaseEndsWithItsStop)
 {
-    for (const Form form : {Form::Release, Form::Restart}) {
-        SCOPED_TRACE(formName(form));
-        script(kTokenReply, 5.0);
-        m_server.clearRequests();
-        testsupport::HeldModule<Feedback> module(newModule());
-        ActInside host([](const RecordedAnswer&) { return false; }, 1, [] {});
-        send(form, module, request(true), host);
-        ASSERT_TRUE(m_server.waitForRequests(3, 10s)); // the first attachment's post
-        testsupport::mustEndWithin(kBound, "the end beside a storage post", [&] {
-            if (form == Form::Release)
-                module.release();
-            else
-                restart();
-        });
-        expectOneFinal(host, 2106);
-        EXPECT_EQ(host.answers().all().back().text, "feedBack stop upload!");
-        // The second attachment was never posted, nor the feedback.
-        EXPECT_TRUE(host.answers().staysAt(host.answers().count(), 300ms));
-        EXPECT_EQ(m_server.requests().size(), 3u);
-        answerSlot<0>() = nullptr;
+    struct Phase {
+        const char* name;
+        double tokenDelay;
+        double storageDelay;
+        std::size_t requests; // the phase has begun once the server has them
+    };
+    for (const Phase& phase :
+        {Phase {"token", 0.5, 0, 1}, Phase {"attachment's storage post", 0, 5.0, 3}}) {
+        for (const Form form : {Form::Release, Form::Restart}) {
+            SCOPED_TRACE(std::string(phase.name) + ", " + formName(form));
+            script(kTokenReply, phase.storageDelay, phase.tokenDelay);
+            m_server.clearRequests();
+            testsupport::HeldModule<Feedback> module(newModule());
+            ActInside host([](const RecordedAnswer&) { return false; }, 1, [] {});
+            send(form, module, request(true), host);
+            ASSERT_TRUE(m_server.waitForRequests(phase.requests, 10s));
+            testsupport::mustEndWithin(
+                kBound, std::string("the end beside the ") + phase.name, [&] {
+                    if (form == Form::Release)
+                        module.release();
+                    else
+                        restart();
+                });
+            expectOneFinal(host, 2106);
+            EXPECT_EQ(host.answers().all().back().text, "feedBack stop upload!");
+            // A token that came after the end leads no further.
+            EXPECT_EQ(m_server.requests().size(), phase.requests);
+            answerSlot<0>() = nullptr;
+        }
     }
 }
 

@@ -80,8 +80,10 @@ json tokenReply(int status)
         {"data", {{"token", "tok"}, {"expire", 3600}}}};
 }
 
-// The feedback service and the object storage; the storage post waits storageDelay seconds.
-json services(const std::string& base, double storageDelay, int tokenStatus = 0)
+// The feedback service and the object storage; the storage post waits storageDelay seconds,
+// the token reply tokenDelay.
+json services(
+    const std::string& base, double storageDelay, int tokenStatus = 0, double tokenDelay = 0)
 {
     const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
         {"data",
@@ -89,7 +91,8 @@ json services(const std::string& base, double storageDelay, int tokenStatus = 0)
                 {"expire", 100}, {"callback", "C"}, {"dir", "logs"}}}};
     const json link = {{"logid", "3"}, {"status", 0}, {"data", "https://files.example.invalid/x"}};
     return {{"responses",
-        json::array({{{"path", "/app/getToken"}, {"body", tokenReply(tokenStatus).dump()}},
+        json::array({{{"path", "/app/getToken"}, {"body", tokenReply(tokenStatus).dump()},
+                         {"delay", tokenDelay}},
             {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}},
             {{"path", "/store"}, {"body", ""}, {"delay", storageDelay}},
             {{"path", "/app/getOssLinkInfo"}, {"body", link.dump()}}})}};
@@ -321,33 +324,42 @@ TEST_F(LogsEndOfLife, InsideEachAnswerOfAnUploadTheModuleMayGo)
     }
 }
 
-// A module released (or the SDK started anew) on another thread while an upload posts its
-// archive ends the upload with its stop, once.
-TEST_F(LogsEndOfLife, AnUploadWhoseModuleGoesMidPostEndsWithItsStop)
+// A module released (or the SDK started anew) on another thread while an upload waits for its
+// token or posts its archive ends the upload with its stop, once.
+TEST_F(LogsEndOfLife, AnUploadWhoseModuleGoesInEachPhaseEndsWithItsStop)
 {
-    m_server.setScript(services(m_server.baseUrl(), 5.0));
-    for (const Form form : {Form::Release, Form::Restart}) {
-        SCOPED_TRACE(formName(form));
-        m_server.clearRequests();
-        testsupport::HeldModule<LogsDownloadAndUpload> module(newModule());
-        ActInside host([](const RecordedAnswer&) { return false; }, 1, [] {});
-        const std::string request = uploadRequest(newSn());
-        if (form == Form::Release) {
-            module->uploadTerminalLog(request, host.callback());
-        } else {
-            answerSlot<0>() = host.callback();
-            zlUploadTerminalLogAsync(request.c_str(), &answerSlotCallback<0>);
+    struct Phase {
+        const char* name;
+        double tokenDelay;
+        double storageDelay;
+        std::size_t requests; // the phase has begun once the server has them
+    };
+    for (const Phase& phase : {Phase {"token", 0.5, 0, 1}, Phase {"storage post", 0, 5.0, 3}}) {
+        m_server.setScript(services(m_server.baseUrl(), phase.storageDelay, 0, phase.tokenDelay));
+        for (const Form form : {Form::Release, Form::Restart}) {
+            SCOPED_TRACE(std::string(phase.name) + ", " + formName(form));
+            m_server.clearRequests();
+            testsupport::HeldModule<LogsDownloadAndUpload> module(newModule());
+            ActInside host([](const RecordedAnswer&) { return false; }, 1, [] {});
+            const std::string request = uploadRequest(newSn());
+            if (form == Form::Release) {
+                module->uploadTerminalLog(request, host.callback());
+            } else {
+                answerSlot<0>() = host.callback();
+                zlUploadTerminalLogAsync(request.c_str(), &answerSlotCallback<0>);
+            }
+            ASSERT_TRUE(m_server.waitForRequests(phase.requests, 10s));
+            testsupport::mustEndWithin(
+                kBound, std::string("the end beside the ") + phase.name, [&] {
+                    if (form == Form::Release)
+                        module.release();
+                    else
+                        restart();
+                });
+            expectOneFinal(host, 65384);
+            EXPECT_EQ(host.answers().all().back().text, "cancel terminal log upload");
+            answerSlot<0>() = nullptr;
         }
-        ASSERT_TRUE(m_server.waitForRequests(3, 10s)); // the storage has the form
-        testsupport::mustEndWithin(kBound, "the end beside a post", [&] {
-            if (form == Form::Release)
-                module.release();
-            else
-                restart();
-        });
-        expectOneFinal(host, 65384);
-        EXPECT_EQ(host.answers().all().back().text, "cancel terminal log upload");
-        answerSlot<0>() = nullptr;
     }
 }
 
