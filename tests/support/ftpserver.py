@@ -29,6 +29,9 @@ for it in between. Knobs, each for one kind of test:
                      out S seconds late (a terminal that checks a whole package first); the log
                      says "confirming late" when the wait starts
 --banner TEXT        the greeting after "220" (a hostile terminal's text for the client's log)
+--late-delete S      a DELE is carried out and answered S seconds late (a busy terminal), unless
+                     the client has left by then; the log says "deleting late" when the wait
+                     starts and "late delete answered" once it is done
 Every STOR is logged as "STOR received <path>" when it arrives.
 """
 
@@ -63,6 +66,7 @@ def main():
     parser.add_argument("--release", default="")
     parser.add_argument("--late-confirm", type=float, default=0)
     parser.add_argument("--banner", default="")
+    parser.add_argument("--late-delete", type=float, default=0)
     args = parser.parse_args()
     if args.disk >= 0 and (args.rate or args.upload_rate):
         parser.error("--disk does not go with a rate limit")
@@ -208,6 +212,19 @@ def main():
                     original(self, line)
 
             self.ioloop.call_later(0.02, poll)
+
+        def ftp_DELE(self, path):
+            if args.late_delete <= 0:
+                return super().ftp_DELE(path)
+            self.log("deleting late")
+
+            def answer():
+                if self._closed or self._closing:
+                    return
+                base_handler.ftp_DELE(self, path)
+                self.log("late delete answered")
+
+            self.ioloop.call_later(args.late_delete, answer)
 
         def ftp_PASV(self, line):
             return self._passive(base_handler.ftp_PASV, line)

@@ -61,6 +61,8 @@ bool FtpTestServer::start()
     }
     if (m_lateConfirm > 0)
         option("--late-confirm", std::to_string(m_lateConfirm));
+    if (m_lateDelete > 0)
+        option("--late-delete", std::to_string(m_lateDelete));
     for (const std::string& name : m_extraListing)
         option("--extra", name);
     if (!m_banner.empty())
@@ -122,6 +124,16 @@ bool FtpTestServer::holding() const
 bool FtpTestServer::confirmingLate() const
 {
     return logSays(m_log, m_logStart, "confirming late");
+}
+
+bool FtpTestServer::deletingLate() const
+{
+    return logSays(m_log, m_logStart, "deleting late");
+}
+
+bool FtpTestServer::lateDeleteAnswered() const
+{
+    return logSays(m_log, m_logStart, "late delete answered");
 }
 
 bool FtpTestServer::stalled() const

@@ -136,6 +136,12 @@ public:
     bool confirmingLate() const;
     // The next start greets with this text after "220" instead of pyftpdlib's own.
     void setBanner(std::string text) { m_banner = std::move(text); }
+    // The next start carries out and answers each DELE this many seconds late, unless the
+    // client has left by then (0: at once); deletingLate() tells when such a wait begins,
+    // lateDeleteAnswered() when one has been carried out.
+    void setLateDelete(double seconds) { m_lateDelete = seconds; }
+    bool deletingLate() const;
+    bool lateDeleteAnswered() const;
     // STOR commands the server has received since its start, in order, with their paths.
     std::vector<std::string> storesReceived() const;
     bool holding() const;
@@ -168,6 +174,7 @@ private:
     std::string m_release;
     double m_lateConfirm = 0;
     std::string m_banner;
+    double m_lateDelete = 0;
     long long m_diskCapacity = -1; // -1: the real disk
     int m_fullReply = 552;
 };

@@ -10,6 +10,11 @@
 //   if (!testsupport::endsWithin(10s, [&] { helper.search(...); }))
 //       testsupport::failAndExit("the search deadlocked");
 //
+// A call that must run on the thread it is on (a module destroyed inside its own answer) is
+// watched from beside it instead:
+//
+//   { testsupport::Watch watch(10s, "zlInit inside the answer"); zlInit(...); }
+//
 // A call still running at the bound holds its locks for good, and what the test owns may be in
 // its hands: neither the rest of the test nor the process's own exit (a destructor joining a
 // blocked thread) could end. mustEndWithin therefore fails and ends the process at once with
@@ -83,5 +88,41 @@ inline void mustEndWithin(
         failAndExit(
             what + " did not end within " + std::to_string(bound.count()) + " ms (deadlock?)");
 }
+
+// Watches the calling thread from beside it: a Watch not ended within its bound fails and ends
+// the process, as mustEndWithin does.
+class Watch {
+public:
+    Watch(std::chrono::milliseconds bound, std::string what)
+        : m_state(std::make_shared<State>())
+    {
+        m_thread = std::thread([state = m_state, bound, what = std::move(what)] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (!state->ended.wait_for(lock, bound, [&] { return state->done; }))
+                failAndExit(what + " did not end within " + std::to_string(bound.count())
+                    + " ms (deadlock?)");
+        });
+    }
+    ~Watch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->done = true;
+        }
+        m_state->ended.notify_all();
+        m_thread.join();
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
 
 } // namespace testsupport

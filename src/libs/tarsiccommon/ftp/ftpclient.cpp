@@ -156,6 +156,16 @@ std::chrono::milliseconds stallTimeout()
 
 } // namespace
 
+std::chrono::milliseconds FtpClient::connectBound()
+{
+    return std::chrono::milliseconds(commandWaitMs());
+}
+
+std::chrono::milliseconds FtpClient::stallBound()
+{
+    return stallTimeout();
+}
+
 FtpClient::FtpClient()
 {
     curlGlobalInitOnce();

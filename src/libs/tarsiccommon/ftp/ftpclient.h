@@ -52,6 +52,10 @@ public:
     // The largest value each of the three bounds takes (about 24.8 days); a larger setting
     // acts as this.
     static constexpr long long maxTimeoutMs = Settings::maxBoundMs;
+    // The connect and stall bounds as the settings give them now, for FTP steps of others that
+    // keep to the same bounds (the removal of a half file).
+    static std::chrono::milliseconds connectBound();
+    static std::chrono::milliseconds stallBound();
 
     FtpClient();
     ~FtpClient() override;

@@ -5,6 +5,7 @@
 #include "http/httptransfercontext.h"
 #include "http/reservedhost.h"
 #include "logmask/logmask.h"
+#include "ownthreads/ownthreads.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "utf8text/utf8text.h"
@@ -217,12 +218,7 @@ void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
 // touches freed memory.
 struct httptTools::Shared {
     std::atomic<bool> closing {false};
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex mutex;
-    std::list<Worker> workers;
+    OwnThreads workers;
 };
 
 struct HttpTransfer {
@@ -447,26 +443,15 @@ httptTools::~httptTools()
     if (m_ownRun)
         return;
     m_shared->closing = true;
-    std::list<Shared::Worker> workers;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        workers.swap(m_shared->workers);
-    }
-    for (Shared::Worker& w : workers) {
-        // A worker whose own callback let go of this object cannot wait for itself; it keeps
-        // the shared state alive and ends on its own.
-        if (w.thread.get_id() == std::this_thread::get_id())
-            w.thread.detach();
-        else if (w.thread.joinable())
-            w.thread.join();
-    }
+    // A worker whose own callback let go of this object joins none: the workers keep the shared
+    // state alive and end on their own.
+    m_shared->workers.end();
 }
 
 void httptTools::startWorker(
     ResultCallback callback, std::function<void(Shared&, const ResultCallback&)> body)
 {
     std::shared_ptr<Shared> shared = m_shared;
-    auto done = std::make_shared<std::atomic<bool>>(false);
     // The caller's callback never lets an exception out onto the worker thread.
     ResultCallback guarded = [callback](unsigned short code, const char* text) {
         if (!callback) {
@@ -481,7 +466,7 @@ void httptTools::startWorker(
             TLOG_ERROR("httptTools callback threw an unknown exception");
         }
     };
-    auto run = [shared, done, guarded, body = std::move(body)]() {
+    auto run = [shared, guarded, body = std::move(body)]() {
         try {
             body(*shared, guarded);
         } catch (const nlohmann::json::exception& e) {
@@ -493,32 +478,14 @@ void httptTools::startWorker(
         } catch (...) {
             TLOG_ERROR("httptTools worker ended with an unknown exception");
         }
-        done->store(true);
     };
+    // A run whose parent object has gone has nobody left to join its workers: refused (with
+    // no lock held, so the caller may send its next request from the answer).
     bool started = false;
-    {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        // A run whose parent object has gone has nobody left to join its workers. Refused with
-        // the lock let go: the caller may send its next request from the answer.
-        if (shared->closing) {
-            TLOG_ERROR("httptTools request after its owner closed");
-        } else {
-            for (auto it = shared->workers.begin(); it != shared->workers.end();) {
-                if (it->done->load()) {
-                    it->thread.join();
-                    it = shared->workers.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            try {
-                shared->workers.push_back(Shared::Worker {std::thread(run), done});
-                started = true;
-            } catch (const std::exception& e) {
-                TLOG_ERROR("httptTools cannot start a worker: {}", e.what());
-            }
-        }
-    }
+    if (shared->closing)
+        TLOG_ERROR("httptTools request after its owner closed");
+    else
+        started = shared->workers.start("tarsic-http", std::move(run));
     if (!started)
         guarded(ERR_COMMON, "request error");
 }

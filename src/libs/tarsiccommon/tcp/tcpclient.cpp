@@ -1,6 +1,7 @@
 #include "tcp/tcpclient.h"
 
 #include "errortext/errortext.h"
+#include "ownthreads/ownthreads.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/framereader.h"
 #include "tcp/ioservice.h"
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -125,7 +127,8 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
     bool resumeWanted = false; // the network thread waits for the queue to drain
     bool stop = false;
     std::atomic<bool> stopFlag {false};
-    std::thread userThread;
+    // Last: when the user thread holds the last reference, the state ends on it.
+    OwnThreads userThread;
 
     // ---- user-callback thread -------------------------------------------------------------
 
@@ -514,7 +517,8 @@ TcpClient::TcpClient()
     , m_state(std::make_shared<State>(m_io->context()))
 {
     auto state = m_state;
-    m_state->userThread = std::thread([state] { state->runUserThread(); });
+    if (!m_state->userThread.start("tarsic-cb", [state] { state->runUserThread(); }))
+        throw std::runtime_error("TcpClient has no callback thread");
 }
 
 TcpClient::~TcpClient()
@@ -539,12 +543,8 @@ TcpClient::~TcpClient()
     }
     m_state->stopFlag = true;
     m_state->condition.notify_all();
-    if (m_state->userThread.joinable()) {
-        if (m_state->userThread.get_id() == std::this_thread::get_id())
-            m_state->userThread.detach(); // destroyed from its own callback: it ends by itself
-        else
-            m_state->userThread.join();
-    }
+    // Destroyed from its own callback, the thread is let go and ends by itself.
+    m_state->userThread.end();
 }
 
 void TcpClient::connectToHost(ResultCallback callback)

@@ -53,6 +53,15 @@ struct Feedback::Run : RunReports {
     std::atomic<bool> storing {false}; // the progress thread runs while it is set
     // The feedback's own HTTP helper: its switch and progress are this feedback's alone.
     std::shared_ptr<IHttpHelper> http;
+
+    // Ends the storage posts, running or still to come, and the progress thread.
+    void halt()
+    {
+        storing = false;
+        wake();
+        http->stopUploadFile(false);
+        http->terminateHttp();
+    }
 };
 
 Feedback::Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http)
@@ -64,8 +73,24 @@ Feedback::Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttp
 
 Feedback::~Feedback()
 {
+    // The HTTP answers find the module gone from here on; a step under way on another thread is
+    // waited for.
     m_lifeline.release();
-    m_threads.joinAll();
+    // The feedback under way is stopped, then the progress thread joined (let go when the
+    // module ends on it).
+    std::shared_ptr<Run> run;
+    m_threads.end([this, &run] {
+        {
+            std::lock_guard<std::mutex> lock(m_currentMutex);
+            run.swap(m_current);
+        }
+        if (run)
+            run->halt();
+    });
+    // The feedback under way ends with the stop; on one of its own threads, inside one of its
+    // reports, the answer follows that report.
+    if (run)
+        run->report(ERR_FEEDBACK_STOP_UPLOAD, descriptionWithError(ERR_FEEDBACK_STOP_UPLOAD), true);
 }
 
 std::string Feedback::getCallbackData(std::int32_t current, std::int32_t total, int status)
@@ -108,7 +133,7 @@ void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback c
         // The switch of the feedback under way; the next one starts with transfers allowed.
         std::lock_guard<std::mutex> lock(m_currentMutex);
         if (m_current)
-            m_current->stopUploadFile(state.state);
+            m_current->http->stopUploadFile(state.state);
     }
     if (callback)
         callback(0, descriptionWithError(ERR_SUCCESS).c_str());
@@ -149,7 +174,7 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
         run->http = m_http.newRun();
         {
             std::lock_guard<std::mutex> lock(m_currentMutex);
-            m_current = run->http;
+            m_current = run;
         }
         service.requestToken(*run->http, run->info.sn,
             m_lifeline.callback(
@@ -160,6 +185,11 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
                 }));
     } catch (...) {
         // The guard answers the exception; the feedback is over.
+        {
+            std::lock_guard<std::mutex> lock(m_currentMutex);
+            if (m_current == run)
+                m_current.reset();
+        }
         m_running = false;
         throw;
     }
@@ -190,7 +220,7 @@ Feedback::After Feedback::authorised(const std::shared_ptr<Run>& run, const std:
     if (!attachments)
         return postFeedback(run, true);
     run->storing = true;
-    if (!m_threads.start("Feedback progress", [this, run] { watchProgress(run); }))
+    if (!m_threads.start("Feedback progress", [run] { watchProgress(run); }))
         return end(run, ERR_COMMON, "cannot start the feedback upload");
     run->http->httpUploadFile(run->auth.data.host, run->info, run->auth, run->timeStamp,
         m_lifeline.callback([run](Feedback& self, unsigned short code, const std::string& answer) {
@@ -258,7 +288,7 @@ Feedback::After Feedback::end(
     run->wake();
     {
         std::lock_guard<std::mutex> lock(m_currentMutex);
-        if (m_current == run->http)
+        if (m_current == run)
             m_current.reset();
     }
     m_running = false;

@@ -23,7 +23,13 @@
 // One feedback at a time: another one started meanwhile is refused (65392); the busy mark is
 // cleared with the final answer on every path. A token or authorisation reply that is not JSON,
 // lacks its members or says "status" other than 0 ends the feedback with 65382 or 65383 (the
-// latter with the service's "errmsg" when it gave one). Threads are owned and joined.
+// latter with the service's "errmsg" when it gave one).
+//
+// The feedback's threads (its progress thread, the HTTP answers) hold the feedback's own state
+// and reach the module only through its lifeline, which says "gone" once the module is being
+// destroyed. The destructor stops the feedback under way, joins the progress thread (destroyed
+// on it, from inside a progress report, it lets it go) and ends the feedback with the stop
+// (2106), made with no lock held.
 class TARSIC_EXPORT Feedback : public IModule {
 public:
     Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http);
@@ -65,14 +71,14 @@ private:
     After attachmentStored(
         const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
     After postFeedback(const std::shared_ptr<Run>& run, bool passReplyOn);
-    void watchProgress(const std::shared_ptr<Run>& run);
+    static void watchProgress(const std::shared_ptr<Run>& run);
     // Frees the feedback slot; the final answer is made by the caller.
     After end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
 
     IHttpHelper& m_http;
-    // The helper of the feedback under way, which the host's switch reaches.
+    // The feedback under way, which the host's switch and the destructor reach.
     std::mutex m_currentMutex;
-    std::shared_ptr<IHttpHelper> m_current;
+    std::shared_ptr<Run> m_current;
     Lifeline<Feedback> m_lifeline;
     std::atomic<bool> m_running {false};
     // Last member: its threads are joined before anything they use goes away.

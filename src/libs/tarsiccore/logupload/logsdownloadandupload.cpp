@@ -91,6 +91,18 @@ bool loginAllows(const std::string& sn)
     return state == LoginedBySelf;
 }
 
+// Runs step(module) -> After through the line while the module exists, then the After it gave;
+// false when the module is gone (the step did not run).
+template <class Line, class Step> bool reach(const Line& line, Step&& step)
+{
+    bool reached = false;
+    line.enter([&](auto& self) {
+        reached = true;
+        return step(self);
+    });
+    return reached;
+}
+
 } // namespace
 
 struct LogsDownloadAndUpload::DownloadRun : RunReports {
@@ -133,12 +145,13 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports {
     bool packDone = false;
     std::string packError; // the first failure of the packer
 
-    // Stops the copy and the packing as soon as possible.
+    // Stops the copy, the watcher and the packing as soon as possible.
     void halt(bool byHost)
     {
         if (byHost)
             cancelled = true;
         stop = true;
+        copying = false;
         ftp->terminatePut();
         wake();
         endPacking(true);
@@ -203,6 +216,16 @@ struct LogsDownloadAndUpload::UploadRun : RunReports {
     std::atomic<bool> cancelled {false};
 
     std::string storageKey() const { return auth.data.dir + "/" + request.fileName; }
+
+    // Stops the storage post, running or still to come, and the watcher.
+    void halt()
+    {
+        cancelled = true;
+        sending = false;
+        wake();
+        if (http)
+            http->terminateHttp();
+    }
 };
 
 const std::array<LogsDownloadAndUpload::LogFolder, 5>& LogsDownloadAndUpload::logFolders()
@@ -240,22 +263,31 @@ LogsDownloadAndUpload::LogsDownloadAndUpload(
 
 LogsDownloadAndUpload::~LogsDownloadAndUpload()
 {
-    // HTTP answers that come later find the module gone; a running one is waited for.
+    // The runs' threads and the HTTP answers find the module gone from here on; a step under
+    // way on another thread is waited for.
     m_lifeline.release();
+    // The runs are stopped, then their threads joined (let go when the module ends on one).
     std::map<std::string, std::shared_ptr<DownloadRun>> downloads;
     std::map<std::string, std::shared_ptr<UploadRun>> uploads;
-    {
-        std::lock_guard<std::mutex> lock(m_runsMutex);
-        downloads = m_downloads;
-        uploads = m_uploads;
-    }
+    m_threads.end([&] {
+        {
+            std::lock_guard<std::mutex> lock(m_runsMutex);
+            downloads.swap(m_downloads);
+            uploads.swap(m_uploads);
+        }
+        for (auto& entry : downloads)
+            entry.second->halt(true);
+        for (auto& entry : uploads)
+            entry.second->halt();
+    });
+    // Every run still claimed ends with its stop; one that has answered finally drops it. On a
+    // run's own thread, inside one of its reports, the answer follows that report.
     for (auto& entry : downloads)
-        entry.second->halt(false);
-    for (auto& entry : uploads) {
-        entry.second->sending = false;
-        entry.second->wake();
-    }
-    m_threads.joinAll();
+        entry.second->report(
+            ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED), true);
+    for (auto& entry : uploads)
+        entry.second->report(
+            ERR_TERMINAL_LOG_UPLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED), true);
 }
 
 template <class Run>
@@ -308,8 +340,9 @@ void LogsDownloadAndUpload::startDownload(
         run->report(ERR_TERMINAL_LOG_BUSY, "terminal log download already running", true);
         return;
     }
-    auto refuse = [this, &run](unsigned short code, const std::string& text) {
-        endDownload(run, code, text);
+    const Line line = m_lifeline.handle();
+    auto refuse = [&line, &run](unsigned short code, const std::string& text) {
+        endDownload(run, line, code, text);
     };
 
     m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogFileName, "");
@@ -372,14 +405,15 @@ void LogsDownloadAndUpload::startDownload(
 
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles start");
     run->report(0, progressText(0, 0, DownloadStarted), false);
-    if (!m_threads.start("LogsDownloadAndUpload watcher", [this, run] { watch(run); })
-        || !m_threads.start("LogsDownloadAndUpload worker", [this, run] { copyFiles(run); })) {
+    if (!m_threads.start("LogsDownloadAndUpload watcher", [run, line] { watch(run, line); })
+        || !m_threads.start(
+            "LogsDownloadAndUpload worker", [run, line] { copyFiles(run, line); })) {
         run->halt(false);
         refuse(ERR_COMMON, "cannot start the log download");
     }
 }
 
-void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run)
+void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run, const Line& line)
 {
     std::int64_t last = 0;
     auto nextProgress = std::chrono::steady_clock::now() + 300ms;
@@ -401,25 +435,31 @@ void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run)
             if (!loginAllows(run->request.sn)) {
                 TLOG_ERROR("LogsDownloadAndUpload::downloadFiles error Tcard network error");
                 run->halt(false);
-                endDownload(run, ERR_NOT_LOGINED, textOf(ERR_NOT_LOGINED));
+                endDownload(run, line, ERR_NOT_LOGINED, textOf(ERR_NOT_LOGINED));
                 return;
             }
         }
     }
 }
 
-void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run)
+void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run, const Line& line)
 {
     run->stage = 1;
     const bool packing = run->ending == Ending::Archive;
     if (packing) {
         std::string error;
         run->archive = std::make_unique<LogArchive>(run->folder + ".zip");
-        if (!run->archive->open(error)
-            || !m_threads.start("LogsDownloadAndUpload packer", [run] { run->packFiles(); })) {
+        bool started = false;
+        if (run->archive->open(error))
+            line.enter([&](LogsDownloadAndUpload& self) -> After {
+                started = self.m_threads.start(
+                    "LogsDownloadAndUpload packer", [run] { run->packFiles(); });
+                return {};
+            });
+        if (!started) {
             run->copying = false;
             run->wake();
-            endDownload(run, ERR_COMPRESS_LOG_FAILED,
+            endDownload(run, line, ERR_COMPRESS_LOG_FAILED,
                 error.empty() ? "cannot start the log archive" : error);
             return;
         }
@@ -455,26 +495,29 @@ void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run)
     }
 
     if (run->cancelled) {
-        endDownload(
-            run, ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED));
+        endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED,
+            textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED));
     } else if (run->stop) {
         // The watcher found the terminal gone and has answered.
-        finishDownload(run);
+        line.enter([&run](LogsDownloadAndUpload& self) -> After {
+            self.finishDownload(run);
+            return {};
+        });
     } else if (failure != 0) {
-        endDownload(run, failure, failureText);
+        endDownload(run, line, failure, failureText);
     } else if (run->ending == Ending::Downloaded) {
-        endDownload(run, ERR_TERMINAL_LOG_DOWNLOADED,
+        endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOADED,
             progressText(run->total, run->total, DownloadFinished));
         TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles finish{}",
             static_cast<int>(DownloadFinished));
     } else if (run->ending == Ending::PlayLog) {
-        endDownload(run, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED, run->folder + "/play_log");
+        endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED, run->folder + "/play_log");
     } else {
-        pack(run);
+        pack(run, line);
     }
 }
 
-void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run)
+void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run, const Line& line)
 {
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog compressLogFiles start");
     run->report(0, progressText(0, 0, ArchiveStarted), false);
@@ -487,20 +530,21 @@ void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run)
     run->archive.reset();
     if (code == ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED) {
         TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog cancel compressLogFiles");
-        endDownload(run, code, textOf(code));
+        endDownload(run, line, code, textOf(code));
         return;
     }
     if (code != ERR_SUCCESS) {
-        endDownload(run, code, error);
+        endDownload(run, line, code, error);
         return;
     }
     run->report(0, progressText(size, size, ArchiveMade), false);
-    m_dataManager.setStringWithSN(
-        run->request.sn, TarsicFieldName::screenLogFileName, run->request.fileName);
-    m_dataManager.setStringWithSN(
-        run->request.sn, TarsicFieldName::screenLogFileSize, std::to_string(size));
-    endDownload(
-        run, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_FINISHED));
+    endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED,
+        textOf(ERR_TERMINAL_LOG_DOWNLOAD_FINISHED), [&run, size](LogsDownloadAndUpload& self) {
+            self.m_dataManager.setStringWithSN(
+                run->request.sn, TarsicFieldName::screenLogFileName, run->request.fileName);
+            self.m_dataManager.setStringWithSN(
+                run->request.sn, TarsicFieldName::screenLogFileSize, std::to_string(size));
+        });
 }
 
 void LogsDownloadAndUpload::finishDownload(const std::shared_ptr<DownloadRun>& run)
@@ -511,11 +555,23 @@ void LogsDownloadAndUpload::finishDownload(const std::shared_ptr<DownloadRun>& r
         m_downloads.erase(it);
 }
 
-void LogsDownloadAndUpload::endDownload(
-    const std::shared_ptr<DownloadRun>& run, unsigned short code, const std::string& text)
+void LogsDownloadAndUpload::endDownload(const std::shared_ptr<DownloadRun>& run, const Line& line,
+    unsigned short code, const std::string& text,
+    const std::function<void(LogsDownloadAndUpload&)>& keep)
 {
     // The terminal is free before the host hears the end, so that it may start the next run.
-    finishDownload(run);
+    const bool reached = reach(line, [&](LogsDownloadAndUpload& self) -> After {
+        if (keep)
+            keep(self);
+        self.finishDownload(run);
+        return {};
+    });
+    if (!reached) {
+        // The module was destroyed meanwhile: the run ends with its stop.
+        run->report(
+            ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED), true);
+        return;
+    }
     run->report(code, text, true);
 }
 
@@ -646,7 +702,7 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::sendArchive(
     ns::to_json(formJson, form);
 
     run->sending = true;
-    if (!m_threads.start("LogsDownloadAndUpload upload watcher", [run, this] { watchUpload(run); }))
+    if (!m_threads.start("LogsDownloadAndUpload upload watcher", [run] { watchUpload(run); }))
         return endUpload(run, ERR_COMMON, "cannot start the log upload");
     // A cancel that came while the watcher started is seen here; one that comes later stops
     // the run's helper, which sends nothing more.

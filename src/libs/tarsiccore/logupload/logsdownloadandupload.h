@@ -25,7 +25,13 @@
 // copies the files one at a time and, for an archive, a packer thread that adds each copied
 // file to the archive while the next one is fetched. A run answers its host once finally and
 // never after that: a terminal lost during the copy ends the run with 65350 and stops its
-// worker. Every thread is owned by the module and joined at the latest by its destructor.
+// worker.
+//
+// A run's threads hold the run's own state and reach the module (its store, its run lists)
+// only through its lifeline, which says "gone" once the module is being destroyed. The
+// destructor stops every run it claimed, joins the run threads (destroyed on one of them, from
+// inside a host answer, it joins none and lets them go, each touching its run alone) and ends
+// each run with its stop (65380 for a download, 65384 for an upload), made with no lock held.
 //
 // Names from the terminal's listing and the host's folder name are used only when they stay
 // inside their folder (no "/", "\", drive prefix, "." or ".."); otherwise the run is refused
@@ -92,14 +98,21 @@ private:
     struct DownloadRun;
     struct UploadRun;
     enum class Ending { Downloaded, Archive, PlayLog };
+    using After = Lifeline<LogsDownloadAndUpload>::After;
+    // How a run's threads reach the module while it exists.
+    using Line = Lifeline<LogsDownloadAndUpload>::Handle;
 
     void startDownload(const std::string& json, ResultCallback callback, Ending ending);
-    void watch(const std::shared_ptr<DownloadRun>& run);
-    void copyFiles(const std::shared_ptr<DownloadRun>& run);
-    void pack(const std::shared_ptr<DownloadRun>& run);
+    // The download's threads: they touch the module only through the line.
+    static void watch(const std::shared_ptr<DownloadRun>& run, const Line& line);
+    static void copyFiles(const std::shared_ptr<DownloadRun>& run, const Line& line);
+    static void pack(const std::shared_ptr<DownloadRun>& run, const Line& line);
     void finishDownload(const std::shared_ptr<DownloadRun>& run);
-    void endDownload(
-        const std::shared_ptr<DownloadRun>& run, unsigned short code, const std::string& text);
+    // Frees the terminal (after keep, what the run leaves in the store) while the module exists
+    // and makes the final answer; a run whose module is gone ends with its stop instead.
+    static void endDownload(const std::shared_ptr<DownloadRun>& run, const Line& line,
+        unsigned short code, const std::string& text,
+        const std::function<void(LogsDownloadAndUpload&)>& keep = {});
 
     // Registers the run for the terminal unless one of its kind runs there (false).
     template <class Run>
@@ -108,10 +121,9 @@ private:
 
     // The upload's steps run while the HTTP answer pins the module; each returns what the host
     // is to hear, made once the module is let go.
-    using After = Lifeline<LogsDownloadAndUpload>::After;
     After requestAuthorisation(const std::shared_ptr<UploadRun>& run, const std::string& reply);
     After sendArchive(const std::shared_ptr<UploadRun>& run, const std::string& reply);
-    void watchUpload(const std::shared_ptr<UploadRun>& run);
+    static void watchUpload(const std::shared_ptr<UploadRun>& run);
     After archiveSent(
         const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text);
     After requestLink(const std::shared_ptr<UploadRun>& run);

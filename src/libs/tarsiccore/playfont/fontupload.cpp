@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -31,38 +32,25 @@ FontUpload::FontUpload(ITarsicRequester& requester, IDataManager& store)
 
 FontUpload::~FontUpload()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    std::shared_ptr<Run> current;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        current = m_current;
-    }
-    if (current)
-        current->client->terminatePut();
-    joinWorker();
-    for (std::thread& t : m_spent)
-        if (t.joinable())
-            t.detach(); // only a destruction from inside the worker's own answer gets here
+    m_threads.end([this] {
+        std::shared_ptr<Run> current;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            current = m_current;
+        }
+        if (current)
+            current->stop();
+    });
 }
 
-void FontUpload::joinWorker()
+void FontUpload::Run::stop()
 {
-    std::vector<std::thread> done;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_worker.joinable())
-            m_spent.push_back(std::move(m_worker));
-        std::vector<std::thread> keep;
-        for (std::thread& t : m_spent)
-            (t.get_id() == std::this_thread::get_id() ? keep : done).push_back(std::move(t));
-        m_spent = std::move(keep);
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
     }
-    for (std::thread& t : done)
-        t.join();
+    wake.notify_all();
+    client->terminatePut();
 }
 
 std::vector<std::string> FontUpload::fileList(const ns::UpdateFontDetail& fonts)
@@ -75,45 +63,33 @@ std::vector<std::string> FontUpload::fileList(const ns::UpdateFontDetail& fonts)
     return files;
 }
 
-void FontUpload::answer(Run& run, unsigned short code, const std::string& text)
+ResultCallback FontUpload::filler(
+    const std::shared_ptr<Run>& run, const std::shared_ptr<Reply>& reply)
 {
-    try {
-        run.callback(code, text.c_str());
-    } catch (const std::exception& e) {
-        TLOG_ERROR("PlayFont host callback threw: {}", e.what());
-    } catch (...) {
-        TLOG_ERROR("PlayFont host callback threw");
-    }
-}
-
-ResultCallback FontUpload::filler(const std::shared_ptr<Reply>& reply)
-{
-    std::weak_ptr<FontUpload> self = weak_from_this();
-    return [self, reply](unsigned short code, const char* text) {
-        std::shared_ptr<FontUpload> upload = self.lock();
-        if (!upload)
-            return;
+    return [run, reply](unsigned short code, const char* text) {
         {
-            std::lock_guard<std::mutex> lock(upload->m_mutex);
+            std::lock_guard<std::mutex> lock(run->mutex);
             if (reply->done)
                 return;
             reply->done = true;
             reply->code = code;
             reply->text = text ? text : "";
         }
-        upload->m_wake.notify_all();
+        run->wake.notify_all();
     };
 }
 
-bool FontUpload::awaitReply(Reply& reply)
+// False on a time-out or when the module is being destroyed (a late reply is then dropped).
+bool FontUpload::awaitReply(Run& run, Reply& reply)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait_for(lock, TransferReplyTimeout::value(), [&] { return reply.done || m_stopping; });
+    std::unique_lock<std::mutex> lock(run.mutex);
+    run.wake.wait_for(
+        lock, TransferReplyTimeout::value(), [&] { return reply.done || run.stopping; });
     if (reply.done)
         return true;
     reply.done = true;
-    reply.code = ERR_CALLBACK_TIMEOUT;
-    reply.text = descriptionWithError(ERR_CALLBACK_TIMEOUT);
+    reply.code = run.stopping ? ERR_CURL_ABORTED_BY_CALLBACK : ERR_CALLBACK_TIMEOUT;
+    reply.text = descriptionWithError(reply.code);
     return false;
 }
 
@@ -142,11 +118,10 @@ void FontUpload::start(
         callback(ERR_TRANSFER_RUNNING, "a transfer to this terminal is running");
         return;
     }
-    joinWorker();
-    auto run = std::make_shared<Run>();
+    m_threads.joinEnded();
+    auto run = std::make_shared<Run>(std::move(callback));
     run->request = request;
     run->client = client ? std::move(client) : std::make_shared<FtpClient>();
-    run->callback = std::move(callback);
     run->files = files;
     run->total = total;
     run->folderReply = std::make_shared<Reply>();
@@ -157,42 +132,60 @@ void FontUpload::start(
 
     TarsicRequestData query(WHAT_FONT, ACTION_GET, request.sn, std::string());
     query.type = 0;
-    m_requester.request(query, filler(run->folderReply));
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (run->folderReply->done && run->folderReply->code != 0) {
-        // A refusal of the requester came on this thread.
-        const Reply reply = *run->folderReply;
-        lock.unlock();
+    m_requester.request(query, filler(run, run->folderReply));
+    Reply refusal;
+    {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        if (run->folderReply->done && run->folderReply->code != 0)
+            refusal = *run->folderReply; // a refusal of the requester came on this thread
+    }
+    if (refusal.done) {
         m_busy = false;
-        answer(*run, reply.code, reply.text);
+        run->reports.report(refusal.code, refusal.text, true);
         return;
     }
-    m_worker = std::thread([this, run] { work(run); });
+    if (!m_threads.start(
+            "PlayFont worker", [run, line = m_threads.line(), this] { work(run, line, this); })) {
+        m_busy = false;
+        throw std::runtime_error(
+            "PlayFont cannot start its worker"); // answered by the request guard
+    }
 }
 
 void FontUpload::progressLoop(Run& run)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(run.mutex);
     while (run.uploading) {
         lock.unlock();
         const ns::Progress progress {
             run.completed.load() + run.client->getUploadProgress().m_curBytes, run.total};
-        answer(run, ERR_MEDIA_UPLOADING, structToJson(progress));
+        run.reports.report(ERR_MEDIA_UPLOADING, structToJson(progress), false);
         lock.lock();
-        m_wake.wait_for(lock, progressPeriod, [&] { return !run.uploading; });
+        run.wake.wait_for(lock, progressPeriod, [&] { return !run.uploading; });
     }
+    run.progressEnded = true;
+    lock.unlock();
+    run.wake.notify_all();
 }
 
-void FontUpload::work(const std::shared_ptr<Run>& run)
+void FontUpload::work(
+    const std::shared_ptr<Run>& run, const ModuleLine::Handle& line, FontUpload* self)
 {
     // The slot is free before the final answer, so a start from inside that answer is taken;
-    // it makes a run of its own and leaves this one alone.
-    auto finish = [this, &run](unsigned short code, const std::string& text) {
-        m_busy = false;
-        answer(*run, code, text);
+    // it makes a run of its own and leaves this one alone. Once the module is gone only the
+    // run is left to answer.
+    auto finish = [&](unsigned short code, const std::string& text) {
+        line.enter([&] {
+            self->m_busy = false;
+            return ModuleLine::After {};
+        });
+        run->reports.report(code, text, true);
+    };
+    auto abort = [&] {
+        finish(ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     };
     const Reply& folderReply = *run->folderReply;
-    if (!awaitReply(*run->folderReply) || folderReply.code != 0) {
+    if (!awaitReply(*run, *run->folderReply) || folderReply.code != 0) {
         TLOG_ERROR("[{}:{}:{}] getPlayFontUploadPath error,code:{}", __FILE__, __func__, __LINE__,
             folderReply.code);
         finish(folderReply.code, folderReply.text);
@@ -221,23 +214,37 @@ void FontUpload::work(const std::shared_ptr<Run>& run)
     const ns::UpdateFont& request = run->request;
     IFtpClient& client = *run->client;
     ns::FtpParam param;
-    param.hostIp = m_store.getStringFromSN(request.sn, TarsicFieldName::ip);
-    param.port
-        = static_cast<std::int32_t>(m_store.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
     param.username = "admin";
     param.sn = request.sn;
-    client.connect(param);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(run->mutex);
         run->uploading = true;
     }
-    std::thread progress([this, run] { progressLoop(*run); });
-    unsigned short failure = 0;
+    bool progressStarted = false;
+    const bool reached = line.enter([&] {
+        param.hostIp = self->m_store.getStringFromSN(request.sn, TarsicFieldName::ip);
+        param.port = static_cast<std::int32_t>(
+            self->m_store.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+        progressStarted = self->m_threads.start("PlayFont progress", [run] { progressLoop(*run); });
+        return ModuleLine::After {};
+    });
+    if (!reached) {
+        abort();
+        return;
+    }
+    unsigned short failure = progressStarted ? 0 : ERR_CURL_ABORTED_BY_CALLBACK;
+    if (failure == 0)
+        client.connect(param);
     TarsicCommon common;
     for (const std::string& name : run->files) {
-        if (m_stopping) {
-            failure = ERR_CURL_ABORTED_BY_CALLBACK;
+        if (failure != 0)
             break;
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            if (run->stopping) {
+                failure = ERR_CURL_ABORTED_BY_CALLBACK;
+                break;
+            }
         }
         ns::FtpParam put = param;
         put.localPath = request.localFontPath + "/" + name;
@@ -247,18 +254,21 @@ void FontUpload::work(const std::shared_ptr<Run>& run)
         TLOG_INFO("[{}:{}:{}] PlayFont::ftpPut() error, errorCode:{}", __FILE__, __func__, __LINE__,
             result);
         run->completed += common.getSignalFileSize(put.localPath);
-        if (result != 0) {
+        if (result != 0)
             failure = result;
-            break;
-        }
     }
     client.closeFtp();
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        // The progress thread ends by itself; this thread waits for its end through the run,
+        // never by a join (the progress thread may be the one destroying the module).
+        std::unique_lock<std::mutex> lock(run->mutex);
         run->uploading = false;
+        run->wake.notify_all();
+        if (progressStarted)
+            run->wake.wait(lock, [&] { return run->progressEnded; });
+        if (run->stopping)
+            failure = ERR_CURL_ABORTED_BY_CALLBACK;
     }
-    m_wake.notify_all();
-    progress.join();
     if (failure != 0) {
         finish(failure, descriptionWithError(failure));
         return;
@@ -268,7 +278,13 @@ void FontUpload::work(const std::shared_ptr<Run>& run)
     auto registered = std::make_shared<Reply>();
     TarsicRequestData record(WHAT_FONT, 8, request.sn, structToJson(request.taskInfo));
     record.type = 2;
-    m_requester.request(record, filler(registered));
-    awaitReply(*registered);
+    if (!line.enter([&] {
+            self->m_requester.request(record, filler(run, registered));
+            return ModuleLine::After {};
+        })) {
+        abort();
+        return;
+    }
+    awaitReply(*run, *registered);
     finish(registered->code, registered->text);
 }

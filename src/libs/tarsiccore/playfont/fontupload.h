@@ -2,9 +2,11 @@
 
 #include "datamanager/idatamanager.h"
 #include "ftp/iftpclient.h"
+#include "ownthreads/ownthreads.h"
 #include "records/font/fontrecords.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccore_global.h"
+#include "workerthreads/runreports.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,13 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // One terminal's font installation: the folder query, the uploads with their progress and the
-// registering command, on a worker thread that this object owns (joined by the next start and
-// by the destructor). Every wait for the terminal ends after the transfer reply time-out.
-class TARSIC_EXPORT FontUpload : public std::enable_shared_from_this<FontUpload> {
+// registering command, on a worker and a progress thread of this object's OwnThreads. Every
+// wait for the terminal ends after the transfer reply time-out. The run's threads hold the run
+// and reach this object only through its line, so it may be destroyed inside any report (on
+// either thread): the run then ends with ERR_CURL_ABORTED_BY_CALLBACK as its one final answer.
+class TARSIC_EXPORT FontUpload {
 public:
     FontUpload(ITarsicRequester& requester, IDataManager& store);
     ~FontUpload();
@@ -39,34 +42,40 @@ private:
         unsigned short code = 0;
         std::string text;
     };
-    // One installation, from its start to its final answer. The worker and the progress thread
-    // hold their own run, so a start made from inside a final answer (the worker is still in
-    // that answer) cannot change what the ending run answers with, or to whom.
+    // One installation, from its start to its final answer: everything its threads use. A start
+    // made from inside a final answer makes a run of its own and leaves this one alone.
     struct Run {
+        explicit Run(ResultCallback callback)
+            : reports(std::move(callback))
+        {
+        }
         ns::UpdateFont request;
         std::shared_ptr<IFtpClient> client;
-        ResultCallback callback;
+        RunReports reports;
         std::shared_ptr<Reply> folderReply;
         std::vector<std::string> files;
         std::int64_t total = 0;
         std::atomic<std::int64_t> completed {0};
-        bool uploading = false; // guarded by m_mutex
+        std::mutex mutex; // guards the replies and the flags below
+        std::condition_variable wake;
+        bool uploading = false;
+        bool progressEnded = false;
+        bool stopping = false; // the module is being destroyed
+
+        void stop();
     };
-    void work(const std::shared_ptr<Run>& run);
-    void progressLoop(Run& run);
-    bool awaitReply(Reply& reply);
-    ResultCallback filler(const std::shared_ptr<Reply>& reply);
-    static void answer(Run& run, unsigned short code, const std::string& text);
-    void joinWorker();
+    static void work(
+        const std::shared_ptr<Run>& run, const ModuleLine::Handle& line, FontUpload* self);
+    static void progressLoop(Run& run);
+    static bool awaitReply(Run& run, Reply& reply);
+    static ResultCallback filler(
+        const std::shared_ptr<Run>& run, const std::shared_ptr<Reply>& reply);
 
     ITarsicRequester& m_requester;
     IDataManager& m_store;
     std::atomic<bool> m_busy {false};
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::thread m_worker;
-    std::vector<std::thread> m_spent;
-    bool m_stopping = false;
-    // The latest run (guarded by m_mutex), whose put the destructor ends.
+    // The latest run (guarded by m_mutex), which the destructor stops.
     std::shared_ptr<Run> m_current;
+    OwnThreads m_threads; // last: its end runs while the rest is whole
 };

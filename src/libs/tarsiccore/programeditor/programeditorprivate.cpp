@@ -23,39 +23,23 @@ ProgramEditorPrivate::~ProgramEditorPrivate()
 
 void ProgramEditorPrivate::joinSpentWorkers()
 {
-    std::vector<std::thread> done;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_worker.joinable())
-            m_spentWorkers.push_back(std::move(m_worker));
-        std::vector<std::thread> keep;
-        for (std::thread& t : m_spentWorkers) {
-            if (t.get_id() == std::this_thread::get_id())
-                keep.push_back(std::move(t));
-            else
-                done.push_back(std::move(t));
-        }
-        m_spentWorkers = std::move(keep);
-    }
-    // Outside the lock: a worker may still be handing its final answer to the host.
-    for (std::thread& t : done)
-        t.join();
+    m_threads.joinEnded();
 }
 
 void ProgramEditorPrivate::stopAndJoin()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopRequested = true;
-        if (m_fileClient)
-            m_fileClient->terminatePut();
-    }
-    m_wake.notify_all();
-    m_ftpClient.terminatePut();
-    joinSpentWorkers();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (std::thread& t : m_spentWorkers)
-        t.detach(); // only the editor's destruction from inside its own worker gets here
-    m_spentWorkers.clear();
+    // From inside one of the run's own answers (the editor released in a progress report) no
+    // thread of the run is waited for: they hold this record and end by themselves.
+    m_threads.end([this] {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_stops;
+            m_stopRequested = true;
+            if (m_fileClient)
+                m_fileClient->terminatePut();
+        }
+        m_wake.notify_all();
+        m_ftpClient.terminatePut();
+    });
     m_stoppedByEditor = true;
 }

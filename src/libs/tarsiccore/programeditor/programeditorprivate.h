@@ -2,6 +2,7 @@
 
 #include "datamanager/idatamanager.h"
 #include "ftp/iftpclient.h"
+#include "ownthreads/ownthreads.h"
 #include "requester/itarsicrequester.h"
 #include "tarsiccore_global.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class PlayFont;
@@ -33,11 +33,11 @@ public:
     IDataManager& store() { return m_store; }
     IFtpClient& ftpClient() { return m_ftpClient; }
 
-    // Joins every worker that has ended its transfer, except the calling thread (kept for a later
-    // join). Called by a start before it makes a new worker.
+    // Joins every thread that has ended its part of a transfer, never the calling one. Called by
+    // a start before it makes a new worker.
     void joinSpentWorkers();
-    // Asks a running transfer to end (as a stop does) and joins its workers; for the editor's
-    // destructor.
+    // Asks a running transfer to end (as a stop does) and joins its threads, or lets them go
+    // when called on one of them; for the editor's destructor. No thread starts afterwards.
     void stopAndJoin();
 
     // The terminal's serial number, set right after construction.
@@ -70,21 +70,22 @@ public:
     std::condition_variable m_wake;
     // Sizes of the media files uploaded so far in the running transfer, in upload order.
     std::vector<std::int64_t> m_finishedSizes;
-    // The worker of the running (or last) transfer, and workers that could not be joined by the
-    // thread that replaced them (a start made from the worker's own final answer).
-    std::thread m_worker;
     // The client of the program files while they upload (under m_mutex), for the stop.
     IFtpClient* m_fileClient = nullptr;
-    std::vector<std::thread> m_spentWorkers;
-    // The progress thread of the running transfer while it runs (under m_mutex).
-    std::thread::id m_progressThread;
+    // The progress thread of the running transfer has returned (under m_mutex): the worker
+    // waits for it through this, never by a join.
+    bool m_progressEnded = true;
     // Counts the starts that were taken (under m_mutex), so that a stop waits for its own run.
     std::uint64_t m_runNumber = 0;
-    // Stops waiting for the run to let go of the record (under m_mutex), and the final answers
-    // of runs that let go while they waited: the last of them gives them after its own answer,
-    // so that the stops answer first.
-    int m_stopsWaiting = 0;
-    std::vector<std::function<void()>> m_finalAnswers;
+    // The answers of the stops that reached the running transfer (under m_mutex): the run gives
+    // them once it has let go of the record, before its own final answer.
+    std::vector<ResultCallback> m_stopAnswers;
+    // Stops that reached the record, the editor's end included: a clean-up that sees one come
+    // while it waits gives up its wait.
+    std::atomic<std::uint64_t> m_stops {0};
+
+    // The worker and the progress thread of each transfer.
+    OwnThreads m_threads;
 
 private:
     ITarsicRequester& m_requester;

@@ -210,10 +210,16 @@ int mediaFailure(unsigned short code, bool stopRequested)
 // What a failed put began writing goes, so that no half file stands under its name (unless the
 // terminal is gone). A put that failed before it began leaves the terminal's file as it was: a
 // medium under that name may belong to the program the terminal plays.
+// The removal waits as the FTP bounds let it, unless another stop comes meanwhile (the host's, or
+// the editor's end, which waits for this thread).
 void removeWhatThePutBegan(const Run& run, IFtpClient& client, const ns::FtpParam& param)
 {
-    if (client.lastPutBeganWriting() && !terminalLost(run.request.sn))
-        remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(run.request.sn));
+    if (!client.lastPutBeganWriting() || terminalLost(run.request.sn))
+        return;
+    const ProgramEditorPrivate& record = *run.record;
+    const std::uint64_t before = record.m_stops;
+    remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(run.request.sn),
+        [&record, before] { return record.m_stops != before; });
 }
 
 // The icon and the program folder's files, with a client of their own that a stop reaches
@@ -286,13 +292,11 @@ void reportProgress(const Run& run, std::int64_t sent)
     report(run, ERR_MEDIA_UPLOADING, structToJson(progress));
 }
 
-void progressLoop(Run& run)
+void progressReports(Run& run)
 {
     ProgramEditorPrivate& record = *run.record;
     std::int64_t previous = 0;
     std::unique_lock<std::mutex> lock(record.m_mutex);
-    // A stop made inside a report of this thread must not wait for the run to end.
-    record.m_progressThread = std::this_thread::get_id();
     while (record.m_running) {
         lock.unlock();
         const std::int64_t current = record.ftpClient().getUploadProgress().m_curBytes;
@@ -309,6 +313,16 @@ void progressLoop(Run& run)
         lock.lock();
         record.m_wake.wait_for(lock, progressPeriod, [&] { return !record.m_running.load(); });
     }
+}
+
+// The worker's run may end as soon as the end is marked: the record is held apart from it.
+void progressLoop(Run& run)
+{
+    const std::shared_ptr<ProgramEditorPrivate> record = run.record;
+    progressReports(run);
+    std::lock_guard<std::mutex> lock(record->m_mutex);
+    record->m_progressEnded = true;
+    record->m_wake.notify_all();
 }
 
 // The media loop on the terminal's pooled client; leaves at a stop or a lost terminal, goes on
@@ -377,32 +391,29 @@ std::optional<fs::path> makeScratch(IDataManager& store)
     return fs::path(pattern);
 }
 
-void stopProgress(ProgramEditorPrivate& record, std::thread& progress)
+// Ends the progress reports and waits for the progress thread's end through the record, never
+// by a join: the progress thread may be the one releasing the editor.
+void stopProgress(ProgramEditorPrivate& record)
 {
-    {
-        std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_running = false;
-    }
+    std::unique_lock<std::mutex> lock(record.m_mutex);
+    record.m_running = false;
     record.m_wake.notify_all();
-    if (progress.joinable())
-        progress.join();
-    std::lock_guard<std::mutex> lock(record.m_mutex);
-    record.m_progressThread = std::thread::id();
+    record.m_wake.wait(lock, [&] { return record.m_progressEnded; });
 }
 
-// Lets go of the record, so that the next start is taken, then gives answer. A stop that waits
-// for this run gets the answer handed over and gives it after its own.
-void letGo(ProgramEditorPrivate& record, std::function<void()> answer)
+// Lets go of the record, so that the next start is taken, then answers the stops that reached
+// the run and gives answer.
+void letGo(ProgramEditorPrivate& record, const std::function<void()>& answer)
 {
+    std::vector<ResultCallback> stops;
     {
         std::lock_guard<std::mutex> lock(record.m_mutex);
         record.m_busy = false;
-        if (answer && record.m_stopsWaiting > 0) {
-            record.m_finalAnswers.push_back(std::move(answer));
-            answer = nullptr;
-        }
+        stops.swap(record.m_stopAnswers);
     }
     record.m_wake.notify_all();
+    for (const ResultCallback& stop : stops)
+        deliver(stop, ERR_SUCCESS, descriptionWithError(ERR_SUCCESS));
     if (answer)
         answer();
 }
@@ -438,7 +449,15 @@ void work(Run run)
         record.m_transferOk = false;
         setResult(record, mediaFailure(filesFailure, record.m_stopRequested));
     }
-    std::thread progress([&run] { progressLoop(run); });
+    {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_progressEnded = false;
+    }
+    // Refused once the editor is ending: the run then goes on without reports.
+    if (!record.m_threads.start("ProgramEditor progress", [&run] { progressLoop(run); })) {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        record.m_progressEnded = true;
+    }
     if (record.m_stopRequested)
         setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
     else if (filesFailure == 0)
@@ -447,7 +466,7 @@ void work(Run run)
     fs::remove_all(*scratch, ec);
 
     const bool ok = record.m_transferOk && !record.m_stopRequested;
-    stopProgress(record, progress);
+    stopProgress(record);
     if (!ok) {
         const int result = record.m_resultCode.load();
         finish(run, static_cast<unsigned short>(result ? result : ERR_CURL_ABORTED_BY_CALLBACK),
@@ -570,39 +589,21 @@ void ProgramTransfer::stop(
     ProgramEditorPrivate& record = *state;
     // The flag before the clients' stops: a put that has not begun yet sees the flag, one that
     // has begun is ended by terminatePut, whose stop holds until the client's next log-in.
+    // A running transfer takes the answer along and gives it once it has let go of the record
+    // (a start made on it is taken), from its own thread; the call returns at once.
     std::unique_lock<std::mutex> lock(record.m_mutex);
+    ++record.m_stops;
     record.m_stopRequested = true;
     if (record.m_fileClient)
         record.m_fileClient->terminatePut();
+    const bool running = record.m_busy;
+    if (running)
+        record.m_stopAnswers.push_back(answer);
     lock.unlock();
     record.ftpClient().terminatePut();
     record.m_wake.notify_all();
-
-    // The answer waits until the run has let go of the record, so that a start made on it is
-    // taken; the run's own threads cannot wait for themselves and answer at once.
-    std::vector<std::function<void()>> finals;
-    lock.lock();
-    const std::thread::id self = std::this_thread::get_id();
-    if (record.m_busy && self != record.m_progressThread && self != record.m_worker.get_id()) {
-        const std::uint64_t run = record.m_runNumber;
-        ++record.m_stopsWaiting;
-        record.m_wake.wait(lock, [&] { return !record.m_busy || record.m_runNumber != run; });
-        if (--record.m_stopsWaiting == 0)
-            finals.swap(record.m_finalAnswers);
-    }
-    lock.unlock();
-
-    // The run's final answer follows the stop's, even when the host's callback throws.
-    std::exception_ptr thrown;
-    try {
+    if (!running)
         answer(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    for (const std::function<void()>& final : finals)
-        final();
-    if (thrown)
-        std::rethrow_exception(thrown);
 }
 
 void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
@@ -671,6 +672,9 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
             return;
         }
     }
-    std::lock_guard<std::mutex> lock(record->m_mutex);
-    record->m_worker = std::thread(work, std::move(run));
+    auto owned = std::make_shared<Run>(std::move(run));
+    if (!record->m_threads.start("ProgramEditor worker", [owned] { work(std::move(*owned)); })) {
+        finish(*owned, ERR_CURL_ABORTED_BY_CALLBACK,
+            descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
+    }
 }

@@ -59,10 +59,11 @@ public:
     // ERR_TRANSFER_RUNNING), sends 30/3/9 and hands the rest to a new worker.
     static void start(const std::shared_ptr<ProgramEditorPrivate>& record,
         const ns::StartTransferProgram& request, ResultCallback callback);
-    // Ends the running put and every wait of the terminal's transfer and answers 0 once the
-    // stopped run has let go of the record (a start made on that answer is taken); the run's
-    // final ERR_CURL_ABORTED_BY_CALLBACK follows. A stop from inside the run's own progress report
-    // answers at once.
+    // Ends the running put and every wait of the terminal's transfer and returns at once. The
+    // answer, 0, comes from the run's thread once the stopped run has let go of the record (a
+    // start made on that answer is taken), also for a stop from inside the run's own progress
+    // report; the run's final ERR_CURL_ABORTED_BY_CALLBACK follows. With no transfer running it
+    // comes at once.
     static void stop(
         const std::shared_ptr<ProgramEditorPrivate>& record, const ResultCallback& answer);
 

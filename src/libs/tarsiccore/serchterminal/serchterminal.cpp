@@ -66,9 +66,21 @@ SerchTerminal::SerchTerminal(IDataManager& dataManager, Ports ports)
 
 SerchTerminal::~SerchTerminal()
 {
-    // Receive threads first: once they are gone nothing posts to the worker any more.
-    m_udpHelpers.clear();
+    // Receive threads first: once they are gone nothing posts to the worker any more. Destroyed
+    // inside an answer of its worker, the worker is let go (the answer touches the object no
+    // more once the host has it).
+    closeSockets();
     m_worker->stop();
+}
+
+void SerchTerminal::closeSockets()
+{
+    std::map<int, std::shared_ptr<UdpHelper>> helpers;
+    {
+        std::lock_guard<std::mutex> lock(m_udpMutex);
+        helpers.swap(m_udpHelpers);
+    }
+    helpers.clear();
 }
 
 void SerchTerminal::serchTerminal(
@@ -90,7 +102,12 @@ void SerchTerminal::serchTerminal(
                       });
                   }
               };
-        for (const auto& [key, helper] : m_udpHelpers) {
+        std::map<int, std::shared_ptr<UdpHelper>> helpers;
+        {
+            std::lock_guard<std::mutex> lock(m_udpMutex);
+            helpers = m_udpHelpers;
+        }
+        for (const auto& [key, helper] : helpers) {
             const unsigned int terminalPort
                 = key == 1 ? m_ports.channel1Terminal : m_ports.channel0Terminal;
             if (helper->serchTerminal(ip, terminalPort, onAnswer) == PORT_ADDRINUSE) {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class UdpHelper;
@@ -57,6 +58,11 @@ public:
     // How many answers wait for the worker (for tests and benchmarks).
     std::size_t queuedAnswers() const;
 
+    // Ends the receive threads and lets go of the ports, so that a new search object can bind
+    // them while this one's worker may still be in a host answer; searches sent afterwards send
+    // nothing. The destructor does it first.
+    void closeSockets();
+
 private:
     void handleAnswer(
         const ResultCallback& callback, const std::string& data, const std::string& ip) const;
@@ -65,5 +71,6 @@ private:
     Ports m_ports;
     // Declared before the helpers: destroyed after them, once no receive thread can post.
     std::shared_ptr<TaskQueue> m_worker;
+    std::mutex m_udpMutex; // guards the map, not the helpers' use
     std::map<int, std::shared_ptr<UdpHelper>> m_udpHelpers;
 };

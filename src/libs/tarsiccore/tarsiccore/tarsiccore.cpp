@@ -50,6 +50,19 @@ TarsicCore& TarsicCore::getInstance()
     return core;
 }
 
+namespace {
+
+// A search object on its way out: its sockets close now, under the init lock, so that the next
+// one can bind the fixed ports; the object itself (its worker) ends once the lock is let go.
+template <class Search> std::shared_ptr<void> closedSearch(std::shared_ptr<Search> search)
+{
+    if (search)
+        search->closeSockets();
+    return search;
+}
+
+} // namespace
+
 TarsicCore::TarsicCore() = default;
 
 TarsicCore::~TarsicCore()
@@ -86,7 +99,8 @@ std::string TarsicCore::serverListUrl(const char* path)
     return Settings::withScheme(host) + path;
 }
 
-TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
+TarsicError TarsicCore::initCore(
+    const std::string& rootDir, EnumType source, std::vector<std::shared_ptr<void>>& replaced)
 {
     if (g_coreOpen) {
         std::string platform;
@@ -95,7 +109,7 @@ TarsicError TarsicCore::initCore(const std::string& rootDir, EnumType source)
             platform = m_platform;
         }
         if (platform == "ios")
-            replaceSearchObjects(true);
+            replaceSearchObjects(true, replaced);
         return ERR_SUCCESS;
     }
     if (!g_sourceSet.exchange(true))
@@ -141,7 +155,7 @@ TarsicError TarsicCore::init(
     std::vector<std::shared_ptr<void>> replaced;
     {
         std::lock_guard<std::mutex> lock(m_initMutex);
-        const TarsicError code = initCore(rootDir, source);
+        const TarsicError code = initCore(rootDir, source, replaced);
         if (code != 0)
             return code;
         m_isInit = true;
@@ -172,7 +186,7 @@ void TarsicCore::initTarsiccore(std::vector<std::shared_ptr<void>>& replaced)
     [[maybe_unused]] IHttpHelper& H = m_httpHelper;
     [[maybe_unused]] IFtpClient& F = m_ftpClient;
 #define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
-    std::atomic_store(&m_##getter, std::shared_ptr<Class>());                                      \
+    replaced.push_back(closedSearch(std::atomic_exchange(&m_##getter, std::shared_ptr<Class>()))); \
     std::atomic_store(&m_##getter, std::make_shared<Class> args);
 #define TARSIC_CORE_MODULE(Class, getter, header, args)                                            \
     replaced.push_back(std::atomic_exchange(&m_##getter, std::make_shared<Class> args));
@@ -183,14 +197,14 @@ void TarsicCore::initTarsiccore(std::vector<std::shared_ptr<void>>& replaced)
 #undef TARSIC_CORE_UNBUILT
 }
 
-void TarsicCore::replaceSearchObjects(bool pause)
+void TarsicCore::replaceSearchObjects(bool pause, std::vector<std::shared_ptr<void>>& replaced)
 {
     [[maybe_unused]] ITarsicRequester& R = m_requester;
     [[maybe_unused]] IDataManager& D = m_dataManager;
     [[maybe_unused]] IHttpHelper& H = m_httpHelper;
     [[maybe_unused]] IFtpClient& F = m_ftpClient;
 #define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
-    std::atomic_store(&m_##getter, std::shared_ptr<Class>());
+    replaced.push_back(closedSearch(std::atomic_exchange(&m_##getter, std::shared_ptr<Class>())));
 #define TARSIC_CORE_MODULE(Class, getter, header, args)
 #define TARSIC_CORE_UNBUILT(Class, getter, header)
 #include "tarsiccore/coremodules.def"

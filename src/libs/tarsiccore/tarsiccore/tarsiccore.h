@@ -52,8 +52,9 @@ public:
     TarsicError init(const std::string& rootDir, const std::string& credentials, EnumType source);
     // The once-per-process part: log and store (see init). Opens again what a failed earlier
     // call could not open; once both are open it only does the "ios" replacement of the
-    // terminal search object.
-    TarsicError initCore(const std::string& rootDir, EnumType source);
+    // terminal search object (the one replaced goes to replaced).
+    TarsicError initCore(
+        const std::string& rootDir, EnumType source, std::vector<std::shared_ptr<void>>& replaced);
 
     // (0, "pong") on the calling thread once an initialisation has succeeded; no answer before;
     // an empty callback is only logged.
@@ -104,9 +105,10 @@ private:
     TarsicCore();
     // Builds the modules anew; the ones they replace go to replaced, for the caller to release.
     void initTarsiccore(std::vector<std::shared_ptr<void>>& replaced);
-    // Releases the search objects first, then builds them anew; with pause, waits 300 ms in
-    // between.
-    void replaceSearchObjects(bool pause);
+    // Closes the search objects' sockets first (their ports are fixed), then builds them anew;
+    // with pause, waits 300 ms in between. The closed ones go to replaced: their workers may be
+    // in a host answer that waits for the init lock, so they end once it is let go.
+    void replaceSearchObjects(bool pause, std::vector<std::shared_ptr<void>>& replaced);
     void installLayoutTemplates();
     void startStartupThread();
     void runStartup(std::shared_ptr<HttpHelper> http);

@@ -94,7 +94,7 @@ TarsicCoreAssist::~TarsicCoreAssist()
         m_control->stopping = true;
     }
     m_control->wake.notify_all();
-    m_workers.joinAll();
+    m_workers.end();
 }
 
 std::int64_t TarsicCoreAssist::stepWaitMs()

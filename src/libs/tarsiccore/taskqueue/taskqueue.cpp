@@ -1,14 +1,13 @@
 #include "taskqueue/taskqueue.h"
 
+#include "ownthreads/ownthreads.h"
 #include "spdlogger/spdlogger.h"
-
-#include <pthread.h>
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 using Clock = std::chrono::steady_clock;
@@ -19,13 +18,13 @@ struct TaskQueue::State {
     // Ordered by due time, then by posting order.
     std::multimap<Clock::time_point, Task> tasks;
     bool stopping = false;
-    std::thread thread;
-    std::mutex joinMutex; // one stop joins, a concurrent one waits for it
+    // Declared last, so that its end runs first when the state goes (on the thread itself
+    // when the thread holds the last reference).
     std::string name;
+    OwnThreads thread;
 
     void run()
     {
-        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             if (stopping)
@@ -64,7 +63,8 @@ TaskQueue::TaskQueue(const char* threadName)
     m_state->name = threadName ? threadName : "tarsic-task";
     // The thread keeps the state alive, so that a stop from inside a task stays safe.
     std::shared_ptr<State> state = m_state;
-    m_state->thread = std::thread([state] { state->run(); });
+    if (!m_state->thread.start(m_state->name.c_str(), [state] { state->run(); }))
+        throw std::runtime_error("TaskQueue " + m_state->name + " has no thread");
 }
 
 TaskQueue::~TaskQueue()
@@ -102,13 +102,8 @@ void TaskQueue::stop()
     m_state->wake.notify_all();
     // The dropped tasks go outside the lock: what they hold may post again (and is refused).
     dropped.clear();
-    std::lock_guard<std::mutex> join(m_state->joinMutex);
-    if (!m_state->thread.joinable())
-        return;
-    if (m_state->thread.get_id() == std::this_thread::get_id())
-        m_state->thread.detach();
-    else
-        m_state->thread.join();
+    // From a task of this queue the thread is let go and ends after that task.
+    m_state->thread.end();
 }
 
 std::size_t TaskQueue::pending() const

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 // One download of an online package into its temporary file and, once its digest matches, to
 // its address.
@@ -21,14 +20,15 @@ struct UpdateHelper::Download {
     ResultCallback callback;
     // The download's own HTTP helper: a stop and the progress reach this download only.
     std::shared_ptr<IHttpHelper> http;
+    ModuleLine::Handle line; // the module's: gone once it is being destroyed
 
-    std::thread downloadThread; // set under the module's download lock
     std::atomic<bool> finished {false}; // the progress thread is to end
-    std::atomic<bool> done {false}; // the download thread has nothing left to do
+    std::atomic<bool> done {false}; // the download has given its final answer
 
     std::mutex mutex;
     std::condition_variable wake;
-    SharedThreadHandle progressThread; // started by the download thread
+    bool progressStarted = false; // the download thread's own
+    bool progressEnded = false; // under mutex: the progress thread made its last report
     StopAnswers stops;
 
     bool waitForEnd(std::chrono::milliseconds time)
@@ -43,5 +43,25 @@ struct UpdateHelper::Download {
             finished = true;
         }
         wake.notify_all();
+    }
+    // The progress thread's last act: no report of it follows.
+    void progressEnds()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            progressEnded = true;
+        }
+        wake.notify_all();
+    }
+    // Ends the progress reports: once this returns, none follows. It waits through the
+    // download's own state, never by a join: the progress thread may be the one destroying the
+    // module from inside a report.
+    void endProgress()
+    {
+        finish();
+        if (!progressStarted)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return progressEnded; });
     }
 };

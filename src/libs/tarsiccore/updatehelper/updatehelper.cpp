@@ -22,8 +22,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -62,12 +60,6 @@ std::string progressText(ns::UpdatePackageStatus status, std::int64_t sent, std:
     return oprow::compactJson(progress);
 }
 
-// At most 15 characters: a longer name is refused and the thread keeps its creator's.
-void nameThread(const char* name)
-{
-    pthread_setname_np(pthread_self(), name);
-}
-
 } // namespace
 
 UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManager,
@@ -75,7 +67,6 @@ UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManage
     : IModule(requester, dataManager)
     , m_ftpWrapper(ftpClient)
     , m_httpHelper(httpHelper)
-    , m_gate(std::make_shared<Gate>())
 {
     for (const auto& [region, key] : kRegionHosts) {
         const std::string fallback = std::string("update-") + region + ".tarsic.invalid";
@@ -85,41 +76,25 @@ UpdateHelper::UpdateHelper(ITarsicRequester& requester, IDataManager& dataManage
 
 UpdateHelper::~UpdateHelper()
 {
-    // From here on a terminal's reply starts nothing: every thread to join is known.
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->open = false;
-    }
-    std::vector<std::shared_ptr<UploadSession>> sessions;
-    {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
-        for (auto& entry : m_sessions)
-            sessions.push_back(entry.second);
-        sessions.insert(sessions.end(), m_retired.begin(), m_retired.end());
-        m_sessions.clear();
-        m_retired.clear();
-    }
-    for (const auto& session : sessions) {
-        session->transportState = UploadSession::STOPPED;
-        session->requestStop();
-        if (session->ftp)
-            session->ftp->terminatePut();
-    }
-    // Destroyed from a host callback on a progress thread: that thread is let go first, as
-    // the upload thread's end waits for it.
-    for (const auto& session : sessions)
-        session->progressThread.letGoIfCalling();
-    for (const auto& session : sessions) {
-        joinOrLetGo(session->uploadThread);
-        std::thread progress = session->progressThread.take();
-        joinOrLetGo(progress);
-    }
-    std::vector<std::shared_ptr<Download>> downloads;
-    {
-        std::lock_guard<std::mutex> lock(m_downloadMutex);
-        downloads.swap(m_downloads);
-    }
-    stopDownloads(downloads);
+    // Every run is stopped; each ends with its stop's answer on its own thread, which is joined,
+    // or let go when this runs on one of the module's threads.
+    m_threads.end([this] {
+        std::vector<std::shared_ptr<UploadSession>> sessions;
+        std::vector<std::shared_ptr<Download>> downloads;
+        {
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            for (auto& entry : m_sessions)
+                sessions.push_back(entry.second);
+            m_sessions.clear();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_downloadMutex);
+            downloads.swap(m_downloads);
+        }
+        for (const auto& session : sessions)
+            session->stop();
+        stopDownloads(downloads);
+    });
 }
 
 void UpdateHelper::updateApp(const std::string& json, ResultCallback callback)
@@ -140,32 +115,31 @@ void UpdateHelper::startUploadApk(const std::string& json, ResultCallback callba
 // Takes the terminal's slot of the kind; refuses with ERR_UPDATE_RUNNING while an update of that
 // kind runs for the terminal (not with the progress code, which keeps a blocking caller
 // waiting); the refusal is answered once the lock is let go, so that the host may call the
-// module from it. Threads of finished sessions are joined on the way, outside the lock too.
+// module from it.
 std::shared_ptr<UpdateHelper::UploadSession> UpdateHelper::claimSlot(
     const std::string& sn, FtpFileTag kind, ResultCallback& callback)
 {
     std::shared_ptr<UploadSession> session;
-    std::vector<std::shared_ptr<UploadSession>> ended;
+    // Made before the lock; a stop reaches the run from its claim on, through its client too.
+    std::shared_ptr<IFtpClient> ftp = std::make_shared<FtpClient>();
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
         const SessionKey key {sn, kind};
         const auto found = m_sessions.find(key);
         if (found == m_sessions.end() || !found->second->active) {
-            if (found != m_sessions.end())
-                m_retired.push_back(found->second);
-            ended = takeEnded(m_retired, &UploadSession::uploadDone, &UploadSession::uploadThread);
             session = std::make_shared<UploadSession>();
             session->sn = sn;
             session->kind = kind;
             session->callback = std::move(callback);
+            session->line = m_threads.line();
+            session->ftp = std::move(ftp);
+            session->stops.open();
             const auto description = m_descriptions.find(key);
             if (description != m_descriptions.end())
                 session->description = description->second;
             m_sessions[key] = session;
         }
     }
-    for (const auto& old : ended)
-        joinOrLetGo(old->uploadThread);
     if (!session) {
         TLOG_WARN(
             "UpdateHelper: an update of kind {} already runs for {}", static_cast<int>(kind), sn);
@@ -202,48 +176,18 @@ void UpdateHelper::startUpdate(const std::string& json, ResultCallback callback,
                 return;
             session->requestText = data;
             session->localPath = request.filePath;
-            if (direct) {
-                std::lock_guard<std::mutex> lock(m_gate->mutex);
-                startTransfer(session);
-                return;
+            if (!direct) {
+                session->description = description;
+                {
+                    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                    m_descriptions[{request.sn, kind}] = description;
+                }
+                ns::UpdateVerifyData verify;
+                verify.sn = request.sn;
+                verify.verifyInfo = description;
+                session->verifyText = oprow::compactJson(verify);
             }
-            session->description = description;
-            {
-                std::lock_guard<std::mutex> lock(m_sessionsMutex);
-                m_descriptions[{request.sn, kind}] = description;
-            }
-            ns::UpdateVerifyData verify;
-            verify.sn = request.sn;
-            verify.verifyInfo = description;
-            std::weak_ptr<UploadSession> weak = session;
-            const std::string verifyText = oprow::compactJson(verify);
-            try {
-                // The reply may come while the module is being destroyed: the transfer starts
-                // only through the open gate, else the update ends as a stop ends it.
-                updateVerify(
-                    verifyText, [this, gate = m_gate, weak](unsigned short code, const char* text) {
-                        const std::shared_ptr<UploadSession> s = weak.lock();
-                        if (!s)
-                            return;
-                        if (code == 0) {
-                            std::lock_guard<std::mutex> lock(gate->mutex);
-                            if (gate->open) {
-                                startTransfer(s);
-                                return;
-                            }
-                        }
-                        s->uploadDone = true;
-                        s->releaseSlot();
-                        if (code == 0)
-                            answer(s->callback, 0, "stop update");
-                        else
-                            answer(s->callback, code, text);
-                    });
-            } catch (...) {
-                session->uploadDone = true;
-                session->releaseSlot();
-                throw;
-            }
+            startRun(session);
         },
         json, std::move(callback));
 }
@@ -264,8 +208,7 @@ void UpdateHelper::update3rdApp(const std::string& json, ResultCallback callback
             session->extraApp = true;
             session->requestText = data;
             session->localPath = request.apkFile;
-            std::lock_guard<std::mutex> lock(m_gate->mutex);
-            startTransfer(session);
+            startRun(session);
         },
         json, std::move(callback));
 }
@@ -289,27 +232,80 @@ ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
     return parameters;
 }
 
-// Under the gate's lock. An app and a system update of one terminal may run at once: each
-// run has an FTP client of its own, so that neither's close, stop or progress reaches the other.
-void UpdateHelper::startTransfer(const std::shared_ptr<UploadSession>& session)
+// An app and a system update of one terminal may run at once: each run has an FTP client of its
+// own, so that neither's close, stop or progress reaches the other. A run whose thread cannot be
+// made lets go of its slot and answers the stops that reached it, then its failure.
+void UpdateHelper::startRun(const std::shared_ptr<UploadSession>& session)
 {
-    session->transportState = UploadSession::RUNNING;
-    session->stopProgress = false;
-    session->ftp = std::make_shared<FtpClient>();
-    // A stop reaches the run from before either thread starts, so an upload that fails at
-    // once still answers it.
-    session->stops.open();
-    session->uploadThread = std::thread([this, session] { runUpload(session); });
+    if (m_threads.start("tsc-upd-upload", [this, session] { runUpdate(session); }))
+        return;
+    if (m_threads.gone())
+        endStopped(*session);
+    else
+        endRun(*session, ERR_COMMON, descriptionWithError(ERR_COMMON));
+}
+
+// The run's thread. What it needs of the module it reaches through the run's line; once the
+// module is gone (also destroyed from inside one of this run's answers) the run ends as a stop
+// ends it.
+void UpdateHelper::runUpdate(const std::shared_ptr<UploadSession>& session)
+{
+    bool goOn = true;
+    try {
+        goOn = session->verifyText.empty() || verified(*session);
+    } catch (const std::exception& e) {
+        TLOG_ERROR("UpdateHelper verification of {} failed: {}", session->sn, e.what());
+        endRun(*session, ERR_COMMON, Utf8Text::wellFormed(e.what()));
+        goOn = false;
+    }
+    if (goOn)
+        runUpload(session);
+}
+
+// The verification: sent unless a stop came first, and awaited until the terminal's reply or a
+// stop. A stop (or the module's end) ends the update before anything of the package is sent.
+bool UpdateHelper::verified(UploadSession& s)
+{
+    if (!s.stopped())
+        s.line.enter([this, &s] {
+            updateVerify(s.verifyText, s.replyInto(&UploadSession::verifyReply));
+            return ModuleLine::After();
+        });
+    const bool replied = s.awaitReply(s.verifyReply, true);
+    if (!replied || s.stopped() || s.line.gone()) {
+        endStopped(s);
+        return false;
+    }
+    unsigned short code = 0;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        code = s.verifyReply.code;
+        text = s.verifyReply.text;
+    }
+    if (code != 0) {
+        endRun(s, code, text);
+        return false;
+    }
+    return true;
 }
 
 void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
 {
-    nameThread("tsc-upd-upload");
     UploadSession& s = *session;
     try {
-        const ns::FtpParam parameters = ftpParam(s);
+        ns::FtpParam parameters;
+        const bool here = s.line.enter([&] {
+            parameters = ftpParam(s);
+            s.progressStarted
+                = m_threads.start("tsc-upd-ulprog", [this, session] { runProgress(session); });
+            return ModuleLine::After();
+        });
+        if (!here) {
+            endStopped(s);
+            return;
+        }
         s.parameters = parameters;
-        s.progressThread.set(std::thread([this, session] { runProgress(session); }));
         // A log-in that failed (a terminal whose data connections time out among them) ends
         // the upload with its code, instead of a put that would wait as long again.
         const int connected = s.ftp->connect(parameters);
@@ -317,6 +313,11 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
         std::string text;
         if (connected != 0) {
             code = connected < 0 ? ERR_CURL_FAILED_INIT : curlResultCode(connected);
+            text = descriptionWithError(code);
+        } else if (s.transportState != UploadSession::RUNNING || !s.progressStarted) {
+            // A stop before the put: the log-in started a new run of the client, which a stop
+            // made before it no longer reaches; the put is not made and nothing is sent.
+            code = ERR_CURL_ABORTED_BY_CALLBACK;
             text = descriptionWithError(code);
         } else {
             s.ftp->put(parameters, [&code, &text](unsigned short c, const char* t) {
@@ -335,7 +336,6 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
     } catch (...) {
         finishUpload(s, ERR_COMMON, "unknown exception");
     }
-    s.uploadDone = true;
 }
 
 bool UpdateHelper::loggedInOnBothChannels(const std::string& sn) const
@@ -353,12 +353,16 @@ bool UpdateHelper::loggedInOnBothChannels(const std::string& sn) const
 
 void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
 {
-    nameThread("tsc-upd-ulprog");
     UploadSession& s = *session;
+    // However the thread leaves, the upload thread learns that no report of it follows.
+    struct Ends {
+        UploadSession& s;
+        ~Ends() { s.progressEnds(); }
+    } ends {s};
     try {
         // An upload that ends within the first wait (a missing file fails at once) wakes the
-        // thread early; the size report is owed all the same, and the upload's end, which joins
-        // this thread before it answers, comes after it.
+        // thread early; the size report is owed all the same, and the upload's end, which waits
+        // for this thread's last report before it answers, comes after it.
         const bool stopped = s.waitForStop(500ms);
         const std::int64_t total = FileHelper::getFileSize(s.localPath);
         if (total == 0) {
@@ -415,14 +419,17 @@ void UpdateHelper::runProgress(const std::shared_ptr<UploadSession>& session)
     }
 }
 
-// Ends the progress thread; no progress report follows.
+// Ends the progress thread's reports: once this returns, no progress report follows. It waits
+// through the run's own state, never by a join: the progress thread may be the one destroying
+// the module from inside a report.
 void UpdateHelper::endProgress(UploadSession& session)
 {
     session.requestStop();
-    std::thread progress = session.progressThread.take();
-    joinOrLetGo(progress);
+    if (!session.progressStarted)
+        return;
+    std::unique_lock<std::mutex> lock(session.mutex);
+    session.wake.wait(lock, [&session] { return session.progressEnded; });
 }
-
 void UpdateHelper::uploadEnded(
     UploadSession& session, unsigned short code, const std::string& incomingText)
 {
@@ -463,19 +470,41 @@ void UpdateHelper::uploadEnded(
     finishUpload(session, code, text);
 }
 
-// Every way an upload ends but success: the progress thread ends, the half file goes, the slot
-// is free again, then the stops that reached the run hear (0, "Success") and the host hears the
-// outcome once. Nothing of the module is touched after the first answer: the host may destroy
-// it from there.
+// Every way an upload ends but success: the progress reports end, the half file goes, then the
+// run ends. The removal waits as long as the FTP bounds let it, but a stop that comes meanwhile
+// or the module's end (its destructor waits for this thread) leaves it. Touches nothing of the
+// module.
 void UpdateHelper::finishUpload(
     UploadSession& session, unsigned short code, const std::string& text)
 {
     endProgress(session);
-    if (session.transferStarted)
-        remotecleanup::removeRemoteFile(session.parameters, m_common.getFtpPassword(session.sn));
+    if (session.transferStarted) {
+        const unsigned before = session.stopsCome;
+        remotecleanup::removeRemoteFile(session.parameters,
+            TarsicCommon().getFtpPassword(session.sn),
+            [&session, before] { return session.line.gone() || session.stopsCome != before; });
+    }
+    endRun(session, code, text);
+}
+
+// The end of every run: the slot is free again, then the stops that reached the run hear
+// (0, "Success") and the host hears the outcome once. Nothing of the module is touched: the host
+// may destroy it from the first answer.
+void UpdateHelper::endRun(UploadSession& session, unsigned short code, const std::string& text)
+{
     session.releaseSlot();
     session.stops.closeAndAnswer();
     answer(session.callback, code, text.c_str());
+}
+
+// The final answer of a run that a stop or the module's end ended before its upload began.
+void UpdateHelper::endStopped(UploadSession& session)
+{
+    if (session.extraApp)
+        endRun(session, ERR_CURL_ABORTED_BY_CALLBACK,
+            descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
+    else
+        endRun(session, 0, "stop update");
 }
 
 std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
@@ -504,22 +533,27 @@ std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
 // After a finished upload: the final progress, the hand-over report and the install command,
 // whose reply ends the update and frees its slot. Until then a second update of the package
 // is refused, so that nothing overwrites or removes the file the terminal installs from.
-// The command is made before the first answer: the host may destroy the module from there.
+// The command is made before the first answer: the host may destroy the module from there, and
+// then nothing more is sent. A stop that comes from here on cannot hold the terminal: it is
+// answered with the install's reply.
 void UpdateHelper::install(UploadSession& session, const std::string& parameterText)
 {
     ns::FtpParam parameters;
     oprow::readRequest(parameterText, parameters);
     endProgress(session);
-    const std::string data
-        = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
-    const EnTerminalTcpMode channel
-        = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
-    ITarsicRequester& requester = m_requester;
-    const std::shared_ptr<UploadSession> self = session.shared_from_this();
-    // A stop that came while the last bytes went still gets its answer; the package is whole,
-    // so the update goes on.
-    session.stops.closeAndAnswer();
-    session.transportState = UploadSession::RUNNING;
+    // The package stands whole on the terminal: nothing removes it any more.
+    session.transferStarted = false;
+    std::string data;
+    EnTerminalTcpMode channel = TCP_MODE_SYSSET;
+    const bool here = session.line.enter([&] {
+        data = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
+        channel = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
+        return ModuleLine::After();
+    });
+    if (!here) {
+        endStopped(session);
+        return;
+    }
     const std::int64_t size = FileHelper::getFileSize(session.localPath);
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOADING,
         progressText(ns::UPDATE_PACKAGE_UPLOADED, size, size).c_str());
@@ -530,21 +564,30 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     status.packageName = parameters.fileInfo.fileName;
     status.time = QuilTime::getCurrentSystemTime();
     answer(session.callback, ERR_UPDATEPACKAGE_UPLOAD_FINISHED, oprow::compactJson(status).c_str());
-    session.transportState = UploadSession::STOPPED;
-    // A copy: a progress thread let go by a destructor may still be inside its last report.
-    ResultCallback host = session.callback;
-    ResultCallback ended = [self, host = std::move(host)](unsigned short code, const char* text) {
-        self->releaseSlot();
-        answer(host, code, text);
-    };
+    // The host may have destroyed the module inside an answer above: then nothing is sent.
     const std::string sn = session.sn;
-    TarsicCoreCommon::request(
-        [&requester, &data, &sn, channel](const std::string&, ResultCallback reply) {
-            TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
-            record.tcpMode = channel;
-            requester.request(record, std::move(reply));
-        },
-        session.requestText, std::move(ended));
+    const bool sent = session.line.enter([&] {
+        TarsicCoreCommon::request(
+            [this, &data, &sn, channel](const std::string&, ResultCallback reply) {
+                TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
+                record.tcpMode = channel;
+                m_requester.request(record, std::move(reply));
+            },
+            session.requestText, session.replyInto(&UploadSession::installReply));
+        return ModuleLine::After();
+    });
+    if (!sent || !session.awaitReply(session.installReply, false)) {
+        endStopped(session);
+        return;
+    }
+    unsigned short code = 0;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(session.mutex);
+        code = session.installReply.code;
+        text = session.installReply.text;
+    }
+    endRun(session, code, text);
 }
 
 bool UpdateHelper::isKaplor(const std::string& sn)
@@ -620,23 +663,15 @@ void UpdateHelper::stopCurrentUpdateTask(const std::string& json, ResultCallback
                         sessions.push_back(session);
                 }
             }
-            // Each upload the stop reaches answers its part once it has let go of its slot;
-            // the host hears (0, "Success") when the last has, or at once when none runs.
+            // Each update the stop reaches, in whichever phase, answers its part once it has let
+            // go of its slot; the host hears (0, "Success") when the last has, or at once when
+            // none runs. The call itself waits for none of them.
             auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
-            std::vector<std::shared_ptr<UploadSession>> running;
             for (const auto& session : sessions) {
-                if (!session->stops.attach(stop))
-                    continue;
-                session->transportState = UploadSession::STOPPED;
-                session->requestStop();
-                running.push_back(session);
+                if (session->stops.attach(stop))
+                    session->stop();
             }
             stop->answer(0, "Success");
-            if (running.empty())
-                return;
-            std::this_thread::sleep_for(500ms);
-            for (const auto& session : running)
-                session->ftp->terminatePut();
         },
         json, std::move(callback));
 }

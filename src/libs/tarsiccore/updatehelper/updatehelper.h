@@ -3,6 +3,7 @@
 #include "ftp/iftpclient.h"
 #include "http/ihttphelper.h"
 #include "imodule/imodule.h"
+#include "ownthreads/ownthreads.h"
 #include "records/updatepackage/updatepackagerecords.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccore_global.h"
@@ -31,10 +32,15 @@
 // State is kept per terminal and kind (app kind: app packages and extra apps; system kind):
 // a second update of the same kind for the same terminal while one uploads is refused with
 // ERR_UPDATE_RUNNING and its text, and the running one goes on; an update holds its slot until
-// its final answer (the terminal's reply to the install command included). Each upload runs on
-// an upload thread and a progress thread of its own with an FTP client of its own, each download
-// on a download thread and a progress thread; the module owns and joins them all, and lets go
-// of the one it is destroyed on (a host that re-initialises the SDK from an answer).
+// its final answer (the terminal's reply to the install command included). Each update runs on
+// a thread of its own from its claim (verification, upload, install command) with a progress
+// thread and an FTP client of its own, each download on a download thread and a progress
+// thread. They are the module's OwnThreads and reach the module only through its line: the
+// module stops and joins them, or lets them all go when it is destroyed on one of them (a host
+// that re-initialises the SDK from an answer), and each run then ends with its stop's answer.
+// A stop reaches an update in every phase and returns at once; its answer comes from the run's
+// thread once the run has let go of its slot (an update started on it is taken), and a module
+// destroyed meanwhile ends each update with the stop's final answer.
 // No host callback runs while one of the module's locks is held.
 class TARSIC_EXPORT UpdateHelper : public IModule {
 public:
@@ -64,7 +70,6 @@ public:
 
     struct UploadSession;
     struct Download;
-    struct Gate;
 
 private:
     using SessionKey = std::pair<std::string, int>; // serial number, kind
@@ -72,13 +77,17 @@ private:
     void startUpdate(const std::string& json, ResultCallback callback, FtpFileTag kind);
     std::shared_ptr<UploadSession> claimSlot(
         const std::string& sn, FtpFileTag kind, ResultCallback& callback);
-    void startTransfer(const std::shared_ptr<UploadSession>& session);
+    void startRun(const std::shared_ptr<UploadSession>& session);
+    void runUpdate(const std::shared_ptr<UploadSession>& session);
+    bool verified(UploadSession& session);
     void runUpload(const std::shared_ptr<UploadSession>& session);
     void runProgress(const std::shared_ptr<UploadSession>& session);
     void uploadEnded(UploadSession& session, unsigned short code, const std::string& text);
-    void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
     void install(UploadSession& session, const std::string& parameters);
-    void endProgress(UploadSession& session);
+    static void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
+    static void endRun(UploadSession& session, unsigned short code, const std::string& text);
+    static void endStopped(UploadSession& session);
+    static void endProgress(UploadSession& session);
 
     ns::FtpParam ftpParam(const UploadSession& session) const;
     std::string updateDataText(const ns::VerifyInfo& description, const ns::FtpParam& parameters,
@@ -100,17 +109,17 @@ private:
     IHttpHelper& m_httpHelper;
     TarsicCommon m_common;
     PackageContents m_contents;
-    std::shared_ptr<Gate> m_gate;
 
     std::mutex m_sessionsMutex;
     std::map<SessionKey, std::shared_ptr<UploadSession>> m_sessions;
-    // Sessions replaced by a later update, kept until their threads are joined.
-    std::vector<std::shared_ptr<UploadSession>> m_retired;
     // The description of the last verified package of each terminal and kind: an update on
     // the direct road and an extra app take their "version" from it.
     std::map<SessionKey, ns::VerifyInfo> m_descriptions;
 
     std::mutex m_downloadMutex;
-    // Running downloads and ended ones whose threads are not yet joined.
+    // The downloads a stop may reach; ended ones go at the next download.
     std::vector<std::shared_ptr<Download>> m_downloads;
+
+    // Last: the runs' threads, ended first by the destructor.
+    OwnThreads m_threads;
 };

@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -165,18 +165,24 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->temporaryPath = temporary;
             download->callback = std::move(answerTo);
             download->http = m_httpHelper.newRun();
+            download->line = m_threads.line();
             download->stops.open();
-            // Every download stays in the list, so that a stop reaches each that runs; those
-            // that have ended are joined on the way, outside the lock.
-            std::vector<std::shared_ptr<Download>> ended;
+            // Every running download stays in the list, so that a stop reaches each of them;
+            // those that have ended go on the way.
             {
                 std::lock_guard<std::mutex> lock(m_downloadMutex);
-                ended = takeEnded(m_downloads, &Download::done, &Download::downloadThread);
+                m_downloads.erase(
+                    std::remove_if(m_downloads.begin(), m_downloads.end(),
+                        [](const std::shared_ptr<Download>& d) -> bool { return d->done; }),
+                    m_downloads.end());
                 m_downloads.push_back(download);
-                download->downloadThread = std::thread([this, download] { runDownload(download); });
             }
-            for (const auto& old : ended)
-                joinOrLetGo(old->downloadThread);
+            if (m_threads.start("tsc-upd-dl", [this, download] { runDownload(download); }))
+                return;
+            // No thread for it: the download has ended, and the stops that reached it hear so.
+            download->done = true;
+            answerCode(download->callback, ERR_COMMON);
+            download->stops.closeAndAnswer();
         },
         json, std::move(callback));
 }
@@ -189,32 +195,25 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
             download->http->terminateHttp();
         }
     }
-    // Destroyed from a host callback on a progress thread: that thread is let go first, as
-    // the download thread's end waits for it.
-    for (const auto& download : downloads)
-        download->progressThread.letGoIfCalling();
-    for (const auto& download : downloads) {
-        joinOrLetGo(download->downloadThread);
-        std::thread progress = download->progressThread.take();
-        joinOrLetGo(progress);
-    }
 }
 
 void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
 {
-    pthread_setname_np(pthread_self(), "tsc-upd-dl");
     Download& d = *download;
     try {
-        d.progressThread.set(std::thread([this, download] { runDownloadProgress(download); }));
+        // Through the line: the module may be gone already (destroyed on another of its threads).
+        d.line.enter([&] {
+            d.progressStarted = m_threads.start(
+                "tsc-upd-dlprog", [this, download] { runDownloadProgress(download); });
+            return ModuleLine::After();
+        });
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
         d.http->httpDownloadFile(
             d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
         downloadEnded(d, code);
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(e.what()));
-        d.finish();
-        std::thread progress = d.progressThread.take();
-        joinOrLetGo(progress);
+        d.endProgress();
         answer(d.callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
         d.stops.closeAndAnswer();
     }
@@ -223,8 +222,11 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
 
 void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download)
 {
-    pthread_setname_np(pthread_self(), "tsc-upd-dlprog");
     Download& d = *download;
+    struct Ends {
+        Download& d;
+        ~Ends() { d.progressEnds(); }
+    } ends {d};
     int polls = 0;
     while (!d.waitForEnd(100ms)) {
         if (++polls % kPollsPerReport != 0)
@@ -237,9 +239,7 @@ void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download
 // Touches nothing of the module: the host may destroy it from any of the answers.
 void UpdateHelper::downloadEnded(Download& d, unsigned short code)
 {
-    d.finish();
-    std::thread progress = d.progressThread.take();
-    joinOrLetGo(progress);
+    d.endProgress();
     if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
         TLOG_INFO("downloadUpgradeFile download file stop");
         answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_STOPPED);
@@ -287,21 +287,15 @@ void UpdateHelper::stopDownloadUpgradeFile(const std::string& json, ResultCallba
                 downloads = m_downloads;
             }
             // The stop reaches every running download and is answered once, when the last of
-            // them has ended, or at once when none runs.
+            // them has ended, or at once when none runs; the call waits for none of them.
             auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
-            std::vector<std::shared_ptr<Download>> running;
             for (const auto& download : downloads) {
                 if (download->stops.attach(stop)) {
                     download->finish();
-                    running.push_back(download);
+                    download->http->terminateHttp();
                 }
             }
             stop->answer(0, "Success");
-            if (running.empty())
-                return;
-            std::this_thread::sleep_for(500ms);
-            for (const auto& download : running)
-                download->http->terminateHttp();
         },
         json, std::move(callback));
 }

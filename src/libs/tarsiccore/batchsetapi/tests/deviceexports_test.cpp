@@ -16,6 +16,7 @@
 #include "tarsiccoreasync/tarsiccoreasync.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
+#include "updatehelper/updatehelper.h"
 
 #include "callbackrecorder.h"
 #include "ftptestserver.h"
@@ -32,6 +33,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include <fstream>
@@ -244,6 +246,59 @@ TEST(DeviceExports, BatchOperationsRunOncePerTerminalAndAnswerOnce)
     EXPECT_EQ(collected.at(1).text, "report 0");
     EXPECT_EQ(collected.at(3).code, 9);
     EXPECT_EQ(collected.at(3).thread, std::this_thread::get_id());
+}
+
+// A batch's answer may wait, from inside it, for a later event of the channel that gave it: the
+// log-in of a terminal that never answers ends with its time-out, and inside the batch's answer
+// the terminal closes the connection while a request waits on it. The close reaches the batch's
+// per-terminal answer first (a log-in reports later events too), which holds nothing the channel
+// waits for, and the waiting request then hears of the close while the batch's answer still runs.
+TEST(DeviceExports, ABatchAnswerMayTakeALaterEventOfItsChannelFromInsideIt)
+{
+    TARSIC_RUN_IN_NETNS();
+    ::setenv("TARSIC_LOGIN_REPLY_TIMEOUT_MS", "300", 1);
+    testsupport::TempDir root;
+    ASSERT_EQ(zlInit(root.path().c_str(), "credentials"), 0);
+    TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+    TerminalSimulator terminal {{"127.0.0.1", 0}};
+    terminal.setScript([](const SimFrame&) { return SimAnswer::none(); });
+    const std::string sn = "BATCH-LATER";
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, std::to_string(terminal.port())}});
+    CallbackRecorder batch;
+    CallbackRecorder waiting;
+    std::atomic<bool> heardInside {false};
+    std::atomic<bool> returned {false};
+    const ResultCallback record = batch.callback();
+    TarsicCore::getBatchSetAPI()->batchLogin(
+        R"({"sns":[")" + sn + R"("],"ip":"","username":"admin","password":"pw","loginType":0})",
+        [&, record](unsigned short code, const char* text) {
+            record(code, text);
+            // A request on the channel (a verification, which the states let through), then the
+            // terminal's close.
+            TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+            TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_SYSSET, LoginedBySelf);
+            TarsicCore::getUpdateHelper()->updateVerify(
+                nlohmann::json {{"sn", sn}, {"verifyInfo", nlohmann::json::object()}}.dump(),
+                waiting.callback());
+            if (terminal.waitForRequests(2, 5s))
+                terminal.closeConnections();
+            heardInside = waiting.waitFor(1, 5s);
+            returned = true;
+        });
+    testsupport::mustEndWithin(30s, "the batch's answer",
+        [&] { testsupport::waitUntil([&] { return returned.load(); }, 20s); });
+    ASSERT_TRUE(returned);
+    ASSERT_EQ(batch.count(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(batch.at(0).text)["data"][0]["errorCode"], ERR_CALLBACK_TIMEOUT)
+        << batch.at(0).text;
+    EXPECT_TRUE(heardInside) << "the close waited for the batch's answer";
+    ASSERT_TRUE(waiting.waitFor(1, 5s));
+    EXPECT_EQ(waiting.at(0).code, ERR_REMOTE_HOST_CLOSED) << waiting.at(0).text;
+    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, NotConnected);
+    TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_SYSSET, NotConnected);
+    ::unsetenv("TARSIC_LOGIN_REPLY_TIMEOUT_MS");
 }
 
 // The blocking screenshot and card-file exports through a started SDK, with the terminal

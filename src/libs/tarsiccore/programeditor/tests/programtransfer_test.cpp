@@ -619,13 +619,11 @@ TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredWithinABoundAndNoFurtherFilesAr
     }
     ASSERT_TRUE(moving);
     CallbackRecorder stop;
-    const auto before = std::chrono::steady_clock::now();
     m_editor->stopProgramTransfer(
         json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
-    ASSERT_EQ(stop.count(), 1u);
+    // The answer comes once the run has let go (the put ends at once, what it left goes).
+    ASSERT_TRUE(stop.waitFor(1, 5s));
     EXPECT_EQ(stop.at(0).code, 0);
-    // The answer waits for the run to let go (the put ends at once, what it left goes).
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
     ASSERT_TRUE(waitFinal(rec, 10s));
     const std::vector<RecordedAnswer> last = finals(rec.all());
     ASSERT_EQ(last.size(), 1u);
@@ -645,8 +643,8 @@ TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredWithinABoundAndNoFurtherFilesAr
 
 // A stop answers once its run has let go of the terminal's transfer: a start made on the stop's
 // answer is taken and ends with its own answer, and the stopped run's 2062 follows the stop's
-// answer. From the host's thread the stop waits for the run; from inside the run's own progress
-// report it cannot, and answers at once.
+// answer, whether the stop came from the host's thread or from inside the run's own progress
+// report.
 TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
 {
     startServer(500000); // bytes a second
@@ -702,14 +700,51 @@ TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
         ASSERT_TRUE(waitFinal(restarted, 20s));
         const std::vector<RecordedAnswer> restartFinals = finals(restarted.all());
         ASSERT_EQ(restartFinals.size(), 1u);
-        if (!row.fromProgressReport) {
-            EXPECT_EQ(restartFinals[0].code, 0) << restartFinals[0].text;
-            EXPECT_EQ(transferFrames().back().requestAction(), ProgramTransfer::confirm);
-        }
+        EXPECT_EQ(restartFinals[0].code, 0) << restartFinals[0].text;
+        EXPECT_EQ(transferFrames().back().requestAction(), ProgramTransfer::confirm);
         EXPECT_TRUE(first.staysAt(first.count(), 500ms));
         EXPECT_TRUE(restarted.staysAt(restarted.count(), 0ms));
         EXPECT_EQ(stopped.count(), 1u);
     }
+}
+
+// A stop returns at once also while the stopped put's clean-up waits for a terminal that is slow
+// to remove the half medium: its answer comes once the run has let go. A second stop ends the
+// clean-up's wait, and both stops and the transfer are answered before the terminal's late reply.
+TEST_F(ProgramTransferTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
+{
+    // Past the old fixed 10 s of the clean-up and within the stall bound (30 s by default).
+    m_server->setLateDelete(25);
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000, 2500000});
+    CallbackRecorder rec;
+    m_editor->startTransferProgram(request(media), rec.callback());
+    ASSERT_TRUE(rec.waitForAnswer(
+        [](const RecordedAnswer& a) {
+            return a.code == 65362 && progressOf(a)["m_curBytes"].get<std::int64_t>() > 0;
+        },
+        20s));
+    const std::string stop = json {{"sn", m_sn}, {"programName", "p"}}.dump();
+    CallbackRecorder firstStop;
+    m_editor->stopProgramTransfer(stop, firstStop.callback());
+    // The call has returned while the clean-up it leads to has yet to begin its wait.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->deletingLate(); }, 15s));
+    EXPECT_EQ(firstStop.count(), 0u) << "answered before the run let go";
+    EXPECT_TRUE(finals(rec.all()).empty());
+
+    CallbackRecorder secondStop;
+    m_editor->stopProgramTransfer(stop, secondStop.callback());
+    ASSERT_TRUE(firstStop.waitFor(1, 5s));
+    ASSERT_TRUE(secondStop.waitFor(1, 5s));
+    ASSERT_TRUE(waitFinal(rec, 5s));
+    EXPECT_FALSE(m_server->lateDeleteAnswered());
+    EXPECT_EQ(firstStop.at(0).code, 0);
+    EXPECT_EQ(secondStop.at(0).code, 0);
+    const std::vector<RecordedAnswer> last = finals(rec.all());
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].code, 2062);
+    EXPECT_LE(secondStop.at(0).at, last[0].at) << "the stops answer first";
+    m_server->setLateDelete(0);
 }
 
 TEST_F(ProgramTransferTest, ATerminalLostMidWayEndsWith2062OnceAndLeavesNoThread)
@@ -814,7 +849,7 @@ TEST_F(ProgramTransferTest, AStopAtAnyMomentStoresNothingAfterItsAnswer)
         CallbackRecorder stop;
         m_editor->stopProgramTransfer(
             json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
-        ASSERT_EQ(stop.count(), 1u);
+        ASSERT_TRUE(stop.waitFor(1, 20s));
         EXPECT_EQ(stop.at(0).code, 0);
         const std::vector<std::string> storesAtStop = m_server->storesReceived();
         testsupport::writeRandomFile(release, 1, 1); // a held server goes on
@@ -982,7 +1017,7 @@ TEST_F(ProgramTransferTest, AFailedPutRemovesOnlyWhatItBeganWriting)
                 CallbackRecorder stop;
                 m_editor->stopProgramTransfer(
                     json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
-                ASSERT_EQ(stop.count(), 1u);
+                ASSERT_TRUE(stop.waitFor(1, 20s));
                 testsupport::writeRandomFile(release, 1, 1); // the held server goes on
             }
             ASSERT_TRUE(waitFinal(rec, 30s));

@@ -300,4 +300,71 @@ TEST_F(OnlinePackagesTest, OneStopEndsEveryRunningDownloadAndIsAnsweredOnce)
     EXPECT_FALSE(fs::exists(m_dir.file("two.tupak")));
 }
 
+// A stop that races a download's end: the download gives one final answer (its success, or its
+// stop) and the stop one "Success" after it, whether the stop comes from inside the download's
+// last report, from inside its final answer, or from the host's thread around its end.
+TEST_F(OnlinePackagesTest, AStopRacingADownloadsEndGetsOneSuccessAfterTheOneFinalAnswer)
+{
+    const std::string served = m_dir.file("small.bin");
+    testsupport::writeRandomFile(served, 256 * 1024, 5);
+    const std::string md5 = testsupport::md5OfFile(served);
+    m_server.setScript(
+        {{"responses", {{{"path", "/small"}, {"status", 200}, {"body_file", served}}}}});
+    const std::string url = m_server.baseUrl() + "/small";
+    enum class From { LastReport, FinalAnswer, HostThread };
+    struct Case {
+        std::string name;
+        From from;
+        std::chrono::microseconds after; // the host's stop, after the server saw the request
+    };
+    std::vector<Case> table = {{"inside the last report", From::LastReport, {}},
+        {"inside the final answer", From::FinalAnswer, {}}};
+    for (int us : {0, 200, 500, 1000, 2000, 3000, 5000, 8000})
+        table.push_back({"from the host's thread " + std::to_string(us) + " us after the request",
+            From::HostThread, std::chrono::microseconds(us)});
+    int round = 0;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const std::string address = m_dir.file("race" + std::to_string(++round) + ".tupak");
+        m_server.clearRequests();
+        CallbackRecorder rec;
+        CallbackRecorder stop;
+        const ResultCallback record = rec.callback();
+        std::atomic<bool> stopped {false};
+        auto stopFromInside = [&](unsigned short code) {
+            const bool final = code != ERR_ONLINE_PACKAGE_DOWNLOADING;
+            // The last report is the one that comes after the file took its name.
+            const bool last = !final && fs::exists(address);
+            if (((c.from == From::FinalAnswer && final) || (c.from == From::LastReport && last))
+                && !stopped.exchange(true))
+                m_helper->stopDownloadUpgradeFile("", stop.callback());
+        };
+        m_helper->downloadUpgradeFile(
+            nlohmann::json {{"url", url}, {"address", address}, {"md5", md5}}.dump(),
+            [&, record](unsigned short code, const char* text) {
+                record(code, text);
+                stopFromInside(code);
+            });
+        if (c.from == From::HostThread) {
+            ASSERT_TRUE(m_server.waitForRequests(1, 10s));
+            std::this_thread::sleep_for(c.after);
+            m_helper->stopDownloadUpgradeFile("", stop.callback());
+        }
+        ASSERT_TRUE(waitForEnd(rec, 20s));
+        ASSERT_TRUE(stop.waitFor(1, 10s));
+        EXPECT_TRUE(stop.staysAt(1, 200ms)) << "the stop is answered once";
+        EXPECT_EQ(stop.at(0).code, 0);
+        EXPECT_EQ(stop.at(0).text, "Success");
+        std::vector<RecordedAnswer> finals;
+        for (const RecordedAnswer& a : rec.all())
+            if (a.code != ERR_ONLINE_PACKAGE_DOWNLOADING)
+                finals.push_back(a);
+        ASSERT_EQ(finals.size(), 1u);
+        EXPECT_TRUE(finals[0].code == 0 || finals[0].code == ERR_PACKAGE_DOWNLOAD_STOPPED)
+            << finals[0].code << " " << finals[0].text;
+        EXPECT_LE(finals[0].at, stop.at(0).at) << "the final answer comes first";
+        EXPECT_TRUE(rec.staysAt(rec.count(), 0ms));
+    }
+}
+
 } // namespace

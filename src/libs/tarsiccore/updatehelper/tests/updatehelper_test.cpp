@@ -746,8 +746,8 @@ TEST_F(UpdateHelperTest, AnUpdateStartedOnTheStopsAnswerIsTaken)
 }
 
 // The app and the system of one terminal update at once, each with its own transfer: both
-// packages arrive whole and each update counts its own bytes; a stop that reaches one of them
-// leaves the other to end as if alone.
+// packages arrive whole and each update counts its own bytes; a stop of the terminal reaches
+// both, the one still being verified included, and answers once.
 TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024);
@@ -773,7 +773,7 @@ TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
         expectInstalled(osRec, t, os);
     }
     {
-        SCOPED_TRACE("a stop of the app while the system is verified");
+        SCOPED_TRACE("a stop of the terminal while its app uploads and its system is verified");
         // The system's verification waits until the test answers it.
         std::mutex mutex;
         std::vector<SimFrame> held;
@@ -800,25 +800,24 @@ TEST_F(UpdateHelperTest, AppAndSystemUpdatesOfOneTerminalRunSideBySide)
             },
             10s));
         CallbackRecorder stop;
-        std::thread stopper([&] {
-            m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), stop.callback());
-        });
-        // The stop reaches the running upload before its half-second wait, which nothing
-        // signals; the system's transfer then starts within that wait.
-        std::this_thread::sleep_for(100ms);
+        m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), stop.callback());
+        ASSERT_TRUE(waitForEnd(appRec, 15s));
+        ASSERT_TRUE(waitForEnd(osRec, 15s));
+        ASSERT_TRUE(stop.waitFor(1, 5s));
+        EXPECT_EQ(stop.at(0).text, "Success");
+        EXPECT_EQ(appRec.all().back().text, "stop update");
+        ASSERT_EQ(osRec.count(), 1u) << "the system's update sends nothing";
+        EXPECT_EQ(osRec.at(0).code, 0);
+        EXPECT_EQ(osRec.at(0).text, "stop update");
+        // A verification reply that comes now starts nothing.
         {
             std::lock_guard<std::mutex> lock(mutex);
             t.channel0.sendUnsolicited(
                 SimAnswer::replyFrame(held.front(), 0, R"({"verify":"ok"})").frame);
         }
-        testsupport::mustEndWithin(10s, "the stopping thread", [&] { stopper.join(); });
-        ASSERT_TRUE(waitForEnd(appRec, 15s));
-        EXPECT_EQ(appRec.all().back().text, "stop update");
-        ASSERT_TRUE(stop.waitFor(1, 5s));
-        EXPECT_EQ(stop.at(0).text, "Success");
-        ASSERT_TRUE(waitForEnd(osRec, 60s));
-        expectInstalled(osRec, t, os2);
+        EXPECT_TRUE(osRec.staysAt(1, 1s));
         EXPECT_FALSE(fs::exists(t.ftp->root() + "/side-app2.tupak"));
+        EXPECT_FALSE(fs::exists(t.ftp->root() + "/side-os2.tupak"));
         EXPECT_TRUE(stop.staysAt(1, 10ms));
     }
 }
@@ -986,7 +985,8 @@ TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
     };
     const std::vector<Case> table = {
         {"a progress report", big, "tsc-upd-ulprog", 0, "stop update"},
-        {"the upload's last report", small, "tsc-upd-upload", 0, R"({"install":"started"})"},
+        // Gone before the install command: the module's end sends nothing more.
+        {"the upload's last report", small, "tsc-upd-upload", 0, "stop update"},
         {"the final answer", m_dir.file("own-absent.tupak"), "tsc-upd-upload",
             ERR_FTP_LOCAL_FILE_NOT_EXIST, descriptionWithError(ERR_FTP_LOCAL_FILE_NOT_EXIST)},
     };
@@ -1027,6 +1027,252 @@ TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
         ASSERT_TRUE(waitForEnd(next, 30s));
         expectInstalled(next, t, small);
     }
+}
+
+// The install commands (12/8) the terminal got for a package.
+std::size_t installsOf(const Terminal& t, const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    std::size_t n = 0;
+    for (const TerminalSimulator* channel : {&t.channel0, &t.channel1})
+        for (const SimFrame& f : channel->requests())
+            n += f.requestAction() == 8 && f.payload.find(name) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// Whether the terminal's FTP server got a STOR for a package.
+bool stored(const Terminal& t, const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    for (const std::string& s : t.ftp->storesReceived())
+        if (s.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A stop reaches an update in every phase. Before the upload (a slow verification) the update
+// ends without sending anything; during the upload the half package goes; once the install
+// command is sent the terminal installs, and its reply is the update's final answer. Each time
+// the stop is answered once, after the run has let go of its slot and before the run's final
+// answer: an update started on the stop's answer is taken and ends with its own answer.
+TEST_F(UpdateHelperTest, AStopInEveryPhaseIsAnsweredOnceItsSlotIsFree)
+{
+    enum class Phase { Verifying, Uploading, Installing };
+    struct Case {
+        const char* name;
+        Phase phase;
+    };
+    int round = 0;
+    for (const Case& c : {Case {"during a slow verification", Phase::Verifying},
+             Case {"during the upload", Phase::Uploading},
+             Case {"while the install command waits for its reply", Phase::Installing}}) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+        // The first verification or the first install command waits until the test answers it.
+        struct Held {
+            std::mutex mutex;
+            bool verify = false;
+            bool install = false;
+            std::vector<SimFrame> frames;
+        };
+        auto held = std::make_shared<Held>();
+        held->verify = c.phase == Phase::Verifying;
+        held->install = c.phase == Phase::Installing;
+        auto script = [held](const SimFrame& req) {
+            const bool verify = req.requestAction() == 19;
+            std::lock_guard<std::mutex> lock(held->mutex);
+            bool& hold = verify ? held->verify : held->install;
+            if (hold) {
+                hold = false;
+                held->frames.push_back(req);
+                return SimAnswer::none();
+            }
+            return SimAnswer::reply(
+                req, 0, verify ? R"({"verify":"ok"})" : R"({"install":"started"})");
+        };
+        t.channel0.setScript(script);
+        t.channel1.setScript(script);
+        const auto heldFrames = [held] {
+            std::lock_guard<std::mutex> lock(held->mutex);
+            return held->frames;
+        };
+        const std::string tag = std::to_string(round);
+        const std::string path = package(
+            "phase" + tag + ".tupak", c.phase == Phase::Uploading ? 8 * 1024 * 1024 : 256 * 1024);
+        const std::string again = package("phase" + tag + "-again.tupak", 256 * 1024);
+
+        CallbackRecorder first;
+        CallbackRecorder stop;
+        CallbackRecorder restarted;
+        auto onStop = [this, &t, &again, record = stop.callback(), next = restarted.callback()](
+                          unsigned short code, const char* text) {
+            record(code, text);
+            m_helper->updateApp(request(t, again), next);
+        };
+        m_helper->updateApp(request(t, path), first.callback());
+        if (c.phase == Phase::Uploading)
+            ASSERT_TRUE(waitForUploading(first, 20s));
+        else
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !heldFrames().empty(); }, 30s));
+        m_helper->stopCurrentUpdateTask(nlohmann::json {{"sn", t.sn}}.dump(), onStop);
+        if (c.phase == Phase::Installing) {
+            // The terminal installs and cannot be held: the stop waits for its reply.
+            EXPECT_TRUE(stop.staysAt(0, 500ms));
+            EXPECT_FALSE(waitForEnd(first, 0ms));
+            t.channel1.sendUnsolicited(
+                SimAnswer::replyFrame(heldFrames().front(), 0, R"({"install":"started"})").frame);
+        }
+        ASSERT_TRUE(stop.waitFor(1, 15s));
+        EXPECT_EQ(stop.at(0).code, 0);
+        EXPECT_EQ(stop.at(0).text, "Success");
+        ASSERT_TRUE(waitForEnd(first, 15s));
+        EXPECT_EQ(finalAnswers(first), 1u);
+        EXPECT_LE(stop.at(0).at, first.all().back().at) << "the stop answers first";
+        switch (c.phase) {
+        case Phase::Verifying:
+            EXPECT_EQ(first.count(), 1u) << "no report: nothing was sent";
+            EXPECT_FALSE(stored(t, path)) << "no STOR of the package";
+            break;
+        case Phase::Uploading:
+            EXPECT_TRUE(stored(t, path));
+            EXPECT_FALSE(fs::exists(t.ftp->root() + "/" + fs::path(path).filename().string()))
+                << "the half package stays";
+            break;
+        case Phase::Installing:
+            break;
+        }
+        if (c.phase == Phase::Installing) {
+            expectInstalled(first, t, path);
+            EXPECT_EQ(installsOf(t, path), 1u);
+        } else {
+            EXPECT_EQ(first.all().back().code, 0);
+            EXPECT_EQ(first.all().back().text, "stop update");
+            EXPECT_EQ(installsOf(t, path), 0u) << "nothing installed";
+        }
+
+        ASSERT_TRUE(waitForEnd(restarted, 30s));
+        expectInstalled(restarted, t, again);
+        if (c.phase == Phase::Verifying) {
+            // The verification's late reply starts nothing.
+            t.channel0.sendUnsolicited(
+                SimAnswer::replyFrame(heldFrames().front(), 0, R"({"verify":"ok"})").frame);
+            EXPECT_TRUE(first.staysAt(1, 1s));
+            EXPECT_FALSE(stored(t, path));
+        }
+        EXPECT_TRUE(stop.staysAt(1, 200ms));
+        EXPECT_TRUE(first.staysAt(first.count(), 0ms));
+    }
+}
+
+// A stop returns at once also while the stopped upload's clean-up waits for a terminal that is
+// slow to remove the half package: its answer comes once the run has let go. A second stop
+// ends the clean-up's wait, and both stops and the update are answered before the terminal's
+// late reply.
+TEST_F(UpdateHelperTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
+{
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+    // Past the old fixed 10 s of the clean-up and within the stall bound (30 s by default).
+    t.ftp->setLateDelete(25);
+    ASSERT_TRUE(t.ftp->start());
+    DataManager::getInstance().setMapValueFromSN(
+        t.sn, {{TarsicFieldName::syssetFtpPort, std::to_string(t.ftp->port())}});
+    const std::string path = package("slow-cleanup.tupak", 8 * 1024 * 1024);
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    ASSERT_TRUE(waitForUploading(rec, 20s));
+    CallbackRecorder firstStop;
+    m_helper->stopCurrentUpdateTask("", firstStop.callback());
+    // The call has returned while the clean-up it leads to has yet to begin its wait.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->deletingLate(); }, 15s));
+    EXPECT_EQ(firstStop.count(), 0u) << "answered before the run let go";
+    EXPECT_FALSE(waitForEnd(rec, 0ms));
+
+    CallbackRecorder secondStop;
+    m_helper->stopCurrentUpdateTask("", secondStop.callback());
+    ASSERT_TRUE(firstStop.waitFor(1, 5s));
+    ASSERT_TRUE(secondStop.waitFor(1, 5s));
+    ASSERT_TRUE(waitForEnd(rec, 5s));
+    EXPECT_FALSE(t.ftp->lateDeleteAnswered());
+    EXPECT_EQ(firstStop.at(0).text, "Success");
+    EXPECT_EQ(secondStop.at(0).text, "Success");
+    EXPECT_EQ(finalAnswers(rec), 1u);
+    EXPECT_EQ(rec.all().back().text, "stop update");
+    EXPECT_EQ(installsOf(t, path), 0u);
+}
+
+// The module destroyed from another thread while an update waits for the terminal: its
+// verification's reply, its install command's reply, or its removal of a half package (after a
+// stop). The destruction ends each wait, the update gives the stop's one final answer, and the
+// stop that led to the removal is answered too.
+TEST_F(UpdateHelperTest, TheModuleDestroyedWhileAnUpdateWaitsEndsItOnce)
+{
+    enum class Wait { Verification, Install, Removal };
+    struct Case {
+        const char* name;
+        Wait wait;
+    };
+    int round = 0;
+    for (const Case& c : {Case {"the verification's reply", Wait::Verification},
+             Case {"the install command's reply", Wait::Install},
+             Case {"the removal of a half package", Wait::Removal}}) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        if (!m_helper)
+            m_helper = std::make_unique<UpdateHelper>(
+                *m_requester, DataManager::getInstance(), m_ftp, m_http);
+        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+        const auto silentFor = [](int action) {
+            return [action](const SimFrame& req) {
+                if (req.requestAction() == action)
+                    return SimAnswer::none();
+                return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
+            };
+        };
+        if (c.wait == Wait::Verification)
+            t.channel0.setScript(silentFor(19));
+        if (c.wait == Wait::Install)
+            t.channel1.setScript(silentFor(8));
+        if (c.wait == Wait::Removal) {
+            t.ftp->setLateDelete(25);
+            ASSERT_TRUE(t.ftp->start());
+            DataManager::getInstance().setMapValueFromSN(
+                t.sn, {{TarsicFieldName::syssetFtpPort, std::to_string(t.ftp->port())}});
+        }
+        const std::string path = package("gone" + std::to_string(round) + ".tupak",
+            c.wait == Wait::Removal ? 8 * 1024 * 1024 : 256 * 1024);
+        CallbackRecorder rec;
+        CallbackRecorder stop;
+        m_helper->updateApp(request(t, path), rec.callback());
+        switch (c.wait) {
+        case Wait::Verification:
+            ASSERT_TRUE(t.channel0.waitForRequests(1, 10s));
+            break;
+        case Wait::Install:
+            ASSERT_TRUE(t.channel1.waitForRequests(1, 30s));
+            break;
+        case Wait::Removal:
+            ASSERT_TRUE(waitForUploading(rec, 20s));
+            m_helper->stopCurrentUpdateTask("", stop.callback());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->deletingLate(); }, 15s));
+            break;
+        }
+        testsupport::mustEndWithin(10s, "the destruction", [&] { m_helper.reset(); });
+        ASSERT_TRUE(waitForEnd(rec, 1s));
+        EXPECT_EQ(finalAnswers(rec), 1u);
+        EXPECT_EQ(rec.all().back().code, 0);
+        EXPECT_EQ(rec.all().back().text, "stop update");
+        if (c.wait == Wait::Removal) {
+            ASSERT_EQ(stop.count(), 1u);
+            EXPECT_EQ(stop.at(0).text, "Success");
+            EXPECT_FALSE(t.ftp->lateDeleteAnswered());
+        }
+        EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+        EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
+        EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
+    }
+    m_helper
+        = std::make_unique<UpdateHelper>(*m_requester, DataManager::getInstance(), m_ftp, m_http);
 }
 
 } // namespace
