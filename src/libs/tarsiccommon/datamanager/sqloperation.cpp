@@ -252,8 +252,8 @@ bool sqloperation::creatTable(
     return guarded(m_failures, "creatTable error :", ",str =", sql, [&] {
         requireTable(table);
         requireColumns(columns);
-        database().exec(sql);
-        return true;
+        // SQLite's refusal is answered by the result (and counted), not logged.
+        return counted(database().tryExec(sql) == SQLITE_OK);
     });
 }
 
@@ -289,8 +289,7 @@ bool sqloperation::insertNewField(const std::string& table, const std::string& c
     return guarded(m_failures, "insertNewField :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        database().exec(sql);
-        return true;
+        return counted(database().tryExec(sql) == SQLITE_OK);
     });
 }
 
@@ -413,10 +412,8 @@ bool sqloperation::deleteRowData(const std::string& table, const std::string& ke
                                         : "DELETE FROM " + table + " WHERE sn = ?";
     return guarded(m_failures, "deleteRowData :", "，str = ", sql, [&] {
         requireTable(table);
-        if (key.empty()) {
-            database().exec(sql);
-            return true;
-        }
+        if (key.empty())
+            return counted(database().tryExec(sql) == SQLITE_OK);
         return runToEnd(database(), sql, {key});
     });
 }

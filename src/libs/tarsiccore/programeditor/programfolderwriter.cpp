@@ -192,9 +192,9 @@ OperationReply ProgramFolderWriter::makeProgram(const std::string& json)
     const std::int64_t id = request.programID;
     // The play list's media update and the folder are one change of the program.
     const auto programLock = ProgramStore::lockProgram(id);
-    // Without it a deletion would not find the folder to remove.
-    if (!store.setString(TarsicFieldName::FILEPATH, request.outPutPath))
-        return OperationReply::of(ERR_INSERT_DATA_FAIL);
+    // Without it a deletion would not find the folder to remove: never answered 0 when it is not
+    // stored, after the folder's own failure.
+    const bool pathStored = store.setString(TarsicFieldName::FILEPATH, request.outPutPath);
     const std::string folder = programFolder(request.outPutPath, id);
     if (!common.createDir(folder)) {
         TLOG_ERROR("ProgramEditor::makeProgram can't make folder {}", folder);
@@ -225,7 +225,9 @@ OperationReply ProgramFolderWriter::makeProgram(const std::string& json)
     if (!audioText.empty())
         written = writeAudioFiles(folder, audio) && written;
     TLOG_INFO("EditProgram::makeProgram end makeProgram");
-    return written ? OperationReply::success() : OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
+    if (!written)
+        return OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
+    return pathStored ? OperationReply::success() : OperationReply::of(ERR_INSERT_DATA_FAIL);
 }
 
 OperationReply ProgramFolderWriter::setAudioMedioProgram(const std::string& json)

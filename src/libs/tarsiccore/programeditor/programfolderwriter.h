@@ -18,9 +18,9 @@ public:
     explicit ProgramFolderWriter(ProgramStore& programs);
 
     // 0 when every file was written; ERR_PATH_NOT_EXIST for an empty output folder (nothing stored
-    // or written), ERR_INSERT_DATA_FAIL when the store does not take the output folder,
-    // ERR_DIR_NOT_EXIST when the folder cannot be made, ERR_CREATE_JSONFILE_FAILED when a file
-    // or the play list's media update failed (the others are still written). Runs under the
+    // or written), ERR_DIR_NOT_EXIST when the folder cannot be made, ERR_CREATE_JSONFILE_FAILED
+    // when a file or the play list's media update failed (the others are still written),
+    // ERR_INSERT_DATA_FAIL when only the store did not take the output folder. Runs under the
     // program's lock. A stored text that is not JSON throws the
     // JSON library's exception.
     OperationReply makeProgram(const std::string& json);
