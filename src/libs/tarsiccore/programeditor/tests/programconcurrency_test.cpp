@@ -20,12 +20,18 @@ testsupport::SdkTestEnvironment& g_env
 
 class ProgramConcurrency : public ProgramEditorFixture {
 protected:
-    std::string setPage(std::int64_t id, const std::string& name)
+    // A page with many widgets, so that a build's read and write of the play list lie far
+    // enough apart for an edit to fall between them.
+    std::string setPage(std::int64_t id, const std::string& name, int widgets = 0)
     {
+        json list = json::array();
+        for (int i = 1; i <= widgets; ++i)
+            list.push_back({{"id", i}, {"type", "TEXT"}, {"duration", 5000},
+                {"name", "widget" + std::to_string(i)}});
         const json page = {{"id", 1}, {"name", name},
             {"widgetContainers",
-                {{{"id", 1},
-                    {"layout", {{"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}}}}}};
+                {{{"id", 1}, {"layout", {{"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}},
+                    {"contents", {{"widgets", list}}}}}}};
         return json {{"programID", id}, {"pageID", 1}, {"pageInfo", page}}.dump();
     }
 
@@ -56,10 +62,10 @@ TEST_F(ProgramConcurrency, AnEditBesideABuildIsNeverLost)
     });
     int confirmed = 0;
     int older = 0;
-    for (int round = 1; round <= 400; ++round) {
+    for (int round = 1; round <= 200; ++round) {
         const std::string name = "edit" + std::to_string(round);
         testsupport::CallbackRecorder recorder;
-        m_editor.setPageParam(setPage(id, name), recorder.callback());
+        m_editor.setPageParam(setPage(id, name, 200), recorder.callback());
         ASSERT_EQ(recorder.count(), 1u);
         if (recorder.at(0).code != 0)
             continue;
@@ -70,9 +76,9 @@ TEST_F(ProgramConcurrency, AnEditBesideABuildIsNeverLost)
     editing = false;
     builder.join();
     EXPECT_GT(builds.load(), 0);
-    EXPECT_EQ(confirmed, 400);
+    EXPECT_EQ(confirmed, 200);
     EXPECT_EQ(older, 0) << "edits answered 0 that read back older";
-    EXPECT_EQ(storedPageName(id), "edit400");
+    EXPECT_EQ(storedPageName(id), "edit200");
 }
 
 TEST_F(ProgramConcurrency, AnEditBesideADeletionNeverBringsTheProgramBack)
