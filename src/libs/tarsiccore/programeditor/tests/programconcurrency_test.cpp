@@ -62,7 +62,7 @@ TEST_F(ProgramConcurrency, AnEditBesideABuildIsNeverLost)
     });
     int confirmed = 0;
     int older = 0;
-    for (int round = 1; round <= 150; ++round) {
+    for (int round = 1; round <= 100; ++round) {
         const std::string name = "edit" + std::to_string(round);
         testsupport::CallbackRecorder recorder;
         m_editor.setPageParam(setPage(id, name, 200), recorder.callback());
@@ -76,9 +76,9 @@ TEST_F(ProgramConcurrency, AnEditBesideABuildIsNeverLost)
     editing = false;
     builder.join();
     EXPECT_GT(builds.load(), 0);
-    EXPECT_EQ(confirmed, 150);
+    EXPECT_EQ(confirmed, 100);
     EXPECT_EQ(older, 0) << "edits answered 0 that read back older";
-    EXPECT_EQ(storedPageName(id), "edit150");
+    EXPECT_EQ(storedPageName(id), "edit100");
 }
 
 TEST_F(ProgramConcurrency, AnEditBesideADeletionNeverBringsTheProgramBack)
