@@ -84,12 +84,53 @@ const std::string DataManager::bool2string(bool flag)
     return flag ? "1" : "0";
 }
 
-void DataManager::removeTable(const std::string& name)
+bool DataManager::removeTable(const std::string& name)
 {
     // Under the lock like every other use of the connection, so that a concurrent close()
     // cannot pull the connection away.
+    return stored("removeTable", [&] { return sql().deleteTable(name); });
+}
+
+// ---- the write and read frames (m_mutex taken here) ----
+
+template <class Steps> bool DataManager::stored(const char* what, Steps&& steps)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    sql().deleteTable(name);
+    if (!sql().isOpen()) {
+        TLOG_ERROR("DataManager::{} database is not open", what);
+        return false;
+    }
+    // The table steps log their own failures and go on; the count says whether any failed.
+    const std::uint64_t failuresBefore = sql().failures();
+    if (!sql().beginTransaction()) {
+        TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
+        return false;
+    }
+    bool ran = false;
+    try {
+        ran = steps() && sql().failures() == failuresBefore;
+    } catch (...) {
+        sql().rollbackTransaction(); // what the caller's step threw goes on to the caller
+        throw;
+    }
+    if (!ran || !sql().commitTransaction()) {
+        sql().rollbackTransaction();
+        TLOG_ERROR("DataManager::{} not stored, rolled back", what);
+        return false;
+    }
+    return true;
+}
+
+template <class Steps> std::optional<std::string> DataManager::readStored(Steps&& steps)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!sql().isOpen())
+        return std::nullopt;
+    const std::uint64_t failuresBefore = sql().failures();
+    std::string text = steps();
+    if (sql().failures() != failuresBefore)
+        return std::nullopt;
+    return text;
 }
 
 // ---- table steps (m_mutex held) ----
@@ -97,21 +138,17 @@ void DataManager::removeTable(const std::string& name)
 bool DataManager::writeSingleRow(
     const char* table, const std::string& name, const std::string& value)
 {
-    if (!sql().isTableExist(table)) {
-        if (!sql().creatTable(table, {name}))
-            return false;
-        sql().Insert(table, {name}, {value}); // becomes the row with ID 1
-        return true;
-    }
+    if (!sql().isTableExist(table))
+        // The insert becomes the row with ID 1.
+        return sql().creatTable(table, {name}) && sql().Insert(table, {name}, {value});
     // Without a key, addFieldAndSet is: add the column, then update the row with ID 1.
-    if (!sql().hasColumn(table, name))
-        sql().insertNewField(table, name);
-    const bool updated = sql().updateData(table, name, value, std::string());
+    if (!sql().hasColumn(table, name) && !sql().insertNewField(table, name))
+        return false;
+    if (!sql().updateData(table, name, value, std::string()))
+        return false;
     // A table left without its row (its first insert failed) would otherwise swallow every
     // later value: the update of row 1 finds nothing.
-    if (updated && sql().changes() == 0)
-        sql().Insert(table, {name}, {value});
-    return true;
+    return sql().changes() != 0 || sql().Insert(table, {name}, {value});
 }
 
 std::string DataManager::readSingleRow(const char* table, const std::string& name)
@@ -124,10 +161,10 @@ std::string DataManager::readSingleRow(const char* table, const std::string& nam
 bool DataManager::writeKeyed(
     const char* table, const std::string& name, const std::string& value, const std::string& key)
 {
+    bool written = true;
     if (!sql().isTableExist(table)) {
-        if (!sql().creatTable(table, {storeschema::keyColumn, name}))
-            return false;
-        sql().Insert(table, {storeschema::keyColumn, name}, {key, value});
+        written = sql().creatTable(table, {storeschema::keyColumn, name})
+            && sql().Insert(table, {storeschema::keyColumn, name}, {key, value});
     } else if (!sql().hasColumn(table, name)) {
         // A table made from an empty field map has no key column yet; without it the row
         // could be neither found nor inserted.
@@ -135,12 +172,12 @@ bool DataManager::writeKeyed(
             sql().insertNewField(table, storeschema::keyColumn);
         sql().addFieldAndSet(table, name, value, key);
     } else if (sql().isFieldValueExist(table, name, key)) {
-        sql().updateData(table, name, value, key);
+        written = sql().updateData(table, name, value, key);
     } else {
         sql().insertWithKey(table, name, value, key);
     }
     sql().ensureKeyIndex(table);
-    return true;
+    return written;
 }
 
 std::string DataManager::readKeyed(
@@ -153,24 +190,18 @@ std::string DataManager::readKeyed(
 
 // ---- commonconfig ----
 
-void DataManager::setString(TarsicFieldName field, const std::string& value)
+bool DataManager::setString(TarsicFieldName field, const std::string& value)
 {
     TLOG_INFO("DataManager::setString begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::setString database is not open");
-        return;
-    }
     const std::string name = nameOf(field);
     if (name.empty()) {
         TLOG_INFO("DataManager::setString strFieldname is empty");
-        return;
+        return false;
     }
-    if (!writeSingleRow(storeschema::commonconfig, name, value)) {
-        TLOG_ERROR("DataManager::setString creat table is failed");
-        return;
-    }
+    const bool done = stored(
+        "setString", [&] { return writeSingleRow(storeschema::commonconfig, name, value); });
     TLOG_INFO("DataManager::setString end");
+    return done;
 }
 
 const std::string DataManager::getString(TarsicFieldName field)
@@ -191,56 +222,53 @@ const std::string DataManager::getString(TarsicFieldName field)
     return result;
 }
 
+std::optional<std::string> DataManager::tryGetString(TarsicFieldName field)
+{
+    const std::string name = nameOf(field);
+    if (name.empty())
+        return std::nullopt;
+    return readStored([&] { return readSingleRow(storeschema::commonconfig, name); });
+}
+
 // ---- terminalinfo ----
 
-void DataManager::setBoolWithSN(const std::string& sn, TarsicFieldName field, bool value)
+bool DataManager::setBoolWithSN(const std::string& sn, TarsicFieldName field, bool value)
 {
-    setStringWithSN(sn, field, bool2string(value));
+    return setStringWithSN(sn, field, bool2string(value));
 }
 
-void DataManager::setIntWithSN(const std::string& sn, TarsicFieldName field, int value)
+bool DataManager::setIntWithSN(const std::string& sn, TarsicFieldName field, int value)
 {
-    setStringWithSN(sn, field, std::to_string(value));
+    return setStringWithSN(sn, field, std::to_string(value));
 }
 
-void DataManager::setStringWithSN(
+bool DataManager::setStringWithSN(
     const std::string& sn, TarsicFieldName field, const std::string& value)
 {
     TLOG_INFO("DataManager::setStringWithSN begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::setStringWithSN database is not open");
-        return;
-    }
     const std::string name = nameOf(field);
     if (name.empty()) {
         TLOG_DEBUG("DataManager::setStringWithSN strFieldname is empty");
-        return;
+        return false;
     }
     // Without a key the update would land on the row with ID 1, another terminal's row.
     if (sn.empty()) {
         TLOG_ERROR("DataManager::setStringWithSN sn is empty");
-        return;
+        return false;
     }
-    if (!writeKeyed(storeschema::terminalinfo, name, value, sn)) {
-        TLOG_ERROR("DataManager::setStringWithSN creat table is failed");
-        return;
-    }
+    const bool done = stored(
+        "setStringWithSN", [&] { return writeKeyed(storeschema::terminalinfo, name, value, sn); });
     TLOG_INFO("DataManager::setStringWithSN end");
+    return done;
 }
 
-void DataManager::setMapValueFromSN(
+bool DataManager::setMapValueFromSN(
     const std::string& sn, const std::map<TarsicFieldName, std::string>& fields)
 {
     TLOG_INFO("DataManager::setMapValueFromSN begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::setMapValueFromSN database is not open");
-        return;
-    }
     if (sn.empty()) {
         TLOG_ERROR("DataManager::setMapValueFromSN sn is empty");
-        return;
+        return false;
     }
     // In ascending field value (the map's order). A row inserted without its "sn" could
     // never be found again, so the serial number goes in when the caller left it out.
@@ -249,31 +277,36 @@ void DataManager::setMapValueFromSN(
         values.emplace(TarsicFieldName::sn, sn);
     std::list<std::string> columns;
     std::vector<std::string> texts;
+    bool known = true;
     for (const auto& [field, text] : values) {
         const std::string name = nameOf(field);
         if (name.empty()) {
             TLOG_ERROR("DataManager::setMapValueFromSN unknown field {}", static_cast<int>(field));
+            known = false;
             continue;
         }
         columns.push_back(name);
         texts.push_back(text);
     }
     const char* table = storeschema::terminalinfo;
-    if (sql().isTableExist(table)) {
-        sql().insertNewFields(table, sql().getNewFields(sql().getFieldList(table), columns));
-        if (sql().isFieldValueExist(table, storeschema::keyColumn, sn))
-            sql().updateDataList(table, columns, texts, sn);
-        else
-            sql().Insert(table, columns, texts);
-    } else {
-        if (!sql().creatTable(table, columns)) {
-            TLOG_ERROR("DataManager::setMapValueFromSN creat table is failed");
-            return;
+    const bool done = stored("setMapValueFromSN", [&] {
+        // An empty map only makes the table.
+        bool written = false;
+        if (sql().isTableExist(table)) {
+            sql().insertNewFields(table, sql().getNewFields(sql().getFieldList(table), columns));
+            written = columns.empty()
+                || (sql().isFieldValueExist(table, storeschema::keyColumn, sn)
+                        ? sql().updateDataList(table, columns, texts, sn)
+                        : sql().Insert(table, columns, texts));
+        } else {
+            written = sql().creatTable(table, columns)
+                && (columns.empty() || sql().Insert(table, columns, texts));
         }
-        sql().Insert(table, columns, texts);
-    }
-    sql().ensureKeyIndex(table);
+        sql().ensureKeyIndex(table);
+        return written;
+    });
     TLOG_INFO("DataManager::setMapValueFromSN end");
+    return done && known;
 }
 
 std::list<std::map<std::string, std::string>> DataManager::getAllDataFromSNTable()
@@ -313,35 +346,40 @@ const std::string DataManager::getStringFromSN(const std::string& sn, TarsicFiel
     return result;
 }
 
-void DataManager::deleteDataFromSN(const std::string& sn)
+namespace {
+
+// A table that was never made holds no row to delete.
+bool deleteKeyedRows(const char* table, const std::string& key)
+{
+    return !sql().isTableExist(table) || sql().deleteRowData(table, key);
+}
+
+} // namespace
+
+bool DataManager::deleteDataFromSN(const std::string& sn)
 {
     TLOG_INFO("DataManager::deleteDataFromSN begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    sql().deleteRowData(storeschema::terminalinfo, sn);
+    const bool done = stored(
+        "deleteDataFromSN", [&] { return deleteKeyedRows(storeschema::terminalinfo, sn); });
     TLOG_INFO("DataManager::deleteDataFromSN end");
+    return done;
 }
 
 // ---- programinfo ----
 
-void DataManager::setStringWithProgramID(
+bool DataManager::setStringWithProgramID(
     std::int64_t id, TarsicFieldName field, const std::string& value)
 {
     TLOG_INFO("DataManager::setStringWithProgramID begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::setStringWithProgramID database is not open");
-        return;
-    }
     const std::string name = nameOf(field);
     if (name.empty()) {
         TLOG_DEBUG("DataManager::setStringWithProgramID strFieldname is empty");
-        return;
+        return false;
     }
-    if (!writeKeyed(storeschema::programinfo, name, value, std::to_string(id))) {
-        TLOG_ERROR(" DataManager::setStringWithProgramID creat table is failed");
-        return;
-    }
+    const bool done = stored("setStringWithProgramID",
+        [&] { return writeKeyed(storeschema::programinfo, name, value, std::to_string(id)); });
     TLOG_INFO("DataManager::setStringWithProgramID end");
+    return done;
 }
 
 const std::string DataManager::getStringFromProgramID(std::int64_t id, TarsicFieldName field)
@@ -362,46 +400,47 @@ const std::string DataManager::getStringFromProgramID(std::int64_t id, TarsicFie
     return result;
 }
 
-void DataManager::deleteDataFromProgramID(std::int64_t id)
+bool DataManager::deleteDataFromProgramID(std::int64_t id)
 {
     TLOG_INFO("DataManager::deleteDataFromProgramID begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    sql().deleteRowData(storeschema::programinfo, std::to_string(id));
+    const bool done = stored("deleteDataFromProgramID",
+        [&] { return deleteKeyedRows(storeschema::programinfo, std::to_string(id)); });
     TLOG_INFO("DataManager::deleteDataFromProgramID end");
+    return done;
+}
+
+std::int64_t DataManager::largestProgramID()
+{
+    std::int64_t largest = 0;
+    for (const auto& text :
+        sql().getValueFromField(storeschema::programinfo, storeschema::keyColumn))
+        largest = std::max(largest, parseInteger(text));
+    return largest;
 }
 
 std::int64_t DataManager::getMaxProgramID()
 {
     TLOG_INFO("DataManager::getMaxProgramID begin");
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::int64_t largest = 0;
-    for (const auto& text :
-        sql().getValueFromField(storeschema::programinfo, storeschema::keyColumn))
-        largest = std::max(largest, parseInteger(text));
+    const std::int64_t largest = largestProgramID();
     TLOG_INFO("DataManager::getMaxProgramID end");
     return largest;
 }
 
 // ---- mediainfo ----
 
-void DataManager::setMD5WithMediaPath(const std::string& path, const std::string& md5)
+bool DataManager::setMD5WithMediaPath(const std::string& path, const std::string& md5)
 {
     TLOG_INFO("DataManager::setMD5WithMediaPath begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::setMD5WithMediaPath database is not open");
-        return;
-    }
     const std::string name = nameOf(TarsicFieldName::MEDIA_MD5);
     if (path.empty()) {
         TLOG_ERROR("DataManager::setMD5WithMediaPath path is empty");
-        return;
+        return false;
     }
-    if (!writeKeyed(storeschema::mediainfo, name, md5, path)) {
-        TLOG_ERROR("DataManager::setMD5WithMediaPath creat table is failed");
-        return;
-    }
+    const bool done = stored(
+        "setMD5WithMediaPath", [&] { return writeKeyed(storeschema::mediainfo, name, md5, path); });
     TLOG_INFO("DataManager::setMD5WithMediaPath end");
+    return done;
 }
 
 const std::string DataManager::getMD5FromMediaPath(const std::string& path)
@@ -418,21 +457,28 @@ const std::string DataManager::getMD5FromMediaPath(const std::string& path)
     return result;
 }
 
-void DataManager::deleteDataFromMediaPath(const std::string& path)
+bool DataManager::deleteDataFromMediaPath(const std::string& path)
 {
     TLOG_INFO("DataManager::deleteDataFromMediaPath begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    sql().deleteRowData(storeschema::mediainfo, path);
+    const bool done = stored(
+        "deleteDataFromMediaPath", [&] { return deleteKeyedRows(storeschema::mediainfo, path); });
     TLOG_INFO("DataManager::deleteDataFromMediaPath end");
+    return done;
 }
 
 // ---- RegistrationLoginForm ----
 
-void DataManager::deleteRegistrationLoginForm()
+bool DataManager::deleteRegistrationLoginForm()
 {
-    for (TarsicFieldName field : {TarsicFieldName::CloudUserName, TarsicFieldName::CloudPassWord,
-             TarsicFieldName::CloudPhone, TarsicFieldName::CloudEmail, TarsicFieldName::CloudToken})
-        clouldSetString(field, std::string());
+    // The five fields at once: a sign-in is never left half forgotten.
+    return stored("deleteRegistrationLoginForm", [&] {
+        for (TarsicFieldName field : {TarsicFieldName::CloudUserName,
+                 TarsicFieldName::CloudPassWord, TarsicFieldName::CloudPhone,
+                 TarsicFieldName::CloudEmail, TarsicFieldName::CloudToken})
+            if (!writeSingleRow(storeschema::registrationLoginForm, nameOf(field), std::string()))
+                return false;
+        return true;
+    });
 }
 
 const std::string DataManager::clouldGetString(TarsicFieldName field)
@@ -453,65 +499,103 @@ const std::string DataManager::clouldGetString(TarsicFieldName field)
     return result;
 }
 
-void DataManager::clouldSetString(TarsicFieldName field, const std::string& value)
+bool DataManager::clouldSetString(TarsicFieldName field, const std::string& value)
 {
     TLOG_INFO("DataManager::clouldSetString begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::clouldSetString database is not open");
-        return;
-    }
     const std::string name = nameOf(field);
     if (name.empty()) {
         TLOG_DEBUG("DataManager::clouldSetString strFieldname is empty");
-        return;
+        return false;
     }
-    if (!writeSingleRow(storeschema::registrationLoginForm, name, value)) {
-        TLOG_ERROR("DataManager::clouldSetString creat table is failed");
-        return;
-    }
+    const bool done = stored("clouldSetString",
+        [&] { return writeSingleRow(storeschema::registrationLoginForm, name, value); });
     TLOG_INFO("DataManager::clouldSetString end");
+    return done;
 }
 
-// ---- batches ----
+// ---- batches and programs ----
+
+bool DataManager::writeCells(const std::vector<StoreWrite>& writes)
+{
+    // Every cell is read back inside the transaction as well, before it is committed.
+    for (const StoreWrite& w : writes) {
+        const std::string name = nameOf(w.field);
+        const bool common = w.programId == StoreWrite::commonSetting;
+        const std::string key = std::to_string(w.programId);
+        const bool written = common ? writeSingleRow(storeschema::commonconfig, name, w.value)
+                                    : writeKeyed(storeschema::programinfo, name, w.value, key);
+        if (!written
+            || (common ? readSingleRow(storeschema::commonconfig, name)
+                       : readKeyed(storeschema::programinfo, name, key))
+                != w.value)
+            return false;
+    }
+    return true;
+}
 
 bool DataManager::writeBatch(const std::vector<StoreWrite>& writes)
 {
     TLOG_INFO("DataManager::writeBatch begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::writeBatch database is not open");
-        return false;
-    }
     for (const StoreWrite& w : writes) {
         if (nameOf(w.field).empty()) {
             TLOG_ERROR("DataManager::writeBatch strFieldname is empty");
             return false;
         }
     }
-    if (!sql().beginTransaction())
-        return false;
-    // The table steps log their failures without reporting them, so every cell is read back
-    // inside the transaction before it is committed.
-    bool stored = true;
-    for (const StoreWrite& w : writes) {
-        const std::string name = nameOf(w.field);
-        const bool common = w.programId == StoreWrite::commonSetting;
-        const std::string key = std::to_string(w.programId);
-        stored = common ? writeSingleRow(storeschema::commonconfig, name, w.value)
-                        : writeKeyed(storeschema::programinfo, name, w.value, key);
-        if (stored)
-            stored = (common ? readSingleRow(storeschema::commonconfig, name)
-                             : readKeyed(storeschema::programinfo, name, key))
-                == w.value;
-        if (!stored)
-            break;
-    }
-    if (!stored || !sql().commitTransaction()) {
-        sql().rollbackTransaction();
-        TLOG_ERROR("DataManager::writeBatch not stored, rolled back");
-        return false;
-    }
+    const bool done = stored("writeBatch", [&] { return writeCells(writes); });
     TLOG_INFO("DataManager::writeBatch end");
-    return true;
+    return done;
+}
+
+IDataManager::StoreResult DataManager::updateProgram(
+    std::int64_t id, const std::map<TarsicFieldName, std::string>& fields)
+{
+    TLOG_INFO("DataManager::updateProgram begin");
+    std::vector<StoreWrite> writes;
+    for (const auto& [field, value] : fields) {
+        if (nameOf(field).empty()) {
+            TLOG_ERROR("DataManager::updateProgram strFieldname is empty");
+            return StoreResult::failed;
+        }
+        writes.push_back({id, field, value});
+    }
+    const std::string key = std::to_string(id);
+    bool missing = false;
+    const bool done = stored("updateProgram", [&] {
+        // Checked under the write lock: a program deleted meanwhile stays deleted.
+        missing = !sql().isTableExist(storeschema::programinfo)
+            || !sql().isFieldValueExist(storeschema::programinfo, storeschema::keyColumn, key);
+        return !missing && writeCells(writes);
+    });
+    TLOG_INFO("DataManager::updateProgram end");
+    if (done)
+        return StoreResult::stored;
+    return missing ? StoreResult::missing : StoreResult::failed;
+}
+
+std::int64_t DataManager::createProgram(
+    const std::function<std::vector<StoreWrite>(std::int64_t id)>& cellsOf, std::int64_t largestId)
+{
+    TLOG_INFO("DataManager::createProgram begin");
+    std::int64_t id = 0;
+    bool exhausted = false;
+    const bool done = stored("createProgram", [&] {
+        // Read inside the transaction, which holds the file's write lock: a second process
+        // creating a program waits here and then sees this one's row.
+        const std::int64_t greatest
+            = sql().isTableExist(storeschema::programinfo) ? largestProgramID() : 0;
+        exhausted = greatest < 0 || greatest >= largestId;
+        if (exhausted)
+            return false;
+        id = greatest + 1;
+        const std::vector<StoreWrite> cells = cellsOf(id);
+        for (const StoreWrite& w : cells)
+            if (w.programId != id || nameOf(w.field).empty())
+                return false;
+        return writeCells(cells);
+    });
+    TLOG_INFO("DataManager::createProgram end");
+    if (done)
+        return id;
+    return exhausted ? -1 : 0;
 }

@@ -108,9 +108,10 @@ std::string columnText(SQLite::Statement& query, int index)
 // Runs one operation of the store. A failure is logged in the operation's own words (the text
 // before the reason, the text before the statement) and answered with the empty result: false,
 // or what was read until then, which the body keeps in its own variables.
+// Each failure is counted in failures, so that a write made of several operations can tell.
 template <typename Body>
-auto guarded(const char* head, const char* beforeSql, const std::string& sql, Body&& body)
-    -> decltype(body())
+auto guarded(std::uint64_t& failures, const char* head, const char* beforeSql,
+    const std::string& sql, Body&& body) -> decltype(body())
 {
     try {
         return body();
@@ -119,6 +120,7 @@ auto guarded(const char* head, const char* beforeSql, const std::string& sql, Bo
     } catch (...) {
         TLOG_ERROR("{} unknown failure{}{}", head, beforeSql, sql);
     }
+    ++failures;
     return decltype(body())();
 }
 
@@ -274,7 +276,7 @@ bool sqloperation::isOpen() const
 bool sqloperation::isTableExist(const std::string& table)
 {
     const std::string sql = "select name from sqlite_master where type = 'table' and name = ?";
-    return guarded("isTableExist :", ",strSql=", sql, [&] {
+    return guarded(m_failures, "isTableExist :", ",strSql=", sql, [&] {
         SQLite::Statement query = prepared(database(), sql, {table});
         bool found = false;
         while (query.executeStep())
@@ -295,10 +297,11 @@ bool sqloperation::creatTable(
         sql += ", " + column + " VARCHAR(" + std::to_string(width) + ")";
     }
     sql += ")";
-    return guarded("creatTable error :", ",str =", sql, [&] {
+    return guarded(m_failures, "creatTable error :", ",str =", sql, [&] {
         requireTable(table);
         requireColumns(columns);
-        return database().tryExec(sql) == SQLITE_OK;
+        // SQLite's refusal is answered by the result (and counted), not logged.
+        return counted(database().tryExec(sql) == SQLITE_OK);
     });
 }
 
@@ -311,7 +314,7 @@ std::list<std::string> sqloperation::getFieldList(const std::string& table)
 {
     std::list<std::string> names;
     const std::string sql = "PRAGMA table_info(" + table + ")";
-    guarded("getFieldList :", ",strSql = ", sql, [&] {
+    guarded(m_failures, "getFieldList :", ",strSql = ", sql, [&] {
         requireTable(table);
         SQLite::Statement query(database(), sql);
         bool first = true;
@@ -331,10 +334,10 @@ std::list<std::string> sqloperation::getFieldList(const std::string& table)
 bool sqloperation::insertNewField(const std::string& table, const std::string& column)
 {
     const std::string sql = "ALTER TABLE " + table + " ADD " + column + " varchar(1000)";
-    return guarded("insertNewField :", ",strSql=", sql, [&] {
+    return guarded(m_failures, "insertNewField :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
-        return database().tryExec(sql) == SQLITE_OK;
+        return counted(database().tryExec(sql) == SQLITE_OK);
     });
 }
 
@@ -363,7 +366,7 @@ bool sqloperation::deleteTable(const QString& table)
 bool sqloperation::deleteTable(const std::string& table)
 {
     const std::string sql = "drop table " + table;
-    return guarded("deleteTable :", ",strSql = ", sql, [&] {
+    return guarded(m_failures, "deleteTable :", ",strSql = ", sql, [&] {
         requireTable(table);
         return database().tryExec(sql) == SQLITE_OK;
     });
@@ -389,7 +392,7 @@ bool sqloperation::Insert(const std::string& table, const std::list<std::string>
     std::list<std::string> markers(values.size(), "?");
     const std::string sql = "INSERT INTO " + table + "(" + joined(columns, ",") + ") VALUES("
         + joined(markers, ",") + ")";
-    return guarded("Insert :", ",strSql = ", sql, [&] {
+    return guarded(m_failures, "Insert :", ",strSql = ", sql, [&] {
         requireTable(table);
         requireColumns(columns);
         return runToEnd(database(), sql, values);
@@ -429,7 +432,7 @@ bool sqloperation::updateData(const std::string& table, const std::string& colum
 {
     m_changes = 0;
     const std::string sql = "UPDATE " + table + " SET " + column + " = ?" + updateCondition(key);
-    return guarded("updateData :", ",strSql = ", sql, [&] {
+    return guarded(m_failures, "updateData :", ",strSql = ", sql, [&] {
         requireTable(table);
         requireColumn(column);
         return changeRows(sql, withKey({value}, key));
@@ -444,7 +447,7 @@ bool sqloperation::updateDataList(const std::string& table, const std::list<std:
         return false;
     const std::string sql
         = "UPDATE " + table + " SET " + joined(columns, ",", "=?") + updateCondition(key);
-    return guarded("updateDataList :", ",str = ", sql, [&] {
+    return guarded(m_failures, "updateDataList :", ",str = ", sql, [&] {
         requireTable(table);
         requireColumns(columns);
         return changeRows(sql, withKey(values, key));
@@ -455,10 +458,10 @@ bool sqloperation::deleteRowData(const std::string& table, const std::string& ke
 {
     const std::string sql = key.empty() ? "delete from " + table + " where 1 = 1"
                                         : "DELETE FROM " + table + " WHERE sn = ?";
-    return guarded("deleteRowData :", "，str = ", sql, [&] {
+    return guarded(m_failures, "deleteRowData :", "，str = ", sql, [&] {
         requireTable(table);
         if (key.empty())
-            return database().tryExec(sql) == SQLITE_OK;
+            return counted(database().tryExec(sql) == SQLITE_OK);
         return runToEnd(database(), sql, {key});
     });
 }
@@ -471,7 +474,7 @@ bool sqloperation::isFieldExist(const QString& table, const QString& column)
 bool sqloperation::isFieldExist(const std::string& table, const std::string& column)
 {
     const std::string sql = "SELECT " + column + " FROM " + table;
-    return guarded("isFieldExist :", ",strSql=", sql, [&] {
+    return guarded(m_failures, "isFieldExist :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         SQLite::Statement query(database(), sql);
@@ -486,7 +489,7 @@ bool sqloperation::isFieldValueExist(
     const std::string& table, const std::string& column, const std::string& key)
 {
     const std::string sql = "SELECT " + column + " FROM " + table + " WHERE sn = ?";
-    return guarded("isFieldValueExist :", ",strSql=", sql, [&] {
+    return guarded(m_failures, "isFieldValueExist :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         return prepared(database(), sql, {key}).executeStep();
@@ -498,7 +501,7 @@ const std::string& sqloperation::getFiledDataFromValue(
 {
     m_result.clear();
     const std::string sql = "SELECT " + column + " FROM " + table + " WHERE sn = ?";
-    guarded("getFiledDataFromValue :", ",strSql=", sql, [&] {
+    guarded(m_failures, "getFiledDataFromValue :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         SQLite::Statement query = prepared(database(), sql, {key});
@@ -512,7 +515,7 @@ const std::string& sqloperation::getLastRowData(const std::string& table, const 
 {
     m_result.clear();
     const std::string sql = "select " + column + " from " + table;
-    guarded("getLastRowData :", ",strSql=", sql, [&] {
+    guarded(m_failures, "getLastRowData :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         forEachValue(database(), sql, [this](std::string value) { m_result = std::move(value); });
@@ -525,7 +528,7 @@ std::list<std::string> sqloperation::getValueFromField(
 {
     std::list<std::string> values;
     const std::string sql = "select " + column + " from " + table;
-    guarded("getFiledDataFromValue :", ",strSql=", sql, [&] {
+    guarded(m_failures, "getFiledDataFromValue :", ",strSql=", sql, [&] {
         requireTable(table);
         requireColumn(column);
         forEachValue(
@@ -539,7 +542,7 @@ std::list<std::map<std::string, std::string>> sqloperation::getAllDataFromTable(
 {
     std::list<std::map<std::string, std::string>> rows;
     const std::string sql = "select * from " + table;
-    guarded("getFiledDataFromValue :", ",strSql=", sql, [&] {
+    guarded(m_failures, "getFiledDataFromValue :", ",strSql=", sql, [&] {
         requireTable(table);
         const std::list<std::string> listed = getFieldList(table);
         const std::vector<std::string> names(listed.begin(), listed.end());
@@ -568,7 +571,7 @@ void sqloperation::ensureKeyIndex(const std::string& table)
     // Same name in every file; an index leaves the tables readable as before.
     const std::string sql
         = "CREATE INDEX IF NOT EXISTS " + table + "_sn_index ON " + table + "(sn)";
-    guarded("ensureKeyIndex :", ",strSql=", sql, [&] {
+    guarded(m_failures, "ensureKeyIndex :", ",strSql=", sql, [&] {
         requireTable(table);
         if (database().tryExec(sql) != SQLITE_OK)
             TLOG_WARN("ensureKeyIndex :{},strSql={}", database().getErrorMsg(), sql);
@@ -600,15 +603,25 @@ bool runStep(SQLite::Database* db, const char* statement)
 bool sqloperation::beginTransaction()
 {
     // IMMEDIATE takes the write lock at once, so a held file fails here and not half-way.
-    return runStep(m_db.get(), "BEGIN IMMEDIATE");
+    return counted(runStep(m_db.get(), "BEGIN IMMEDIATE"));
 }
 
 bool sqloperation::commitTransaction()
 {
-    return runStep(m_db.get(), "COMMIT");
+    return counted(runStep(m_db.get(), "COMMIT"));
 }
 
 void sqloperation::rollbackTransaction()
 {
-    runStep(m_db.get(), "ROLLBACK");
+    // A failed commit may have ended the transaction already; nothing is left to undo then.
+    if (!m_db || sqlite3_get_autocommit(m_db->getHandle()))
+        return;
+    counted(runStep(m_db.get(), "ROLLBACK"));
+}
+
+bool sqloperation::counted(bool done)
+{
+    if (!done)
+        ++m_failures;
+    return done;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,7 +21,8 @@ class Database;
 // The one SQLite connection of the local store and the statements it runs. Table and column
 // names are written into the statement text only after they are found in the store's fixed
 // lists (storeschema); every value and every key is a bound text parameter. No failure leaves
-// this class as an exception: it is logged and answered with false or with what was read.
+// this class as an exception: it is logged, counted (failures()) and answered with false or with
+// what was read.
 // Keyed rows are those whose "sn" equals the key exactly; for updates the empty key means the
 // row with ID 1, for deletions every row. Not thread-safe: DataManager calls it under its lock.
 class TARSICCOMMON_EXPORT sqloperation {
@@ -100,18 +102,25 @@ public:
     // example BEGIN IMMEDIATE on a file another connection holds locked past the busy time-out.
     bool beginTransaction();
     bool commitTransaction();
+    // Does nothing when no transaction is open (a failed commit may have ended it).
     void rollbackTransaction();
+    // How many operations have failed on this object so far (logged each time): a write made
+    // of several operations compares the count before and after to know whether all of them ran.
+    std::uint64_t failures() const { return m_failures; }
 
 private:
     SQLite::Database& database();
     // Runs an update with its bound texts and keeps the count of rows it changed.
     bool changeRows(const std::string& sql, const std::vector<std::string>& values);
     void useWriteAheadLog();
+    // Counts a failed step.
+    bool counted(bool done);
     // Quiet at process exit, when the logger may be gone already.
     void release(bool logFailure);
 
     std::unique_ptr<SQLite::Database> m_db;
     std::string m_result;
     int m_changes = 0;
+    std::uint64_t m_failures = 0;
     std::set<std::string> m_indexedTables;
 };

@@ -28,11 +28,11 @@ const char* const kDefaultDocument
       R"({"width":0.5,"height":0.5,"left":0,"top":0.5,"zindex":2,"index":2},)"
       R"({"width":0.5,"height":0.5,"left":0.5,"top":0.5,"zindex":3,"index":3}]}]})";
 
-void writeStore(IDataManager& store, const ns::Templates& list)
+bool writeStore(IDataManager& store, const ns::Templates& list)
 {
     nlohmann::json j;
     ns::to_json(j, list);
-    store.setString(TarsicFieldName::PROGRAMTEMPLATE,
+    return store.setString(TarsicFieldName::PROGRAMTEMPLATE,
         j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
@@ -55,7 +55,7 @@ std::mutex& LayoutTemplates::storeMutex()
     return mutex;
 }
 
-void LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& json)
+bool LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& json)
 {
     ns::TemplateInfo info;
     ns::from_json(nlohmann::json::parse(json), info);
@@ -68,7 +68,7 @@ void LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& j
         t.isSystemTpl = true;
         list.templates.push_back(std::move(t));
     }
-    writeStore(store, list);
+    return writeStore(store, list);
 }
 
 void LayoutTemplates::adaptSystemTpl(IDataManager& store)
@@ -93,9 +93,29 @@ void LayoutTemplates::adaptSystemTpl(IDataManager& store)
             w[1].top = 0.333333;
             w[2].top = 0.666666;
         }
-        writeStore(store, list);
+        if (!writeStore(store, list))
+            TLOG_ERROR("LayoutTemplates::adaptSystemTpl, the repaired templates are not stored");
     } catch (const std::exception& e) {
         TLOG_ERROR("LayoutTemplates::adaptSystemTpl, store not readable: {}",
             LogText::parseError(e.what()));
     }
+}
+
+void LayoutTemplates::installDefaults(IDataManager& store)
+{
+    const std::optional<std::string> stored = store.tryGetString(TarsicFieldName::PROGRAMTEMPLATE);
+    if (!stored) {
+        TLOG_ERROR(
+            "LayoutTemplates: templates not read; the stored templates are left as they are");
+        return;
+    }
+    if (stored->empty()) {
+        try {
+            if (!setSystemTplInfo(store, defaultDocument()))
+                TLOG_ERROR("tarsiccore default templates not stored");
+        } catch (const std::exception& e) {
+            TLOG_ERROR("tarsiccore default templates not installed: {}", e.what());
+        }
+    }
+    adaptSystemTpl(store);
 }

@@ -427,8 +427,10 @@ void Login::logOut(ResultCallback callback)
             const bool signedIn = !m_dataManager.clouldGetString(Field::CloudToken).empty()
                 || !m_dataManager.clouldGetString(Field::CloudUserName).empty();
             ns::LogOutRespond respond;
-            if (signedIn) {
-                m_dataManager.deleteRegistrationLoginForm();
+            if (signedIn && !m_dataManager.deleteRegistrationLoginForm()) {
+                respond.code = ERR_DELETE_DATA_FAIL; // still signed in
+                respond.data = descriptionWithError(ERR_DELETE_DATA_FAIL);
+            } else if (signedIn) {
                 respond.code = 0;
                 respond.data = "Success";
             } else {
@@ -609,7 +611,10 @@ void Login::setTerminalInfo(const std::string& json, ResultCallback callback)
                 answerUnknownType(cb, request.type);
                 return;
             }
-            store.setStringWithSN(request.sn, field->second, request.value);
+            if (!store.setStringWithSN(request.sn, field->second, request.value)) {
+                answer(cb, ERR_INSERT_DATA_FAIL);
+                return;
+            }
             cb(0, "Success");
         },
         json, std::move(callback));
@@ -632,13 +637,15 @@ void Login::delTerminalInfo(const std::string& json, ResultCallback callback)
             }
             try {
                 if (request.type == "clearPassWord") {
-                    if (rowExists(store, request.sn))
-                        store.setMapValueFromSN(request.sn,
+                    if (rowExists(store, request.sn)
+                        && !store.setMapValueFromSN(request.sn,
                             {{Field::sn, request.sn}, {Field::password, ""},
-                                {Field::rememberPwd, "0"}});
+                                {Field::rememberPwd, "0"}})) {
+                        answer(cb, ERR_DELETE_DATA_FAIL);
+                        return;
+                    }
                 } else {
-                    store.deleteDataFromSN(request.sn);
-                    if (rowExists(store, request.sn)) {
+                    if (!store.deleteDataFromSN(request.sn) || rowExists(store, request.sn)) {
                         answer(cb, ERR_DELETE_DATA_FAIL);
                         return;
                     }
@@ -667,9 +674,12 @@ void Login::setScreenInfo(const std::string& json, ResultCallback callback)
             }
             // Everything is read before anything is stored.
             for (const auto& screen : screens) {
-                if (!screen.sn.empty())
-                    store.setStringWithSN(
-                        screen.sn, Field::screenMosaicInfo, written(screen.screenMosaicInfo));
+                if (!screen.sn.empty()
+                    && !store.setStringWithSN(
+                        screen.sn, Field::screenMosaicInfo, written(screen.screenMosaicInfo))) {
+                    answer(cb, ERR_INSERT_DATA_FAIL);
+                    return;
+                }
             }
             cb(0, "Success");
         },
@@ -684,7 +694,10 @@ void Login::setSystemInfo(const std::string& json, ResultCallback callback)
             ns::mosaicInfo info = storedSystemInfo(store);
             ns::mosaicInfo merged = info;
             ns::from_json(nlohmann::json::parse(data), merged); // keys present only
-            store.setString(Field::mosaicSize, written(merged));
+            if (!store.setString(Field::mosaicSize, written(merged))) {
+                answer(cb, ERR_INSERT_DATA_FAIL);
+                return;
+            }
             cb(0, "Success");
         },
         json, std::move(callback));
@@ -799,8 +812,11 @@ void Login::cloudCall(const std::string& json, ResultCallback callback, int kind
                         [cb, &store, username](
                             const ns::LoginCumoraResponse& parsed, const std::string&) {
                             // The sign-in that logOut ends; the password is not kept.
-                            store.clouldSetString(Field::CloudUserName, username);
-                            store.clouldSetString(Field::CloudToken, parsed.data.token);
+                            if (!store.clouldSetString(Field::CloudUserName, username)
+                                || !store.clouldSetString(Field::CloudToken, parsed.data.token)) {
+                                answer(cb, ERR_INSERT_DATA_FAIL);
+                                return;
+                            }
                             cb(0, parsed.data.token.c_str());
                         }));
                 return;

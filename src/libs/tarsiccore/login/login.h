@@ -43,7 +43,8 @@ public:
     // ERR_TCP_UNCONNECTED.
     void disconnectFromTerminal(const std::string& json, ResultCallback callback);
     // Ends the cloud-account sign-in: (0, {"code":0,"data":"Success"}) when one is stored,
-    // else (500, its text as JSON); on the calling thread.
+    // else (500, its text as JSON); ERR_DELETE_DATA_FAIL (in both places) when the stored sign-in
+    // could not be removed. On the calling thread.
     void logOut(ResultCallback callback);
     // Request: ns::ChangePasswordWithSN; command 18, operation 1; the terminal's reply.
     void changePassWord(const std::string& json, ResultCallback callback);
@@ -63,15 +64,18 @@ public:
     void getTerminalInfo(const std::string& json, ResultCallback callback);
     // ns::InsertValueWithSN: stores "value" in the terminal's column named "type" (a terminal
     // column other than sn and password); (0, "Success"), ERR_SN_IS_ILLEGAL without "sn",
-    // ERR_UNKNOWN_TYPE for another type.
+    // ERR_UNKNOWN_TYPE for another type, ERR_INSERT_DATA_FAIL when the store did not take it.
     void setTerminalInfo(const std::string& json, ResultCallback callback);
     // ns::DelValueWithSN: "clearPassWord" clears the remembered flag (and any password text),
     // "deleteTerminal" deletes the terminal's row; (0, "Success"), ERR_SN_IS_ILLEGAL without "sn",
-    // ERR_UNKNOWN_TYPE for another type, ERR_DELETE_DATA_FAIL when the row could not be deleted.
+    // ERR_UNKNOWN_TYPE for another type, ERR_DELETE_DATA_FAIL when the row could not be deleted
+    // or the flag not cleared.
     void delTerminalInfo(const std::string& json, ResultCallback callback);
-    // A JSON array of terminal descriptions: stores each one's "screenMosaicInfo".
+    // A JSON array of terminal descriptions: stores each one's "screenMosaicInfo";
+    // ERR_INSERT_DATA_FAIL when the store did not take one (those before it stay stored).
     void setScreenInfo(const std::string& json, ResultCallback callback);
-    // ns::mosaicInfo: merges the keys present into the stored system settings.
+    // ns::mosaicInfo: merges the keys present into the stored system settings;
+    // ERR_INSERT_DATA_FAIL when the store did not take them.
     void setSystemInfo(const std::string& json, ResultCallback callback);
 
     // Cloud account calls to the request's "node": "/Rest/Code" and "/Rest/Logon".

@@ -49,7 +49,10 @@ void changeList(IDataManager& store, TarsicFieldName field, const std::string& j
             jsonToStruct(data, request);
             ns::ServerAddressContent list = storedList(store, field);
             change(request, list);
-            store.setString(field, structToJson(list));
+            if (!store.setString(field, structToJson(list))) {
+                cb(ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());
+                return;
+            }
             cb(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
         },
         json, std::move(callback));

@@ -121,15 +121,22 @@ bool PageEditor::visitWidgets(
 OperationReply PageEditor::stored(
     const ns::Playlist& playlist, std::int64_t id, OperationReply reply)
 {
-    if (!m_programs.storePlayList(playlist, id))
-        return OperationReply::of(ERR_INSERT_DATA_FAIL);
-    return reply;
+    switch (m_programs.storePlayList(playlist, id)) {
+    case IDataManager::StoreResult::stored:
+        return reply;
+    case IDataManager::StoreResult::missing:
+        return missing(); // deleted since it was read
+    case IDataManager::StoreResult::failed:
+        break;
+    }
+    return OperationReply::of(ERR_INSERT_DATA_FAIL);
 }
 
 OperationReply PageEditor::addPage(const std::string& json)
 {
     ns::AddPage request;
     jsonToStruct(json, request);
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     if (playlist.id == -1)
         return missing();
@@ -149,6 +156,7 @@ OperationReply PageEditor::deletePage(const std::string& json)
 {
     ns::GetPageParam request;
     jsonToStruct(json, request);
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     if (playlist.id == -1 || playlist.sceneItems.empty())
         return missing();
@@ -179,6 +187,7 @@ OperationReply PageEditor::setPageParam(const std::string& json)
     TLOG_INFO("ProgramEditor::setPageParam data {}", LogMask::maskRequest(json));
     ns::SetPageParam request;
     jsonToStruct(json, request);
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     bool tooShort = false;
     const ns::WidgetInfo info {request.programID, request.pageID, 0};
@@ -204,6 +213,7 @@ OperationReply PageEditor::setPageParams(const std::string& json)
         TLOG_INFO("ProgramEditor::setPageParams sceneItems empty");
         return OperationReply::failure(ERR_VALUE_RANGE, "sceneItems is empty");
     }
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     if (playlist.id == -1)
         return missing();
@@ -223,6 +233,7 @@ OperationReply PageEditor::addWidget(const std::string& json)
 {
     ns::AddWidget request;
     jsonToStruct(json, request);
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     ns::AddWidgetBackInfo reply;
     const bool found
@@ -265,6 +276,7 @@ OperationReply PageEditor::setWidgetParam(const std::string& json)
 {
     ns::SetWidgetParamInfo request;
     jsonToStruct(json, request);
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     const bool found
         = visitWidgets(playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
@@ -284,6 +296,7 @@ OperationReply PageEditor::deleteWidget(const std::string& json)
 {
     ns::DeleteWidgetParamInfo request;
     jsonToStruct(json, request);
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     const bool found
         = visitWidgets(playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
@@ -304,6 +317,7 @@ OperationReply PageEditor::moveMedia(const std::string& json)
     if (request.widgetID.size() < 2)
         return OperationReply::failure(ERR_VALUE_RANGE,
             "widgetID must name the widget whose place is taken and the moved one");
+    const auto programLock = ProgramStore::lockProgram(request.programID);
     ns::Playlist playlist = m_programs.playList(request.programID);
     if (playlist.id == -1)
         return missing();

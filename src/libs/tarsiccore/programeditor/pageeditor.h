@@ -11,10 +11,12 @@
 #include <vector>
 
 // The page and widget operations on a stored program's play list: each reads the play list,
-// changes it in memory and stores it whole. The program's page is the page of the first scene
-// item, addressed by its "id"; a container is the first of that page with the requested "id".
-// A request or stored text that is not JSON throws the JSON library's exception; a layout text
-// that is no number throws "invalid stod argument". Nothing is stored then.
+// changes it in memory and stores it whole, under the program's lock (ProgramStore::lockProgram);
+// a program deleted meanwhile is not brought back (answered as missing). The program's page is the
+// page of the first scene item, addressed by its "id"; a container is the first of that page with
+// the requested "id". A request or stored text that is not JSON throws the JSON library's
+// exception; a layout text that is no number throws "invalid stod argument". Nothing is stored
+// then.
 class TARSIC_EXPORT PageEditor {
 public:
     PageEditor(ProgramStore& programs, TemplateStore& templates);

@@ -111,13 +111,16 @@ OperationReply ProgramEditor::createProgramStep(const std::string& json)
     item.page.widgetContainers = std::move(*containers);
     playlist.sceneItems.push_back(std::move(item));
 
-    std::lock_guard<std::mutex> lock(ProgramStore::idMutex());
-    const std::int64_t greatest = m_dataManager.getMaxProgramID();
-    if (greatest < 0 || greatest >= INT32_MAX)
+    // The ID is chosen inside the store's transaction, so that two processes on one store
+    // never take the same one.
+    const std::int64_t id = m_dataManager.createProgram(
+        [&](std::int64_t next) {
+            return m_programs.newProgramCells(next, playlist, request.width, request.height);
+        },
+        INT32_MAX);
+    if (id < 0)
         return OperationReply::of(ERR_CREATE_PROGRAM);
-    const std::int64_t id = greatest + 1;
-    if (!m_dataManager.writeBatch(
-            m_programs.newProgramCells(id, playlist, request.width, request.height)))
+    if (id == 0)
         return OperationReply::of(ERR_INSERT_DATA_FAIL);
     ns::CreateProgramOnSuccess reply;
     reply.onSuccess.programID = id;
@@ -130,7 +133,10 @@ OperationReply ProgramEditor::deleteProgramStep(const std::string& json)
     jsonToStruct(json, request);
     const std::string outPutPath = m_dataManager.getString(TarsicFieldName::FILEPATH);
     for (std::int64_t id : request.programID) {
-        m_dataManager.deleteDataFromProgramID(id);
+        const auto programLock = ProgramStore::lockProgram(id);
+        // The folder goes only once the row is gone: a program the store keeps keeps its files.
+        if (!m_dataManager.deleteDataFromProgramID(id))
+            return OperationReply::of(ERR_INSERT_DATA_FAIL);
         // Without an output folder no program folder was ever written.
         if (outPutPath.empty())
             continue;

@@ -117,7 +117,8 @@ bool ProgramFolderWriter::updateMedia(std::int64_t id,
     ns::PlaylistForJson forFile;
     jsonToStruct(stored, forFile);
     fileText = structToJson(forFile);
-    return m_programs.store().writeBatch({{id, TarsicFieldName::PLAYLIST, stored}});
+    return m_programs.store().updateProgram(id, {{TarsicFieldName::PLAYLIST, stored}})
+        == IDataManager::StoreResult::stored;
 }
 
 std::string ProgramFolderWriter::planText(
@@ -189,7 +190,11 @@ OperationReply ProgramFolderWriter::makeProgram(const std::string& json)
     IDataManager& store = m_programs.store();
     TarsicCommon& common = m_programs.common();
     const std::int64_t id = request.programID;
-    store.setString(TarsicFieldName::FILEPATH, request.outPutPath);
+    // The play list's media update and the folder are one change of the program.
+    const auto programLock = ProgramStore::lockProgram(id);
+    // Without it a deletion would not find the folder to remove: never answered 0 when it is not
+    // stored, after the folder's own failure.
+    const bool pathStored = store.setString(TarsicFieldName::FILEPATH, request.outPutPath);
     const std::string folder = programFolder(request.outPutPath, id);
     if (!common.createDir(folder)) {
         TLOG_ERROR("ProgramEditor::makeProgram can't make folder {}", folder);
@@ -220,7 +225,9 @@ OperationReply ProgramFolderWriter::makeProgram(const std::string& json)
     if (!audioText.empty())
         written = writeAudioFiles(folder, audio) && written;
     TLOG_INFO("EditProgram::makeProgram end makeProgram");
-    return written ? OperationReply::success() : OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
+    if (!written)
+        return OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
+    return pathStored ? OperationReply::success() : OperationReply::of(ERR_INSERT_DATA_FAIL);
 }
 
 OperationReply ProgramFolderWriter::setAudioMedioProgram(const std::string& json)
@@ -251,10 +258,16 @@ OperationReply ProgramFolderWriter::setAudioMedioProgram(const std::string& json
                 entry.duration = 0;
         }
     }
-    if (!m_programs.store().writeBatch(
-            {{request.programID, TarsicFieldName::AUDIOLIST, structToJson(request)}}))
-        return OperationReply::of(ERR_INSERT_DATA_FAIL);
-    return OperationReply::success();
+    switch (m_programs.store().updateProgram(
+        request.programID, {{TarsicFieldName::AUDIOLIST, structToJson(request)}})) {
+    case IDataManager::StoreResult::stored:
+        return OperationReply::success();
+    case IDataManager::StoreResult::missing:
+        return OperationReply::of(ERR_CALLBACK_IS_NULL); // deleted since it was read
+    case IDataManager::StoreResult::failed:
+        break;
+    }
+    return OperationReply::of(ERR_INSERT_DATA_FAIL);
 }
 
 OperationReply ProgramFolderWriter::getFileMD5(const std::string& json)

@@ -19,13 +19,15 @@ public:
 
     // 0 when every file was written; ERR_PATH_NOT_EXIST for an empty output folder (nothing stored
     // or written), ERR_DIR_NOT_EXIST when the folder cannot be made, ERR_CREATE_JSONFILE_FAILED
-    // when a file failed (the others are still written). A stored text that is not JSON throws the
+    // when a file or the play list's media update failed (the others are still written),
+    // ERR_INSERT_DATA_FAIL when only the store did not take the output folder. Runs under the
+    // program's lock. A stored text that is not JSON throws the
     // JSON library's exception.
     OperationReply makeProgram(const std::string& json);
     // Normalises and stores the audio list of a program: ERR_CALLBACK_IS_NULL without a stored play
     // list or with an entry without "originalDataSource", ERR_NAME_ALREADY_EXIST for a task without
-    // "audioFileName", ERR_PATH_NOT_EXIST for one whose name would leave the program folder.
-    // Nothing is stored then.
+    // "audioFileName", ERR_PATH_NOT_EXIST for one whose name would leave the program folder;
+    // nothing is stored then. ERR_INSERT_DATA_FAIL when the store does not take the list.
     OperationReply setAudioMedioProgram(const std::string& json);
     // 0 with the MD5 of "filePath" ("" when it cannot be read).
     OperationReply getFileMD5(const std::string& json);

@@ -3,6 +3,8 @@
 #include "programeditor/programtexts.h"
 #include "recordtext/recordtext.h"
 
+#include <array>
+
 namespace {
 
 ns::SourceInfo planSource()
@@ -28,10 +30,11 @@ ProgramStore::ProgramStore(IDataManager& store)
 {
 }
 
-std::mutex& ProgramStore::idMutex()
+std::unique_lock<std::mutex> ProgramStore::lockProgram(std::int64_t id)
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::array<std::mutex, 64> locks;
+    const auto slot = static_cast<std::uint64_t>(id) % locks.size();
+    return std::unique_lock<std::mutex>(locks[static_cast<std::size_t>(slot)]);
 }
 
 ns::Playlist ProgramStore::playList(std::int64_t id)
@@ -44,9 +47,9 @@ ns::Playlist ProgramStore::playList(std::int64_t id)
     return playlist;
 }
 
-bool ProgramStore::storePlayList(const ns::Playlist& playlist, std::int64_t id)
+IDataManager::StoreResult ProgramStore::storePlayList(const ns::Playlist& playlist, std::int64_t id)
 {
-    return m_store.writeBatch({{id, TarsicFieldName::PLAYLIST, structToJson(playlist)}});
+    return m_store.updateProgram(id, {{TarsicFieldName::PLAYLIST, structToJson(playlist)}});
 }
 
 ns::PlaySolutionFileInfo ProgramStore::playSolution(std::int64_t id)

@@ -22,8 +22,13 @@ public:
     // The stored play list of the program, or the play-list defaults with "id" -1 when none is
     // stored. A stored text that is not a play list throws the JSON library's exception.
     ns::Playlist playList(std::int64_t id);
-    // Stores the play list as field PLAYLIST; false when the store did not keep it.
-    bool storePlayList(const ns::Playlist& playlist, std::int64_t id);
+    // Stores the play list of a stored program as field PLAYLIST: missing (nothing written) when
+    // the program is gone, failed when the store did not keep it.
+    IDataManager::StoreResult storePlayList(const ns::Playlist& playlist, std::int64_t id);
+    // Held over each read-modify-write of one program (its play list, its folder) and over its
+    // deletion, so that two threads' changes of one program never undo each other. Programs
+    // share one of a few locks by their ID, so an unrelated program may wait too.
+    static std::unique_lock<std::mutex> lockProgram(std::int64_t id);
 
     // The play-plan records a program gets at creation. The migration's schedule constraint
     // holds one empty cron text where a new program's holds none.
@@ -46,10 +51,6 @@ public:
     // stored), 17 and 18.
     std::vector<IDataManager::StoreWrite> newProgramCells(
         std::int64_t id, const ns::Playlist& playlist, std::int32_t width, std::int32_t height);
-
-    // Held from choosing a new program ID until its row is written, so that two creations
-    // never take the same ID.
-    static std::mutex& idMutex();
 
     IDataManager& store() { return m_store; }
     TarsicCommon& common() { return m_common; }

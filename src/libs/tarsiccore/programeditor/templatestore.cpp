@@ -37,9 +37,9 @@ std::optional<ns::Templates> TemplateStore::parseStore(const std::string& text)
     return list;
 }
 
-void TemplateStore::writeStore(IDataManager& store, const ns::Templates& list)
+bool TemplateStore::writeStore(IDataManager& store, const ns::Templates& list)
 {
-    store.setString(TarsicFieldName::PROGRAMTEMPLATE, structToJson(list));
+    return store.setString(TarsicFieldName::PROGRAMTEMPLATE, structToJson(list));
 }
 
 std::int32_t TemplateStore::nextTemplateID(const ns::Templates& list)
@@ -77,7 +77,8 @@ OperationReply TemplateStore::addTpl(const std::string& json)
     ns::ResponseTemplateId reply;
     reply.tplID = added.tplID;
     list->templates.push_back(std::move(added));
-    writeStore(m_store, *list);
+    if (!writeStore(m_store, *list))
+        return OperationReply::of(ERR_INSERT_DATA_FAIL);
     return OperationReply::data(structToJson(reply));
 }
 
@@ -102,7 +103,8 @@ OperationReply TemplateStore::editTpl(const std::string& json)
         return OperationReply::of(ERR_TEMPLATEID_IS_ERROR);
     it->data = request.data;
     it->size = request.size;
-    writeStore(m_store, *list);
+    if (!writeStore(m_store, *list))
+        return OperationReply::of(ERR_INSERT_DATA_FAIL);
     return OperationReply::success();
 }
 
@@ -125,7 +127,8 @@ OperationReply TemplateStore::deleteTpl(const std::string& json)
                                   [id](const ns::Template& t) { return t.tplID == id; }),
             list->templates.end());
     }
-    writeStore(m_store, *list);
+    if (!writeStore(m_store, *list))
+        return OperationReply::of(ERR_INSERT_DATA_FAIL);
     return OperationReply::success();
 }
 
@@ -150,7 +153,8 @@ OperationReply TemplateStore::getCustomerTpl()
 OperationReply TemplateStore::setSystemTplInfo(const std::string& json)
 {
     std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-    LayoutTemplates::setSystemTplInfo(m_store, json);
+    if (!LayoutTemplates::setSystemTplInfo(m_store, json))
+        return OperationReply::of(ERR_INSERT_DATA_FAIL);
     return OperationReply::success();
 }
 

@@ -13,7 +13,8 @@
 // ns::Templates text). Each read-modify-write of the store runs under
 // LayoutTemplates::storeMutex(), the lock start-up and the migration take too; the answer is
 // made after the lock is released. A request or stored text that is not JSON throws the JSON
-// library's exception (code 16 through the request guard) before anything is written.
+// library's exception (code 16 through the request guard) before anything is written. A change
+// the store does not take answers ERR_INSERT_DATA_FAIL and leaves the stored list as it was.
 class TARSIC_EXPORT TemplateStore {
 public:
     explicit TemplateStore(IDataManager& store);
@@ -48,7 +49,8 @@ public:
     static std::int32_t nextTemplateID(const ns::Templates& list);
     // Store text to list; an empty text gives nothing.
     static std::optional<ns::Templates> parseStore(const std::string& text);
-    static void writeStore(IDataManager& store, const ns::Templates& list);
+    // False when the store did not take the list.
+    static bool writeStore(IDataManager& store, const ns::Templates& list);
 
 private:
     IDataManager& m_store;

@@ -222,14 +222,7 @@ void TarsicCore::replaceSearchObjects(bool pause, std::vector<std::shared_ptr<vo
 void TarsicCore::installLayoutTemplates()
 {
     std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-    if (m_dataManager.getString(TarsicFieldName::PROGRAMTEMPLATE).empty()) {
-        try {
-            LayoutTemplates::setSystemTplInfo(m_dataManager, LayoutTemplates::defaultDocument());
-        } catch (const std::exception& e) {
-            TLOG_ERROR("tarsiccore default templates not installed: {}", e.what());
-        }
-    }
-    LayoutTemplates::adaptSystemTpl(m_dataManager);
+    LayoutTemplates::installDefaults(m_dataManager);
 }
 
 void TarsicCore::startStartupThread()

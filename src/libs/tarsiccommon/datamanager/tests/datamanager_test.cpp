@@ -517,23 +517,36 @@ void expectSample()
     EXPECT_EQ(store.getMaxProgramID(), 5);
 }
 
-// Every kind of write, each of which the broken file must refuse.
+// Every kind of write, each of which the locked file must refuse and say so.
 void tryToOverwrite()
 {
+    using Write = IDataManager::StoreWrite;
     auto& store = DataManager::getInstance();
-    store.setString(F::SDKRootDir, "/other");
-    store.setString(F::FILEPATH, "new column");
-    store.setStringWithSN("S1", F::ip, "10.9.9.9");
-    store.setStringWithSN("S1", F::width, "new column");
-    store.setStringWithSN("S2", F::ip, "new row");
-    store.setMapValueFromSN("S1", {{F::sn, "S1"}, {F::ip, "10.8.8.8"}, {F::height, "1"}});
-    store.setStringWithProgramID(5, F::PLAN, "other");
-    store.setMD5WithMediaPath("/m", "other");
-    store.clouldSetString(F::CloudToken, "other");
-    store.deleteDataFromSN("S1");
-    store.deleteDataFromProgramID(5);
-    store.deleteDataFromMediaPath("/m");
-    store.deleteRegistrationLoginForm();
+    EXPECT_FALSE(store.setString(F::SDKRootDir, "/other"));
+    EXPECT_FALSE(store.setString(F::FILEPATH, "new column"));
+    EXPECT_FALSE(store.setStringWithSN("S1", F::ip, "10.9.9.9"));
+    EXPECT_FALSE(store.setStringWithSN("S1", F::width, "new column"));
+    EXPECT_FALSE(store.setStringWithSN("S2", F::ip, "new row"));
+    EXPECT_FALSE(store.setBoolWithSN("S1", F::logined, true));
+    EXPECT_FALSE(store.setIntWithSN("S1", F::tcpPort, 7));
+    EXPECT_FALSE(
+        store.setMapValueFromSN("S1", {{F::sn, "S1"}, {F::ip, "10.8.8.8"}, {F::height, "1"}}));
+    EXPECT_FALSE(store.setStringWithProgramID(5, F::PLAN, "other"));
+    EXPECT_FALSE(store.setMD5WithMediaPath("/m", "other"));
+    EXPECT_FALSE(store.clouldSetString(F::CloudToken, "other"));
+    EXPECT_FALSE(store.deleteDataFromSN("S1"));
+    EXPECT_FALSE(store.deleteDataFromProgramID(5));
+    EXPECT_FALSE(store.deleteDataFromMediaPath("/m"));
+    EXPECT_FALSE(store.deleteRegistrationLoginForm());
+    EXPECT_FALSE(
+        store.writeBatch({{5, F::PLAN, "other"}, {Write::commonSetting, F::LANGUAGE, "x"}}));
+    EXPECT_EQ(store.updateProgram(5, {{F::PLAN, "other"}}), IDataManager::StoreResult::failed);
+    EXPECT_EQ(store.createProgram(
+                  [](std::int64_t id) {
+                      return std::vector<Write> {{id, F::PLAN, "new"}};
+                  },
+                  INT32_MAX),
+        0);
 }
 
 TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
@@ -554,6 +567,29 @@ TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
     expectSample();
     store().setStringWithSN("S1", F::ip, "10.0.0.2"); // writable again
     EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.2");
+}
+
+// A read that fails (another program holds the file exclusively past the busy bound) is told
+// from a setting that is not stored.
+TEST_F(DataManagerTest, AFailedReadIsNotAnAbsentValue)
+{
+    storeSample();
+    EXPECT_EQ(store().tryGetString(F::SDKRootDir), std::optional<std::string>("/root"));
+    EXPECT_EQ(store().tryGetString(F::PROGRAMTEMPLATE), std::optional<std::string>(""));
+    store().close();
+    {
+        SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        other.exec("UPDATE commonconfig SET SDKRootDir = '/held'");
+        setenv("TARSIC_STORE_BUSY_TIMEOUT_MS", "0", 1);
+        ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+        unsetenv("TARSIC_STORE_BUSY_TIMEOUT_MS");
+        EXPECT_EQ(store().tryGetString(F::SDKRootDir), std::nullopt);
+        EXPECT_EQ(store().tryGetString(F::PROGRAMTEMPLATE), std::nullopt);
+        EXPECT_EQ(store().getString(F::PROGRAMTEMPLATE), "");
+        other.exec("ROLLBACK");
+    }
+    EXPECT_EQ(store().tryGetString(F::SDKRootDir), std::optional<std::string>("/root"));
 }
 
 // Another program that holds the file for a moment (a reader, a tool) delays a write instead of

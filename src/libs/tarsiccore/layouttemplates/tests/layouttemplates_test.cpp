@@ -101,4 +101,39 @@ TEST_F(LayoutTemplatesTest, AdaptLeavesOtherStoresAlone)
     EXPECT_THROW(LayoutTemplates::setSystemTplInfo(m_store, "not json"), nlohmann::json::exception);
 }
 
+// The store itself, whose template reads fail as they do while another program holds the file
+// past the busy bound.
+class UnreadableTemplates : public DataManager {
+public:
+    std::optional<std::string> tryGetString(TarsicFieldName field) override
+    {
+        if (field == TarsicFieldName::PROGRAMTEMPLATE)
+            return std::nullopt;
+        return DataManager::tryGetString(field);
+    }
+    const std::string getString(TarsicFieldName field) override
+    {
+        return field == TarsicFieldName::PROGRAMTEMPLATE ? std::string()
+                                                         : DataManager::getString(field);
+    }
+};
+
+// Start-up gives an empty store the defaults, and leaves the host's templates alone when it
+// cannot read them: a failed read is not "no templates".
+TEST_F(LayoutTemplatesTest, StartUpInstallsTheDefaultsOnlyIntoAStoreWithoutTemplates)
+{
+    ASSERT_TRUE(m_store.setString(TarsicFieldName::PROGRAMTEMPLATE, ""));
+    LayoutTemplates::installDefaults(m_store);
+    EXPECT_EQ(stored()["templates"].size(), 6u);
+
+    const std::string host
+        = R"({"templates":[{"data":[],"isSystemTpl":false,"size":{"height":5,"width":5},"tplID":9}]})";
+    ASSERT_TRUE(m_store.setString(TarsicFieldName::PROGRAMTEMPLATE, host));
+    UnreadableTemplates unreadable;
+    LayoutTemplates::installDefaults(unreadable);
+    EXPECT_EQ(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE), host);
+    LayoutTemplates::installDefaults(m_store);
+    EXPECT_EQ(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE), host);
+}
+
 } // namespace

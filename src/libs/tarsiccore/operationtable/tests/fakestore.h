@@ -14,20 +14,22 @@ namespace opcases {
 
 class FakeStore : public IDataManager {
 public:
-    void setString(TarsicFieldName, const std::string&) override { }
+    bool setString(TarsicFieldName, const std::string&) override { return true; }
     const std::string getString(TarsicFieldName) override { return {}; }
-    void setBoolWithSN(const std::string&, TarsicFieldName, bool) override { }
-    void setIntWithSN(const std::string&, TarsicFieldName, int) override { }
-    void setStringWithSN(
+    bool setBoolWithSN(const std::string&, TarsicFieldName, bool) override { return true; }
+    bool setIntWithSN(const std::string&, TarsicFieldName, int) override { return true; }
+    bool setStringWithSN(
         const std::string& sn, TarsicFieldName field, const std::string& value) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_texts[{sn, field}] = value;
         ++m_writes;
+        return true;
     }
-    void setMapValueFromSN(
+    bool setMapValueFromSN(
         const std::string&, const std::map<TarsicFieldName, std::string>&) override
     {
+        return true;
     }
     std::list<std::map<std::string, std::string>> getAllDataFromSNTable() override { return {}; }
     bool getBoolFromSN(const std::string&, TarsicFieldName) override { return false; }
@@ -38,17 +40,20 @@ public:
         auto it = m_texts.find({sn, field});
         return it == m_texts.end() ? std::string() : it->second;
     }
-    void deleteDataFromSN(const std::string&) override { }
-    void setStringWithProgramID(std::int64_t, TarsicFieldName, const std::string&) override { }
+    bool deleteDataFromSN(const std::string&) override { return true; }
+    bool setStringWithProgramID(std::int64_t, TarsicFieldName, const std::string&) override
+    {
+        return true;
+    }
     const std::string getStringFromProgramID(std::int64_t, TarsicFieldName) override { return {}; }
-    void deleteDataFromProgramID(std::int64_t) override { }
+    bool deleteDataFromProgramID(std::int64_t) override { return true; }
     std::int64_t getMaxProgramID() override { return 0; }
-    void setMD5WithMediaPath(const std::string&, const std::string&) override { }
+    bool setMD5WithMediaPath(const std::string&, const std::string&) override { return true; }
     const std::string getMD5FromMediaPath(const std::string&) override { return {}; }
-    void deleteDataFromMediaPath(const std::string&) override { }
-    void deleteRegistrationLoginForm() override { }
+    bool deleteDataFromMediaPath(const std::string&) override { return true; }
+    bool deleteRegistrationLoginForm() override { return true; }
     const std::string clouldGetString(TarsicFieldName) override { return {}; }
-    void clouldSetString(TarsicFieldName, const std::string&) override { }
+    bool clouldSetString(TarsicFieldName, const std::string&) override { return true; }
 
     int writes() const
     {
