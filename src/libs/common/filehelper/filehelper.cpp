@@ -116,10 +116,12 @@ public:
                     continue;
             } else if (folder) {
                 // Made only where every existing part of the way, links followed, stays inside.
+                if (!insideRealRoot(target)) {
+                    refuse(info.name, "is a folder behind a link out of the target folder");
+                    continue;
+                }
                 if (!makeFolderInside(target)) {
-                    refuse(info.name,
-                        "is a folder that leads out of the target folder or "
-                        "cannot be made");
+                    refuse(info.name, "is a folder that cannot be made");
                     continue;
                 }
             } else if (!extractFile(info.name, target)) {
