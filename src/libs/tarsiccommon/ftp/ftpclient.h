@@ -51,6 +51,8 @@ public:
     // The largest value each of the three bounds takes (about 24.8 days); a larger setting
     // acts as this.
     static constexpr long long maxTimeoutMs = 2147483000;
+    // The most a listing may hold (it is kept in memory): about half a million files.
+    static constexpr std::size_t listingLimitBytes = 64 * 1024 * 1024;
 
     FtpClient();
     ~FtpClient() override;
@@ -65,6 +67,7 @@ public:
     ns::Progress getUploadProgress() override;
     ns::Progress getDownloadProgress() override;
     ns::FileInfos getFileLists(const ns::FtpParam& param) override;
+    TarsicError listFiles(const ns::FtpParam& param, ns::FileInfos& files) override;
     int connect(const ns::FtpParam& param) override;
     void closeFtp() override;
     bool lastPutBeganWriting() override;
