@@ -1,6 +1,6 @@
 #include "filehelper.h"
 
-#include "filehelper/sidefile.h"
+#include "sidefile/sidefile.h"
 #include "spdlogger/spdlogger.h"
 
 #include <QCryptographicHash>
@@ -178,7 +178,8 @@ private:
             return false;
         }
         SideFile out(utf8(target));
-        if (!out.open()) {
+        // An extracted file gets the mode any new file gets here, not a private one.
+        if (!out.create(0666)) {
             in.close();
             refuse(name, "cannot be written (" + out.error() + ")");
             return false;

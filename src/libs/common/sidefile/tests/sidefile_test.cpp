@@ -2,8 +2,7 @@
 // that reaches the target only by one rename, and leaves nothing when it does not.
 #include "sidefile/sidefile.h"
 
-#include "childrun.h"
-#include "smalltmpfs.h"
+#include "fulldisk.h"
 #include "tempdir.h"
 #include "testfiles.h"
 
@@ -53,6 +52,16 @@ TEST(SideFile, EachRunHasItsOwnPrivateFileBesideTheTarget)
         ASSERT_EQ(::stat(side->path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "whatever the umask";
     }
+    // A caller may ask for a wider mode (an extracted archive's files); the umask applies.
+    const mode_t usual = ::umask(022);
+    SideFile shared(target);
+    ASSERT_TRUE(shared.create(0666));
+    ::umask(usual);
+    struct stat st { };
+    ASSERT_EQ(::stat(shared.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    shared.discard();
+
     ASSERT_TRUE(write(first, "first"));
     ASSERT_TRUE(write(second, "second"));
     EXPECT_FALSE(fs::exists(target)) << "nothing stands under the name before a commit";
@@ -104,12 +113,18 @@ TEST(SideFile, ATargetThatCannotTakeTheNameIsLeftAsItWas)
     ASSERT_TRUE(side.create());
     ASSERT_TRUE(write(side, "bytes"));
     EXPECT_FALSE(side.commit());
+    EXPECT_EQ(side.error(), "renaming onto its name: Is a directory");
     EXPECT_TRUE(fs::is_directory(folderTarget + "/inside"));
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string> {"busy"});
 
     SideFile nowhere(dir.file("missing/folder/file"));
     EXPECT_FALSE(nowhere.create());
+    EXPECT_EQ(nowhere.error(), "creating the side file: No such file or directory");
     EXPECT_EQ(nowhere.stream(), nullptr);
+    EXPECT_FALSE(nowhere.write("x", 1));
+    EXPECT_FALSE(nowhere.commit());
+    EXPECT_EQ(nowhere.error(), "creating the side file: No such file or directory")
+        << "the first failure is the one told";
 
     // A name far longer than a side name may be still gets a side file.
     const std::string longName = dir.file(std::string(250, 'n'));
@@ -119,26 +134,41 @@ TEST(SideFile, ATargetThatCannotTakeTheNameIsLeftAsItWas)
     EXPECT_TRUE(fs::exists(longName));
 }
 
+// Through the stream or through write, the bytes that do not fit fail the commit, say why,
+// and leave the target as it was.
 TEST(SideFile, AFullDiskFailsTheCommitAndKeepsTheTarget)
 {
-    testsupport::TempDir dir;
-    const std::string folder = dir.file("disk");
-    fs::create_directories(folder);
-    EXPECT_TRUE(testsupport::runInChild([&] {
-        testsupport::SmallTmpfs disk(folder, 64 * 1024);
-        if (!disk.ok())
-            GTEST_SKIP() << disk.why();
-        const std::string target = folder + "/kept.bin";
-        std::ofstream(target) << "kept";
-        ASSERT_TRUE(disk.fill());
-        SideFile side(target);
-        ASSERT_TRUE(side.create()) << "an empty file takes no block";
-        const std::string big(256 * 1024, 'x');
-        std::fwrite(big.data(), 1, big.size(), side.stream());
-        EXPECT_FALSE(side.commit());
-        EXPECT_EQ(testsupport::readWholeFile(target), "kept");
-        EXPECT_EQ(namesIn(folder), (std::set<std::string> {"filler", "kept.bin"}));
-    }));
+    const struct {
+        const char* name;
+        bool throughWrite;
+        std::size_t bytes;
+    } rows[] = {
+        {"stream, larger than the disk", false, 256 * 1024},
+        {"write, larger than the disk", true, 256 * 1024},
+        {"write, one byte kept in the stream's buffer", true, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto run = testsupport::runOnFullDisk(64 * 1024, [&](testsupport::FullDisk& disk) {
+            const std::string target = disk.file("kept.bin");
+            std::ofstream(target) << "kept";
+            ASSERT_TRUE(disk.fill("filler"));
+            SideFile side(target);
+            ASSERT_TRUE(side.create()) << "an empty file takes no block";
+            const std::string bytes(row.bytes, 'x');
+            if (row.throughWrite)
+                side.write(bytes.data(), bytes.size());
+            else
+                std::fwrite(bytes.data(), 1, bytes.size(), side.stream());
+            EXPECT_FALSE(side.commit());
+            EXPECT_EQ(side.error(), "writing: No space left on device");
+            EXPECT_EQ(testsupport::readWholeFile(target), "kept");
+            EXPECT_EQ(namesIn(disk.path()), (std::set<std::string> {"filler", "kept.bin"}));
+        });
+        if (run.skipped)
+            GTEST_SKIP() << run.reason;
+        EXPECT_TRUE(run.result);
+    }
 }
 
 TEST(SideFile, OnlyItsOwnNamesAreSideNames)
