@@ -57,14 +57,19 @@ bool enterMountNamespace(std::string& reason)
 
 } // namespace
 
-FullDisk::FullDisk(std::uint64_t bytes)
+FullDisk::FullDisk(std::uint64_t bytes, const std::string& folder)
 {
-    char pattern[] = "/tmp/tarsic-fulldisk-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        m_reason = std::string("mkdtemp: ") + std::strerror(errno);
-        return;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/tarsic-fulldisk-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            m_reason = std::string("mkdtemp: ") + std::strerror(errno);
+            return;
+        }
+        m_path = pattern;
+        m_madeFolder = true;
+    } else {
+        m_path = folder;
     }
-    m_path = pattern;
     if (!enterMountNamespace(m_reason))
         return;
     // Nothing mounted here may reach the machine's namespace.
@@ -85,7 +90,7 @@ FullDisk::~FullDisk()
 {
     if (m_mounted)
         ::umount2(m_path.c_str(), MNT_DETACH);
-    if (!m_path.empty())
+    if (m_madeFolder)
         ::rmdir(m_path.c_str());
 }
 
@@ -122,11 +127,17 @@ std::uint64_t FullDisk::freeBytes() const
 
 FullDiskRun runOnFullDisk(std::uint64_t bytes, const std::function<void(FullDisk&)>& body)
 {
+    return runOnFullDisk(bytes, std::string(), body);
+}
+
+FullDiskRun runOnFullDisk(
+    std::uint64_t bytes, const std::string& folder, const std::function<void(FullDisk&)>& body)
+{
     FullDiskRun run;
     const ChildResult child = runChild([&] {
         bool available = true;
         {
-            FullDisk disk(bytes);
+            FullDisk disk(bytes, folder);
             if (disk.ok()) {
                 body(disk);
             } else {

@@ -152,7 +152,7 @@ TEST(SideFile, AFullDiskFailsTheCommitAndKeepsTheTarget)
         const auto run = testsupport::runOnFullDisk(64 * 1024, [&](testsupport::FullDisk& disk) {
             const std::string target = disk.file("kept.bin");
             std::ofstream(target) << "kept";
-            ASSERT_TRUE(disk.fill("filler"));
+            ASSERT_TRUE(disk.fill());
             SideFile side(target);
             ASSERT_TRUE(side.create()) << "an empty file takes no block";
             const std::string bytes(row.bytes, 'x');

@@ -5,9 +5,8 @@
 #include "ftp/ftpclient.h"
 
 #include "callbackrecorder.h"
-#include "childrun.h"
 #include "ftpservertest.h"
-#include "smalltmpfs.h"
+#include "fulldisk.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -92,25 +91,26 @@ TEST_F(FtpSharedNameTest, AListingOnAFullDiskIsWholeAndADownloadThereFails)
     for (const auto& [name, bytes] : served)
         testsupport::writeRandomFile(root() + "/logs/" + name, bytes, 7);
     const std::string folder = local();
-    EXPECT_TRUE(testsupport::runInChild([&] {
-        testsupport::SmallTmpfs disk(folder, 64 * 1024);
-        if (!disk.ok())
-            GTEST_SKIP() << disk.why();
-        ASSERT_TRUE(disk.fill());
-        FtpClient client;
-        ns::FileInfos files;
-        EXPECT_EQ(client.listFiles(param("logs", folder), files), 0);
-        std::map<std::string, std::int64_t> listed;
-        for (const ns::FileInfo& f : files.fileInfos)
-            listed[f.name] = f.size;
-        EXPECT_EQ(listed, served);
-        EXPECT_EQ(client.getFileLists(param("logs", folder)).fileInfos.size(), 2u);
+    const auto run
+        = testsupport::runOnFullDisk(64 * 1024, folder, [&](testsupport::FullDisk& disk) {
+              ASSERT_TRUE(disk.fill());
+              FtpClient client;
+              ns::FileInfos files;
+              EXPECT_EQ(client.listFiles(param("logs", folder), files), 0);
+              std::map<std::string, std::int64_t> listed;
+              for (const ns::FileInfo& f : files.fileInfos)
+                  listed[f.name] = f.size;
+              EXPECT_EQ(listed, served);
+              EXPECT_EQ(client.getFileLists(param("logs", folder)).fileInfos.size(), 2u);
 
-        ASSERT_EQ(client.connect(param("", "")), 0);
-        testsupport::CallbackRecorder answer;
-        client.get(param("/logs/b.log", folder + "/b.log"), answer.callback());
-        ASSERT_EQ(answer.count(), 1u);
-        EXPECT_EQ(answer.at(0).code, ERR_CURL_WRITE_ERROR) << answer.at(0).text;
-        EXPECT_EQ(localNames(), std::vector<std::string> {"filler"});
-    }));
+              ASSERT_EQ(client.connect(param("", "")), 0);
+              testsupport::CallbackRecorder answer;
+              client.get(param("/logs/b.log", folder + "/b.log"), answer.callback());
+              ASSERT_EQ(answer.count(), 1u);
+              EXPECT_EQ(answer.at(0).code, ERR_CURL_WRITE_ERROR) << answer.at(0).text;
+              EXPECT_EQ(localNames(), std::vector<std::string> {"filler"});
+          });
+    if (run.skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_TRUE(run.result);
 }

@@ -6,12 +6,11 @@
 #include "logtestsupport.h"
 
 #include "callbackrecorder.h"
-#include "childrun.h"
 #include "datamanager/datamanager.h"
 #include "errortext/errortext.h"
+#include "fulldisk.h"
 #include "http/httphelper.h"
 #include "sidefile/sidefile.h"
-#include "smalltmpfs.h"
 #include "spdlogger/spdlogger.h"
 #include "tempdir.h"
 
@@ -52,10 +51,7 @@ TEST(LogsFullDisk, EveryKindOfDownloadEndsWithTheWriteFailure)
     logtest::LogFtpServer server(ftpRoot, logtest::ftpPassword(sn));
     ASSERT_TRUE(server.start());
 
-    EXPECT_TRUE(testsupport::runInChild([&] {
-        testsupport::SmallTmpfs disk(local, 64 * 1024);
-        if (!disk.ok())
-            GTEST_SKIP() << disk.why();
+    const auto run = testsupport::runOnFullDisk(64 * 1024, local, [&](testsupport::FullDisk& disk) {
         ASSERT_TRUE(logtest::makeFolders(local + "/logs-out"));
         ASSERT_TRUE(disk.fill());
         SpdLogger::init(dir.file("child.log"), 10, 2, LogLevel::Debug, nullptr, false);
@@ -82,5 +78,8 @@ TEST(LogsFullDisk, EveryKindOfDownloadEndsWithTheWriteFailure)
             }
         }
         store.close();
-    }));
+    });
+    if (run.skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_TRUE(run.result);
 }
