@@ -8,14 +8,13 @@
 #include "ftpservertest.h"
 #include "fulldisk.h"
 #include "testfiles.h"
+#include "together.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,17 +60,8 @@ TEST_F(FtpSharedNameTest, TwoDownloadsToOneNameNeverMixTheirBytes)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         testsupport::CallbackRecorder answers[2];
-        std::atomic<int> ready {0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 2; ++i) {
-            threads.emplace_back([&, i] {
-                ++ready;
-                while (ready < 2) { } // both start together
-                clients[i].get(param("/" + names[i], target), answers[i].callback());
-            });
-        }
-        for (std::thread& t : threads)
-            t.join();
+        testsupport::runTogether(2,
+            [&](int i) { clients[i].get(param("/" + names[i], target), answers[i].callback()); });
         const std::string got = testsupport::md5OfFile(target);
         bool ownBytes = false;
         for (int i = 0; i < 2; ++i) {

@@ -5,6 +5,7 @@
 #include "multipartform.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "together.h"
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
@@ -143,17 +144,9 @@ TEST_F(HttpToolsTest, TwoDownloadsToOneNameNeverMixTheirBytes)
         SCOPED_TRACE(round);
         fs::remove(target);
         TarsicError codes[2] = {ERR_COMMON, ERR_COMMON};
-        std::atomic<int> ready {0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 2; ++i) {
-            threads.emplace_back([&, i] {
-                ++ready;
-                while (ready < 2) { } // both start together
-                codes[i] = httptTools::HttpGet(m_server.baseUrl() + (i ? "/two" : "/one"), target);
-            });
-        }
-        for (std::thread& t : threads)
-            t.join();
+        testsupport::runTogether(2, [&](int i) {
+            codes[i] = httptTools::HttpGet(m_server.baseUrl() + (i ? "/two" : "/one"), target);
+        });
         const std::string got = testsupport::md5OfFile(target);
         bool ownBytes = false;
         for (int i = 0; i < 2; ++i)
