@@ -1,5 +1,6 @@
 #include "filehelper.h"
 
+#include "sidefile/sidefile.h"
 #include "spdlogger/spdlogger.h"
 
 #include <QCryptographicHash>
@@ -81,7 +82,9 @@ QString resolvedPath(const QString& path, int depth = 0)
     return current;
 }
 
-// Writes the archive's entries below root; see FileHelper::unzipFile.
+// Writes the archive's entries below root; see FileHelper::unzipFile. Every entry either
+// stands whole under its name or is counted as failed: a file is written aside and renamed onto
+// its name, and a refused, unreadable or unwritable entry is remembered in failure().
 class SafeExtractor {
 public:
     SafeExtractor(QuaZip& zip, const QString& root, const std::string& archive)
@@ -98,9 +101,12 @@ public:
         m_realRoot = QFileInfo(m_root).canonicalFilePath();
         for (bool more = m_zip.goToFirstFile(); more; more = m_zip.goToNextFile()) {
             QuaZipFileInfo64 info;
-            if (!m_zip.getCurrentFileInfo(&info))
+            if (!m_zip.getCurrentFileInfo(&info)) {
+                refuse(m_zip.getCurrentFileName(), "cannot be read");
                 continue;
-            const QString target = place(info.name);
+            }
+            const bool folder = info.name.endsWith('/');
+            const QString target = place(info.name, folder);
             if (target.isEmpty()) {
                 refuse(info.name, "outside the target folder");
                 continue;
@@ -108,26 +114,40 @@ public:
             if (info.isSymbolicLink()) {
                 if (!extractLink(info.name, target))
                     continue;
-            } else if (info.name.endsWith('/')) {
-                if (!QDir().mkpath(target))
+            } else if (folder) {
+                // Made only where every existing part of the way, links followed, stays inside.
+                if (!insideRealRoot(target)) {
+                    refuse(info.name, "is a folder behind a link out of the target folder");
                     continue;
+                }
+                if (!makeFolderInside(target)) {
+                    refuse(info.name, "is a folder that cannot be made");
+                    continue;
+                }
             } else if (!extractFile(info.name, target)) {
                 continue;
             }
-            extracted << (info.name.endsWith('/') ? target + '/' : target);
+            extracted << (folder ? target + '/' : target);
         }
+        // The walk ends after the last entry with UNZ_OK, or early at a damaged one.
+        if (m_zip.getZipError() != UNZ_OK && m_zip.getEntriesCount() > 0)
+            refuse(QString(), "the archive's list of entries is damaged");
         removeLinksLeadingOut(extracted);
         return extracted;
     }
 
+    // The first entry that failed, as logged; "" when every entry was extracted.
+    const std::string& failure() const { return m_failure; }
+
 private:
-    // The entry's place below the root, or "" when it would land elsewhere.
-    QString place(const QString& name) const
+    // The entry's place below the root, or "" when it would land elsewhere. A folder entry may
+    // name the root itself.
+    QString place(const QString& name, bool folder) const
     {
         if (name.isEmpty() || name.startsWith('/'))
             return QString();
         const QString clean = QDir::cleanPath(m_root + '/' + name);
-        if (!isInside(clean, m_root))
+        if (!(folder ? isWithin(clean, m_root) : isInside(clean, m_root)))
             return QString();
         return clean;
     }
@@ -157,18 +177,39 @@ private:
             refuse(name, "cannot be read");
             return false;
         }
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        SideFile out(utf8(target));
+        // An extracted file gets the mode any new file gets here, not a private one.
+        if (!out.create(0666)) {
             in.close();
-            refuse(name, "cannot be written");
+            refuse(name, "cannot be written (" + out.error() + ")");
             return false;
         }
-        const bool copied = JlCompress::copyData(in, out);
-        out.close();
+        m_buffer.resize(64 * 1024);
+        bool read = true;
+        bool written = true;
+        for (;;) {
+            const qint64 n = in.read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+            if (n <= 0) {
+                read = n == 0;
+                break;
+            }
+            if (!out.write(m_buffer.data(), static_cast<std::size_t>(n))) {
+                written = false;
+                break;
+            }
+        }
         in.close();
-        if (!copied || in.getZipError() != UNZ_OK) {
-            out.remove();
+        if (!written) {
+            refuse(name, "cannot be written (" + out.error() + ")");
+            return false;
+        }
+        // The entry's checksum is compared at the close.
+        if (!read || in.getZipError() != UNZ_OK) {
             refuse(name, "is damaged");
+            return false;
+        }
+        if (!out.commit()) {
+            refuse(name, "cannot be written (" + out.error() + ")");
             return false;
         }
         return true;
@@ -215,15 +256,19 @@ private:
             TLOG_ERROR("FileHelper::unzipFile removed link {}: it leads out of the target folder, "
                        "file name = {}",
                 utf8(link), m_archive);
+            if (m_failure.empty())
+                m_failure = "removed link " + utf8(link) + ": it leads out of the target folder";
             QFile::remove(link);
             extracted.removeAll(link);
         }
     }
 
-    void refuse(const QString& name, const char* why) const
+    void refuse(const QString& name, const std::string& why)
     {
         TLOG_ERROR("FileHelper::unzipFile refused entry {}: {}, file name = {}", utf8(name), why,
             m_archive);
+        if (m_failure.empty())
+            m_failure = "refused entry " + utf8(name) + ": " + why;
     }
 
     QuaZip& m_zip;
@@ -231,6 +276,8 @@ private:
     QString m_realRoot;
     std::string m_archive;
     QStringList m_links;
+    std::string m_failure;
+    std::vector<char> m_buffer;
 };
 
 } // namespace
@@ -418,14 +465,22 @@ bool FileHelper::unzipFile(const std::string& archive, const std::string& folder
         if (!QFileInfo::exists(qs(archive)))
             return false;
         QStringList extracted;
+        std::string failure;
         {
             QuaZip zip(qs(archive));
             if (zip.open(QuaZip::mdUnzip)) {
-                extracted = SafeExtractor(zip, qs(folder), archive).run();
+                SafeExtractor extractor(zip, qs(folder), archive);
+                extracted = extractor.run();
+                failure = extractor.failure();
                 zip.close();
             }
         }
         mkPath(folder);
+        // A partial extraction is a failed one, whatever else came out whole.
+        if (!failure.empty()) {
+            errorText = failure;
+            return false;
+        }
         if (extracted.isEmpty()) {
             errorText = "slist is empty";
             return false;

@@ -50,7 +50,11 @@ public:
     // length is used); "" for a path that is not longer.
     static std::string spliteChildLogName(const std::string& remotePath);
     // Extracts the whole archive into folder. Entries that would land outside the folder
-    // (a ".." name, an absolute name, a link leading out) are refused and logged.
+    // (a ".." name, an absolute name, a link leading out, a folder or file behind such a link)
+    // are refused and logged. Each file is written aside and renamed onto its name, so a name
+    // holds a whole entry or what it held before. True only when every entry was extracted;
+    // otherwise errorText names the first entry that was refused or failed (a full disk, a
+    // damaged entry), and what came out whole stays.
     static bool unzipFile(const std::string& archive, const std::string& folder,
         std::string& firstPath, std::string& errorText);
     // Creates or truncates the file and writes the text in the local 8-bit encoding.

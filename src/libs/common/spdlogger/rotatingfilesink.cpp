@@ -5,8 +5,10 @@
 
 #include <spdlog/common.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include <fcntl.h>
@@ -47,6 +49,7 @@ rotating_file_sink::rotating_file_sink(std::string baseFileName, std::uint64_t m
     : m_baseFileName(std::move(baseFileName))
     , m_maxSize(maxSize)
     , m_maxFiles(maxFiles)
+    , m_rotateAt(maxSize)
     , m_rotateCallback(std::move(rotateCallback))
 {
     open(false);
@@ -119,17 +122,21 @@ void rotating_file_sink::sink_it_(const spdlog::details::log_msg& msg)
     spdlog::memory_buf_t formatted;
     formatter_->format(msg, formatted);
     std::uint64_t newSize = m_currentSize + formatted.size();
+    std::string rotationFailure;
     // An empty file is not rotated: a single message longer than the limit would otherwise
     // push a real file out of the set for an empty one.
-    if (newSize > m_maxSize && m_currentSize > 0) {
-        rotate();
-        newSize = formatted.size();
+    if (newSize > m_rotateAt && m_currentSize > 0) {
+        rotationFailure = rotate();
+        newSize = m_currentSize + formatted.size();
     }
     m_currentSize = newSize;
     if (!m_file)
         spdlog::throw_spdlog_ex("Failed writing to file " + m_fileName + ": file is closed");
     if (std::fwrite(formatted.data(), 1, formatted.size(), m_file) != formatted.size())
         spdlog::throw_spdlog_ex("Failed writing to file " + m_fileName, errno);
+    // Reported once the message is in the live file, so that the failure loses no line.
+    if (!rotationFailure.empty())
+        spdlog::throw_spdlog_ex(rotationFailure);
 }
 
 void rotating_file_sink::flush_()
@@ -138,7 +145,7 @@ void rotating_file_sink::flush_()
         spdlog::throw_spdlog_ex("Failed flush to file " + m_fileName, errno);
 }
 
-void rotating_file_sink::rotate()
+std::string rotating_file_sink::rotate()
 {
     close();
     for (std::uint64_t i = m_maxFiles; i > 0; --i) {
@@ -151,10 +158,15 @@ void rotating_file_sink::rotate()
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (!renameFile(source, target)) {
                 const int lastErrno = errno;
-                open(true);
-                m_currentSize = 0;
-                spdlog::throw_spdlog_ex(
-                    "rotating_file_sink: failed renaming " + source + " to " + target, lastErrno);
+                // The live file still holds its lines: go on appending to it, and try again
+                // once it has grown by another limit's worth (not at every line, each of which
+                // would wait and fail again while the cause stays).
+                open(false);
+                m_currentSize = openedSize();
+                m_rotateAt = m_currentSize + std::min(m_maxSize, UINT64_MAX - m_currentSize);
+                return spdlog::spdlog_ex(
+                    "rotating_file_sink: failed renaming " + source + " to " + target, lastErrno)
+                    .what();
             }
         }
         if (i == m_maxFiles && m_rotateCallback) {
@@ -166,4 +178,15 @@ void rotating_file_sink::rotate()
         }
     }
     open(true);
+    m_currentSize = 0;
+    m_rotateAt = m_maxSize;
+    return std::string();
+}
+
+std::uint64_t rotating_file_sink::openedSize() const
+{
+    struct stat st { };
+    if (!m_file || ::fstat(::fileno(m_file), &st) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
 }

@@ -16,7 +16,9 @@ using LogRotateCallback = std::function<void(const std::string& fileName)>;
 
 // Size-rotated log file set: base.log, base.1.log ... base.N.log. Like spdlog's own rotating
 // sink, but it reports the file that reaches the highest index and keeps going when a
-// rename fails (logging continues in the truncated base file).
+// rename fails: the live file keeps every line and is appended to, the failure is reported
+// (as an exception, after the message is written), and the next rotation is tried once the
+// live file has grown by another maxSize bytes.
 class ZLCOMMON_EXPORT rotating_file_sink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     rotating_file_sink(std::string baseFileName, std::uint64_t maxSize, std::uint64_t maxFiles,
@@ -37,12 +39,17 @@ protected:
 private:
     void open(bool truncate);
     void close();
-    void rotate();
+    // "" once rotated, else what failed (the live file is then open for appending).
+    std::string rotate();
+    // Size of the open file as the system has it.
+    std::uint64_t openedSize() const;
 
     std::string m_baseFileName;
     std::uint64_t m_maxSize = 0;
     std::uint64_t m_maxFiles = 0;
     std::uint64_t m_currentSize = 0;
+    // The size past which the next message rotates: maxSize, or more after a failed rotation.
+    std::uint64_t m_rotateAt = 0;
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
     int m_openTries = 5;

@@ -3,6 +3,7 @@
 #include "curlglobal/curlglobal.h"
 #include "logmask/logtext.h"
 #include "settings/settings.h"
+#include "sidefile/sidefile.h"
 #include "spdlogger/spdlogger.h"
 
 #include <curl/curl.h>
@@ -11,7 +12,10 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <type_traits>
 
 static_assert(std::is_same<curl_off_t, std::int64_t>::value,
@@ -339,20 +343,17 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
         TLOG_INFO("FtpClient::FtpDownload stopped before it began, url = {}", remoteUrl);
         return ERR_CURL_ABORTED_BY_CALLBACK;
     }
-    // The data goes to a side file that replaces the target only when the whole file arrived,
-    // so a failed download never leaves a partial file under the target's name.
-    const std::string partPath = localPath + ".part";
-    FilePtr file(std::fopen(partPath.c_str(), "wb"));
-    if (!file) {
+    // The data goes to a side file of this download alone, which replaces the target only when
+    // the whole file arrived: a failed download never leaves a partial file under the target's
+    // name, and two downloads to one name never write into one file.
+    SideFile side(localPath);
+    if (!side.create() || !side.stream()) {
         TLOG_ERROR("FtpClient::FtpDownload cannot open local file, path = {}", localPath);
         return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
     CURL* curl = static_cast<CURL*>(m_curl);
-    if (!curl) {
-        file.reset();
-        std::remove(partPath.c_str());
+    if (!curl)
         return curlResultCode(CURLE_BAD_FUNCTION_ARGUMENT);
-    }
     restrictToFtp(curl);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
@@ -364,7 +365,7 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     curl_easy_setopt(curl, CURLOPT_URL, remoteUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::writeFunc);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, side.stream());
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -372,16 +373,14 @@ TarsicError FtpClient::FtpDownload(const std::string& remoteUrl, const std::stri
     CURLcode res = static_cast<CURLcode>(outcome(curl_easy_perform(curl)));
     m_lastTransferFailed = res != CURLE_OK;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    if (std::fclose(file.release()) != 0 && res == CURLE_OK)
+    if (!side.close() && res == CURLE_OK)
         res = CURLE_WRITE_ERROR;
     if (res != CURLE_OK) {
-        std::remove(partPath.c_str());
         TLOG_ERROR(
             "FtpClient::FtpDownload failed, url = {}, code = {}", remoteUrl, static_cast<int>(res));
         return curlResultCode(res);
     }
-    if (std::rename(partPath.c_str(), localPath.c_str()) != 0) {
-        std::remove(partPath.c_str());
+    if (!side.commit()) {
         TLOG_ERROR("FtpClient::FtpDownload cannot replace local file, path = {}", localPath);
         return ERR_FTP_LOCAL_FILE_NOT_EXIST;
     }
@@ -515,21 +514,69 @@ int listingProgress(void* watch, curl_off_t, curl_off_t downloaded, curl_off_t, 
 
 } // namespace
 
+namespace {
+
+// The listing stays in memory: it needs nothing of the local disk, and listings into one folder
+// share nothing. One larger than the bound ends as a local write failure.
+std::size_t appendListing(char* data, std::size_t size, std::size_t count, void* target)
+{
+    std::string& text = *static_cast<std::string*>(target);
+    const std::size_t bytes = size * count;
+    if (bytes > FtpClient::listingLimitBytes - text.size())
+        return 0;
+    try {
+        text.append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return bytes;
+}
+
+// A stream in memory for the server's reply lines, which writeReplyLine logs and keeps.
+class MemoryStream {
+public:
+    MemoryStream()
+        : m_stream(::open_memstream(&m_buffer, &m_size))
+    {
+    }
+    ~MemoryStream()
+    {
+        if (m_stream)
+            std::fclose(m_stream);
+        std::free(m_buffer);
+    }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+    FILE* get() const { return m_stream; }
+
+private:
+    char* m_buffer = nullptr;
+    std::size_t m_size = 0;
+    FILE* m_stream = nullptr;
+};
+
+} // namespace
+
 ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
 {
-    const std::string listPath = param.localPath + "/filelist.txt";
-    const std::string replyPath = param.localPath + "/filelistresult.txt";
-    FilePtr listing(std::fopen(listPath.c_str(), "wb"));
-    FilePtr replies(std::fopen(replyPath.c_str(), "wb"));
-    if (!listing || !replies) {
-        TLOG_ERROR(
-            "FtpClient::getFileLists cannot create the listing files in {}", param.localPath);
-        return {};
+    ns::FileInfos files;
+    listFiles(param, files);
+    return files;
+}
+
+TarsicError FtpClient::listFiles(const ns::FtpParam& param, ns::FileInfos& files)
+{
+    files.fileInfos.clear();
+    std::string listing;
+    MemoryStream replies;
+    if (!replies.get()) {
+        TLOG_ERROR("FtpClient::getFileLists cannot keep the reply lines");
+        return ERR_CURL_OUT_OF_MEMORY;
     }
     CURL* curl = curl_easy_init();
     if (!curl) {
         TLOG_ERROR("FtpClient::getFileLists curl init error");
-        return {};
+        return ERR_CURL_FAILED_INIT;
     }
     const std::string url = ftpUrl(param, false, "/" + param.remotePath + "/");
     const std::string login = "admin:" + getFtpPassword(param.sn);
@@ -537,8 +584,8 @@ ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERPWD, login.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpClient::writeFunc);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, listing.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendListing);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &writeReplyLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, replies.get());
     applyBounds(curl, commandWaitMs());
@@ -549,12 +596,20 @@ ns::FileInfos FtpClient::getFileLists(const ns::FtpParam& param)
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode res = curl_easy_perform(curl);
-    if (res != CURLE_OK)
-        std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
     curl_easy_cleanup(curl);
-    listing.reset();
-    replies.reset();
-    return m_common.getFTPFileNames(listPath);
+    if (res != CURLE_OK) {
+        TLOG_ERROR("FtpClient::getFileLists failed, url = {}, code = {}, {}", url,
+            static_cast<int>(res), curl_easy_strerror(res));
+        return curlResultCode(res);
+    }
+    try {
+        files = m_common.readFTPListing(listing);
+    } catch (const std::bad_alloc&) {
+        files.fileInfos.clear();
+        TLOG_ERROR("FtpClient::getFileLists cannot hold the listing of {}", url);
+        return ERR_CURL_OUT_OF_MEMORY;
+    }
+    return ERR_SUCCESS;
 }
 
 std::size_t FtpClient::writeFunc(char* data, std::size_t size, std::size_t count, void* file)

@@ -56,6 +56,8 @@ public:
     // keep to the same bounds (the removal of a half file).
     static std::chrono::milliseconds connectBound();
     static std::chrono::milliseconds stallBound();
+    // The most a listing may hold (it is kept in memory): about half a million files.
+    static constexpr std::size_t listingLimitBytes = 64 * 1024 * 1024;
 
     FtpClient();
     ~FtpClient() override;
@@ -70,6 +72,7 @@ public:
     ns::Progress getUploadProgress() override;
     ns::Progress getDownloadProgress() override;
     ns::FileInfos getFileLists(const ns::FtpParam& param) override;
+    TarsicError listFiles(const ns::FtpParam& param, ns::FileInfos& files) override;
     int connect(const ns::FtpParam& param) override;
     void closeFtp() override;
     bool lastPutBeganWriting() override;

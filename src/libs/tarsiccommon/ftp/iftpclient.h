@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errortext/errortext.h"
 #include "records/ftp/ftprecords.h"
 #include "tarsiccommon_global.h"
 
@@ -32,8 +33,14 @@ public:
     virtual void terminatePut() = 0;
     virtual ns::Progress getUploadProgress() = 0;
     virtual ns::Progress getDownloadProgress() = 0;
-    // The plain files of the remote folder param.remotePath with their sizes.
+    // The plain files of the remote folder param.remotePath with their sizes; an empty list
+    // when the listing fails. The listing is kept in memory: param.localPath is not used.
     virtual ns::FileInfos getFileLists(const ns::FtpParam& param) = 0;
+    // The same, with the listing's outcome: 0; ERR_CURL_WRITE_ERROR when the listing could not
+    // be kept (larger than the client's bound) or ERR_CURL_OUT_OF_MEMORY; otherwise the
+    // curlResultCode of a listing that the server refused (a folder that is not there) or
+    // that broke off. files is empty unless the answer is 0.
+    virtual TarsicError listFiles(const ns::FtpParam& param, ns::FileInfos& files) = 0;
     // Logs in to the terminal param names (address, port, user, serial number). 0 when
     // connected (or already connected to that terminal; a log-in to another one is replaced),
     // -1 when no transfer handle could be made, otherwise libcurl's code of the failed log-in

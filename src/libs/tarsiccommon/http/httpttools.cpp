@@ -7,6 +7,7 @@
 #include "logmask/logmask.h"
 #include "ownthreads/ownthreads.h"
 #include "settings/settings.h"
+#include "sidefile/sidefile.h"
 #include "spdlogger/spdlogger.h"
 #include "utf8text/utf8text.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -145,6 +147,32 @@ std::int64_t totalOfContentRange(const std::string& value)
         digits = true;
     }
     return digits ? total : -1;
+}
+
+// Copies the plain file at path (when there is one) into the stream and sets its size: the
+// start of a download that continues it. False when it could not be read or written whole.
+bool copyExisting(const std::string& path, FILE* into, std::int64_t& size)
+{
+    size = 0;
+    FILE* from = std::fopen(path.c_str(), "rb");
+    if (!from)
+        return errno == ENOENT;
+    std::vector<char> buffer(receiveBufferSize);
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), from);
+        if (n > 0 && std::fwrite(buffer.data(), 1, n, into) != n) {
+            ok = false;
+            break;
+        }
+        size += static_cast<std::int64_t>(n);
+        if (n < buffer.size()) {
+            ok = !std::ferror(from);
+            break;
+        }
+    }
+    std::fclose(from);
+    return ok;
 }
 
 // Context of the progress callback of one transfer.
@@ -549,15 +577,27 @@ TarsicError httptTools::download(
         TLOG_INFO("httptTools::HttpGet not started, its run was stopped");
         return curlResultCode(CURLE_ABORTED_BY_CALLBACK);
     }
-    const std::int64_t offset = FileHelper::getFileSize(localPath);
-    context.resumeOffset = offset;
-    TLOG_INFO("httptTools::HttpGet local file length = {}", offset);
-    const bool existed = FileHelper::fileExist(localPath);
-    FILE* file = std::fopen(localPath.c_str(), "ab+");
-    if (!file) {
+    // The bytes of this run go to a side file of its own, which takes the name only once the
+    // whole file is there: no partial file stands under the name, and two downloads to one name
+    // never write into one file. A file already under the name is continued: its bytes are the
+    // side file's start, and the request asks for the rest.
+    if (FileHelper::dirExist(localPath)) {
         TLOG_ERROR("out file open failed, file path = {}", localPath);
         return ERR_LOCAL_FILE_OPEN_FAILED;
     }
+    SideFile side(localPath);
+    if (!side.create() || !side.stream()) {
+        TLOG_ERROR("out file open failed, file path = {}", localPath);
+        return ERR_LOCAL_FILE_OPEN_FAILED;
+    }
+    FILE* file = side.stream();
+    std::int64_t offset = 0;
+    if (!copyExisting(localPath, file, offset)) {
+        TLOG_ERROR("httptTools::HttpGet cannot continue {}", localPath);
+        return curlResultCode(CURLE_WRITE_ERROR);
+    }
+    context.resumeOffset = offset;
+    TLOG_INFO("httptTools::HttpGet local file length = {}", offset);
     CURL* h = easy.handle;
     HttpTransfer::common(h, url, nullptr);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -576,6 +616,7 @@ TarsicError httptTools::download(
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &contentRange);
     CURLcode res = HttpTransfer::perform(h, url);
     bool restart = res == CURLE_RANGE_ERROR && offset > 0; // the server ignored the Range request
+    bool complete = false; // the file under the name is the server's whole file already
     if (res == CURLE_HTTP_RETURNED_ERROR && offset > 0) {
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -583,18 +624,20 @@ TarsicError httptTools::download(
             // Nothing left to fetch: the file is complete when its size is the server's total;
             // a local file of another size is not the server's file and is fetched again.
             const std::int64_t total = totalOfContentRange(contentRange);
-            if (total < 0 || total == offset)
+            if (total < 0 || total == offset) {
                 res = CURLE_OK;
-            else
+                complete = true;
+            } else {
                 restart = true;
+            }
         }
     }
     if (restart) {
-        // Nothing was appended; the partial file cannot be continued and is fetched again.
+        // Nothing was appended; the file cannot be continued and is fetched again.
         TLOG_WARN("httptTools::HttpGet cannot resume, downloading again, url = {}",
             LogMask::withoutQueries(url));
-        std::fflush(file);
-        if (ftruncate(fileno(file), 0) == 0) {
+        if (std::fflush(file) == 0 && ftruncate(fileno(file), 0) == 0
+            && std::fseek(file, 0, SEEK_SET) == 0) {
             {
                 std::lock_guard<std::mutex> lock(g_progressMutex);
                 context.resumeOffset = 0;
@@ -606,13 +649,16 @@ TarsicError httptTools::download(
         }
     }
     TLOG_INFO("curl_easy_perform end : {}", static_cast<int>(res));
-    if (std::fclose(file) != 0 && res == CURLE_OK)
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    if (complete)
+        return ERR_SUCCESS; // the side file goes, the file under the name stays as it is
+    if (!side.close() && res == CURLE_OK)
         res = CURLE_WRITE_ERROR;
-    if (res != CURLE_OK) {
-        // A file this call created and that received nothing is not left behind.
-        if (!existed && FileHelper::getFileSize(localPath) == 0)
-            std::remove(localPath.c_str());
-        return curlResultCode(res);
+    if (res != CURLE_OK)
+        return curlResultCode(res); // the side file goes, the name keeps what it held
+    if (!side.commit()) {
+        TLOG_ERROR("httptTools::HttpGet cannot put the file in place, path = {}", localPath);
+        return ERR_LOCAL_FILE_OPEN_FAILED;
     }
     return ERR_SUCCESS;
 }

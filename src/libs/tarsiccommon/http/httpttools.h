@@ -65,6 +65,8 @@ public:
     bool HttpGet(const std::string& url, const std::list<std::string>& headers,
         const std::string& unused, std::string& reply);
     // Download into a local file, resuming at the size the file already has (Range request).
+    // The bytes go to a side file of this download (SideFile), which takes the name by one
+    // rename once whole; a failed or stopped download leaves the name as it was.
     // 0 on success; ERR_DIR_NOT_EXIST the parent folder cannot be made; ERR_LOCAL_FILE_OPEN_FAILED
     // the file cannot be opened; ERR_HTTP_HANDLE_FAILED no transfer handle;
     // curlResultCode(libcurl's code) otherwise (ERR_CURL_ABORTED_BY_CALLBACK stopped,

@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -193,10 +194,18 @@ QString TarsicCommon::getCurrentTime2MilliSecond()
 
 ns::FileInfos TarsicCommon::getFTPFileNames(const std::string& listingPath)
 {
-    ns::FileInfos result;
     std::ifstream in(listingPath, std::ios::binary);
     if (!in)
-        return result;
+        return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return readFTPListing(text.str());
+}
+
+ns::FileInfos TarsicCommon::readFTPListing(const std::string& listing)
+{
+    ns::FileInfos result;
+    std::istringstream in(listing);
     std::string line;
     while (std::getline(in, line)) {
         // Listings arrive with CR LF line ends; the name must not keep the CR.

@@ -34,6 +34,9 @@ public:
     QString getCurrentTime2MilliSecond();
     // The plain files of a saved Unix long listing, in file order; empty when unreadable.
     ns::FileInfos getFTPFileNames(const std::string& listingPath);
+    // The plain files of a Unix long listing held in memory, read as getFTPFileNames reads a
+    // saved one.
+    ns::FileInfos readFTPListing(const std::string& listing);
     // MD5 of the file's content (32 lower-case hex digits), from the store when the path is
     // recorded there; "" for an empty path or a file that cannot be read.
     std::string getFileMD5(const std::string& path);

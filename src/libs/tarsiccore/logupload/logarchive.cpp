@@ -26,6 +26,7 @@ QString q(const std::string& text)
 
 LogArchive::LogArchive(std::string archive)
     : m_archive(std::move(archive))
+    , m_side(m_archive)
 {
 }
 
@@ -40,20 +41,26 @@ void LogArchive::discard()
         m_zip->close();
         m_zip.reset();
     }
-    QFile::remove(q(sidePath(m_archive)));
+    m_side.discard();
 }
 
 bool LogArchive::open(std::string& error)
 {
-    const QString side = q(sidePath(m_archive));
-    if (QFileInfo(side).isDir() || QFileInfo(q(m_archive)).isDir()) {
+    if (QFileInfo(q(m_archive)).isDir()) {
         error = "a folder stands where the archive belongs: " + m_archive;
         TLOG_ERROR("LogArchive::open {}", error);
         m_failed = true;
         return false;
     }
-    QFile::remove(side);
-    m_zip = std::make_unique<QuaZip>(side);
+    // The side file is made (and its name held) here; QuaZip writes it by name.
+    if (!m_side.create() || !m_side.close()) {
+        error = "the archive cannot be created: " + m_archive;
+        TLOG_ERROR("LogArchive::open {}", error);
+        m_side.discard();
+        m_failed = true;
+        return false;
+    }
+    m_zip = std::make_unique<QuaZip>(q(m_side.path()));
     if (!m_zip->open(QuaZip::mdCreate)) {
         error = "the archive cannot be created: " + m_archive;
         TLOG_ERROR("LogArchive::open {}", error);
@@ -104,8 +111,6 @@ TarsicError LogArchive::finish(
     const std::function<bool()>& keep, std::int64_t& size, std::string& error)
 {
     size = 0;
-    const QString side = q(sidePath(m_archive));
-    const QString finalName = q(m_archive);
     if (!m_zip || m_failed) {
         if (error.empty())
             error = "the archive could not be written: " + m_archive;
@@ -126,14 +131,9 @@ TarsicError LogArchive::finish(
         TLOG_INFO("LogArchive::finish stopped, nothing kept of {}", m_archive);
         return ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED;
     }
-    // QFile::rename does not replace: an older archive goes only now that the new one is whole.
-    if (QFileInfo::exists(finalName) && !QFile::remove(finalName)) {
-        error = "the old archive cannot be replaced: " + m_archive;
-        TLOG_ERROR("LogArchive::finish {}", error);
-        discard();
-        return ERR_COMPRESS_LOG_FAILED;
-    }
-    if (!QFile::rename(side, finalName)) {
+    // Renamed over an older archive: until this step the older one stays whole, after it the
+    // new one stands there.
+    if (!m_side.commit()) {
         error = "the archive cannot be put in place: " + m_archive;
         TLOG_ERROR("LogArchive::finish {}", error);
         discard();
@@ -156,6 +156,8 @@ TarsicError LogArchive::pack(const std::string& folder, const std::string& archi
     std::vector<std::pair<std::string, std::string>> files;
     while (it.hasNext()) {
         const QString path = it.next();
+        if (SideFile::isSideName(it.fileName().toStdString()))
+            continue; // a file being written, or left by a run that was killed
         files.emplace_back(path.toStdString(), root.relativeFilePath(path).toStdString());
     }
     for (const auto& file : files)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errortext/errortext.h"
+#include "sidefile/sidefile.h"
 #include "tarsiccore_global.h"
 
 #include <cstdint>
@@ -11,10 +12,11 @@
 class QuaZip;
 
 // One zip archive of log files, written entry by entry (so that packing can follow a download
-// file by file) under a side name (archive + ".part"), and renamed to its final name only when
-// it is complete and the caller still wants it: a failed or stopped packing never leaves a
-// partial archive under the final name, and an older archive of that name is replaced only by
-// a complete one. An archive that is not finished is removed when the object goes.
+// file by file) into a side file of its own (SideFile), and renamed over its final name only
+// when it is complete and the caller still wants it: a failed or stopped packing never leaves a
+// partial archive under the final name, and an older archive of that name stays until a
+// complete one replaces it in one step. An archive that is not finished is removed when the
+// object goes.
 class TARSIC_EXPORT LogArchive {
 public:
     explicit LogArchive(std::string archive);
@@ -34,12 +36,11 @@ public:
     static TarsicError pack(const std::string& folder, const std::string& archive,
         const std::function<bool()>& keep, std::int64_t& size, std::string& error);
 
-    static std::string sidePath(const std::string& archive) { return archive + ".part"; }
-
 private:
     void discard();
 
     std::string m_archive;
+    SideFile m_side;
     std::unique_ptr<QuaZip> m_zip;
     bool m_failed = false;
 };

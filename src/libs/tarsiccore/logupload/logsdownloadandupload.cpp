@@ -47,8 +47,6 @@ enum FtpProgressStatus : std::int32_t {
 
 constexpr const char* downloadType = "downLoadTerminalLog";
 constexpr const char* uploadType = "upLoadTeminalLog";
-constexpr const char* listingFile = "filelist.txt";
-constexpr const char* listingReplyFile = "filelistresult.txt";
 
 std::string progressText(std::int64_t current, std::int64_t total, FtpProgressStatus status)
 {
@@ -371,17 +369,21 @@ void LogsDownloadAndUpload::startDownload(
         return;
     }
 
-    // The listings are written into the run's own folder and removed before the copy.
     for (const LogFolder& logFolder : logFolders()) {
-        const ns::FileInfos listing
-            = run->ftp->getFileLists(run->param(run->folder, logFolder.remote));
+        // A folder the terminal does not list holds no logs; a listing that could not be kept
+        // would end the run as downloaded without its files.
+        ns::FileInfos listing;
+        const TarsicError listed
+            = run->ftp->listFiles(run->param(run->folder, logFolder.remote), listing);
+        if (listed == ERR_CURL_WRITE_ERROR || listed == ERR_CURL_OUT_OF_MEMORY) {
+            refuse(listed, std::string("the listing could not be kept: ") + logFolder.remote);
+            return;
+        }
         const std::string localPath = run->folder + "/" + logFolder.local;
         for (const ns::FileInfo& file : listing.fileInfos) {
             if (!isPlainName(file.name)) {
                 TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog refused name {} in {}",
                     LogText::network(file.name), logFolder.remote);
-                FileHelper::deleteFile(run->folder + "/" + listingFile);
-                FileHelper::deleteFile(run->folder + "/" + listingReplyFile);
                 refuse(ERR_UNSAFE_FILE_NAME,
                     std::string("unsafe file name in ") + logFolder.remote + ": " + file.name);
                 return;
@@ -400,8 +402,6 @@ void LogsDownloadAndUpload::startDownload(
             FileHelper::mkPath(localPath);
     }
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog all logs size{}", run->total);
-    FileHelper::deleteFile(run->folder + "/" + listingFile);
-    FileHelper::deleteFile(run->folder + "/" + listingReplyFile);
 
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles start");
     run->report(0, progressText(0, 0, DownloadStarted), false);

@@ -62,8 +62,9 @@ unsigned short TerminalFiles::targetIn(
     if (path.back() != '/')
         path += '/';
     path += name;
-    // A link placed under the target's name (or the side file's) would send the data elsewhere.
-    if (isLink(path) || isLink(path + ".part")) {
+    // A link placed under the target's name would send the data elsewhere (the side file is
+    // made exclusively, so no link stands under its name).
+    if (isLink(path)) {
         why = "target is a symbolic link: " + name;
         return ERR_UNSAFE_FILE_NAME;
     }

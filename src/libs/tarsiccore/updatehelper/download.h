@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sidefile/sidefile.h"
 #include "updatehelper/updatehelper.h"
 #include "updatehelper/uploadsession.h"
 
@@ -10,13 +11,14 @@
 #include <mutex>
 #include <string>
 
-// One download of an online package into its temporary file and, once its digest matches, to
-// its address.
+// One download of an online package into a side file of its own and, once its digest matches,
+// to its address.
 struct UpdateHelper::Download {
     std::string url;
     std::string address;
     std::string md5;
-    std::string temporaryPath;
+    // Made by the download thread beside the address; no other download writes into it.
+    std::unique_ptr<SideFile> temporary;
     ResultCallback callback;
     // The download's own HTTP helper: a stop and the progress reach this download only.
     std::shared_ptr<IHttpHelper> http;

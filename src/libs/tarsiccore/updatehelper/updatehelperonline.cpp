@@ -150,10 +150,6 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
                 answerCode(answerTo, ERR_NETWORK_CONNECT_FAILED);
                 return;
             }
-            std::string temporary
-                = FileHelper::getNewPathRenameSuffix(request.address, ".tupak", ".temp");
-            if (temporary == request.address)
-                temporary += ".temp"; // a partial file never stands under the final name
             if (m_contents.digest(request.address) == request.md5) {
                 answer(answerTo, 0, "Success");
                 return;
@@ -162,7 +158,6 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->url = request.url;
             download->address = request.address;
             download->md5 = request.md5;
-            download->temporaryPath = temporary;
             download->callback = std::move(answerTo);
             download->http = m_httpHelper.newRun();
             download->line = m_threads.line();
@@ -208,8 +203,16 @@ void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
             return ModuleLine::After();
         });
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
-        d.http->httpDownloadFile(
-            d.url, d.temporaryPath, [&code](unsigned short c, const char*) { code = c; });
+        // The package is fetched into a file of this download alone (a partial file never
+        // stands under the address, and two downloads to one address never share one).
+        d.temporary = std::make_unique<SideFile>(d.address);
+        if (!FileHelper::mkPath(FileHelper::getFileParentPath(d.address)))
+            code = ERR_DIR_NOT_EXIST;
+        else if (!d.temporary->create() || !d.temporary->close())
+            code = ERR_LOCAL_FILE_OPEN_FAILED;
+        else
+            d.http->httpDownloadFile(
+                d.url, d.temporary->path(), [&code](unsigned short c, const char*) { code = c; });
         downloadEnded(d, code);
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(e.what()));
@@ -240,6 +243,8 @@ void UpdateHelper::runDownloadProgress(const std::shared_ptr<Download>& download
 void UpdateHelper::downloadEnded(Download& d, unsigned short code)
 {
     d.endProgress();
+    if (code != 0)
+        d.temporary->discard(); // nothing of a failed download stays
     if (code == ERR_CURL_ABORTED_BY_CALLBACK) {
         TLOG_INFO("downloadUpgradeFile download file stop");
         answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_STOPPED);
@@ -250,20 +255,17 @@ void UpdateHelper::downloadEnded(Download& d, unsigned short code)
         TLOG_ERROR("downloadUpgradeFile download file failed, code = {}", code);
         answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_FAILED);
     } else {
-        const std::string md5 = FileHelper::getFileMD5Code(d.temporaryPath);
+        const std::string md5 = FileHelper::getFileMD5Code(d.temporary->path());
         if (md5 != d.md5) {
             TLOG_ERROR("downloadUpgradeFile file verify failed, original md5 = {}, cur md5 = {}",
                 d.md5, md5);
-            // A wrong file would only be appended to by the next attempt.
-            std::remove(d.temporaryPath.c_str());
+            d.temporary->discard();
             answer(d.callback, ERR_UPDATE_FILE_MD5_MISMATCH, "");
         } else {
-            // The verified file replaces one that stood at the address before.
-            if (FileHelper::fileExist(d.address))
-                std::remove(d.address.c_str());
-            if (std::rename(d.temporaryPath.c_str(), d.address.c_str()) != 0) {
-                TLOG_ERROR(
-                    "downloadUpgradeFile cannot rename {} to {}", d.temporaryPath, d.address);
+            // The verified file replaces one that stood at the address before, in one step.
+            const std::string temporary = d.temporary->path();
+            if (!d.temporary->commit()) {
+                TLOG_ERROR("downloadUpgradeFile cannot rename {} to {}", temporary, d.address);
                 answerCode(d.callback, ERR_PACKAGE_DOWNLOAD_FAILED);
             } else {
                 answer(d.callback, ERR_ONLINE_PACKAGE_DOWNLOADING,

@@ -1,6 +1,7 @@
 #include "filehelper/filehelper.h"
 #include "spdlogger/spdlogger.h"
 
+#include "fulldisk.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -269,9 +270,11 @@ TEST_F(FileHelperTest, ExtractionNeverWritesOutsideTheTarget)
             {"inner", "good/ok.txt", true},
             {"good/../fine.txt", "fine"},
         });
-    std::string first, error;
-    ASSERT_TRUE(FileHelper::unzipFile(path("evil.zip"), path("t"), first, error));
-    EXPECT_EQ(first, path("t/good/ok.txt"));
+    std::string first = "keep", error;
+    // The entries that stay inside come out; the archive as a whole did not.
+    EXPECT_FALSE(FileHelper::unzipFile(path("evil.zip"), path("t"), first, error));
+    EXPECT_EQ(error, "refused entry ../x: outside the target folder");
+    EXPECT_EQ(first, "keep");
     EXPECT_EQ(readAll(path("t/good/ok.txt")), "ok");
     EXPECT_EQ(readAll(path("t/fine.txt")), "fine");
     EXPECT_FALSE(fs::exists(path("x")));
@@ -299,8 +302,9 @@ TEST_F(FileHelperTest, LinkAlreadyInTheTargetCannotCarryWritesOut)
     fs::create_directory_symlink(outside, path("t/link"));
     writeArchive(path("a.zip"), {{"link/evil.txt", "x"}, {"link", "overwrite"}, {"ok", "ok"}});
     std::string first, error;
-    ASSERT_TRUE(FileHelper::unzipFile(path("a.zip"), path("t"), first, error));
-    EXPECT_EQ(first, path("t/ok"));
+    EXPECT_FALSE(FileHelper::unzipFile(path("a.zip"), path("t"), first, error));
+    EXPECT_EQ(error, "refused entry link/evil.txt: leads through a link out of the target folder");
+    EXPECT_EQ(readAll(path("t/ok")), "ok");
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_TRUE(fs::is_symlink(path("t/link")));
 }
@@ -327,26 +331,45 @@ std::vector<std::string> linksLeadingOut(const std::string& root)
 } // namespace
 
 // Links whose targets are checked against where their folder really is: a chain of two links,
-// and a link that a later link turns outwards.
+// and a link that a later link turns outwards; folders and files behind such links are refused
+// as the links are. Nothing is made outside the target, and an archive with a refused entry
+// is not reported as extracted.
 TEST_F(FileHelperTest, ChainedLinksLeaveNothingThatLeadsOut)
 {
     struct Case {
         const char* name;
         std::vector<Entry> entries;
         std::vector<std::string> keptLinks; // below the target folder
+        bool extracted;
+        std::string error;
     };
     const std::vector<Case> cases {
         {"second link through the first",
             {{"d/", ""}, {"a/b/c/s", "../../../d", true}, {"a/b/c/s/t", "../../outside", true}},
-            {"a/b/c/s"}},
+            {"a/b/c/s"}, false,
+            "refused entry a/b/c/s/t: is a link leading out of the target folder"},
         {"second link through the first, deeper",
             {{"d/e/", ""}, {"a/b/c/s", "../../../d/e", true},
                 {"a/b/c/s/t", "../../../outside", true}, {"a/b/c/s/u", "../../../outside/x", true}},
-            {"a/b/c/s"}},
+            {"a/b/c/s"}, false,
+            "refused entry a/b/c/s/t: is a link leading out of the target folder"},
         {"an earlier link turned outwards by a later one",
-            {{"c/", ""}, {"a/b/x", "y/../..", true}, {"a/b/y", "../../c", true}}, {"a/b/y"}},
-        {"a chain that stays inside", {{"m/", ""}, {"k/l", "../m", true}, {"k/l/n", "../k", true}},
-            {"k/l", "m/n"}},
+            {{"c/", ""}, {"a/b/x", "y/../..", true}, {"a/b/y", "../../c", true}}, {"a/b/y"}, false,
+            "removed link ROOT/a/b/x: it leads out of the target folder"},
+        // a/b/x leads, through a/b/y, to the target's parent folder.
+        {"folders behind a chain of two links",
+            {{"c/", ""}, {"a/b/x", "y/../..", true}, {"a/b/y", "../../c", true},
+                {"a/b/x/made/", ""}, {"a/b/x/deep/er/", ""}, {"a/b/x/f.txt", "f"}},
+            {"a/b/y"}, false,
+            "refused entry a/b/x/made/: is a folder behind a link out of the target folder"},
+        {"a folder behind a link that leads out directly",
+            {{"a/o", "../..", true}, {"a/o/made/", ""}}, {}, false,
+            "refused entry a/o: is a link leading out of the target folder"},
+        {"a folder where a file stands", {{"f", "x"}, {"f/sub/", ""}}, {}, false,
+            "refused entry f/sub/: is a folder that cannot be made"},
+        {"a chain that stays inside",
+            {{"m/", ""}, {"k/l", "../m", true}, {"k/l/n", "../k", true}, {"k/l/sub/", ""}},
+            {"k/l", "m/n"}, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +379,12 @@ TEST_F(FileHelperTest, ChainedLinksLeaveNothingThatLeadsOut)
         const std::string root = dir.file("t");
         writeArchive(dir.file("links.zip"), c.entries);
         std::string first, error;
-        FileHelper::unzipFile(dir.file("links.zip"), root, first, error);
+        EXPECT_EQ(FileHelper::unzipFile(dir.file("links.zip"), root, first, error), c.extracted);
+        std::string expectedError = c.error;
+        const auto at = expectedError.find("ROOT");
+        if (at != std::string::npos)
+            expectedError.replace(at, 4, root);
+        EXPECT_EQ(error, expectedError);
         EXPECT_EQ(linksLeadingOut(root), std::vector<std::string> {});
         std::vector<std::string> kept;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -365,7 +393,90 @@ TEST_F(FileHelperTest, ChainedLinksLeaveNothingThatLeadsOut)
         }
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept, c.keptLinks);
+        // Beside the target: only what the test made.
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            beside.push_back(entry.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string> {"links.zip", "outside", "t"}));
         EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
         EXPECT_TRUE(fs::is_empty(outside + "/x"));
+        if (c.extracted) {
+            EXPECT_TRUE(fs::is_directory(root + "/m/sub"));
+        }
+    }
+}
+
+namespace {
+
+// The names below folder that are side files of an extraction.
+std::vector<std::string> sideFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+} // namespace
+
+// On a disk that fills up, the entries that did not fit make the extraction fail; a name holds
+// a whole entry or what it held before, and no side file is left behind.
+TEST_F(FileHelperTest, ExtractionOnAFullDiskFails)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        bool fillFirst;
+        std::string failingEntry;
+    };
+    const std::string big(256 * 1024, 'b');
+    const std::string part(20 * 1024, 'p');
+    const std::vector<Case> cases {
+        {"an entry larger than the disk", {{"small.txt", "ok"}, {"big.bin", big}}, false,
+            "big.bin"},
+        {"a disk already full", {{"d/", ""}, {"d/a.txt", "a"}}, true, "d/a.txt"},
+        {"later entries past the room",
+            {{"p1", part}, {"p2", part}, {"p3", part}, {"p4", part}, {"p5", part}}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeArchive(path("full.zip"), c.entries);
+        const auto run = testsupport::runOnFullDisk(64 * 1024, [&](testsupport::FullDisk& disk) {
+            const std::string root = disk.file("t");
+            fs::create_directories(root);
+            // What an earlier extraction left stays as it was.
+            writeText(root + "/big.bin", "old");
+            if (c.fillFirst) {
+                ASSERT_TRUE(disk.fill());
+            }
+            std::string first = "keep", error;
+            EXPECT_FALSE(FileHelper::unzipFile(path("full.zip"), root, first, error));
+            EXPECT_EQ(first, "keep");
+            const std::string failing = c.failingEntry.empty() ? "p" : c.failingEntry;
+            EXPECT_EQ(error.rfind("refused entry " + failing, 0), 0u) << error;
+            EXPECT_NE(error.find(": cannot be written (writing: No space left on device)"),
+                std::string::npos)
+                << error;
+            std::size_t whole = 0;
+            for (const Entry& e : c.entries) {
+                if (e.name.back() == '/' || !fs::exists(root + "/" + e.name))
+                    continue;
+                const std::string text = readAll(root + "/" + e.name);
+                if (text == e.content)
+                    ++whole;
+                else
+                    EXPECT_EQ(text, e.name == "big.bin" ? "old" : e.content) << e.name;
+            }
+            EXPECT_LT(whole, c.entries.size());
+            EXPECT_EQ(readAll(root + "/big.bin"), "old");
+            EXPECT_EQ(sideFiles(root), std::vector<std::string> {});
+        });
+        if (run.skipped)
+            GTEST_SKIP() << run.reason;
+        EXPECT_TRUE(run.result);
     }
 }

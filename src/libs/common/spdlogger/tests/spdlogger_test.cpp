@@ -177,27 +177,65 @@ TEST_F(RotationTest, RenameThatFailsOnceIsRetried)
     EXPECT_EQ(m_rotated, std::vector<std::string> {name(1)});
 }
 
-TEST_F(RotationTest, RenameThatKeepsFailingTruncatesAndGoesOn)
+// A rotation whose rename fails, also for root (a folder with content stands at the next name):
+// the live log keeps every line, the message that found the failure included, and is appended
+// to; the next rotation, one limit's worth later, tries again and moves all of it up.
+TEST_F(RotationTest, FailedRotationKeepsTheLiveLog)
 {
-    writeText(name(0), "zero\n");
-    fs::create_directories(name(1));
-    writeText(name(1) + "/blocker", "b");
-    auto sink = makeSink(8, 1);
-    try {
-        write(*sink, "new");
-        FAIL() << "the failed rename is not reported";
-    } catch (const spdlog::spdlog_ex& e) {
-        EXPECT_EQ(
-            std::string(e.what()).rfind(
-                "rotating_file_sink: failed renaming " + name(0) + " to " + name(1) + ": ", 0),
-            0u)
-            << e.what();
+    struct Case {
+        const char* name;
+        std::uint64_t maxFiles;
+        int blocked; // the index whose name a folder holds
+    };
+    const Case cases[] = {
+        {"the live file cannot move up", 1, 1},
+        {"an older file cannot move up", 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i <= 3; ++i)
+            fs::remove_all(name(i));
+        m_rotated.clear();
+        writeText(name(0), "earlier\n");
+        if (c.blocked > 1)
+            writeText(name(c.blocked - 1), "older\n");
+        fs::create_directories(name(c.blocked));
+        writeText(name(c.blocked) + "/blocker", "b");
+
+        auto sink = makeSink(16, c.maxFiles);
+        write(*sink, "line1"); // 8 + 6 bytes: no rotation yet
+        try {
+            write(*sink, "line2");
+            FAIL() << "the failed rename is not reported";
+        } catch (const spdlog::spdlog_ex& e) {
+            const std::string from = name(c.blocked - 1);
+            const std::string to = name(c.blocked);
+            EXPECT_EQ(std::string(e.what()).rfind(
+                          "rotating_file_sink: failed renaming " + from + " to " + to + ": ", 0),
+                0u)
+                << e.what();
+        }
+        // Appended to, without another try before the live file has grown by the limit (from
+        // its 14 bytes at the failed try).
+        write(*sink, "line3");
+        sink->flush();
+        const std::string live = "earlier\nline1\nline2\nline3\n";
+        EXPECT_EQ(readAll(name(0)), live);
+        EXPECT_EQ(sink->currentSize(), live.size());
+        EXPECT_TRUE(m_rotated.empty());
+
+        fs::remove_all(name(c.blocked));
+        write(*sink, "line4"); // 26 + 6 > 14 + 16
+        sink->flush();
+        EXPECT_EQ(readAll(name(0)), "line4\n");
+        EXPECT_EQ(readAll(name(1)), live);
+        if (c.blocked > 1) {
+            EXPECT_EQ(readAll(name(c.blocked)), "older\n");
+        }
+        EXPECT_EQ(m_rotated,
+            c.blocked == int(c.maxFiles) ? std::vector<std::string> {name(1)}
+                                         : std::vector<std::string> {});
     }
-    EXPECT_EQ(sink->currentSize(), 0u);
-    EXPECT_TRUE(m_rotated.empty());
-    write(*sink, "more");
-    sink->flush();
-    EXPECT_EQ(readAll(name(0)), "more\n");
 }
 
 // The process-wide logger. Each test starts with the name free in spdlog's registry.

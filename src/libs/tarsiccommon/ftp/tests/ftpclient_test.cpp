@@ -137,8 +137,16 @@ TEST_F(FtpClientTest, PutIntoNewNestedFolderGetBackAndList)
         sizes[f.name] = f.size;
     EXPECT_EQ(sizes["clip.bin"], 3 * 1024 * 1024 + 17);
     EXPECT_EQ(sizes["small.txt"], 2048);
-    EXPECT_TRUE(fs::exists(local() + "/filelist.txt"));
-    EXPECT_TRUE(fs::exists(local() + "/filelistresult.txt"));
+    // The listing is kept in memory: nothing of it is left in the local folder.
+    EXPECT_FALSE(fs::exists(local() + "/filelist.txt"));
+    EXPECT_FALSE(fs::exists(local() + "/filelistresult.txt"));
+    ns::FileInfos same;
+    EXPECT_EQ(client.listFiles(listing, same), 0);
+    EXPECT_EQ(same.fileInfos.size(), 2u);
+    ns::FileInfos none;
+    EXPECT_EQ(
+        client.listFiles(param("media/not-there", local()), none), ERR_CURL_REMOTE_ACCESS_DENIED);
+    EXPECT_TRUE(none.fileInfos.empty());
     client.closeFtp();
 }
 

@@ -5,6 +5,7 @@
 #include "multipartform.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "together.h"
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
@@ -96,24 +97,67 @@ TEST_F(HttpToolsTest, DownloadResumesAPartialFileWhetherOrNotTheServerHonoursRan
     }
 }
 
-TEST_F(HttpToolsTest, ADownloadCutShortKeepsItsPartAndTheNextOneCompletesIt)
+TEST_F(HttpToolsTest, ADownloadCutShortLeavesNothingUnderTheNameAndTheNextOneCompletesIt)
 {
     const std::string source = m_dir.file("source.bin");
     testsupport::writeRandomFile(source, 2 * 1024 * 1024, 12);
     m_server.setScript(script({fileAnswer(source, true, 700000)}));
     const std::string target = m_dir.file("new/part.bin");
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 2020 + CURLE_PARTIAL_FILE);
-    EXPECT_EQ(fs::file_size(target), 700000u) << "the part that arrived stays for the resume";
+    EXPECT_FALSE(fs::exists(target)) << "a partial file stands under the name";
+    EXPECT_TRUE(testsupport::filesIn(m_dir.file("new")).empty()) << "a side file stayed";
     m_server.setScript(script({fileAnswer(source, true)}));
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
     EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
     // A complete file asked for again: the server's 416 leaves it as it is.
+    m_server.clearRequests();
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
     EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+    ASSERT_EQ(m_server.requests().size(), 1u);
+    EXPECT_EQ(m_server.requests()[0].header("Range"), "bytes=2097152-");
     // A local file longer than the server's is no part of it: fetched again from the start.
     std::ofstream(target, std::ios::app | std::ios::binary) << "trailing junk";
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/f", target), 0);
     EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
+    EXPECT_EQ(testsupport::filesIn(m_dir.file("new")), std::vector<std::string> {"part.bin"});
+}
+
+// Two downloads of different files to one local name at once: each writes a file of its own,
+// and the name ends as the whole file of one that answered 0, never a mix of both.
+TEST_F(HttpToolsTest, TwoDownloadsToOneNameNeverMixTheirBytes)
+{
+    const std::size_t size = 16 * 1024 * 1024;
+    const std::string sources[2] = {m_dir.file("one.bin"), m_dir.file("two.bin")};
+    std::string digests[2];
+    for (int i = 0; i < 2; ++i) {
+        testsupport::writeRandomFile(sources[i], size, 40 + i);
+        digests[i] = testsupport::md5OfFile(sources[i]);
+    }
+    json one = fileAnswer(sources[0], true);
+    one["path"] = "/one";
+    json two = fileAnswer(sources[1], true);
+    two["path"] = "/two";
+    m_server.setScript(script({one, two}));
+    fs::create_directories(m_dir.file("to"));
+    const std::string target = m_dir.file("to/shared.bin");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(target);
+        TarsicError codes[2] = {ERR_COMMON, ERR_COMMON};
+        testsupport::runTogether(2, [&](int i) {
+            codes[i] = httptTools::HttpGet(m_server.baseUrl() + (i ? "/two" : "/one"), target);
+        });
+        const std::string got = testsupport::md5OfFile(target);
+        bool ownBytes = false;
+        for (int i = 0; i < 2; ++i)
+            ownBytes = ownBytes || (codes[i] == 0 && got == digests[i]);
+        EXPECT_TRUE(ownBytes) << "codes " << codes[0] << ", " << codes[1];
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(codes[i] == 0 || codes[i] == 2020 + CURLE_RANGE_ERROR
+                || codes[i] == 2020 + CURLE_HTTP_RETURNED_ERROR)
+                << codes[i];
+        EXPECT_EQ(testsupport::filesIn(m_dir.file("to")), std::vector<std::string> {"shared.bin"});
+    }
 }
 
 TEST_F(HttpToolsTest, DownloadFailuresGiveTheirCodeAndLeaveNoFile)
@@ -157,7 +201,7 @@ TEST_F(HttpToolsTest, DownloadFailuresGiveTheirCodeAndLeaveNoFile)
     EXPECT_EQ(testsupport::readWholeFile(part), "first half");
 }
 
-TEST_F(HttpToolsTest, StopAllAbortsADownloadAndTheNextResumesIt)
+TEST_F(HttpToolsTest, StopAllAbortsADownloadAndLeavesNothingUnderTheName)
 {
     const std::string source = m_dir.file("big.bin");
     testsupport::writeRandomFile(source, 64 * 1024 * 1024, 13);
@@ -177,8 +221,7 @@ TEST_F(HttpToolsTest, StopAllAbortsADownloadAndTheNextResumesIt)
     done = true;
     stopper.join();
     EXPECT_EQ(code, 2062);
-    ASSERT_TRUE(fs::exists(target));
-    EXPECT_LT(fs::file_size(target), fs::file_size(source));
+    EXPECT_FALSE(fs::exists(target)) << "a partial file stands under the name";
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/big", target), 0);
     EXPECT_EQ(testsupport::md5OfFile(target), testsupport::md5OfFile(source));
 }

@@ -4,6 +4,8 @@
 // whole new one replaces it.
 #include "logupload/logarchive.h"
 
+#include "sidefile/sidefile.h"
+
 #include "childrun.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -16,6 +18,8 @@
 
 #include <csignal>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,16 @@ protected:
         return files;
     }
 
+    // The side files beside the archive.
+    std::vector<std::string> sideFiles() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : testsupport::filesIn(m_dir.path()))
+            if (SideFile::isSideName(name))
+                found.push_back(m_dir.path() + "/" + name);
+        return found;
+    }
+
     testsupport::TempDir m_dir;
     std::string m_folder;
     std::string m_archive;
@@ -65,7 +79,7 @@ TEST_F(LogArchiveTest, PacksTheFolderWithItsSubfoldersAndReplacesAnOlderArchive)
     EXPECT_EQ(LogArchive::pack(m_folder, m_archive, {}, size, error), ERR_SUCCESS);
     EXPECT_EQ(testsupport::archiveEntries(m_archive), files);
     EXPECT_EQ(size, static_cast<std::int64_t>(testsupport::readWholeFile(m_archive).size()));
-    EXPECT_FALSE(exists(LogArchive::sidePath(m_archive)));
+    EXPECT_EQ(sideFiles(), std::vector<std::string> {});
 }
 
 TEST_F(LogArchiveTest, APackingNoLongerWantedLeavesNothingAndKeepsTheOlderArchive)
@@ -79,7 +93,7 @@ TEST_F(LogArchiveTest, APackingNoLongerWantedLeavesNothingAndKeepsTheOlderArchiv
                   m_folder, m_archive, [] { return false; }, size, error),
         ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED);
     EXPECT_EQ(testsupport::readWholeFile(m_archive), older);
-    EXPECT_FALSE(exists(LogArchive::sidePath(m_archive)));
+    EXPECT_EQ(sideFiles(), std::vector<std::string> {});
 }
 
 TEST_F(LogArchiveTest, AFullDiskGivesAClearCodeAndNoPartialArchive)
@@ -101,21 +115,68 @@ TEST_F(LogArchiveTest, AFullDiskGivesAClearCodeAndNoPartialArchive)
     EXPECT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(testsupport::readWholeFile(m_archive), older);
-    EXPECT_FALSE(exists(LogArchive::sidePath(m_archive)));
+    EXPECT_EQ(sideFiles(), std::vector<std::string> {});
 }
 
 TEST_F(LogArchiveTest, AFolderWhereTheArchiveBelongsIsAClearFailure)
 {
     fill(100);
-    for (const std::string& blocker : {m_archive, LogArchive::sidePath(m_archive)}) {
-        SCOPED_TRACE(blocker);
-        ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
-        std::int64_t size = 0;
+    ASSERT_EQ(::mkdir(m_archive.c_str(), 0755), 0);
+    std::int64_t size = 0;
+    std::string error;
+    EXPECT_EQ(LogArchive::pack(m_folder, m_archive, {}, size, error), ERR_COMPRESS_LOG_FAILED);
+    EXPECT_NE(error.find(m_archive), std::string::npos);
+    EXPECT_EQ(sideFiles(), std::vector<std::string> {});
+    ASSERT_EQ(::rmdir(m_archive.c_str()), 0);
+}
+
+// The new archive is whole but cannot take the name (its side file went from under it, or a
+// folder took the name meanwhile): the older archive stays as it was.
+TEST_F(LogArchiveTest, AReplaceThatCannotBeMadeKeepsTheOlderArchive)
+{
+    testsupport::writeRandomFile(m_archive, 100, 1);
+    const std::string older = testsupport::readWholeFile(m_archive);
+    const auto files = fill(5000);
+    for (const bool folderTakesTheName : {false, true}) {
+        SCOPED_TRACE(folderTakesTheName ? "a folder takes the name" : "the side file goes");
+        LogArchive writer(m_archive);
         std::string error;
-        EXPECT_EQ(LogArchive::pack(m_folder, m_archive, {}, size, error), ERR_COMPRESS_LOG_FAILED);
-        EXPECT_NE(error.find(m_archive), std::string::npos);
-        ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+        ASSERT_TRUE(writer.open(error)) << error;
+        for (const auto& [name, content] : files)
+            ASSERT_TRUE(writer.add(m_folder + "/" + name, name, error)) << error;
+        const std::string archive = m_archive;
+        if (folderTakesTheName) {
+            ASSERT_EQ(::rename(archive.c_str(), (archive + ".held").c_str()), 0);
+            ASSERT_EQ(::mkdir(archive.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir((archive + "/inside").c_str(), 0755), 0);
+        } else {
+            const std::vector<std::string> sides = sideFiles();
+            ASSERT_EQ(sides.size(), 1u);
+            ASSERT_EQ(::unlink(sides[0].c_str()), 0);
+        }
+        std::int64_t size = 0;
+        EXPECT_EQ(writer.finish({}, size, error), ERR_COMPRESS_LOG_FAILED);
+        EXPECT_FALSE(error.empty());
+        if (folderTakesTheName) {
+            EXPECT_TRUE(exists(archive + "/inside"));
+            ASSERT_EQ(::rmdir((archive + "/inside").c_str()), 0);
+            ASSERT_EQ(::rmdir(archive.c_str()), 0);
+            ASSERT_EQ(::rename((archive + ".held").c_str(), archive.c_str()), 0);
+        }
+        EXPECT_EQ(testsupport::readWholeFile(m_archive), older);
+        EXPECT_EQ(sideFiles(), std::vector<std::string> {});
     }
+}
+
+// A side file in the folder (of a download that runs, or of one that was killed) is no log.
+TEST_F(LogArchiveTest, APackingLeavesOutSideFiles)
+{
+    const auto files = fill(1000);
+    testsupport::writeRandomFile(m_folder + "/logs/.b.log.Zq81ab.part", 500, 3);
+    std::int64_t size = 0;
+    std::string error;
+    EXPECT_EQ(LogArchive::pack(m_folder, m_archive, {}, size, error), ERR_SUCCESS);
+    EXPECT_EQ(testsupport::archiveEntries(m_archive), files);
 }
 
 } // namespace

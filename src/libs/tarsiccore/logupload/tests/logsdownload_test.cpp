@@ -13,6 +13,7 @@
 #include "ftptestserver.h"
 #include "http/httphelper.h"
 #include "sdktestenvironment.h"
+#include "sidefile/sidefile.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -379,18 +380,16 @@ TEST_F(LogsDownload, AnArchiveThatCannotBeWrittenEndsWithAClearCode)
 {
     logtest::writeFixture(m_ftpRoot, 1);
     startServer();
-    for (const std::string blocker : {"/blocked.zip", "/blocked.zip.part"}) {
-        SCOPED_TRACE(blocker);
-        ASSERT_TRUE(logtest::makeFolders(m_local + blocker));
-        CallbackRecorder rec;
-        m_module->downloadTerminalLog(request("blocked"), rec.callback());
-        ASSERT_TRUE(logtest::waitForFinal(rec, 20s));
-        EXPECT_EQ(rec.all().back().code, 65391);
-        EXPECT_FALSE(rec.all().back().text.empty());
-        EXPECT_EQ(::rmdir((m_local + blocker).c_str()), 0);
-        EXPECT_FALSE(logtest::exists(m_local + "/blocked.zip"));
-        EXPECT_FALSE(logtest::exists(m_local + "/blocked.zip.part"));
-    }
+    ASSERT_TRUE(logtest::makeFolders(m_local + "/blocked.zip"));
+    CallbackRecorder rec;
+    m_module->downloadTerminalLog(request("blocked"), rec.callback());
+    ASSERT_TRUE(logtest::waitForFinal(rec, 20s));
+    EXPECT_EQ(rec.all().back().code, 65391);
+    EXPECT_FALSE(rec.all().back().text.empty());
+    EXPECT_EQ(::rmdir((m_local + "/blocked.zip").c_str()), 0);
+    EXPECT_FALSE(logtest::exists(m_local + "/blocked.zip"));
+    for (const std::string& name : testsupport::filesIn(m_local))
+        EXPECT_FALSE(SideFile::isSideName(name)) << name;
 }
 
 TEST_F(LogsDownload, RefusalsBeforeAnythingIsFetched)

@@ -21,6 +21,7 @@
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
+#include "sidefile/sidefile.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/encswhat.h"
@@ -268,10 +269,16 @@ TEST_F(FileSteps, AServerThatDisappearsMidTransferLeavesNoPartialFile)
     });
     CallbackRecorder rec;
     m_screens->downLoadScreenshot(screenshotRequest(m_sn, local(), "big.png"), rec.callback());
-    const std::string part = local() + "/big.png.part";
+    auto sideFileGrows = [this] {
+        for (const std::string& name : testsupport::filesIn(local())) {
+            std::error_code error;
+            if (SideFile::isSideName(name) && fs::file_size(local() + "/" + name, error) > 0)
+                return true;
+        }
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!(fs::exists(part) && fs::file_size(part) > 0) && rec.count() == 0
-        && std::chrono::steady_clock::now() < deadline)
+    while (!sideFileGrows() && rec.count() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms); // polls the side file, the thing awaited
     ASSERT_EQ(rec.count(), 0u) << "the transfer ended before the server could go";
     m_server->stop();

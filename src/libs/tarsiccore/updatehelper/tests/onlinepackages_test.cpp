@@ -10,6 +10,7 @@
 #include "http/httphelper.h"
 #include "httptestserver.h"
 #include "sdktestenvironment.h"
+#include "sidefile/sidefile.h"
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/tcphelper.h"
 #include "testfiles.h"
@@ -208,17 +209,19 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
     EXPECT_NE(noMd5.at(0).code, 0);
     EXPECT_TRUE(m_server.requests().empty());
 
-    // A partial file from an earlier attempt that the server will not resume (no Range support):
-    // fetched again from byte 0. An old file at the address is replaced.
+    // The side file of a download that was killed is not taken for anything: the package is
+    // fetched whole into a file of this download. An old file at the address is replaced.
     const std::string good = m_dir.file("good.tupak");
-    std::ofstream(m_dir.file("good.temp")) << "stale bytes of another file";
+    const std::string stale = m_dir.file(".good.tupak.Kx81qa.part");
+    std::ofstream(stale) << "stale bytes of another file";
     std::ofstream(good) << "old version";
     CallbackRecorder fetched = download(url, good, md5);
     ASSERT_TRUE(waitForEnd(fetched, 30s));
     EXPECT_EQ(fetched.all().back().code, 0);
     EXPECT_EQ(fetched.all().back().text, "Success");
     EXPECT_EQ(testsupport::md5OfFile(good), md5);
-    EXPECT_FALSE(fs::exists(m_dir.file("good.temp")));
+    EXPECT_EQ(testsupport::readWholeFile(stale), "stale bytes of another file");
+    fs::remove(stale);
 
     // Already in place: answered at once, nothing fetched.
     m_server.clearRequests();
@@ -227,15 +230,15 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
     EXPECT_EQ(present.at(0).code, 0);
     EXPECT_TRUE(m_server.requests().empty());
 
-    // The verified file cannot take its name (a folder stands there): 65372, and the verified
-    // ".temp" is kept for the next attempt.
+    // The verified file cannot take its name (a folder stands there): 65372, the folder stays
+    // and the download's own file goes.
     const std::string blocked = m_dir.file("blocked.tupak");
     fs::create_directories(blocked + "/inside");
     CallbackRecorder renameFails = download(url, blocked, md5);
     ASSERT_TRUE(waitForEnd(renameFails, 30s));
     EXPECT_EQ(renameFails.all().back().code, ERR_PACKAGE_DOWNLOAD_FAILED);
     EXPECT_EQ(renameFails.all().back().text, "update package download failed");
-    EXPECT_EQ(testsupport::md5OfFile(m_dir.file("blocked.temp")), md5);
+    EXPECT_TRUE(fs::is_directory(blocked + "/inside"));
 
     // An address without ".tupak" never holds the partial file under its own name.
     const std::string plain = m_dir.file("plain.bin");
@@ -244,6 +247,35 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
     EXPECT_EQ(other.all().back().code, 0);
     EXPECT_EQ(testsupport::md5OfFile(plain), md5);
     EXPECT_FALSE(fs::exists(plain + ".temp"));
+    // Of all these downloads no side file stays.
+    for (const std::string& name : testsupport::filesIn(m_dir.path()))
+        EXPECT_FALSE(SideFile::isSideName(name)) << name;
+}
+
+// Two downloads of different packages to one address at once: each fetches into a file of its
+// own and checks its own digest, and the address ends as one of the two packages whole.
+TEST_F(OnlinePackagesTest, TwoDownloadsToOneAddressEachCheckTheirOwnFile)
+{
+    const std::string served[2] = {m_dir.file("one.bin"), m_dir.file("two.bin")};
+    std::string md5[2];
+    for (int i = 0; i < 2; ++i) {
+        testsupport::writeRandomFile(served[i], 8 * 1024 * 1024, 50 + i);
+        md5[i] = testsupport::md5OfFile(served[i]);
+    }
+    m_server.setScript({{"responses",
+        {{{"path", "/one"}, {"status", 200}, {"body_file", served[0]}},
+            {{"path", "/two"}, {"status", 200}, {"body_file", served[1]}}}}});
+    fs::create_directories(m_dir.file("to"));
+    const std::string address = m_dir.file("to/shared.tupak");
+    CallbackRecorder one = download(m_server.baseUrl() + "/one", address, md5[0]);
+    CallbackRecorder two = download(m_server.baseUrl() + "/two", address, md5[1]);
+    ASSERT_TRUE(waitForEnd(one, 60s));
+    ASSERT_TRUE(waitForEnd(two, 60s));
+    EXPECT_EQ(one.all().back().code, 0) << one.all().back().text;
+    EXPECT_EQ(two.all().back().code, 0) << two.all().back().text;
+    const std::string got = testsupport::md5OfFile(address);
+    EXPECT_TRUE(got == md5[0] || got == md5[1]) << "the address holds neither package whole";
+    EXPECT_EQ(testsupport::filesIn(m_dir.file("to")), std::vector<std::string> {"shared.tupak"});
 }
 
 TEST_F(OnlinePackagesTest, StopEndsTheDownloadAndAnswersBoth)

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "zlcommon_global.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// A file that is written aside and takes its final name by one rename, so that no reader ever
+// sees a partial file under the final name and two runs writing to one name never write into
+// one file. The side file is made in the final name's folder (a rename stays on one file
+// system) with a name that no other run, in this or another process, can hold at the same
+// time: ".NAME.XXXXXX.part", created exclusively, by default with mode 0600 (no link under the
+// name is followed). A side file left by a killed process is never opened again: no run looks
+// for a side file by name, and folder walks that hand files on skip such names (isSideName).
+//
+//   SideFile side(target);
+//   if (!side.create()) ...;            // errno and error() say why
+//   side.write(data, n);                // or std::fwrite(data, 1, n, side.stream())
+//   if (!side.commit()) ...;            // a write, the close or the rename failed
+//
+// Unless it was committed, the side file is removed when the object goes.
+class ZLCOMMON_EXPORT SideFile {
+public:
+    explicit SideFile(std::string target);
+    ~SideFile();
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+
+    // Makes the empty side file with the given mode (less the umask). False (errno and error()
+    // set) when the folder cannot hold it.
+    bool create(mode_t mode = 0600);
+    const std::string& target() const { return m_target; }
+    // The side file's path; empty before create.
+    const std::string& path() const { return m_path; }
+    // A stream writing the side file from its start, opened on the first call; nullptr when
+    // create did not succeed. Owned by this object.
+    std::FILE* stream();
+    // Writes all of data to the stream; false (error() set) on any failure.
+    bool write(const char* data, std::size_t size);
+    // Flushes and closes the stream (the side file stays): false when a write or the close
+    // failed, as on a full disk.
+    bool close();
+    // Closes the side file and renames it over the target (a file there is replaced in one
+    // step). False when anything on the way failed; the side file is then removed and the
+    // target is as it was.
+    bool commit();
+    // Removes the side file (closing it first); the target is not touched.
+    void discard();
+    // The first step that failed, with the system's text ("" while nothing failed).
+    const std::string& error() const { return m_error; }
+
+    // Whether a file name (without its folder) is one that create makes.
+    static bool isSideName(const std::string& fileName);
+
+private:
+    // Keeps the first failure's text; leaves errno as the failure set it.
+    bool fail(const char* what, int error);
+
+    std::string m_target;
+    std::string m_path;
+    std::string m_error;
+    int m_fd = -1;
+    std::FILE* m_stream = nullptr;
+};
