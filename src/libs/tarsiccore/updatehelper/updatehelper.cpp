@@ -665,13 +665,18 @@ void UpdateHelper::stopCurrentUpdateTask(const std::string& json, ResultCallback
             }
             // Each update the stop reaches, in whichever phase, answers its part once it has let
             // go of its slot; the host hears (0, "Success") when the last has, or at once when
-            // none runs. The call itself waits for none of them.
+            // none runs. The call itself waits for none of them. The stop lets go of its own part
+            // before it wakes the runs: otherwise a run that ends at once would give its final
+            // answer first, and the stop's answer would follow it from here.
             auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
+            std::vector<std::shared_ptr<UploadSession>> reached;
             for (const auto& session : sessions) {
                 if (session->stops.attach(stop))
-                    session->stop();
+                    reached.push_back(session);
             }
             stop->answer(0, "Success");
+            for (const auto& session : reached)
+                session->stop();
         },
         json, std::move(callback));
 }
