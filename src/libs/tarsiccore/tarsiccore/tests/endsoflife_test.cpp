@@ -40,6 +40,8 @@
 #include "tarsiccore/tarsiccore.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
+#include "tcp/tcphelper.h"
+#include "updatehelper/updatehelper.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -176,8 +178,9 @@ template <class Row> void runCell(const Cell<Row>& c, Form form)
     ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
     Row row;
     ASSERT_NO_FATAL_FAILURE(row.setUp(form));
-    if (c.setup)
+    if (c.setup) {
         ASSERT_NO_FATAL_FAILURE(c.setup(row));
+    }
     ASSERT_NO_FATAL_FAILURE(row.ready());
     std::atomic<bool> ended {false};
     const std::function<void()> end = [&] {
@@ -207,10 +210,12 @@ template <class Row> void runCell(const Cell<Row>& c, Form form)
     const std::vector<RecordedAnswer> all = answers.all();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), Row::isFinal), 1);
     EXPECT_TRUE(Row::isFinal(all.back()));
-    if (c.code >= 0)
+    if (c.code >= 0) {
         EXPECT_EQ(all.back().code, c.code) << all.back().text;
-    if (!c.text.empty())
+    }
+    if (!c.text.empty()) {
         EXPECT_EQ(all.back().text, c.text);
+    }
     if (c.check)
         c.check(row, host);
     setHost(0, nullptr);
@@ -305,8 +310,9 @@ public:
     {
         ASSERT_TRUE(m_t.started);
         ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
-        if (form == Form::ZlInit)
+        if (form == Form::ZlInit) {
             ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
+        }
         m_module = std::make_unique<HeldModule<Module>>(
             std::make_unique<Module>(*m_t.requester, store(), m_t.ftp));
     }
@@ -474,8 +480,9 @@ public:
         ASSERT_TRUE(m_server->start());
         logtest::storeTerminal(m_sn, m_server->port());
         TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
-        if (m_blockArchive)
+        if (m_blockArchive) {
             ASSERT_TRUE(logtest::makeFolders(archive()));
+        }
     }
     void release() { m_module->release(); }
     std::string archive() const { return m_local + "/" + m_name + ".zip"; }
@@ -780,6 +787,86 @@ private:
     std::string m_second;
 };
 
+// ---- online download: a package over HTTP ----
+
+class OnlineDownloadRow : public HttpRow {
+public:
+    static constexpr const char* kName = "OnlineDownload";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(HttpRow::setUp(form));
+        m_served = m_dir.file("served.bin");
+        testsupport::writeRandomFile(m_served, 256 * 1024, 5);
+        m_md5 = testsupport::md5OfFile(m_served);
+        m_tcp = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>());
+        m_module = std::make_unique<HeldModule<UpdateHelper>>(
+            std::make_unique<UpdateHelper>(*m_tcp, store(), m_ftp, m_http));
+        serve(false);
+    }
+    // The package at /pkg, or a server that reads the request and never answers.
+    void serve(bool silent)
+    {
+        json entry = {{"path", "/pkg"}, {"status", 200}, {"body_file", m_served}};
+        if (silent)
+            entry = {{"path", "/pkg"}, {"silent", true}};
+        m_server.setScript({{"responses", json::array({entry})}});
+    }
+    void release() { m_module->release(); }
+    std::string address() const { return m_dir.file("pkg.tupak"); }
+    // The C form reaches the SDK's own module, which zlInit then replaces.
+    void start(Form form, int, HostAnswer answer)
+    {
+        const std::string request = json {{"url", m_server.baseUrl() + "/pkg"},
+            {"address", address()},
+            {"md5", m_md5}}.dump();
+        if (form == Form::Release)
+            (*m_module)->downloadUpgradeFile(request, std::move(answer));
+        else
+            TarsicCore::getUpdateHelper()->downloadUpgradeFile(request, std::move(answer));
+    }
+    static bool isFinal(const RecordedAnswer& a)
+    {
+        return a.code != ERR_ONLINE_PACKAGE_DOWNLOADING;
+    }
+
+    // Inside a progress report (the progress thread), the refusal of a file whose digest does
+    // not match and the final answer (the download's thread); beside the wait for the server.
+    static std::vector<Cell<OnlineDownloadRow>> cells()
+    {
+        const auto silent = [](OnlineDownloadRow& r) { r.serve(true); };
+        return {with(inside<OnlineDownloadRow>("InProgress", codeIs(ERR_ONLINE_PACKAGE_DOWNLOADING),
+                         ERR_PACKAGE_DOWNLOAD_STOPPED),
+                    [&](auto& c) { c.setup = silent; }),
+            with(inside<OnlineDownloadRow>("InDigestRefused", codeIs(ERR_UPDATE_FILE_MD5_MISMATCH),
+                     ERR_UPDATE_FILE_MD5_MISMATCH),
+                [](auto& c) {
+                    c.setup = [](OnlineDownloadRow& r) { r.m_md5 = std::string(32, '0'); };
+                }),
+            with(inside<OnlineDownloadRow>("InFinal", codeIs(0), 0),
+                [](auto& c) {
+                    c.text = "Success";
+                    c.check = [](OnlineDownloadRow& r, const ActInside&) {
+                        EXPECT_EQ(testsupport::md5OfFile(r.address()), r.m_md5);
+                    };
+                }),
+            with(beside<OnlineDownloadRow>("WhileDownloading",
+                     requestsAtLeast<OnlineDownloadRow>(1), ERR_PACKAGE_DOWNLOAD_STOPPED),
+                [&](auto& c) {
+                    c.setup = silent;
+                    c.check = [](OnlineDownloadRow& r, const ActInside&) {
+                        EXPECT_FALSE(fs::exists(r.address()));
+                    };
+                })};
+    }
+
+private:
+    std::unique_ptr<TarsicRequester> m_tcp;
+    FtpClient m_ftp;
+    std::unique_ptr<HeldModule<UpdateHelper>> m_module;
+    std::string m_served;
+    std::string m_md5;
+};
+
 // ---- the table ----
 
 struct Entry {
@@ -806,6 +893,7 @@ std::vector<Entry> table()
     addRow<DownloadRow>(all);
     addRow<UploadLogRow>(all);
     addRow<FeedbackRow>(all);
+    addRow<OnlineDownloadRow>(all);
     return all;
 }
 
