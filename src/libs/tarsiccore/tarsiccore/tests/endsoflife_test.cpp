@@ -38,6 +38,7 @@
 #include "serchterminal/serchterminal.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccore/tarsiccore.h"
+#include "tarsiccoreassist/tarsiccoreassist.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
 #include "tcp/tcphelper.h"
@@ -117,6 +118,19 @@ ExportCallback hostSlot(int n, HostAnswer answer)
     return n == 0 ? &hostCallback<0> : &hostCallback<1>;
 }
 
+// Starts a run: on the row's module (C++ form) or through the export (C form).
+template <class Module>
+void startRun(Form form, HeldModule<Module>& module,
+    void (Module::*method)(const std::string&, ResultCallback),
+    void (*exported)(const char*, ExportCallback), const std::string& request, int slot,
+    HostAnswer answer)
+{
+    if (form == Form::Release)
+        ((*module).*method)(request, std::move(answer));
+    else
+        exported(request.c_str(), hostSlot(slot, std::move(answer)));
+}
+
 bool never(const RecordedAnswer&)
 {
     return false;
@@ -141,6 +155,7 @@ template <class Row> struct Cell {
     int code = -1; // the final answer's code, when the cell knows it
     std::string text; // and its text
     std::function<void(Row&, const ActInside&)> check; // what else the end leaves
+    std::chrono::milliseconds bound = kBound; // the end takes no longer
 };
 
 template <class Row> Cell<Row> inside(std::string name, ActInside::Matches matches, int code = -1)
@@ -197,10 +212,10 @@ template <class Row> void runCell(const Cell<Row>& c, Form form)
     if (c.during) {
         ASSERT_NO_FATAL_FAILURE(c.during(row, host, end));
     } else if (c.inside) {
-        host.mustHaveActedWithin(kBound, "the end inside the " + c.name);
+        host.mustHaveActedWithin(c.bound, "the end inside the " + c.name);
     } else {
         ASSERT_TRUE(c.reached(row, host)) << "the run never reached " << c.name;
-        testsupport::mustEndWithin(kBound, "the end beside the " + c.name, end);
+        testsupport::mustEndWithin(c.bound, "the end beside the " + c.name, end);
     }
     const CallbackRecorder& answers = host.answers();
     ASSERT_TRUE(answers.waitForAnswer(Row::isFinal, 30s))
@@ -308,6 +323,7 @@ template <class Module> class UploadRow {
 public:
     void setUp(Form form)
     {
+        m_form = form;
         ASSERT_TRUE(m_t.started);
         ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
         if (form == Form::ZlInit) {
@@ -364,7 +380,6 @@ public:
     static constexpr const char* kName = "Font";
     void setUp(Form form)
     {
-        m_form = form;
         ASSERT_NO_FATAL_FAILURE(UploadRow::setUp(form));
         fs::create_directories(m_fonts);
         testsupport::writeRandomFile(m_fonts + "/a.ttf", 400000, 1);
@@ -378,10 +393,8 @@ public:
     }
     void start(Form form, int slot, HostAnswer answer)
     {
-        if (form == Form::Release)
-            (*m_module)->updateFont(request(), std::move(answer));
-        else
-            zlUpdateFontAsync(request().c_str(), hostSlot(slot, std::move(answer)));
+        startRun(form, *m_module, &PlayFont::updateFont, zlUpdateFontAsync, request(), slot,
+            std::move(answer));
     }
     static std::vector<Cell<FontRow>> cells() { return UploadRow::cells<FontRow>(51); }
 
@@ -394,7 +407,6 @@ public:
     static constexpr const char* kName = "Transfer";
     void setUp(Form form)
     {
-        m_form = form;
         ASSERT_NO_FATAL_FAILURE(UploadRow::setUp(form));
         LayoutTemplates::setSystemTplInfo(store(), LayoutTemplates::defaultDocument());
         CallbackRecorder created;
@@ -425,10 +437,8 @@ public:
     }
     void start(Form form, int slot, HostAnswer answer)
     {
-        if (form == Form::Release)
-            (*m_module)->startTransferProgram(request(), std::move(answer));
-        else
-            zlStartTransferProgramAsync(request().c_str(), hostSlot(slot, std::move(answer)));
+        startRun(form, *m_module, &ProgramEditor::startTransferProgram, zlStartTransferProgramAsync,
+            request(), slot, std::move(answer));
     }
     static std::vector<Cell<TransferRow>> cells() { return UploadRow::cells<TransferRow>(30); }
 
@@ -499,10 +509,7 @@ public:
         const Export exports[]
             = {zlDownloadTerminalAllLog, zlDownloadTerminalLogAsync, zlDownloadTerminalPlayLog};
         const auto at = static_cast<std::size_t>(m_op);
-        if (form == Form::Release)
-            ((**m_module).*methods[at])(request, std::move(answer));
-        else
-            exports[at](request.c_str(), hostSlot(slot, std::move(answer)));
+        startRun(form, *m_module, methods[at], exports[at], request, slot, std::move(answer));
     }
 
     static bool isFinal(const RecordedAnswer& a) { return a.code != 0; }
@@ -645,10 +652,8 @@ public:
     {
         const std::string request
             = json {{"sn", newLogSn()}, {"fileName", "a.zip"}, {"filePath", m_file}}.dump();
-        if (form == Form::Release)
-            (*m_module)->uploadTerminalLog(request, std::move(answer));
-        else
-            zlUploadTerminalLogAsync(request.c_str(), hostSlot(slot, std::move(answer)));
+        startRun(form, *m_module, &LogsDownloadAndUpload::uploadTerminalLog,
+            zlUploadTerminalLogAsync, request, slot, std::move(answer));
     }
     static bool isFinal(const RecordedAnswer& a) { return a.code != 0; }
 
@@ -738,10 +743,8 @@ public:
         json r = {{"sn", "FB-EOL-1"}, {"contact", "ops@example.invalid"}, {"description", "d"}};
         if (m_attachments)
             r["attacheds"] = json::array({{{"dir", m_first}}, {{"dir", m_second}}});
-        if (form == Form::Release)
-            (*m_module)->uploadFeedbackInfo(r.dump(), std::move(answer));
-        else
-            zlUploadFeedbackInfoAsync(r.dump().c_str(), hostSlot(slot, std::move(answer)));
+        startRun(form, *m_module, &Feedback::uploadFeedbackInfo, zlUploadFeedbackInfoAsync,
+            r.dump(), slot, std::move(answer));
     }
     static bool isFinal(const RecordedAnswer& a) { return !isFeedbackProgress(a); }
 
@@ -867,6 +870,69 @@ private:
     std::string m_md5;
 };
 
+// ---- device information: the simulator answers its steps ----
+
+class DeviceInfoRow {
+public:
+    static constexpr const char* kName = "DeviceInfo";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
+        if (form == Form::ZlInit) {
+            ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
+        }
+        m_t.sim.setScript([](const SimFrame& req) {
+            return SimAnswer::reply(
+                req, 0, R"({"receiveCardRegionInfo":[{"senderIndex":1,"portIndex":2}]})");
+        });
+        m_module = std::make_unique<HeldModule<TarsicCoreAssist>>(
+            std::make_unique<TarsicCoreAssist>(*m_t.requester, store(), m_t.ftp));
+    }
+    void ready() { }
+    void release() { m_module->release(); }
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        startRun(form, *m_module, &TarsicCoreAssist::getScreenDeviceInfo,
+            zlGetScreenDeviceInfoAsync, json {{"sn", m_t.sn}}.dump(), slot, std::move(answer));
+    }
+    // Its one answer is the final one.
+    static bool isFinal(const RecordedAnswer&) { return true; }
+
+    static bool noWorkerLeft()
+    {
+        return testsupport::waitUntil(
+            [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 5s);
+    }
+
+    // Inside its answer, on the run's own thread, which then ends by itself; beside its steps
+    // while the terminal answers none of them, ended within a few seconds with the answer.
+    static std::vector<Cell<DeviceInfoRow>> cells()
+    {
+        return {with(inside<DeviceInfoRow>("InFinal", isFinal, 0),
+                    [](auto& c) {
+                        c.check = [](DeviceInfoRow&, const ActInside& host) {
+                            EXPECT_EQ(host.answers().at(0).threadName, "tarsic-devinfo");
+                            EXPECT_TRUE(noWorkerLeft());
+                        };
+                    }),
+            with(beside<DeviceInfoRow>(
+                     "WhileSteps",
+                     [](DeviceInfoRow& r, const ActInside&) {
+                         return r.m_t.sim.waitForRequests(3, 3s);
+                     },
+                     0),
+                [](auto& c) {
+                    c.bound = 5s;
+                    c.setup = [](DeviceInfoRow& r) { r.m_t.sim.setStalled(true); };
+                    c.check = [](DeviceInfoRow&, const ActInside&) { EXPECT_TRUE(noWorkerLeft()); };
+                })};
+    }
+
+private:
+    Terminal m_t;
+    std::unique_ptr<HeldModule<TarsicCoreAssist>> m_module;
+};
+
 // ---- the table ----
 
 struct Entry {
@@ -894,6 +960,7 @@ std::vector<Entry> table()
     addRow<UploadLogRow>(all);
     addRow<FeedbackRow>(all);
     addRow<OnlineDownloadRow>(all);
+    addRow<DeviceInfoRow>(all);
     return all;
 }
 
