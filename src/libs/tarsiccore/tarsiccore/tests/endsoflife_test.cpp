@@ -1,16 +1,22 @@
-// Ends of life across the modules that answer a host from threads of their own: one row per
-// module (a small fixture each), one column per kind of answer or phase of a run. The host
-// releases the module inside each kind of answer (on the module's own thread), or from its own
-// thread while the run is in each phase: the release returns within the watchdog's bound and
-// the run's final answer comes once. The search rows go through the C functions in a network
-// namespace of their own: zlInit inside a search answer, also while another host thread is in
-// zlInit, returns 0 on both threads.
+// Ends of life across the modules that answer a host from threads of their own. One table: a
+// row per module (a small fixture that starts a run against its peer: the terminal simulator,
+// an FTP or HTTP test server), a cell per kind of answer the run gives on the module's threads
+// or per phase of the run, and both forms of the end: the C++ host releases the module, the C
+// host calls zlInit. Inside an answer the end runs on the module's own thread; in a phase it
+// runs on the host's thread. Either way it returns within the watchdog's bound and the run's
+// final answer comes once: its own when it had given it, else its stop. The search goes through
+// the C functions in a network namespace of its own: zlInit inside a search answer, also while
+// another host thread is in zlInit, returns 0 on both threads.
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
 
+#include "../../logupload/tests/logtestsupport.h"
+
+#include "actinside.h"
 #include "callbackrecorder.h"
 #include "casename.h"
 #include "ftptestserver.h"
+#include "httptestserver.h"
 #include "netns.h"
 #include "sdktestenvironment.h"
 #include "simulatorlink.h"
@@ -22,20 +28,26 @@
 #include "watchdog.h"
 
 #include "datamanager/datamanager.h"
-#include "errortext/errortext.h"
+#include "feedback/feedback.h"
 #include "ftp/ftpclient.h"
+#include "http/httphelper.h"
 #include "layouttemplates/layouttemplates.h"
+#include "logupload/logsdownloadandupload.h"
 #include "playfont/playfont.h"
 #include "programeditor/programeditor.h"
 #include "serchterminal/serchterminal.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccore/tarsiccore.h"
+#include "tarsiccoreassist/tarsiccoreassist.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
+#include "tcp/tcphelper.h"
+#include "updatehelper/updatehelper.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -46,7 +58,9 @@
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
+using testsupport::ActInside;
 using testsupport::CallbackRecorder;
+using testsupport::HeldModule;
 using testsupport::RecordedAnswer;
 using testsupport::SimAnswer;
 using testsupport::SimFrame;
@@ -56,20 +70,174 @@ namespace {
 
 testsupport::SdkTestEnvironment& g_env = testsupport::SdkTestEnvironment::install("ends.log");
 
+constexpr auto kBound = 20s; // an end that takes longer is taken for a deadlock
+
 DataManager& store()
 {
     return DataManager::getInstance();
 }
 
-// Where the host lets go of the module.
-enum class End {
-    InProgress, // inside a progress report, on the module's progress thread
-    InRefusal, // inside the refusal of a second start while the run uploads
-    InFinal, // inside the final answer, on the module's worker
-    WhileAsking, // from the host's thread while the terminal has not answered the first query
-    WhileUploading, // from the host's thread while the files upload
-    WhileConfirming // from the host's thread while the terminal has not confirmed the files
+// The C++ host releases its module; the C host starts the SDK anew.
+enum class Form { Release, ZlInit };
+
+void restart()
+{
+    EXPECT_EQ(zlInit(logtest::sdkRoot().c_str(), "credentials"), 0);
+}
+
+// The host's C callbacks of a case. A callback reaches its answer through a shared pointer, so
+// an answer still running when the case ends (its thread let go) keeps it alive.
+using HostAnswer = std::function<void(unsigned short, const char*)>;
+std::mutex g_hostMutex;
+std::shared_ptr<const HostAnswer> g_host[2];
+
+template <int N> void hostCallback(unsigned short code, const char* text)
+{
+    std::shared_ptr<const HostAnswer> answer;
+    {
+        std::lock_guard<std::mutex> lock(g_hostMutex);
+        answer = g_host[N];
+    }
+    if (answer)
+        (*answer)(code, text ? text : "");
+}
+
+void setHost(int n, HostAnswer answer)
+{
+    std::shared_ptr<const HostAnswer> shared;
+    if (answer)
+        shared = std::make_shared<const HostAnswer>(std::move(answer));
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    g_host[n] = std::move(shared);
+}
+
+// The C callback of a slot, answering to answer.
+ExportCallback hostSlot(int n, HostAnswer answer)
+{
+    setHost(n, std::move(answer));
+    return n == 0 ? &hostCallback<0> : &hostCallback<1>;
+}
+
+// Starts a run: on the row's module (C++ form) or through the export (C form).
+template <class Module>
+void startRun(Form form, HeldModule<Module>& module,
+    void (Module::*method)(const std::string&, ResultCallback),
+    void (*exported)(const char*, ExportCallback), const std::string& request, int slot,
+    HostAnswer answer)
+{
+    if (form == Form::Release)
+        ((*module).*method)(request, std::move(answer));
+    else
+        exported(request.c_str(), hostSlot(slot, std::move(answer)));
+}
+
+bool never(const RecordedAnswer&)
+{
+    return false;
+}
+
+auto codeIs(unsigned short c)
+{
+    return [c](const RecordedAnswer& a) { return a.code == c; };
+}
+
+// One cell of a row: where the module goes and what the run's final answer is then.
+template <class Row> struct Cell {
+    std::string name;
+    // Inside the occurrence-th answer that matches, the host ends the module (on that thread).
+    ActInside::Matches inside;
+    int occurrence = 1;
+    // Or from the host's thread, once the run has reached its phase.
+    std::function<bool(Row&, const ActInside&)> reached;
+    // Or the cell ends it in a way of its own (end runs once, from whichever thread first).
+    std::function<void(Row&, const ActInside&, const std::function<void()>& end)> during;
+    std::function<void(Row&)> setup; // the peer's script of the cell, before the start
+    int code = -1; // the final answer's code, when the cell knows it
+    std::string text; // and its text
+    std::function<void(Row&, const ActInside&)> check; // what else the end leaves
+    std::chrono::milliseconds bound = kBound; // the end takes no longer
 };
+
+template <class Row> Cell<Row> inside(std::string name, ActInside::Matches matches, int code = -1)
+{
+    Cell<Row> c;
+    c.name = std::move(name);
+    c.inside = std::move(matches);
+    c.code = code;
+    return c;
+}
+
+template <class Row>
+Cell<Row> beside(std::string name, std::function<bool(Row&, const ActInside&)> reached,
+    int code = -1, std::string text = {})
+{
+    Cell<Row> c;
+    c.name = std::move(name);
+    c.reached = std::move(reached);
+    c.code = code;
+    c.text = std::move(text);
+    return c;
+}
+
+template <class Row, class Change> Cell<Row> with(Cell<Row> c, Change change)
+{
+    change(c);
+    return c;
+}
+
+// Runs one cell: the row starts its run, the host ends the module where the cell says, the end
+// returns within the bound and the run answers finally once.
+template <class Row> void runCell(const Cell<Row>& c, Form form)
+{
+    ASSERT_FALSE(logtest::sdkRoot().empty());
+    ASSERT_TRUE(TarsicCore::getInstance().isInitialised());
+    Row row;
+    ASSERT_NO_FATAL_FAILURE(row.setUp(form));
+    if (c.setup) {
+        ASSERT_NO_FATAL_FAILURE(c.setup(row));
+    }
+    ASSERT_NO_FATAL_FAILURE(row.ready());
+    std::atomic<bool> ended {false};
+    const std::function<void()> end = [&] {
+        if (ended.exchange(true))
+            return;
+        if (form == Form::Release)
+            row.release();
+        else
+            restart();
+    };
+    ActInside host(c.inside ? c.inside : ActInside::Matches(never), c.occurrence, end);
+    row.start(form, 0, host.callback());
+    host.arm();
+    if (c.during) {
+        ASSERT_NO_FATAL_FAILURE(c.during(row, host, end));
+    } else if (c.inside) {
+        host.mustHaveActedWithin(c.bound, "the end inside the " + c.name);
+    } else {
+        ASSERT_TRUE(c.reached(row, host)) << "the run never reached " << c.name;
+        testsupport::mustEndWithin(c.bound, "the end beside the " + c.name, end);
+    }
+    const CallbackRecorder& answers = host.answers();
+    ASSERT_TRUE(answers.waitForAnswer(Row::isFinal, 30s))
+        << answers.count() << " answers, none final";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ended.load(); }, 10s));
+    EXPECT_TRUE(answers.staysAt(answers.count(), 800ms)) << "an answer after the final one";
+    const std::vector<RecordedAnswer> all = answers.all();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), Row::isFinal), 1);
+    EXPECT_TRUE(Row::isFinal(all.back()));
+    if (c.code >= 0) {
+        EXPECT_EQ(all.back().code, c.code) << all.back().text;
+    }
+    if (!c.text.empty()) {
+        EXPECT_EQ(all.back().text, c.text);
+    }
+    if (c.check)
+        c.check(row, host);
+    setHost(0, nullptr);
+    setHost(1, nullptr);
+}
+
+// ---- font upload and program transfer: the simulator and a slow FTP server ----
 
 // A terminal on loopback: the simulator for the commands, a slow FTP server for its storage.
 class Terminal {
@@ -124,6 +292,19 @@ public:
 
     std::size_t framesOf(int what) { return sim.requestsOf(what).size(); }
 
+    // The terminal known to the SDK's own requester (for the C functions), logged in.
+    void connectToSdk()
+    {
+        store().setStringWithSN(sn, TarsicFieldName::tcpPort, std::to_string(sim.port()));
+        CallbackRecorder connect;
+        TarsicRequestData record(WHAT_CONNECT, sn, "");
+        record.tcpMode = TCP_MODE_COMMAND;
+        TarsicCore::getInstance().requester().request(record, connect.callback());
+        ASSERT_TRUE(connect.waitFor(1, 3s));
+        ASSERT_EQ(connect.at(0).code, 65297);
+        TarsicCoreCommon::setTerminalStates(sn, TCP_MODE_COMMAND, LoginedBySelf);
+    }
+
     testsupport::TempDir dir;
     std::string ftpRoot = dir.file("ftp");
     std::string sn;
@@ -136,46 +317,70 @@ public:
     std::unique_ptr<TarsicRequester> requester;
 };
 
-// The SDK as a C host starts it, once per test program.
-const std::string& sdkRoot()
-{
-    static testsupport::TempDir dir;
-    static const std::string root = dir.path() + "/sdk";
-    return root;
-}
-
-// The terminal known to the SDK's own requester (for the C functions), logged in.
-void connectToSdk(Terminal& t)
-{
-    DataManager::getInstance().setStringWithSN(
-        t.sn, TarsicFieldName::tcpPort, std::to_string(t.sim.port()));
-    CallbackRecorder connect;
-    TarsicRequestData record(WHAT_CONNECT, t.sn, "");
-    record.tcpMode = TCP_MODE_COMMAND;
-    TarsicCore::getInstance().requester().request(record, connect.callback());
-    ASSERT_TRUE(connect.waitFor(1, 3s));
-    ASSERT_EQ(connect.at(0).code, 65297);
-    TarsicCoreCommon::setTerminalStates(t.sn, TCP_MODE_COMMAND, LoginedBySelf);
-}
-
-// One module under test: starts its run in the C++ form (the module object the row holds) or
-// through the C function (the SDK's module), and is released.
-class ModuleRow {
+// What the font and the transfer rows share: the terminal, the module the row holds, and the
+// cells of a run that asks the terminal, uploads its files and has the terminal confirm them.
+template <class Module> class UploadRow {
 public:
-    virtual ~ModuleRow() = default;
-    virtual void start(ResultCallback callback) = 0;
-    virtual void startC(void (*callback)(unsigned short, const char*)) = 0;
-    virtual void release() = 0;
-    // The command whose first frame and confirmation frame mark the run's phases.
-    virtual int command() const = 0;
+    void setUp(Form form)
+    {
+        m_form = form;
+        ASSERT_TRUE(m_t.started);
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
+        if (form == Form::ZlInit) {
+            ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
+        }
+        m_module = std::make_unique<HeldModule<Module>>(
+            std::make_unique<Module>(*m_t.requester, store(), m_t.ftp));
+    }
+    void ready() { }
+    void release() { m_module->release(); }
+
+    static bool isFinal(const RecordedAnswer& a) { return a.code != ERR_MEDIA_UPLOADING; }
+
+    // Inside a progress report (the progress thread), the refusal of a second start while the
+    // run uploads, the final answer (the worker); beside the first query, the upload and the
+    // confirmation.
+    template <class Row> static std::vector<Cell<Row>> cells(int command)
+    {
+        const auto framesAtLeast = [command](std::size_t n) {
+            return [command, n](Row& r, const ActInside&) {
+                return testsupport::waitUntil([&] { return r.m_t.framesOf(command) >= n; }, 30s);
+            };
+        };
+        return {inside<Row>("InProgress", codeIs(ERR_MEDIA_UPLOADING)),
+            with(inside<Row>("InRefusal", nullptr),
+                [](Cell<Row>& c) {
+                    c.inside = nullptr;
+                    c.during = [](Row& r, const ActInside& host, const std::function<void()>& end) {
+                        ASSERT_TRUE(host.answers().waitFor(1, 20s));
+                        ActInside second([](const RecordedAnswer&) { return true; }, 1, end);
+                        r.start(r.m_form, 1, second.callback());
+                        second.arm();
+                        second.mustHaveActedWithin(kBound, "the end inside the refusal");
+                        ASSERT_EQ(second.answers().count(), 1u);
+                        EXPECT_EQ(second.answers().at(0).code, ERR_TRANSFER_RUNNING);
+                    };
+                }),
+            inside<Row>("InFinal", isFinal),
+            with(beside<Row>("WhileAsking", framesAtLeast(1)),
+                [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentAsk = true; }; }),
+            beside<Row>("WhileUploading",
+                [](Row&, const ActInside& host) { return host.answers().waitFor(1, 20s); }),
+            with(beside<Row>("WhileConfirming", framesAtLeast(2)),
+                [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentConfirm = true; }; })};
+    }
+
+    Terminal m_t;
+    Form m_form = Form::Release;
+    std::unique_ptr<HeldModule<Module>> m_module;
 };
 
-class FontRow : public ModuleRow {
+class FontRow : public UploadRow<PlayFont> {
 public:
-    explicit FontRow(Terminal& t)
-        : m_t(t)
-        , m_module(std::make_unique<PlayFont>(*t.requester, store(), t.ftp))
+    static constexpr const char* kName = "Font";
+    void setUp(Form form)
     {
+        ASSERT_NO_FATAL_FAILURE(UploadRow::setUp(form));
         fs::create_directories(m_fonts);
         testsupport::writeRandomFile(m_fonts + "/a.ttf", 400000, 1);
         testsupport::writeRandomFile(m_fonts + "/b.ttf", 300000, 2);
@@ -186,32 +391,26 @@ public:
         return json {{"sn", m_t.sn}, {"localFontPath", m_fonts}, {"taskInfo", {{"fonts", fonts}}}}
             .dump();
     }
-    void start(ResultCallback callback) override
+    void start(Form form, int slot, HostAnswer answer)
     {
-        m_module->updateFont(request(), std::move(callback));
+        startRun(form, *m_module, &PlayFont::updateFont, zlUpdateFontAsync, request(), slot,
+            std::move(answer));
     }
-    void startC(void (*callback)(unsigned short, const char*)) override
-    {
-        zlUpdateFontAsync(request().c_str(), callback);
-    }
-    void release() override { m_module.reset(); }
-    int command() const override { return 51; }
+    static std::vector<Cell<FontRow>> cells() { return UploadRow::cells<FontRow>(51); }
 
 private:
-    Terminal& m_t;
     std::string m_fonts = m_t.dir.file("fonts");
-    std::unique_ptr<PlayFont> m_module;
 };
 
-class TransferRow : public ModuleRow {
+class TransferRow : public UploadRow<ProgramEditor> {
 public:
-    explicit TransferRow(Terminal& t)
-        : m_t(t)
-        , m_module(std::make_unique<ProgramEditor>(*t.requester, store(), t.ftp))
+    static constexpr const char* kName = "Transfer";
+    void setUp(Form form)
     {
+        ASSERT_NO_FATAL_FAILURE(UploadRow::setUp(form));
         LayoutTemplates::setSystemTplInfo(store(), LayoutTemplates::defaultDocument());
         CallbackRecorder created;
-        m_module->createProgram(
+        (*m_module)->createProgram(
             json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
                 {"winInfo",
                     {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
@@ -221,7 +420,7 @@ public:
         const std::int64_t id
             = json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
         CallbackRecorder made;
-        m_module->makeProgram(
+        (*m_module)->makeProgram(
             json {{"outPutPath", m_out}, {"programID", id}, {"mediasPath", json::array()}}.dump(),
             made.callback());
         m_program = m_out + "/program" + std::to_string(id);
@@ -236,186 +435,543 @@ public:
                 {{"programPath", m_program}, {"mediasPath", {{m_media + "/clip0.mp4", ""}}}}}}
             .dump();
     }
-    void start(ResultCallback callback) override
+    void start(Form form, int slot, HostAnswer answer)
     {
-        m_module->startTransferProgram(request(), std::move(callback));
+        startRun(form, *m_module, &ProgramEditor::startTransferProgram, zlStartTransferProgramAsync,
+            request(), slot, std::move(answer));
     }
-    void startC(void (*callback)(unsigned short, const char*)) override
-    {
-        zlStartTransferProgramAsync(request().c_str(), callback);
-    }
-    void release() override { m_module.reset(); }
-    int command() const override { return 30; }
+    static std::vector<Cell<TransferRow>> cells() { return UploadRow::cells<TransferRow>(30); }
 
 private:
-    Terminal& m_t;
     std::string m_out = m_t.dir.file("out");
     std::string m_media = m_t.dir.file("media");
     std::string m_program;
-    std::unique_ptr<ProgramEditor> m_module;
 };
 
-struct EndCase {
-    const char* name;
-    std::function<std::unique_ptr<ModuleRow>(Terminal&)> make;
-    End end;
-    bool throughC = false; // the C functions, zlInit for the release
-};
+// ---- log download: a terminal's FTP server, fast or slow ----
 
-template <class Row> std::unique_ptr<ModuleRow> make(Terminal& t)
+int logStatus(const RecordedAnswer& a)
 {
-    return std::make_unique<Row>(t);
+    return a.code == 0 ? logtest::parsed(a.text).value("status", -1) : -1;
 }
 
-bool isFinal(unsigned short code)
+auto statusIs(int s)
 {
-    return code != ERR_MEDIA_UPLOADING;
+    return [s](const RecordedAnswer& a) { return logStatus(a) == s; };
 }
 
-std::size_t finalsOf(const CallbackRecorder& rec)
+std::string newLogSn()
 {
-    std::size_t n = 0;
-    for (const RecordedAnswer& a : rec.all())
-        n += isFinal(a.code) ? 1 : 0;
-    return n;
+    static std::atomic<int> n {0};
+    return "EOL" + std::to_string(::getpid()) + "x" + std::to_string(++n);
 }
 
-// The host's two callbacks of a case. A C callback reaches its answer through a shared
-// pointer, so an answer still running when the case ends (its thread let go) keeps it alive.
-using HostAnswer = std::function<void(unsigned short, const char*)>;
-std::mutex g_hostMutex;
-std::shared_ptr<const HostAnswer> g_host[2];
+class DownloadRow {
+public:
+    static constexpr const char* kName = "LogDownload";
+    enum class Op { All, Archive, PlayLog };
 
-template <int N> void hostCallback(unsigned short code, const char* text)
-{
-    std::shared_ptr<const HostAnswer> answer;
+    void setUp(Form)
     {
-        std::lock_guard<std::mutex> lock(g_hostMutex);
-        answer = g_host[N];
+        m_local = m_dir.path() + "/host";
+        logtest::makeFolders(m_local);
+        m_module = std::make_unique<HeldModule<LogsDownloadAndUpload>>(
+            std::make_unique<LogsDownloadAndUpload>(m_requester, store(), m_http));
     }
-    if (answer)
-        (*answer)(code, text ? text : "");
-}
-
-void setHost(int n, HostAnswer answer)
-{
-    std::shared_ptr<const HostAnswer> shared;
-    if (answer)
-        shared = std::make_shared<const HostAnswer>(std::move(answer));
-    std::lock_guard<std::mutex> lock(g_hostMutex);
-    g_host[n] = std::move(shared);
-}
-
-class ModuleEnds : public ::testing::TestWithParam<EndCase> { };
-
-TEST_P(ModuleEnds, TheReleaseReturnsAndTheRunAnswersFinallyOnce)
-{
-    const EndCase& c = GetParam();
-    if (c.throughC && !TarsicCore::getInstance().isInitialised())
-        ASSERT_EQ(zlInit(sdkRoot().c_str(), "credentials"), 0);
-    Terminal t;
-    ASSERT_TRUE(t.started);
-    ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*t.requester, t.sn));
-    if (c.throughC)
-        ASSERT_NO_FATAL_FAILURE(connectToSdk(t));
-    std::unique_ptr<ModuleRow> row = c.make(t);
-    std::atomic<bool> released {false};
-    std::atomic<int> initResult {0};
-    auto release = [&] {
-        if (released.exchange(true))
-            return;
-        // On the thread it is called on: inside an answer, one of the module's own.
-        testsupport::Watch watch(20s, std::string("the release of ") + c.name);
-        if (c.throughC)
-            initResult = zlInit(sdkRoot().c_str(), "credentials");
-        else
-            row->release();
-    };
-    CallbackRecorder rec;
-    CallbackRecorder refusal;
-    std::atomic<bool> refused {false};
-    t.silentAsk = c.end == End::WhileAsking;
-    t.silentConfirm = c.end == End::WhileConfirming;
-    setHost(0, [&, record = rec.callback()](unsigned short code, const char* text) {
-        record(code, text);
-        if ((c.end == End::InProgress && code == ERR_MEDIA_UPLOADING)
-            || (c.end == End::InFinal && isFinal(code)))
-            release();
-    });
-    setHost(1, [&, answer = refusal.callback()](unsigned short code, const char* text) {
-        answer(code, text);
-        refused = true;
-        release();
-    });
-    auto start = [&](int slot) {
-        if (c.throughC)
-            row->startC(slot == 0 ? &hostCallback<0> : &hostCallback<1>);
-        else
-            row->start(slot == 0 ? &hostCallback<0> : &hostCallback<1>);
-    };
-    start(0);
-    switch (c.end) {
-    case End::InRefusal:
-        ASSERT_TRUE(rec.waitFor(1, 20s));
-        start(1);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return refused.load(); }, 10s));
-        ASSERT_EQ(refusal.count(), 1u);
-        EXPECT_EQ(refusal.at(0).code, ERR_TRANSFER_RUNNING);
-        break;
-    case End::WhileAsking:
-        ASSERT_TRUE(testsupport::waitUntil([&] { return t.framesOf(row->command()) >= 1; }, 10s));
-        release();
-        break;
-    case End::WhileUploading:
-        ASSERT_TRUE(rec.waitFor(1, 20s));
-        release();
-        break;
-    case End::WhileConfirming:
-        ASSERT_TRUE(testsupport::waitUntil([&] { return t.framesOf(row->command()) >= 2; }, 30s));
-        release();
-        break;
-    default:
-        break;
+    // The terminal of its own FTP server: a fast one (small files) or a slow one, whose copy
+    // takes several seconds.
+    void ready()
+    {
+        const std::string root = m_dir.path() + "/" + m_sn;
+        logtest::makeFolders(root);
+        logtest::writeFixture(root, m_slow ? 3 : 1, m_slow ? 32 * 1024 : 4 * 1024);
+        m_server = std::make_unique<logtest::LogFtpServer>(
+            root, logtest::ftpPassword(m_sn), m_slow ? 16 * 1024 : 0);
+        ASSERT_TRUE(m_server->start());
+        logtest::storeTerminal(m_sn, m_server->port());
+        TarsicCoreCommon::setTerminalStates(m_sn, TCP_MODE_COMMAND, LoginedBySelf);
+        if (m_blockArchive) {
+            ASSERT_TRUE(logtest::makeFolders(archive()));
+        }
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return finalsOf(rec) >= 1; }, 30s))
-        << rec.count() << " answers, none final";
-    EXPECT_TRUE(testsupport::waitUntil([&] { return released.load(); }, 10s));
-    const std::size_t all = rec.count();
-    EXPECT_TRUE(rec.staysAt(all, 700ms)) << "an answer after the final one";
-    EXPECT_EQ(finalsOf(rec), 1u);
-    EXPECT_TRUE(isFinal(rec.all().back().code));
-    EXPECT_EQ(initResult, 0);
-    setHost(0, nullptr);
-    setHost(1, nullptr);
+    void release() { m_module->release(); }
+    std::string archive() const { return m_local + "/" + m_name + ".zip"; }
+
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        const std::string request
+            = json {{"sn", m_sn}, {"fileName", m_name}, {"filePath", m_local}}.dump();
+        using Method = void (LogsDownloadAndUpload::*)(const std::string&, ResultCallback);
+        const Method methods[] = {&LogsDownloadAndUpload::downloadTerminalAllLog,
+            &LogsDownloadAndUpload::downloadTerminalLog,
+            &LogsDownloadAndUpload::downloadTerminalPlayLog};
+        using Export = void (*)(const char*, ExportCallback);
+        const Export exports[]
+            = {zlDownloadTerminalAllLog, zlDownloadTerminalLogAsync, zlDownloadTerminalPlayLog};
+        const auto at = static_cast<std::size_t>(m_op);
+        startRun(form, *m_module, methods[at], exports[at], request, slot, std::move(answer));
+    }
+
+    static bool isFinal(const RecordedAnswer& a) { return a.code != 0; }
+
+    // Inside each answer a download makes on its own threads: the progress report (watcher), the
+    // archive's status 3 and 5 (worker), the watcher's refusal of a terminal lost, the worker's
+    // refusal of an archive that cannot be written, and the final answers; beside the copy.
+    static std::vector<Cell<DownloadRow>> cells()
+    {
+        const auto run = [](Op op, bool slow) {
+            return [op, slow](DownloadRow& r) {
+                r.m_op = op;
+                r.m_slow = slow;
+            };
+        };
+        const auto on = [&](const char* name, Op op, bool slow, ActInside::Matches m, int code) {
+            return with(inside<DownloadRow>(name, std::move(m), code),
+                [&](Cell<DownloadRow>& c) { c.setup = run(op, slow); });
+        };
+        return {on("InProgress", Op::Archive, true, statusIs(1), 65380),
+            on("InArchiveStarted", Op::Archive, false, statusIs(3), 65380),
+            on("InArchiveMade", Op::Archive, false, statusIs(5), 65380),
+            on("InArchiveFinal", Op::Archive, false, codeIs(65381), 65381),
+            on("InCopyFinal", Op::All, false, codeIs(501), 501),
+            on("InPlayLogFinal", Op::PlayLog, false, codeIs(65381), 65381),
+            with(on("InTerminalLost", Op::Archive, true, codeIs(65350), 65350),
+                [](Cell<DownloadRow>& c) {
+                    c.during = [](DownloadRow& r, const ActInside& host,
+                                   const std::function<void()>&) {
+                        ASSERT_TRUE(host.answers().waitForAnswer(statusIs(1), 10s));
+                        TarsicCoreCommon::setTerminalStates(r.m_sn, TCP_MODE_COMMAND, NotConnected);
+                        host.mustHaveActedWithin(kBound, "the end inside the terminal lost");
+                    };
+                }),
+            with(on("InArchiveNotWritable", Op::Archive, false, codeIs(65391), 65391),
+                [](Cell<DownloadRow>& c) {
+                    c.setup = [](DownloadRow& r) {
+                        r.m_op = Op::Archive;
+                        r.m_blockArchive = true;
+                    };
+                }),
+            with(beside<DownloadRow>(
+                     "MidCopy",
+                     [](DownloadRow&, const ActInside& host) {
+                         return host.answers().waitForAnswer(statusIs(1), 10s);
+                     },
+                     65380, "cancel termianllog progress"),
+                [&](Cell<DownloadRow>& c) {
+                    c.setup = run(Op::Archive, true);
+                    c.check = [](DownloadRow& r, const ActInside&) {
+                        EXPECT_FALSE(logtest::exists(r.archive()));
+                    };
+                })};
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    logtest::UnusedRequester m_requester;
+    HttpHelper m_http;
+    std::unique_ptr<HeldModule<LogsDownloadAndUpload>> m_module;
+    std::unique_ptr<logtest::LogFtpServer> m_server;
+    std::string m_sn = newLogSn();
+    std::string m_name = "dl";
+    std::string m_local;
+    Op m_op = Op::Archive;
+    bool m_slow = false;
+    bool m_blockArchive = false;
+};
+
+// ---- log upload and feedback: the feedback service and the object storage over HTTP ----
+
+// The feedback service's scripted replies: the token (its status, after tokenDelay seconds),
+// the storage's authorisation, the storage post (after storageDelay seconds) and the last
+// reply, whose path and body the row names.
+struct Services {
+    std::string token;
+    double tokenDelay = 0;
+    double storageDelay = 0;
+};
+
+class HttpRow {
+public:
+    void setUp(Form)
+    {
+        ASSERT_TRUE(m_server.start());
+        logtest::setEnv("TARSIC_FEEDBACK_HOST", m_server.baseUrl());
+    }
+    void ready() { m_server.clearRequests(); }
+
+    // The phase has begun once the server has had requests requests.
+    template <class Row> static auto requestsAtLeast(std::size_t requests)
+    {
+        return [requests](
+                   Row& r, const ActInside&) { return r.m_server.waitForRequests(requests, 10s); };
+    }
+
+    testsupport::HttpTestServer m_server;
+    logtest::UnusedRequester m_requester;
+    HttpHelper m_http;
+    testsupport::TempDir m_dir;
+};
+
+json tokenReply(int status)
+{
+    return {{"logid", "1"}, {"status", status}, {"errmsg", status ? "refused" : ""},
+        {"data", {{"token", "tok"}, {"expire", 3600}}}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ModuleEnds,
-    ::testing::Values(EndCase {"FontInProgress", make<FontRow>, End::InProgress},
-        EndCase {"FontInRefusal", make<FontRow>, End::InRefusal},
-        EndCase {"FontInFinal", make<FontRow>, End::InFinal},
-        EndCase {"FontWhileAsking", make<FontRow>, End::WhileAsking},
-        EndCase {"FontWhileUploading", make<FontRow>, End::WhileUploading},
-        EndCase {"FontWhileConfirming", make<FontRow>, End::WhileConfirming},
-        EndCase {"FontZlInitInProgress", make<FontRow>, End::InProgress, true},
-        EndCase {"FontZlInitInRefusal", make<FontRow>, End::InRefusal, true},
-        EndCase {"FontZlInitInFinal", make<FontRow>, End::InFinal, true},
-        EndCase {"FontZlInitWhileAsking", make<FontRow>, End::WhileAsking, true},
-        EndCase {"FontZlInitWhileUploading", make<FontRow>, End::WhileUploading, true},
-        EndCase {"FontZlInitWhileConfirming", make<FontRow>, End::WhileConfirming, true},
-        EndCase {"TransferInProgress", make<TransferRow>, End::InProgress},
-        EndCase {"TransferInRefusal", make<TransferRow>, End::InRefusal},
-        EndCase {"TransferInFinal", make<TransferRow>, End::InFinal},
-        EndCase {"TransferWhileAsking", make<TransferRow>, End::WhileAsking},
-        EndCase {"TransferWhileUploading", make<TransferRow>, End::WhileUploading},
-        EndCase {"TransferWhileConfirming", make<TransferRow>, End::WhileConfirming},
-        EndCase {"TransferZlInitInProgress", make<TransferRow>, End::InProgress, true},
-        EndCase {"TransferZlInitInRefusal", make<TransferRow>, End::InRefusal, true},
-        EndCase {"TransferZlInitInFinal", make<TransferRow>, End::InFinal, true},
-        EndCase {"TransferZlInitWhileAsking", make<TransferRow>, End::WhileAsking, true},
-        EndCase {"TransferZlInitWhileUploading", make<TransferRow>, End::WhileUploading, true},
-        EndCase {"TransferZlInitWhileConfirming", make<TransferRow>, End::WhileConfirming, true}),
-    testsupport::caseName);
+class UploadLogRow : public HttpRow {
+public:
+    static constexpr const char* kName = "LogUpload";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(HttpRow::setUp(form));
+        m_file = m_dir.file("a.zip");
+        testsupport::writeRandomFile(m_file, 64 * 1024, 3);
+        m_module = std::make_unique<HeldModule<LogsDownloadAndUpload>>(
+            std::make_unique<LogsDownloadAndUpload>(m_requester, store(), m_http));
+        script();
+    }
+    // The storage post waits storageDelay seconds, the token reply tokenDelay.
+    void script(double storageDelay = 0, int tokenStatus = 0, double tokenDelay = 0)
+    {
+        const std::string base = m_server.baseUrl();
+        const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
+            {"data",
+                {{"accessid", "AID"}, {"host", base + "/store"}, {"policy", "P"},
+                    {"signature", "S"}, {"expire", 100}, {"callback", "C"}, {"dir", "logs"}}}};
+        const json link
+            = {{"logid", "3"}, {"status", 0}, {"data", "https://files.example.invalid/x"}};
+        m_server.setScript({{"responses",
+            json::array({{{"path", "/app/getToken"}, {"body", tokenReply(tokenStatus).dump()},
+                             {"delay", tokenDelay}},
+                {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}},
+                {{"path", "/store"}, {"body", ""}, {"delay", storageDelay}},
+                {{"path", "/app/getOssLinkInfo"}, {"body", link.dump()}}})}});
+    }
+    void release() { m_module->release(); }
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        const std::string request
+            = json {{"sn", newLogSn()}, {"fileName", "a.zip"}, {"filePath", m_file}}.dump();
+        startRun(form, *m_module, &LogsDownloadAndUpload::uploadTerminalLog,
+            zlUploadTerminalLogAsync, request, slot, std::move(answer));
+    }
+    static bool isFinal(const RecordedAnswer& a) { return a.code != 0; }
 
+    // Inside each answer an upload makes on its own threads: the progress report (watcher), the
+    // two status-8 reports and the link (HTTP answers), the token refusal and the final answer;
+    // beside the token's wait and the storage post.
+    static std::vector<Cell<UploadLogRow>> cells()
+    {
+        const auto sent = [](const RecordedAnswer& a) {
+            return logStatus(a) == 8 && !logtest::parsed(a.text).contains("url");
+        };
+        const auto link = [](const RecordedAnswer& a) {
+            return logStatus(a) == 8 && logtest::parsed(a.text).contains("url");
+        };
+        const auto scripted = [](double storageDelay, int tokenStatus, double tokenDelay) {
+            return [=](UploadLogRow& r) { r.script(storageDelay, tokenStatus, tokenDelay); };
+        };
+        const auto in = [&](const char* name, ActInside::Matches m, int n, int code,
+                            int tokenStatus = 0, double storageDelay = 0) {
+            return with(inside<UploadLogRow>(name, std::move(m), code), [&](auto& c) {
+                c.occurrence = n;
+                c.setup = scripted(storageDelay, tokenStatus, 0);
+            });
+        };
+        const auto phase
+            = [&](const char* name, double tokenDelay, double storageDelay, std::size_t requests) {
+                  return with(beside<UploadLogRow>(name, requestsAtLeast<UploadLogRow>(requests),
+                                  65384, "cancel terminal log upload"),
+                      [&](auto& c) { c.setup = scripted(storageDelay, 0, tokenDelay); });
+              };
+        return {in("InProgress", statusIs(7), 1, 65384, 0, 2.0), in("InFirstSent", sent, 1, 65384),
+            in("InSecondSent", sent, 2, 65384), in("InLink", link, 1, 65384),
+            in("InFinal", codeIs(65387), 1, 65387),
+            in("InTokenRefused", codeIs(65382), 1, 65382, 1), phase("WhileToken", 0.5, 0, 1),
+            phase("WhileStoragePost", 0, 5.0, 3)};
+    }
+
+private:
+    std::unique_ptr<HeldModule<LogsDownloadAndUpload>> m_module;
+    std::string m_file;
+};
+
+const std::string kFeedbackToken
+    = R"({"logid":"1","status":0,"errmsg":"","data":{"token":"fb-token","expire":60}})";
+const std::string kRefusedFeedbackToken
+    = R"({"logid":"1","status":1,"errmsg":"refused","data":{"token":"","expire":0}})";
+const std::string kFeedbackReply = R"({"logid":"L-7","status":0,"data":"thanks"})";
+
+bool isFeedbackProgress(const RecordedAnswer& a)
+{
+    return a.code == 0 && json::parse(a.text, nullptr, false).value("status", -1) == 7;
+}
+
+class FeedbackRow : public HttpRow {
+public:
+    static constexpr const char* kName = "Feedback";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(HttpRow::setUp(form));
+        m_first = m_dir.file("first.txt");
+        m_second = m_dir.file("photo.png");
+        testsupport::writeRandomFile(m_first, 1000, 1);
+        testsupport::writeRandomFile(m_second, 3000, 2);
+        m_module = std::make_unique<HeldModule<Feedback>>(
+            std::make_unique<Feedback>(m_requester, store(), m_http));
+        script(kFeedbackToken, 0);
+    }
+    // Each storage post waits storageDelay seconds, the token reply tokenDelay.
+    void script(const std::string& token, double storageDelay, double tokenDelay = 0)
+    {
+        const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
+            {"data",
+                {{"accessid", "FB-AID"}, {"host", m_server.baseUrl() + "/oss"},
+                    {"policy", "FB-POL"}, {"signature", "FB-SIG"}, {"expire", 5},
+                    {"callback", "FB-CB"}, {"dir", "feedback/7"}}}};
+        json storage = {{"path", "/oss"}, {"status", 200}, {"body", "stored"}};
+        if (storageDelay > 0)
+            storage["delay"] = storageDelay;
+        m_server.setScript({{"responses",
+            json::array({{{"path", "/app/getToken"}, {"body", token}, {"delay", tokenDelay}},
+                {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}}, storage,
+                {{"path", "/app/feedback"}, {"body", kFeedbackReply}}})}});
+    }
+    void release() { m_module->release(); }
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        json r = {{"sn", "FB-EOL-1"}, {"contact", "ops@example.invalid"}, {"description", "d"}};
+        if (m_attachments)
+            r["attacheds"] = json::array({{{"dir", m_first}}, {{"dir", m_second}}});
+        startRun(form, *m_module, &Feedback::uploadFeedbackInfo, zlUploadFeedbackInfoAsync,
+            r.dump(), slot, std::move(answer));
+    }
+    static bool isFinal(const RecordedAnswer& a) { return !isFeedbackProgress(a); }
+
+    // Inside the attachments' progress, the final answer with and without attachments and the
+    // token's refusal; beside the token's wait and an attachment's storage post, after which
+    // nothing further is sent.
+    static std::vector<Cell<FeedbackRow>> cells()
+    {
+        const auto in = [](const char* name, bool attachments, ActInside::Matches m, int code,
+                            const std::string& token, double storageDelay) {
+            return with(inside<FeedbackRow>(name, std::move(m), code), [&](auto& c) {
+                c.setup = [attachments, &token, storageDelay](FeedbackRow& r) {
+                    r.m_attachments = attachments;
+                    r.script(token, storageDelay);
+                };
+            });
+        };
+        const auto phase
+            = [](const char* name, double tokenDelay, double storageDelay, std::size_t requests) {
+                  return with(beside<FeedbackRow>(name, requestsAtLeast<FeedbackRow>(requests),
+                                  2106, "feedBack stop upload!"),
+                      [=](auto& c) {
+                          c.setup = [=](FeedbackRow& r) {
+                              r.script(kFeedbackToken, storageDelay, tokenDelay);
+                          };
+                          // A token that came after the end leads no further.
+                          c.check = [requests](FeedbackRow& r, const ActInside&) {
+                              EXPECT_EQ(r.m_server.requests().size(), requests);
+                          };
+                      });
+              };
+        return {in("InProgress", true, isFeedbackProgress, 2106, kFeedbackToken, 1.0),
+            in("InFinalWithAttachments", true, isFinal, 0, kFeedbackToken, 0),
+            in("InFinalWithoutAttachments", false, isFinal, 0, kFeedbackToken, 0),
+            in("InTokenRefused", true, isFinal, 65382, kRefusedFeedbackToken, 0),
+            phase("WhileToken", 0.5, 0, 1), phase("WhileAttachmentStoragePost", 0, 5.0, 3)};
+    }
+
+private:
+    std::unique_ptr<HeldModule<Feedback>> m_module;
+    bool m_attachments = true;
+    std::string m_first;
+    std::string m_second;
+};
+
+// ---- online download: a package over HTTP ----
+
+class OnlineDownloadRow : public HttpRow {
+public:
+    static constexpr const char* kName = "OnlineDownload";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(HttpRow::setUp(form));
+        m_served = m_dir.file("served.bin");
+        testsupport::writeRandomFile(m_served, 256 * 1024, 5);
+        m_md5 = testsupport::md5OfFile(m_served);
+        m_tcp = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>());
+        m_module = std::make_unique<HeldModule<UpdateHelper>>(
+            std::make_unique<UpdateHelper>(*m_tcp, store(), m_ftp, m_http));
+        serve(false);
+    }
+    // The package at /pkg, or a server that reads the request and never answers.
+    void serve(bool silent)
+    {
+        json entry = {{"path", "/pkg"}, {"status", 200}, {"body_file", m_served}};
+        if (silent)
+            entry = {{"path", "/pkg"}, {"silent", true}};
+        m_server.setScript({{"responses", json::array({entry})}});
+    }
+    void release() { m_module->release(); }
+    std::string address() const { return m_dir.file("pkg.tupak"); }
+    // The C form reaches the SDK's own module, which zlInit then replaces.
+    void start(Form form, int, HostAnswer answer)
+    {
+        const std::string request = json {{"url", m_server.baseUrl() + "/pkg"},
+            {"address", address()},
+            {"md5", m_md5}}.dump();
+        if (form == Form::Release)
+            (*m_module)->downloadUpgradeFile(request, std::move(answer));
+        else
+            TarsicCore::getUpdateHelper()->downloadUpgradeFile(request, std::move(answer));
+    }
+    static bool isFinal(const RecordedAnswer& a)
+    {
+        return a.code != ERR_ONLINE_PACKAGE_DOWNLOADING;
+    }
+
+    // Inside a progress report (the progress thread), the refusal of a file whose digest does
+    // not match and the final answer (the download's thread); beside the wait for the server.
+    static std::vector<Cell<OnlineDownloadRow>> cells()
+    {
+        const auto silent = [](OnlineDownloadRow& r) { r.serve(true); };
+        return {with(inside<OnlineDownloadRow>("InProgress", codeIs(ERR_ONLINE_PACKAGE_DOWNLOADING),
+                         ERR_PACKAGE_DOWNLOAD_STOPPED),
+                    [&](auto& c) { c.setup = silent; }),
+            with(inside<OnlineDownloadRow>("InDigestRefused", codeIs(ERR_UPDATE_FILE_MD5_MISMATCH),
+                     ERR_UPDATE_FILE_MD5_MISMATCH),
+                [](auto& c) {
+                    c.setup = [](OnlineDownloadRow& r) { r.m_md5 = std::string(32, '0'); };
+                }),
+            with(inside<OnlineDownloadRow>("InFinal", codeIs(0), 0),
+                [](auto& c) {
+                    c.text = "Success";
+                    c.check = [](OnlineDownloadRow& r, const ActInside&) {
+                        EXPECT_EQ(testsupport::md5OfFile(r.address()), r.m_md5);
+                    };
+                }),
+            with(beside<OnlineDownloadRow>("WhileDownloading",
+                     requestsAtLeast<OnlineDownloadRow>(1), ERR_PACKAGE_DOWNLOAD_STOPPED),
+                [&](auto& c) {
+                    c.setup = silent;
+                    c.check = [](OnlineDownloadRow& r, const ActInside&) {
+                        EXPECT_FALSE(fs::exists(r.address()));
+                    };
+                })};
+    }
+
+private:
+    std::unique_ptr<TarsicRequester> m_tcp;
+    FtpClient m_ftp;
+    std::unique_ptr<HeldModule<UpdateHelper>> m_module;
+    std::string m_served;
+    std::string m_md5;
+};
+
+// ---- device information: the simulator answers its steps ----
+
+class DeviceInfoRow {
+public:
+    static constexpr const char* kName = "DeviceInfo";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
+        if (form == Form::ZlInit) {
+            ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
+        }
+        m_t.sim.setScript([](const SimFrame& req) {
+            return SimAnswer::reply(
+                req, 0, R"({"receiveCardRegionInfo":[{"senderIndex":1,"portIndex":2}]})");
+        });
+        m_module = std::make_unique<HeldModule<TarsicCoreAssist>>(
+            std::make_unique<TarsicCoreAssist>(*m_t.requester, store(), m_t.ftp));
+    }
+    void ready() { }
+    void release() { m_module->release(); }
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        startRun(form, *m_module, &TarsicCoreAssist::getScreenDeviceInfo,
+            zlGetScreenDeviceInfoAsync, json {{"sn", m_t.sn}}.dump(), slot, std::move(answer));
+    }
+    // Its one answer is the final one.
+    static bool isFinal(const RecordedAnswer&) { return true; }
+
+    static bool noWorkerLeft()
+    {
+        return testsupport::waitUntil(
+            [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 5s);
+    }
+
+    // Inside its answer, on the run's own thread, which then ends by itself; beside its steps
+    // while the terminal answers none of them, ended within a few seconds with the answer.
+    static std::vector<Cell<DeviceInfoRow>> cells()
+    {
+        return {with(inside<DeviceInfoRow>("InFinal", isFinal, 0),
+                    [](auto& c) {
+                        c.check = [](DeviceInfoRow&, const ActInside& host) {
+                            EXPECT_EQ(host.answers().at(0).threadName, "tarsic-devinfo");
+                            EXPECT_TRUE(noWorkerLeft());
+                        };
+                    }),
+            with(beside<DeviceInfoRow>(
+                     "WhileSteps",
+                     [](DeviceInfoRow& r, const ActInside&) {
+                         return r.m_t.sim.waitForRequests(3, 3s);
+                     },
+                     0),
+                [](auto& c) {
+                    c.bound = 5s;
+                    c.setup = [](DeviceInfoRow& r) { r.m_t.sim.setStalled(true); };
+                    c.check = [](DeviceInfoRow&, const ActInside&) { EXPECT_TRUE(noWorkerLeft()); };
+                })};
+    }
+
+private:
+    Terminal m_t;
+    std::unique_ptr<HeldModule<TarsicCoreAssist>> m_module;
+};
+
+// ---- the table ----
+
+struct Entry {
+    std::string name;
+    std::function<void()> run;
+};
+
+template <class Row> void addRow(std::vector<Entry>& table)
+{
+    for (const Cell<Row>& cell : Row::cells()) {
+        for (const Form form : {Form::Release, Form::ZlInit}) {
+            const std::string name = std::string(Row::kName) + "_" + cell.name + "_"
+                + (form == Form::Release ? "Release" : "ZlInit");
+            table.push_back({name, [cell, form] { runCell(cell, form); }});
+        }
+    }
+}
+
+std::vector<Entry> table()
+{
+    std::vector<Entry> all;
+    addRow<FontRow>(all);
+    addRow<TransferRow>(all);
+    addRow<DownloadRow>(all);
+    addRow<UploadLogRow>(all);
+    addRow<FeedbackRow>(all);
+    addRow<OnlineDownloadRow>(all);
+    addRow<DeviceInfoRow>(all);
+    return all;
+}
+
+class ModuleEnds : public ::testing::TestWithParam<Entry> { };
+
+TEST_P(ModuleEnds, TheEndReturnsAndTheRunAnswersFinallyOnce)
+{
+    GetParam().run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, ModuleEnds, ::testing::ValuesIn(table()), testsupport::caseName);
 // ---- search, through the C functions ----
 
 std::string searchPayload(int i, const std::string&)

@@ -8,7 +8,6 @@
 #include "simulatorlink.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
-#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -157,46 +156,6 @@ TEST_F(Assist, DeviceInformationCarriesEachStepsCode)
     m_assist->getScreenDeviceInfo("{no json", bad.callback());
     ASSERT_EQ(bad.count(), 1u);
     EXPECT_EQ(bad.at(0).code, 16);
-}
-
-// A module that goes away while its steps wait answers and joins its thread.
-TEST_F(Assist, DestroyingTheModuleEndsAWaitingRun)
-{
-    const std::string sn = uniqueSn();
-    connect(sn);
-    m_sim.setStalled(true);
-    CallbackRecorder rec;
-    m_assist->getScreenDeviceInfo(R"({"sn":")" + sn + R"("})", rec.callback());
-    ASSERT_TRUE(m_sim.waitForRequests(3, 3s));
-    const auto started = std::chrono::steady_clock::now();
-    m_assist.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-    ASSERT_EQ(rec.count(), 1u);
-    EXPECT_EQ(rec.at(0).code, 0);
-    EXPECT_EQ(testsupport::countThreadsNamed("tarsic-devinfo"), 0u);
-}
-
-// A host that tears the module down from inside the answer (zlInit rebuilds the modules) does so
-// on the run's own thread, which then ends by itself.
-TEST_F(Assist, TheModuleDestroyedFromItsOwnAnswerEndsCleanly)
-{
-    const std::string sn = uniqueSn();
-    connect(sn);
-    m_sim.setScript([](const SimFrame& req) { return SimAnswer::reply(req, 0, kCards); });
-    CallbackRecorder rec;
-    auto record = rec.callback();
-    m_assist->getScreenDeviceInfo(
-        R"({"sn":")" + sn + R"("})", [this, record](unsigned short code, const char* text) {
-            m_assist.reset();
-            record(code, text);
-        });
-    ASSERT_TRUE(rec.waitFor(1, 5s));
-    EXPECT_EQ(rec.at(0).code, 0);
-    EXPECT_EQ(rec.at(0).threadName, "tarsic-devinfo");
-    EXPECT_FALSE(m_assist);
-    EXPECT_TRUE(testsupport::waitUntil(
-        [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 5s));
-    EXPECT_TRUE(rec.staysAt(1, 200ms));
 }
 
 TEST_F(Assist, QueryFileByTypeSearchesEachFolder)
