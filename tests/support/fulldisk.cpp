@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -88,6 +89,8 @@ FullDisk::FullDisk(std::uint64_t bytes, const std::string& folder)
 
 FullDisk::~FullDisk()
 {
+    for (auto view = m_readOnlyViews.rbegin(); view != m_readOnlyViews.rend(); ++view)
+        ::umount2(view->c_str(), MNT_DETACH);
     if (m_mounted)
         ::umount2(m_path.c_str(), MNT_DETACH);
     if (m_madeFolder)
@@ -123,6 +126,51 @@ std::uint64_t FullDisk::freeBytes() const
     if (::statvfs(m_path.c_str(), &st) != 0)
         return 0;
     return std::uint64_t(st.f_bavail) * st.f_frsize;
+}
+
+bool FullDisk::makeReadOnly(const std::string& folder)
+{
+    const std::string target = folder.empty() ? m_path : folder;
+    struct statvfs st { };
+    if (!m_mounted || ::statvfs(target.c_str(), &st) != 0)
+        return false;
+    if (::mount(target.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return false;
+    m_readOnlyViews.push_back(target);
+    // The remount keeps the flags the folder's mount has: in a user namespace, dropping one
+    // inherited from outside is refused.
+    unsigned long flags = MS_BIND | MS_REMOUNT | MS_RDONLY;
+    const std::pair<unsigned long, unsigned long> kept[]
+        = {{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC},
+            {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+    for (const auto& [has, keep] : kept)
+        if (st.f_flag & has)
+            flags |= keep;
+    return ::mount(nullptr, target.c_str(), nullptr, flags, nullptr) == 0;
+}
+
+bool FullDisk::allocateWholeFile(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(4096);
+    off_t at = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (::pwrite(fd, block.data(), static_cast<std::size_t>(n), at) != n) {
+            ok = false;
+            break;
+        }
+        at += n;
+    }
+    ::close(fd);
+    return ok;
 }
 
 FullDiskRun runOnFullDisk(std::uint64_t bytes, const std::function<void(FullDisk&)>& body)

@@ -1,10 +1,11 @@
 #pragma once
 
-// A small disk that a test can fill, seen by no one else: a tmpfs mounted in a mount namespace of
-// the process's own, over a folder the test names or over a fresh one. Make it in a child (the
-// helper below, or runChild/runInChild) before any thread starts: the namespace belongs to the
-// thread that makes it and to the threads that thread starts later, and it ends, tmpfs and all,
-// when the child ends. The parent and other tests keep seeing the folder as it was.
+// A small disk that a test can fill or make read-only, seen by no one else: a tmpfs mounted in a
+// mount namespace of the process's own, over a folder the test names or over a fresh one. Make it
+// in a child (the helper below, or runChild/runInChild) before any thread starts: the namespace
+// belongs to the thread that makes it, to the threads that thread starts later and to the
+// processes it forks, and it ends, tmpfs and all, when the child ends. The parent and other tests
+// keep seeing the folder as it was.
 //
 //   const auto run = testsupport::runOnFullDisk(64 * 1024, [&](testsupport::FullDisk& disk) {
 //       ASSERT_TRUE(disk.fill());
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -42,11 +44,23 @@ public:
     bool fill(const std::string& fillerName = "filler");
     std::uint64_t freeBytes() const;
 
+    // From now on folder (the disk itself when empty; any folder, since the namespace is this
+    // process's) reads as it is and refuses every write (EROFS). Descriptors opened for writing
+    // before keep their access.
+    bool makeReadOnly(const std::string& folder = std::string());
+
+    // Gives every page of file its block now, by writing back what it holds. Needed for a file
+    // that is mapped shared (SQLite's "-shm"): on a full tmpfs, touching a mapped page that has
+    // no block yet raises SIGBUS instead of failing a write. Call it while nothing else uses
+    // the file, before fill().
+    static bool allocateWholeFile(const std::string& file);
+
 private:
     std::string m_path;
     std::string m_reason;
     bool m_mounted = false;
     bool m_madeFolder = false;
+    std::vector<std::string> m_readOnlyViews;
 };
 
 struct FullDiskRun {

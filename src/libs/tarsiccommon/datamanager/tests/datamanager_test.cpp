@@ -2,14 +2,12 @@
 
 #include "childprocess.h"
 #include "childrun.h"
+#include "fulldisk.h"
 #include "storetesthelpers.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -683,63 +681,32 @@ TEST_F(DataManagerTest, AClosedStoreLeavesEveryValueInTheFileAlone)
     expectSample();
 }
 
-// Makes the store's folder read-only for this process: a read-only bind mount in a mount
-// namespace of this thread when running as root (who ignores file modes), file modes otherwise.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const std::string& dir, const std::string& file)
-        : m_dir(dir)
-        , m_file(file)
-    {
-        if (::geteuid() != 0) {
-            m_ok = ::chmod(m_file.c_str(), 0444) == 0 && ::chmod(m_dir.c_str(), 0555) == 0;
-            m_modes = true;
-            return;
-        }
-        m_ok = ::unshare(CLONE_NEWNS) == 0
-            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && ::mount(m_dir.c_str(), m_dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        m_mounted = m_ok;
-        m_ok = m_ok
-            && ::mount(nullptr, m_dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
-                == 0;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (m_modes) {
-            ::chmod(m_dir.c_str(), 0755);
-            ::chmod(m_file.c_str(), 0644);
-        }
-        if (m_mounted)
-            ::umount2(m_dir.c_str(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_dir;
-    std::string m_file;
-    bool m_ok = false;
-    bool m_modes = false;
-    bool m_mounted = false;
-};
+// The read-only folder is a read-only view of the store's folder in a child of the test's own
+// (a mount namespace of its own; the parent and the other tests keep the folder writable). The
+// small disk that comes with it goes unused.
+constexpr std::uint64_t kUnusedDisk = 64 * 1024;
 
 TEST_F(DataManagerTest, WritesIntoAReadOnlyFileLoseNothing)
 {
-    storeSample();
-    {
-        ReadOnlyFolder readOnly(m_dir.path(), m_file);
-        if (!readOnly.ok())
-            GTEST_SKIP() << "cannot make the folder read-only here";
+    store().close(); // the child opens the file with a connection of its own
+    const std::string dir = m_dir.path();
+    const auto run = testsupport::runOnFullDisk(kUnusedDisk, [&](testsupport::FullDisk& disk) {
+        ASSERT_TRUE(store().init(dir + "/", "tarsiccore.db"));
+        storeSample();
+        ASSERT_TRUE(disk.makeReadOnly(dir));
         // Reopened while read-only, as after a restart on a read-only medium.
         store().close();
-        EXPECT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+        EXPECT_TRUE(store().init(dir + "/", "tarsiccore.db"));
         logLines().take();
         tryToOverwrite();
         EXPECT_GE(countContaining(logLines().take(), "error"), 10u);
         expectSample();
         store().close();
-    }
-    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    });
+    if (run.skipped)
+        GTEST_SKIP() << run.reason;
+    ASSERT_TRUE(run.result);
+    ASSERT_TRUE(store().init(dir + "/", "tarsiccore.db"));
     expectSample();
 }
 
@@ -749,12 +716,16 @@ TEST_F(DataManagerTest, ACleanlyClosedFileReadsFromAReadOnlyFolder)
 {
     storeSample();
     store().close();
-    ReadOnlyFolder readOnly(m_dir.path(), m_file);
-    if (!readOnly.ok())
-        GTEST_SKIP() << "cannot make the folder read-only here";
-    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
-    expectSample();
-    store().close();
+    const std::string dir = m_dir.path();
+    const auto run = testsupport::runOnFullDisk(kUnusedDisk, [&](testsupport::FullDisk& disk) {
+        ASSERT_TRUE(disk.makeReadOnly(dir));
+        ASSERT_TRUE(store().init(dir + "/", "tarsiccore.db"));
+        expectSample();
+        store().close();
+    });
+    if (run.skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_TRUE(run.result);
 }
 
 TEST_F(DataManagerTest, ABrokenFileIsNeitherTrustedNorOverwritten)

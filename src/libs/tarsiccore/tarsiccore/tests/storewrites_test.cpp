@@ -7,7 +7,7 @@
 
 #include "callbackrecorder.h"
 #include "childrun.h"
-#include "privatemount.h"
+#include "fulldisk.h"
 #include "tempdir.h"
 
 #include "datamanager/datamanager.h"
@@ -271,9 +271,7 @@ void runTable(Fault fault)
     std::filesystem::create_directories(output);
     const std::string heldFile = outside.file("held.txt");
 
-    const testsupport::ChildResult holder = testsupport::runChild([&] {
-        if (!testsupport::enterPrivateMounts() || !testsupport::mountSmallDisk(storeDir, 4 << 20))
-            std::_Exit(testsupport::mountsRefused);
+    auto onTheSmallDisk = [&](testsupport::FullDisk& disk) {
         const std::vector<WriteCase> cases = writeCases(output);
         const std::string logFile = outside.file("store.log");
         auto process = [&](const std::function<void()>& body) {
@@ -288,15 +286,16 @@ void runTable(Fault fault)
             DataManager::getInstance().close();
         }));
         if (fault == Fault::readOnly)
-            ASSERT_TRUE(testsupport::makeReadOnly(storeDir));
+            ASSERT_TRUE(disk.makeReadOnly());
         ASSERT_TRUE(process([&] {
             DataManager& store = DataManager::getInstance();
             ASSERT_TRUE(store.init(storeDir + "/", "tarsiccore.db"));
             if (fault == Fault::fullDisk) {
                 // The store holds its log files open from here on.
                 ASSERT_FALSE(store.getString(F::PROGRAMTEMPLATE).empty());
-                ASSERT_TRUE(testsupport::allocateWholeFile(storeDir + "/tarsiccore.db-shm"));
-                ASSERT_TRUE(testsupport::fillDisk(storeDir + "/filler"));
+                ASSERT_TRUE(
+                    testsupport::FullDisk::allocateWholeFile(disk.file("tarsiccore.db-shm")));
+                ASSERT_TRUE(disk.fill());
             }
             Modules m;
             for (const WriteCase& c : cases) {
@@ -310,7 +309,7 @@ void runTable(Fault fault)
             writeText(heldFile, snapshot(cases));
         }));
         if (fault == Fault::fullDisk)
-            std::filesystem::remove(storeDir + "/filler");
+            std::filesystem::remove(disk.file("filler"));
         // A fresh process reads what the writer held as stored.
         ASSERT_TRUE(process([&] {
             ASSERT_TRUE(DataManager::getInstance().init(storeDir + "/", "tarsiccore.db"));
@@ -318,11 +317,11 @@ void runTable(Fault fault)
         }));
         // The program's folder outlived the deletion that failed.
         EXPECT_TRUE(std::filesystem::exists(output + "/program1/playlist1.json"));
-    });
-    if (holder.exited && holder.exitCode == testsupport::mountsRefused)
-        GTEST_SKIP() << "mounting is not allowed here";
-    EXPECT_TRUE(holder.exited && holder.exitCode == 0)
-        << "exit " << holder.exitCode << ", signal " << holder.signal;
+    };
+    const auto holder = testsupport::runOnFullDisk(4 << 20, storeDir, onTheSmallDisk);
+    if (holder.skipped)
+        GTEST_SKIP() << holder.reason;
+    EXPECT_TRUE(holder.result);
 }
 
 TEST(StoreWrites, OnAFullDiskEveryWriteFailsAndChangesNothing)
