@@ -285,8 +285,9 @@ void runTable(Fault fault)
             storeStartingPoint(output);
             DataManager::getInstance().close();
         }));
-        if (fault == Fault::readOnly)
+        if (fault == Fault::readOnly) {
             ASSERT_TRUE(disk.makeReadOnly());
+        }
         ASSERT_TRUE(process([&] {
             DataManager& store = DataManager::getInstance();
             ASSERT_TRUE(store.init(storeDir + "/", "tarsiccore.db"));
