@@ -237,7 +237,7 @@ ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
 // made lets go of its slot and answers the stops that reached it, then its failure.
 void UpdateHelper::startRun(const std::shared_ptr<UploadSession>& session)
 {
-    if (m_threads.start("tsc-upd-upload", [this, session] { runUpdate(session); }))
+    if (m_threads.start("tsc-upd-upload", [this, session] { runUpdate(this, session); }))
         return;
     if (m_threads.gone())
         endStopped(*session);
@@ -248,27 +248,27 @@ void UpdateHelper::startRun(const std::shared_ptr<UploadSession>& session)
 // The run's thread. What it needs of the module it reaches through the run's line; once the
 // module is gone (also destroyed from inside one of this run's answers) the run ends as a stop
 // ends it.
-void UpdateHelper::runUpdate(const std::shared_ptr<UploadSession>& session)
+void UpdateHelper::runUpdate(UpdateHelper* self, const std::shared_ptr<UploadSession>& session)
 {
     bool goOn = true;
     try {
-        goOn = session->verifyText.empty() || verified(*session);
+        goOn = session->verifyText.empty() || verified(self, *session);
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper verification of {} failed: {}", session->sn, e.what());
         endRun(*session, ERR_COMMON, Utf8Text::wellFormed(e.what()));
         goOn = false;
     }
     if (goOn)
-        runUpload(session);
+        runUpload(self, session);
 }
 
 // The verification: sent unless a stop came first, and awaited until the terminal's reply or a
 // stop. A stop (or the module's end) ends the update before anything of the package is sent.
-bool UpdateHelper::verified(UploadSession& s)
+bool UpdateHelper::verified(UpdateHelper* self, UploadSession& s)
 {
     if (!s.stopped())
-        s.line.enter([this, &s] {
-            updateVerify(s.verifyText, s.replyInto(&UploadSession::verifyReply));
+        s.line.enter([self, &s] {
+            self->updateVerify(s.verifyText, s.replyInto(&UploadSession::verifyReply));
             return ModuleLine::After();
         });
     const bool replied = s.awaitReply(s.verifyReply, true);
@@ -290,15 +290,15 @@ bool UpdateHelper::verified(UploadSession& s)
     return true;
 }
 
-void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
+void UpdateHelper::runUpload(UpdateHelper* self, const std::shared_ptr<UploadSession>& session)
 {
     UploadSession& s = *session;
     try {
         ns::FtpParam parameters;
         const bool here = s.line.enter([&] {
-            parameters = ftpParam(s);
+            parameters = self->ftpParam(s);
             s.progressStarted
-                = m_threads.start("tsc-upd-ulprog", [this, session] { runProgress(session); });
+                = self->m_threads.start("tsc-upd-ulprog", [session] { runProgress(session); });
             return ModuleLine::After();
         });
         if (!here) {
@@ -328,7 +328,7 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
             s.transferStarted = s.ftp->lastPutBeganWriting();
         }
         s.ftp->closeFtp();
-        uploadEnded(s, code, text);
+        uploadEnded(self, s, code, text);
     } catch (const nlohmann::json::exception& e) {
         finishUpload(s, ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
     } catch (const std::exception& e) {
@@ -338,7 +338,7 @@ void UpdateHelper::runUpload(const std::shared_ptr<UploadSession>& session)
     }
 }
 
-bool UpdateHelper::loggedInOnBothChannels(const std::string& sn) const
+bool UpdateHelper::loggedInOnBothChannels(const std::string& sn)
 {
     const TarsicCoreCommon::TerminalStates states = TarsicCoreCommon::copyTerminalStates();
     const auto found = states.find(sn);
@@ -430,8 +430,8 @@ void UpdateHelper::endProgress(UploadSession& session)
     std::unique_lock<std::mutex> lock(session.mutex);
     session.wake.wait(lock, [&session] { return session.progressEnded; });
 }
-void UpdateHelper::uploadEnded(
-    UploadSession& session, unsigned short code, const std::string& incomingText)
+void UpdateHelper::uploadEnded(UpdateHelper* self, UploadSession& session, unsigned short code,
+    const std::string& incomingText)
 {
     std::string text = incomingText;
     // Once the progress thread has judged the terminal gone, the upload ends as its abort ends
@@ -445,7 +445,7 @@ void UpdateHelper::uploadEnded(
         text = descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK);
     }
     if (code == 0) {
-        install(session, text);
+        install(self, session, text);
         return;
     }
     // An extra app's failure, a stop included, reaches the host with the FTP client's own code.
@@ -536,7 +536,8 @@ std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
 // The command is made before the first answer: the host may destroy the module from there, and
 // then nothing more is sent. A stop that comes from here on cannot hold the terminal: it is
 // answered with the install's reply.
-void UpdateHelper::install(UploadSession& session, const std::string& parameterText)
+void UpdateHelper::install(
+    UpdateHelper* self, UploadSession& session, const std::string& parameterText)
 {
     ns::FtpParam parameters;
     oprow::readRequest(parameterText, parameters);
@@ -546,8 +547,10 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     std::string data;
     EnTerminalTcpMode channel = TCP_MODE_SYSSET;
     const bool here = session.line.enter([&] {
-        data = updateDataText(session.description, parameters, session.extraApp ? "APP" : "TUPAK");
-        channel = !session.extraApp && isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
+        data = self->updateDataText(
+            session.description, parameters, session.extraApp ? "APP" : "TUPAK");
+        channel
+            = !session.extraApp && self->isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
         return ModuleLine::After();
     });
     if (!here) {
@@ -568,10 +571,10 @@ void UpdateHelper::install(UploadSession& session, const std::string& parameterT
     const std::string sn = session.sn;
     const bool sent = session.line.enter([&] {
         TarsicCoreCommon::request(
-            [this, &data, &sn, channel](const std::string&, ResultCallback reply) {
+            [self, &data, &sn, channel](const std::string&, ResultCallback reply) {
                 TarsicRequestData record(WHAT_UPDATE, kActionInstall, sn, data);
                 record.tcpMode = channel;
-                m_requester.request(record, std::move(reply));
+                self->m_requester.request(record, std::move(reply));
             },
             session.requestText, session.replyInto(&UploadSession::installReply));
         return ModuleLine::After();

@@ -78,12 +78,16 @@ private:
     std::shared_ptr<UploadSession> claimSlot(
         const std::string& sn, FtpFileTag kind, ResultCallback& callback);
     void startRun(const std::shared_ptr<UploadSession>& session);
-    void runUpdate(const std::shared_ptr<UploadSession>& session);
-    bool verified(UploadSession& session);
-    void runUpload(const std::shared_ptr<UploadSession>& session);
-    void runProgress(const std::shared_ptr<UploadSession>& session);
-    void uploadEnded(UploadSession& session, unsigned short code, const std::string& text);
-    void install(UploadSession& session, const std::string& parameters);
+    // What runs on a run's own threads is static: the module may be destroyed on one of them,
+    // and then no member may be called. self is reached only inside the run's line, which says
+    // whether the module is still there.
+    static void runUpdate(UpdateHelper* self, const std::shared_ptr<UploadSession>& session);
+    static bool verified(UpdateHelper* self, UploadSession& session);
+    static void runUpload(UpdateHelper* self, const std::shared_ptr<UploadSession>& session);
+    static void runProgress(const std::shared_ptr<UploadSession>& session);
+    static void uploadEnded(
+        UpdateHelper* self, UploadSession& session, unsigned short code, const std::string& text);
+    static void install(UpdateHelper* self, UploadSession& session, const std::string& parameters);
     static void finishUpload(UploadSession& session, unsigned short code, const std::string& text);
     static void endRun(UploadSession& session, unsigned short code, const std::string& text);
     static void endStopped(UploadSession& session);
@@ -94,14 +98,14 @@ private:
         const std::string& packageType);
     bool isKaplor(const std::string& sn);
     bool takesDirectRoad(const std::string& sn);
-    bool loggedInOnBothChannels(const std::string& sn) const;
+    static bool loggedInOnBothChannels(const std::string& sn);
 
     std::string spliceDownloadUrl(const std::string& region, const std::string& productCode) const;
     std::string getResponseFastestUrl();
     void lookUp(const std::string& product, ResultCallback callback);
-    void runDownload(const std::shared_ptr<Download>& download);
-    void runDownloadProgress(const std::shared_ptr<Download>& download);
-    void downloadEnded(Download& download, unsigned short code);
+    static void runDownload(UpdateHelper* self, const std::shared_ptr<Download>& download);
+    static void runDownloadProgress(const std::shared_ptr<Download>& download);
+    static void downloadEnded(Download& download, unsigned short code);
     void stopDownloads(std::vector<std::shared_ptr<Download>>& downloads);
 
     std::map<std::string, std::string> m_hostRegions; // manager host -> region key

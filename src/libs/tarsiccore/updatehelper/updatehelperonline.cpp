@@ -172,7 +172,7 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
                     m_downloads.end());
                 m_downloads.push_back(download);
             }
-            if (m_threads.start("tsc-upd-dl", [this, download] { runDownload(download); }))
+            if (m_threads.start("tsc-upd-dl", [this, download] { runDownload(this, download); }))
                 return;
             // No thread for it: the download has ended, and the stops that reached it hear so.
             download->done = true;
@@ -192,14 +192,14 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
     }
 }
 
-void UpdateHelper::runDownload(const std::shared_ptr<Download>& download)
+void UpdateHelper::runDownload(UpdateHelper* self, const std::shared_ptr<Download>& download)
 {
     Download& d = *download;
     try {
         // Through the line: the module may be gone already (destroyed on another of its threads).
         d.line.enter([&] {
-            d.progressStarted = m_threads.start(
-                "tsc-upd-dlprog", [this, download] { runDownloadProgress(download); });
+            d.progressStarted = self->m_threads.start(
+                "tsc-upd-dlprog", [download] { runDownloadProgress(download); });
             return ModuleLine::After();
         });
         unsigned short code = ERR_PACKAGE_DOWNLOAD_FAILED;
