@@ -989,12 +989,15 @@ public:
     void ready() { }
     void release() { m_module->release(); }
 
-    // The module the host calls beside the run: the row's own or the SDK's.
-    std::shared_ptr<UpdateHelper> helper()
+    // The module the host calls: the row's own, or the SDK's (held for the call).
+    template <class Call> void withModule(Call call)
     {
-        if (m_form == Form::ZlInit)
-            return TarsicCore::getUpdateHelper();
-        return std::shared_ptr<UpdateHelper>(&**m_module, [](UpdateHelper*) {});
+        if (m_form == Form::ZlInit) {
+            const std::shared_ptr<UpdateHelper> sdk = TarsicCore::getUpdateHelper();
+            call(*sdk);
+        } else {
+            call(**m_module);
+        }
     }
     ITarsicRequester& requester()
     {
@@ -1015,15 +1018,16 @@ public:
     }
 
     // The C form reaches the SDK's own module, which zlInit then replaces.
-    void start(Form form, int, HostAnswer answer)
+    void start(Form, int, HostAnswer answer)
     {
         m_path = package("run.tupak", m_payload);
         const std::string request = updatetest::updateRequest(*m_t, m_path);
-        UpdateHelper& module = form == Form::Release ? **m_module : *TarsicCore::getUpdateHelper();
-        if (m_system)
-            module.updateOS(request, std::move(answer));
-        else
-            module.updateApp(request, std::move(answer));
+        withModule([&](UpdateHelper& module) {
+            if (m_system)
+                module.updateOS(request, std::move(answer));
+            else
+                module.updateApp(request, std::move(answer));
+        });
     }
     static bool isFinal(const RecordedAnswer& a) { return isUpdateFinal(a); }
 
@@ -1155,7 +1159,9 @@ public:
                     [uploading](UpdateRow& r, const ActInside& host) {
                         if (!uploading(r, host))
                             return false;
-                        r.helper()->stopCurrentUpdateTask("", r.m_stop.callback());
+                        r.withModule([&](UpdateHelper& module) {
+                            module.stopCurrentUpdateTask("", r.m_stop.callback());
+                        });
                         return testsupport::waitUntil(
                             [&] { return r.m_t->ftp->deletingLate(); }, 15s);
                     },
