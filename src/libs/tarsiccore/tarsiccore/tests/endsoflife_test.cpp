@@ -11,6 +11,7 @@
 #include "exporttarsiccoreasync.h"
 
 #include "../../logupload/tests/logtestsupport.h"
+#include "../../updatehelper/tests/updatetestsupport.h"
 
 #include "actinside.h"
 #include "callbackrecorder.h"
@@ -28,6 +29,7 @@
 #include "watchdog.h"
 
 #include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
 #include "feedback/feedback.h"
 #include "ftp/ftpclient.h"
 #include "http/httphelper.h"
@@ -933,6 +935,270 @@ private:
     std::unique_ptr<HeldModule<TarsicCoreAssist>> m_module;
 };
 
+// ---- update: a terminal of two channels and its FTP server ----
+
+bool onThread(const char* name)
+{
+    return testsupport::CallbackRecorder::currentThreadName() == name;
+}
+
+bool isUpdateFinal(const RecordedAnswer& a)
+{
+    return !updatetest::isProgress(a) && a.code != ERR_UPDATEPACKAGE_TRANSPORT;
+}
+
+int uploadStatus(const RecordedAnswer& a)
+{
+    return a.code == ERR_UPDATEPACKAGE_UPLOADING ? json::parse(a.text).value("status", -1) : -1;
+}
+
+class UpdateRow {
+public:
+    static constexpr const char* kName = "Update";
+    UpdateRow()
+    {
+        TcpHelperOptions options;
+        options.heartbeatInterval = 1h;
+        options.connectTimeoutMs = 2000;
+        m_tcp = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
+    }
+    ~UpdateRow()
+    {
+        // The SDK's requester outlives the row: it lets go of the terminal.
+        if (m_form != Form::ZlInit || !m_t)
+            return;
+        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
+            CallbackRecorder closed;
+            TarsicRequestData record(WHAT_DISCONNECT, m_t->sn, "");
+            record.tcpMode = mode;
+            TarsicCore::getInstance().requester().request(record, closed.callback());
+            closed.waitFor(1, 3s);
+        }
+    }
+
+    void setUp(Form form)
+    {
+        m_form = form;
+        TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
+        m_t = updatetest::makeTerminal(
+            m_dir.path(), logtest::kFtpSuffix, R"({"mainVersion":"1.5.0"})", 1024 * 1024);
+        ASSERT_NO_FATAL_FAILURE(updatetest::logIn(requester(), *m_t));
+        m_module = std::make_unique<HeldModule<UpdateHelper>>(
+            std::make_unique<UpdateHelper>(*m_tcp, store(), m_ftp, m_http));
+    }
+    void ready() { }
+    void release() { m_module->release(); }
+
+    // The module the host calls: the row's own, or the SDK's (held for the call).
+    template <class Call> void withModule(Call call)
+    {
+        if (m_form == Form::ZlInit) {
+            const std::shared_ptr<UpdateHelper> sdk = TarsicCore::getUpdateHelper();
+            call(*sdk);
+        } else {
+            call(**m_module);
+        }
+    }
+    ITarsicRequester& requester()
+    {
+        if (m_form == Form::ZlInit)
+            return TarsicCore::getInstance().requester();
+        return *m_tcp;
+    }
+
+    // The package of the run (none when its size is 0: a file that does not exist).
+    std::string package(const std::string& name, std::size_t payload)
+    {
+        const std::string path = m_dir.file(name);
+        if (payload > 0) {
+            static const std::string standard = updatetest::kDescription;
+            updatetest::makePackage(path, &standard, payload);
+        }
+        return path;
+    }
+
+    // The C form reaches the SDK's own module, which zlInit then replaces.
+    void start(Form, int, HostAnswer answer)
+    {
+        m_path = package("run.tupak", m_payload);
+        const std::string request = updatetest::updateRequest(*m_t, m_path);
+        withModule([&](UpdateHelper& module) {
+            if (m_system)
+                module.updateOS(request, std::move(answer));
+            else
+                module.updateApp(request, std::move(answer));
+        });
+    }
+    static bool isFinal(const RecordedAnswer& a) { return isUpdateFinal(a); }
+
+    // No thread of an update is left.
+    static void expectNoThreadLeft()
+    {
+        EXPECT_TRUE(testsupport::waitUntil(
+            [] {
+                return testsupport::countThreadsNamed("tsc-upd-upload") == 0
+                    && testsupport::countThreadsNamed("tsc-upd-ulprog") == 0;
+            },
+            10s));
+    }
+
+    // A new module (the row's next, or the SDK's after zlInit) updates as before.
+    void expectUpdatesAgain()
+    {
+        const std::string again = package("again.tupak", 64 * 1024);
+        std::unique_ptr<UpdateHelper> next;
+        std::shared_ptr<UpdateHelper> sdk;
+        UpdateHelper* module = nullptr;
+        if (m_form == Form::Release) {
+            next = std::make_unique<UpdateHelper>(*m_tcp, store(), m_ftp, m_http);
+            module = next.get();
+        } else {
+            sdk = TarsicCore::getUpdateHelper();
+            module = sdk.get();
+        }
+        CallbackRecorder rec;
+        module->updateOS(updatetest::updateRequest(*m_t, again), rec.callback());
+        ASSERT_TRUE(updatetest::waitForEnd(rec, 30s));
+        updatetest::expectInstalled(rec, *m_t, again);
+    }
+
+    // Inside each kind of answer an update gives on its own threads: a progress report (its
+    // progress thread), the upload's last report, the hand-over report, the refusal of a
+    // package that is not there and the install's reply (its upload thread); the terminal takes
+    // packages without verification there. Beside the verification's wait, the upload, the
+    // install command's wait and the removal of a half package after a stop. Ended before the
+    // install command, nothing is installed.
+    static std::vector<Cell<UpdateRow>> cells()
+    {
+        const auto direct = [](std::size_t payload) {
+            return [payload](UpdateRow& r) {
+                store().setStringWithSN(
+                    r.m_t->sn, TarsicFieldName::firmwareInfo, R"({"mainVersion":"1.3.9"})");
+                r.m_system = true;
+                r.m_payload = payload;
+            };
+        };
+        const auto in = [&](const char* name, ActInside::Matches m, std::size_t payload, int code,
+                            std::string text, bool installs) {
+            return with(inside<UpdateRow>(name, std::move(m), code), [&](auto& c) {
+                c.text = std::move(text);
+                c.setup = direct(payload);
+                c.check = [installs](UpdateRow& r, const ActInside&) {
+                    EXPECT_EQ(updatetest::installsOf(*r.m_t, r.m_path), installs ? 1u : 0u);
+                    expectNoThreadLeft();
+                    r.expectUpdatesAgain();
+                };
+            });
+        };
+        const auto silentFor = [](int action) {
+            return [action](const SimFrame& req) {
+                if (req.requestAction() == action)
+                    return SimAnswer::none();
+                return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
+            };
+        };
+        const auto phase = [](const char* name,
+                               std::function<bool(UpdateRow&, const ActInside&)> at,
+                               std::function<void(UpdateRow&)> setup, std::size_t payload,
+                               std::size_t installs = 0) {
+            return with(beside<UpdateRow>(name, std::move(at), 0, "stop update"), [&](auto& c) {
+                c.bound = 10s;
+                c.setup = [setup, payload](UpdateRow& r) {
+                    r.m_payload = payload;
+                    if (setup)
+                        setup(r);
+                };
+                // The install command goes once, and only when the end came after it.
+                c.check = [installs](UpdateRow& r, const ActInside& host) {
+                    EXPECT_TRUE(host.answers().staysAt(host.answers().count(), 300ms));
+                    EXPECT_EQ(updatetest::installsOf(*r.m_t, r.m_path), installs);
+                    expectNoThreadLeft();
+                };
+            });
+        };
+        const auto uploading = [](UpdateRow&, const ActInside& host) {
+            return updatetest::waitForUploading(host.answers(), 20s);
+        };
+        return {in(
+                    "InProgress", [](const RecordedAnswer&) { return onThread("tsc-upd-ulprog"); },
+                    8 * 1024 * 1024, 0, "stop update", false),
+            in(
+                "InUploaded", [](const RecordedAnswer& a) { return uploadStatus(a) == 2; },
+                64 * 1024, 0, "stop update", false),
+            in("InHandOver", codeIs(ERR_UPDATEPACKAGE_UPLOAD_FINISHED), 64 * 1024, 0, "stop update",
+                false),
+            in("InRefusal", codeIs(ERR_FTP_LOCAL_FILE_NOT_EXIST), 0, ERR_FTP_LOCAL_FILE_NOT_EXIST,
+                descriptionWithError(ERR_FTP_LOCAL_FILE_NOT_EXIST), false),
+            in("InFinal", isUpdateFinal, 64 * 1024, 0, R"({"install":"started"})", true),
+            with(phase(
+                     "WhileVerifying",
+                     [](UpdateRow& r, const ActInside&) {
+                         return r.m_t->channel0.waitForRequests(1, 10s);
+                     },
+                     [silentFor](UpdateRow& r) { r.m_t->channel0.setScript(silentFor(19)); },
+                     256 * 1024),
+                [](auto& c) {
+                    const auto check = c.check;
+                    c.check = [check](UpdateRow& r, const ActInside& host) {
+                        check(r, host);
+                        EXPECT_EQ(host.answers().count(), 1u) << "no report: nothing was sent";
+                        EXPECT_FALSE(updatetest::stored(*r.m_t, r.m_path));
+                    };
+                }),
+            phase("WhileUploading", uploading, nullptr, 8 * 1024 * 1024),
+            phase(
+                "WhileInstalling",
+                [](UpdateRow& r, const ActInside&) {
+                    return r.m_t->channel1.waitForRequests(1, 30s);
+                },
+                [silentFor](UpdateRow& r) { r.m_t->channel1.setScript(silentFor(8)); }, 256 * 1024,
+                1),
+            with(
+                phase(
+                    "WhileRemovingAfterStop",
+                    [uploading](UpdateRow& r, const ActInside& host) {
+                        if (!uploading(r, host))
+                            return false;
+                        r.withModule([&](UpdateHelper& module) {
+                            module.stopCurrentUpdateTask("", r.m_stop.callback());
+                        });
+                        return testsupport::waitUntil(
+                            [&] { return r.m_t->ftp->deletingLate(); }, 15s);
+                    },
+                    [](UpdateRow& r) {
+                        // Past the removal's fixed waits of old, within the stall bound.
+                        r.m_t->ftp->setLateDelete(25);
+                        ASSERT_TRUE(r.m_t->ftp->start());
+                        store().setMapValueFromSN(r.m_t->sn,
+                            {{TarsicFieldName::syssetFtpPort, std::to_string(r.m_t->ftp->port())}});
+                    },
+                    8 * 1024 * 1024),
+                [](auto& c) {
+                    const auto check = c.check;
+                    c.check = [check](UpdateRow& r, const ActInside& host) {
+                        check(r, host);
+                        ASSERT_EQ(r.m_stop.count(), 1u);
+                        EXPECT_EQ(r.m_stop.at(0).code, 0);
+                        EXPECT_EQ(r.m_stop.at(0).text, "Success");
+                        EXPECT_FALSE(r.m_t->ftp->lateDeleteAnswered());
+                    };
+                })};
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    FtpClient m_ftp;
+    HttpHelper m_http;
+    std::unique_ptr<TarsicRequester> m_tcp;
+    std::unique_ptr<updatetest::Terminal> m_t;
+    std::unique_ptr<HeldModule<UpdateHelper>> m_module;
+    Form m_form = Form::Release;
+    bool m_system = false;
+    std::size_t m_payload = 256 * 1024;
+    std::string m_path;
+    CallbackRecorder m_stop;
+};
+
 // ---- the table ----
 
 struct Entry {
@@ -961,6 +1227,7 @@ std::vector<Entry> table()
     addRow<FeedbackRow>(all);
     addRow<OnlineDownloadRow>(all);
     addRow<DeviceInfoRow>(all);
+    addRow<UpdateRow>(all);
     return all;
 }
 

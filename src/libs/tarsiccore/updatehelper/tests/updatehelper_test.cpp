@@ -4,6 +4,7 @@
 // credentials, and the archives are zip files made by the test.
 #include "updatehelper/packagecontents.h"
 #include "updatehelper/updatehelper.h"
+#include "updatetestsupport.h"
 
 #include "callbackrecorder.h"
 #include "childprocess.h"
@@ -42,6 +43,17 @@ using testsupport::RecordedAnswer;
 using testsupport::SimAnswer;
 using testsupport::SimFrame;
 using testsupport::TerminalSimulator;
+using updatetest::expectInstalled;
+using updatetest::finalAnswers;
+using updatetest::installsOf;
+using updatetest::isProgress;
+using updatetest::kDescription;
+using updatetest::makePackage;
+using updatetest::SlowFtpServer;
+using updatetest::stored;
+using updatetest::Terminal;
+using updatetest::waitForEnd;
+using updatetest::waitForUploading;
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,111 +61,6 @@ namespace {
 auto& environment = testsupport::SdkTestEnvironment::install("updatehelper.log");
 
 constexpr const char* kSuffix = "Up9#kQ!3z";
-constexpr const char* kDescription = R"({"version":"2.3.4","totalSize":"100","description":"d",
-    "packetType":"APP","executionType":"IMMEDIATELY","createdDate":"2026-01-01",
-    "packages":[{"type":"APP","version":"2.3.4","name":"player","identifier":"com.x",
-    "size":100,"startupAfterInstalled":true,"isUpgradeAppAfterOS":"false",
-    "supportedProducts":["T1"],"supportedPlatforms":["android"]}]})";
-
-std::string passwordFor(const std::string& sn)
-{
-    return testsupport::terminalFtpPassword(sn, kSuffix);
-}
-
-std::string uniqueSn()
-{
-    static std::atomic<int> n {0};
-    return "UPD-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
-}
-
-// The terminal's FTP server with its uploads limited to bytesPerSecond, so a test can act during
-// an upload, and able to stall (paused) or die (killed) in the middle of one.
-class SlowFtpServer : public testsupport::FtpTestServer {
-public:
-    SlowFtpServer(std::string root, std::string password, long bytesPerSecond,
-        std::string user = "supervisor")
-        : FtpTestServer(root, std::move(password), std::move(user))
-    {
-        fs::create_directories(root);
-        setUploadRateLimit(static_cast<int>(bytesPerSecond));
-        // So that the kernel does not take megabytes in the server's stead: the bytes counted as
-        // sent are then about the bytes the server read.
-        setReceiveBuffer(64 * 1024);
-    }
-
-    // Pauses and resumes the server process: a paused server reads nothing, so the upload stalls.
-    void pause(bool paused) { ::kill(pid(), paused ? SIGSTOP : SIGCONT); }
-    void kill()
-    {
-        if (pid() > 0)
-            ::kill(pid(), SIGKILL);
-        stop();
-    }
-};
-
-// A package: the description entry (when given) and a payload of the given size.
-void makePackage(const std::string& path, const std::string* description, std::size_t payload)
-{
-    const std::string folder = path + ".content";
-    fs::create_directories(folder);
-    if (description) {
-        std::ofstream(folder + "/package_description.json") << *description;
-    }
-    testsupport::writeRandomFile(folder + "/payload.bin", payload, 11);
-    ASSERT_TRUE(FileHelper::compressFile(folder, path));
-}
-
-bool isProgress(const RecordedAnswer& a)
-{
-    return a.code == ERR_UPDATEPACKAGE_UPLOADING || a.code == ERR_UPDATEPACKAGE_UPLOAD_FINISHED;
-}
-
-// The answers that end an update: an update gives one.
-std::size_t finalAnswers(const CallbackRecorder& rec)
-{
-    const std::vector<RecordedAnswer> all = rec.all();
-    return static_cast<std::size_t>(std::count_if(
-        all.begin(), all.end(), [](const RecordedAnswer& a) { return !isProgress(a); }));
-}
-
-// Waits for the answer that ends an update (the first that is no progress report).
-bool waitForEnd(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        for (const RecordedAnswer& a : rec.all())
-            if (!isProgress(a))
-                return true;
-        rec.waitFor(rec.count() + 1, 50ms);
-    }
-    return false;
-}
-
-// Waits for the first upload report with status 1 and bytes sent (bytes moving). The report of
-// the first poll has status 1 too, but may come before a byte has moved; a stall from then on
-// is never judged, as the stall check starts only once some bytes have moved.
-bool waitForUploading(const CallbackRecorder& rec, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        for (const RecordedAnswer& a : rec.all()) {
-            if (a.code != ERR_UPDATEPACKAGE_UPLOADING)
-                continue;
-            const nlohmann::json report = nlohmann::json::parse(a.text);
-            if (report["status"] == 1 && report["bytesSent"] > 0)
-                return true;
-        }
-        rec.waitFor(rec.count() + 1, 50ms);
-    }
-    return false;
-}
-
-struct Terminal {
-    std::string sn = uniqueSn();
-    TerminalSimulator channel0 {{"127.0.0.1", 0}};
-    TerminalSimulator channel1 {{"127.0.0.1", 0}};
-    std::unique_ptr<SlowFtpServer> ftp;
-};
 
 class UpdateHelperTest : public ::testing::Test {
 protected:
@@ -195,33 +102,10 @@ protected:
     Terminal& addTerminal(const std::string& firmware = R"({"mainVersion":"1.5.0"})",
         long rate = 4 * 1024 * 1024, const std::string& product = "T1")
     {
-        const bool kaplor = product == "Kaplor";
-        m_terminals.push_back(std::make_unique<Terminal>());
+        m_terminals.push_back(
+            updatetest::makeTerminal(m_dir.path(), kSuffix, firmware, rate, product));
         Terminal& t = *m_terminals.back();
-        t.ftp = std::make_unique<SlowFtpServer>(m_dir.path() + "/ftp-" + t.sn, passwordFor(t.sn),
-            rate, kaplor ? "admin" : "supervisor");
-        EXPECT_TRUE(t.ftp->start());
-        auto script = [](const SimFrame& req) {
-            if (req.what == WHAT_UPDATE && req.requestAction() == 19)
-                return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
-            return SimAnswer::reply(req, 0, R"({"install":"started"})");
-        };
-        t.channel0.setScript(script);
-        t.channel1.setScript(script);
-        IDataManager& store = DataManager::getInstance();
-        store.setMapValueFromSN(t.sn,
-            {{TarsicFieldName::sn, t.sn}, {TarsicFieldName::ip, "127.0.0.1"},
-                {TarsicFieldName::productName, product}, {TarsicFieldName::firmwareInfo, firmware},
-                {kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort,
-                    std::to_string(t.ftp->port())}});
-        for (EnTerminalTcpMode mode : {TCP_MODE_COMMAND, TCP_MODE_SYSSET}) {
-            CallbackRecorder connect;
-            TarsicRequestData record(WHAT_CONNECT, t.sn, "");
-            record.tcpMode = mode;
-            m_requester->request(record, connect.callback());
-            EXPECT_TRUE(connect.waitFor(1, 3s));
-            TarsicCoreCommon::setTerminalStates(t.sn, mode, LoginedBySelf);
-        }
+        updatetest::logIn(*m_requester, t);
         return t;
     }
 
@@ -236,7 +120,7 @@ protected:
 
     std::string request(const Terminal& t, const std::string& path)
     {
-        return nlohmann::json {{"sn", t.sn}, {"filePath", path}}.dump();
+        return updatetest::updateRequest(t, path);
     }
 
     testsupport::TempDir m_dir;
@@ -680,41 +564,6 @@ TEST_F(UpdateHelperTest, ZipEntriesAndFileQueries)
     EXPECT_NE(std::find(found.begin(), found.end(), notZip), found.end());
 }
 
-// The package reports of one update: every one counts this package alone, rises, and the last
-// report of the upload says the whole of it went.
-void expectOwnProgress(const CallbackRecorder& rec, std::int64_t size)
-{
-    std::int64_t last = 0;
-    bool whole = false;
-    for (const RecordedAnswer& a : rec.all()) {
-        if (a.code != ERR_UPDATEPACKAGE_UPLOADING)
-            continue;
-        const nlohmann::json report = nlohmann::json::parse(a.text);
-        EXPECT_EQ(report["bytesTotal"], size) << a.text;
-        const std::int64_t sent = report["bytesSent"];
-        EXPECT_LE(sent, size) << a.text;
-        EXPECT_GE(sent, last) << a.text;
-        last = sent;
-        whole = report["status"] == 2 && sent == size;
-    }
-    EXPECT_TRUE(whole) << "the last report counts the whole package";
-}
-
-// An update that ended as if it had been alone: reports, then the install's reply, and the
-// package whole on the terminal.
-void expectInstalled(const CallbackRecorder& rec, const Terminal& t, const std::string& path)
-{
-    const std::vector<RecordedAnswer> all = rec.all();
-    ASSERT_FALSE(all.empty());
-    for (std::size_t i = 0; i + 1 < all.size(); ++i)
-        EXPECT_TRUE(isProgress(all[i])) << all[i].code << " " << all[i].text;
-    EXPECT_EQ(all.back().code, 0) << all.back().text;
-    EXPECT_EQ(all.back().text, R"({"install":"started"})");
-    EXPECT_EQ(testsupport::md5OfFile(t.ftp->root() + "/" + fs::path(path).filename().string()),
-        testsupport::md5OfFile(path));
-    expectOwnProgress(rec, FileHelper::getFileSize(path));
-}
-
 TEST_F(UpdateHelperTest, AnUpdateStartedOnTheStopsAnswerIsTaken)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
@@ -968,88 +817,6 @@ TEST_F(UpdateHelperTest, AVerificationReplyDuringDestructionStartsNoUpload)
     EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
 }
 
-// A host may destroy the module from an answer that comes on one of the module's own threads
-// (it initialises the SDK again there): the module lets that thread go instead of waiting for
-// itself, the update ends with its one final answer, and a new module updates as before.
-TEST_F(UpdateHelperTest, TheModuleMayBeDestroyedFromAnAnswerOnItsOwnThread)
-{
-    Terminal& t = addTerminal(R"({"mainVersion":"1.3.9"})", 1024 * 1024);
-    const std::string big = package("own-big.tupak", 8 * 1024 * 1024);
-    const std::string small = package("own-small.tupak", 64 * 1024);
-    struct Case {
-        const char* name;
-        std::string path;
-        const char* threadName; // the first answer on it destroys the module
-        unsigned short last; // the update's final answer
-        std::string lastText;
-    };
-    const std::vector<Case> table = {
-        {"a progress report", big, "tsc-upd-ulprog", 0, "stop update"},
-        // Gone before the install command: the module's end sends nothing more.
-        {"the upload's last report", small, "tsc-upd-upload", 0, "stop update"},
-        {"the final answer", m_dir.file("own-absent.tupak"), "tsc-upd-upload",
-            ERR_FTP_LOCAL_FILE_NOT_EXIST, descriptionWithError(ERR_FTP_LOCAL_FILE_NOT_EXIST)},
-    };
-    for (const Case& c : table) {
-        SCOPED_TRACE(c.name);
-        std::atomic<UpdateHelper*> owned {m_helper.release()};
-        CallbackRecorder rec;
-        auto destroying = [&, record = rec.callback()](unsigned short code, const char* text) {
-            record(code, text);
-            if (CallbackRecorder::currentThreadName() == c.threadName)
-                delete owned.exchange(nullptr);
-        };
-        const auto ended = [&] {
-            for (const RecordedAnswer& a : rec.all())
-                if (!isProgress(a) && a.code != ERR_UPDATEPACKAGE_TRANSPORT)
-                    return true;
-            return false;
-        };
-        testsupport::mustEndWithin(60s, "an update whose answer destroys the module", [&] {
-            owned.load()->updateOS(request(t, c.path), destroying);
-            while (owned.load() != nullptr || !ended())
-                std::this_thread::sleep_for(10ms);
-        });
-        EXPECT_TRUE(rec.staysAt(rec.count(), 700ms));
-        std::size_t finals = 0;
-        for (const RecordedAnswer& a : rec.all())
-            finals += isProgress(a) || a.code == ERR_UPDATEPACKAGE_TRANSPORT ? 0 : 1;
-        EXPECT_EQ(finals, 1u);
-        EXPECT_EQ(rec.all().back().code, c.last) << rec.all().back().text;
-        EXPECT_EQ(rec.all().back().text, c.lastText);
-        EXPECT_TRUE(testsupport::waitUntil(
-            [] { return testsupport::countThreadsNamed("tsc-upd-upload") == 0; }, 10s));
-
-        m_helper = std::make_unique<UpdateHelper>(
-            *m_requester, DataManager::getInstance(), m_ftp, m_http);
-        CallbackRecorder next;
-        m_helper->updateOS(request(t, small), next.callback());
-        ASSERT_TRUE(waitForEnd(next, 30s));
-        expectInstalled(next, t, small);
-    }
-}
-
-// The install commands (12/8) the terminal got for a package.
-std::size_t installsOf(const Terminal& t, const std::string& path)
-{
-    const std::string name = fs::path(path).filename().string();
-    std::size_t n = 0;
-    for (const TerminalSimulator* channel : {&t.channel0, &t.channel1})
-        for (const SimFrame& f : channel->requests())
-            n += f.requestAction() == 8 && f.payload.find(name) != std::string::npos ? 1 : 0;
-    return n;
-}
-
-// Whether the terminal's FTP server got a STOR for a package.
-bool stored(const Terminal& t, const std::string& path)
-{
-    const std::string name = fs::path(path).filename().string();
-    for (const std::string& s : t.ftp->storesReceived())
-        if (s.find(name) != std::string::npos)
-            return true;
-    return false;
-}
-
 // A stop reaches an update in every phase. Before the upload (a slow verification) the update
 // ends without sending anything; during the upload the half package goes; once the install
 // command is sent the terminal installs, and its reply is the update's final answer. Each time
@@ -1199,80 +966,6 @@ TEST_F(UpdateHelperTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
     EXPECT_EQ(finalAnswers(rec), 1u);
     EXPECT_EQ(rec.all().back().text, "stop update");
     EXPECT_EQ(installsOf(t, path), 0u);
-}
-
-// The module destroyed from another thread while an update waits for the terminal: its
-// verification's reply, its install command's reply, or its removal of a half package (after a
-// stop). The destruction ends each wait, the update gives the stop's one final answer, and the
-// stop that led to the removal is answered too.
-TEST_F(UpdateHelperTest, TheModuleDestroyedWhileAnUpdateWaitsEndsItOnce)
-{
-    enum class Wait { Verification, Install, Removal };
-    struct Case {
-        const char* name;
-        Wait wait;
-    };
-    int round = 0;
-    for (const Case& c : {Case {"the verification's reply", Wait::Verification},
-             Case {"the install command's reply", Wait::Install},
-             Case {"the removal of a half package", Wait::Removal}}) {
-        SCOPED_TRACE(c.name);
-        ++round;
-        if (!m_helper)
-            m_helper = std::make_unique<UpdateHelper>(
-                *m_requester, DataManager::getInstance(), m_ftp, m_http);
-        Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 1024 * 1024);
-        const auto silentFor = [](int action) {
-            return [action](const SimFrame& req) {
-                if (req.requestAction() == action)
-                    return SimAnswer::none();
-                return SimAnswer::reply(req, 0, R"({"verify":"ok"})");
-            };
-        };
-        if (c.wait == Wait::Verification)
-            t.channel0.setScript(silentFor(19));
-        if (c.wait == Wait::Install)
-            t.channel1.setScript(silentFor(8));
-        if (c.wait == Wait::Removal) {
-            t.ftp->setLateDelete(25);
-            ASSERT_TRUE(t.ftp->start());
-            DataManager::getInstance().setMapValueFromSN(
-                t.sn, {{TarsicFieldName::syssetFtpPort, std::to_string(t.ftp->port())}});
-        }
-        const std::string path = package("gone" + std::to_string(round) + ".tupak",
-            c.wait == Wait::Removal ? 8 * 1024 * 1024 : 256 * 1024);
-        CallbackRecorder rec;
-        CallbackRecorder stop;
-        m_helper->updateApp(request(t, path), rec.callback());
-        switch (c.wait) {
-        case Wait::Verification:
-            ASSERT_TRUE(t.channel0.waitForRequests(1, 10s));
-            break;
-        case Wait::Install:
-            ASSERT_TRUE(t.channel1.waitForRequests(1, 30s));
-            break;
-        case Wait::Removal:
-            ASSERT_TRUE(waitForUploading(rec, 20s));
-            m_helper->stopCurrentUpdateTask("", stop.callback());
-            ASSERT_TRUE(testsupport::waitUntil([&] { return t.ftp->deletingLate(); }, 15s));
-            break;
-        }
-        testsupport::mustEndWithin(10s, "the destruction", [&] { m_helper.reset(); });
-        ASSERT_TRUE(waitForEnd(rec, 1s));
-        EXPECT_EQ(finalAnswers(rec), 1u);
-        EXPECT_EQ(rec.all().back().code, 0);
-        EXPECT_EQ(rec.all().back().text, "stop update");
-        if (c.wait == Wait::Removal) {
-            ASSERT_EQ(stop.count(), 1u);
-            EXPECT_EQ(stop.at(0).text, "Success");
-            EXPECT_FALSE(t.ftp->lateDeleteAnswered());
-        }
-        EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
-        EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-upload"), 0u);
-        EXPECT_EQ(testsupport::countThreadsNamed("tsc-upd-ulprog"), 0u);
-    }
-    m_helper
-        = std::make_unique<UpdateHelper>(*m_requester, DataManager::getInstance(), m_ftp, m_http);
 }
 
 } // namespace
