@@ -492,11 +492,6 @@ ns::Progress FtpClient::getDownloadProgress()
 
 namespace {
 
-struct ListingFiles {
-    FILE* listing = nullptr;
-    FILE* replies = nullptr;
-};
-
 std::size_t writeReplyLine(char* data, std::size_t size, std::size_t count, void* target)
 {
     const std::size_t bytes = size * count;

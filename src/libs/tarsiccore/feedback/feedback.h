@@ -29,7 +29,7 @@
 // and reach the module only through its lifeline, which says "gone" once the module is being
 // destroyed. The destructor stops the feedback under way, joins the progress thread (destroyed
 // on it, from inside a progress report, it lets it go) and ends the feedback with the stop
-// (2106), made with no lock held.
+// (ERR_FEEDBACK_STOP_UPLOAD), made with no lock held.
 class TARSIC_EXPORT Feedback : public IModule {
 public:
     Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http);

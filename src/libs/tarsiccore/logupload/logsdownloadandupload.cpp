@@ -89,18 +89,6 @@ bool loginAllows(const std::string& sn)
     return state == LoginedBySelf;
 }
 
-// Runs step(module) -> After through the line while the module exists, then the After it gave;
-// false when the module is gone (the step did not run).
-template <class Line, class Step> bool reach(const Line& line, Step&& step)
-{
-    bool reached = false;
-    line.enter([&](auto& self) {
-        reached = true;
-        return step(self);
-    });
-    return reached;
-}
-
 } // namespace
 
 struct LogsDownloadAndUpload::DownloadRun : RunReports {
@@ -560,7 +548,7 @@ void LogsDownloadAndUpload::endDownload(const std::shared_ptr<DownloadRun>& run,
     const std::function<void(LogsDownloadAndUpload&)>& keep)
 {
     // The terminal is free before the host hears the end, so that it may start the next run.
-    const bool reached = reach(line, [&](LogsDownloadAndUpload& self) -> After {
+    const bool reached = line.enter([&](LogsDownloadAndUpload& self) -> After {
         if (keep)
             keep(self);
         self.finishDownload(run);

@@ -31,7 +31,8 @@
 // only through its lifeline, which says "gone" once the module is being destroyed. The
 // destructor stops every run it claimed, joins the run threads (destroyed on one of them, from
 // inside a host answer, it joins none and lets them go, each touching its run alone) and ends
-// each run with its stop (65380 for a download, 65384 for an upload), made with no lock held.
+// each run with its stop (ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED for a download,
+// ERR_TERMINAL_LOG_UPLOAD_CANCELLED for an upload), made with no lock held.
 //
 // Names from the terminal's listing and the host's folder name are used only when they stay
 // inside their folder (no "/", "\", drive prefix, "." or ".."); otherwise the run is refused

@@ -75,8 +75,6 @@ public:
     // The progress thread of the running transfer has returned (under m_mutex): the worker
     // waits for it through this, never by a join.
     bool m_progressEnded = true;
-    // Counts the starts that were taken (under m_mutex), so that a stop waits for its own run.
-    std::uint64_t m_runNumber = 0;
     // The answers of the stops that reached the running transfer (under m_mutex): the run gives
     // them once it has let go of the record, before its own final answer.
     std::vector<ResultCallback> m_stopAnswers;

@@ -622,7 +622,6 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
         running = record->m_busy;
         if (!running) {
             record->m_busy = true;
-            record->m_runNumber += 1;
             record->m_transferOk = true;
             record->m_running = true;
             record->m_finishedCount = 0;

@@ -19,11 +19,12 @@ public:
     // Lets later steps reach the module while it exists (copies are cheap, hold no module).
     class Handle {
     public:
-        // Runs step(module) -> After while the module exists, then the After it gave.
-        template <class Step> void enter(Step&& step) const
+        // Runs step(module) -> After while the module exists, then the After it gave; false
+        // when the module is gone (the step did not run).
+        template <class Step> bool enter(Step&& step) const
         {
             Module* self = m_self;
-            m_line.enter([&] { return step(*self); });
+            return m_line.enter([&] { return step(*self); });
         }
 
     private:
