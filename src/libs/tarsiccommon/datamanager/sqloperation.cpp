@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -219,9 +220,10 @@ bool sqloperation::open(const QString& path, const QString&)
         // Another program (or the host) reading the file holds it for a moment: a write waits
         // that long for it instead of failing at once and losing its value.
         const long long busyMs = Settings::number(busyTimeoutKey, busyTimeoutDefaultMs);
+        m_busyLimit = std::chrono::milliseconds(std::clamp<long long>(busyMs, 0, 600000));
         m_db = std::make_unique<SQLite::Database>(opened,
-            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX | noFollow,
-            static_cast<int>(std::clamp<long long>(busyMs, 0, 600000)));
+            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX | noFollow);
+        sqlite3_busy_handler(m_db->getHandle(), &sqloperation::waitWhileBusy, this);
         useWriteAheadLog();
         return true;
     } catch (const std::exception& e) {
@@ -233,21 +235,59 @@ bool sqloperation::open(const QString& path, const QString&)
     return false;
 }
 
+int sqloperation::waitWhileBusy(void* self, int attempt)
+{
+    // SQLite's own wait looks again only every 100 ms after its first few tries. A program
+    // writing one transaction after another leaves the lock free only for moments between
+    // them, which such a wait keeps missing until it gives up; a look every millisecond finds
+    // them.
+    auto* op = static_cast<sqloperation*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        op->m_busySince = now;
+    if (now - op->m_busySince >= op->m_busyLimit)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 void sqloperation::useWriteAheadLog()
 {
     // A commit then costs a write into the log, not a wait for the disk; the log is synced when
     // it is copied back into the file. A file that cannot take the log (a read-only medium, or
     // not a database at all: the statements report that) keeps its journal and its full syncs.
+    std::string mode;
+    std::string refusal;
     try {
-        const std::string mode = m_db->execAndGet("PRAGMA journal_mode=WAL").getString();
-        if (mode == "wal") {
-            m_db->exec("PRAGMA synchronous=NORMAL");
-            return;
-        }
-        TLOG_WARN("open : the file keeps its journal mode {}", mode);
+        mode = m_db->execAndGet("PRAGMA journal_mode=WAL").getString();
     } catch (const std::exception& e) {
-        TLOG_WARN("open : the file keeps its journal mode: {}", e.what());
+        // Another program opening the file at the same moment may have put it in the log's
+        // mode first and now holds it open, so this switch cannot be made: the connection
+        // follows the file's mode, and it must then take the log's syncs too. Were it to keep
+        // the full syncs, every commit of its own would hold the write lock for a disk sync and
+        // the other program's writes would wait behind them until they fail.
+        refusal = e.what();
+        mode = currentJournalMode();
     }
+    if (mode == "wal") {
+        if (m_db->tryExec("PRAGMA synchronous=NORMAL") != SQLITE_OK)
+            TLOG_WARN("open : the log's syncs are not taken: {}", m_db->getErrorMsg());
+        return;
+    }
+    TLOG_WARN("open : the file keeps its journal mode {} {}", mode, refusal);
+}
+
+std::string sqloperation::currentJournalMode()
+{
+    // Reading the schema makes the connection read the file's header, which says whether the
+    // file is in the log's mode; before that the connection reports its own default.
+    try {
+        m_db->execAndGet("SELECT count(*) FROM sqlite_master");
+        return m_db->execAndGet("PRAGMA journal_mode").getString();
+    } catch (const std::exception& e) {
+        TLOG_WARN("open : the journal mode is not read: {}", e.what());
+    }
+    return {};
 }
 
 void sqloperation::release(bool logFailure)

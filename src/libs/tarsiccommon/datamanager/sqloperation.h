@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -112,7 +113,11 @@ private:
     SQLite::Database& database();
     // Runs an update with its bound texts and keeps the count of rows it changed.
     bool changeRows(const std::string& sql, const std::vector<std::string>& values);
+    // SQLite's busy handler: true (wait and try again) until the busy time-out has passed.
+    static int waitWhileBusy(void* self, int attempt);
     void useWriteAheadLog();
+    // The journal mode the file is in, as this connection reads it; empty when unread.
+    std::string currentJournalMode();
     // Counts a failed step.
     bool counted(bool done);
     // Quiet at process exit, when the logger may be gone already.
@@ -123,4 +128,6 @@ private:
     int m_changes = 0;
     std::uint64_t m_failures = 0;
     std::set<std::string> m_indexedTables;
+    std::chrono::milliseconds m_busyLimit {busyTimeoutDefaultMs};
+    std::chrono::steady_clock::time_point m_busySince;
 };

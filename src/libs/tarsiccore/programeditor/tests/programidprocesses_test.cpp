@@ -4,6 +4,7 @@
 #include "callbackrecorder.h"
 #include "childrun.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
@@ -17,6 +18,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,7 @@ TEST(ProgramIdProcesses, TwoProcessesNeverShareAnId)
                     out << json::parse(answer.text)["onSuccess"]["programID"].get<std::int64_t>()
                         << "\n";
                 else
-                    out << "code " << answer.code << "\n";
+                    out << "code " << answer.code << " " << answer.text << "\n";
                 out.flush();
             }
         });
@@ -90,18 +92,28 @@ TEST(ProgramIdProcesses, TwoProcessesNeverShareAnId)
     }
 
     std::map<std::int64_t, int> answered;
-    int failures = 0;
+    std::vector<std::string> failures;
     for (const std::string& file : files) {
         std::ifstream in(file);
         std::string line;
         while (std::getline(in, line)) {
             if (line.rfind("code ", 0) == 0)
-                ++failures;
+                failures.push_back(line);
             else
                 ++answered[std::stoll(line)];
         }
     }
-    EXPECT_EQ(failures, 0);
+    if (!failures.empty()) {
+        // What the store said about it is in the log, among the lines that are not "info".
+        std::istringstream lines(testsupport::readWholeFile(log));
+        std::string said;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("info") == std::string::npos)
+                said += line + "\n";
+        ADD_FAILURE() << failures.size() << " refused, the first: " << failures.front()
+                      << "\nthe log:\n"
+                      << said;
+    }
     for (const auto& [id, times] : answered)
         EXPECT_EQ(times, 1) << "program ID " << id << " was answered " << times << " times";
 
