@@ -68,6 +68,11 @@ public:
     SmallFtpBounds(const SmallFtpBounds&) = delete;
     SmallFtpBounds& operator=(const SmallFtpBounds&) = delete;
 
+    // What a bound may be passed by on a loaded machine (a sanitized build beside other tests):
+    // below the 3 s by which a late confirmation misses the stall bound, and far below the test
+    // server's own idle time-out, which alone would end a transfer no bound ended.
+    static constexpr std::chrono::seconds slack {2};
+
     // The two stalls of a transfer of one file of this size: data connections that never come
     // up (bounded by connecting) and data that stops after half the file (bounded by the stall).
     std::vector<FtpStallCase> stallCases(std::size_t fileSize) const

@@ -29,7 +29,7 @@ const std::string password = std::string("BOUNDS01") + suffix;
 constexpr auto connectBound = 1000ms;
 constexpr auto acceptBound = 1000ms; // below the stall bound, which also covers the wait
 constexpr auto stallBound = 1500ms;
-constexpr auto slack = 1s; // what the bounds may be passed by
+constexpr auto slack = testsupport::SmallFtpBounds::slack;
 
 using Clock = std::chrono::steady_clock;
 

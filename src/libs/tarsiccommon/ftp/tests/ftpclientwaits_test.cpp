@@ -183,7 +183,7 @@ TEST_F(FtpClientWaitTest, AConfirmationIsAwaitedUpToTheStallBound)
                 EXPECT_EQ(testsupport::md5OfFile(whole), testsupport::md5OfFile(original));
             } else {
                 EXPECT_EQ(rec.at(0).code, 2048) << rec.at(0).text;
-                EXPECT_LT(end - start, row.bound + 1s)
+                EXPECT_LT(end - start, row.bound + testsupport::SmallFtpBounds::slack)
                     << std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count()
                     << " ms";
                 EXPECT_TRUE(upload || !fs::exists(fetched));

@@ -490,7 +490,7 @@ TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
         }
         ASSERT_TRUE(logtest::waitForFinal(rec, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, row.bound + 1s)
+        EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
         const auto answers = rec.all();
@@ -542,7 +542,7 @@ TEST_F(LogsDownload, ALateConfirmationIsAwaitedUpToTheStallBound)
             EXPECT_EQ(logtest::filesBelow(m_local + "/" + name), expected);
         } else {
             EXPECT_EQ(answers[finalAt].code, ERR_CURL_OPERATION_TIMEDOUT) << answers[finalAt].text;
-            EXPECT_LT(took, row.bound + 1s)
+            EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             EXPECT_FALSE(fs::exists(m_local + "/" + name + ".zip"));
         }

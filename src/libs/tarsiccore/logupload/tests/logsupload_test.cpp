@@ -287,13 +287,14 @@ TEST_F(LogsUpload, CancelEndsTheUploadWith65384)
     slow.storageDelay = 5;
     script(slow);
     CallbackRecorder rec;
-    const auto start = std::chrono::steady_clock::now();
     m_module->uploadTerminalLog(request(), rec.callback());
     // Wait until the storage has the form.
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (m_server.requests().size() < 3 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     ASSERT_EQ(m_server.requests().size(), 3u);
+    // Counted from the cancel, below the storage's delay: the cancel ended it, not the reply.
+    const auto start = std::chrono::steady_clock::now();
     CallbackRecorder answer;
     m_module->cancelFunction(
         json {{"sn", m_sn}, {"type", "upLoadTeminalLog"}}.dump(), answer.callback());

@@ -902,7 +902,7 @@ TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
         }
         ASSERT_TRUE(waitFinal(rec, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, row.bound + 1s)
+        EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         const std::vector<RecordedAnswer> last = finals(rec.all());
         ASSERT_EQ(last.size(), 1u);
@@ -951,7 +951,7 @@ TEST_F(ProgramTransferTest, ALateConfirmationIsAwaitedUpToTheStallBound)
             EXPECT_EQ(treeOf(m_ftpRoot), expected);
         } else {
             EXPECT_NE(last[0].code, 0);
-            EXPECT_LT(took, row.bound + 1s)
+            EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
             // The icon goes first; its confirmation never came in time.

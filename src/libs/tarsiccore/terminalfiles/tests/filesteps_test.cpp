@@ -524,7 +524,7 @@ TEST_F(FileSteps, AStalledScreenshotEndsWithinTheFtpBound)
         }
         ASSERT_TRUE(rec.waitFor(1, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, row.bound + 1s)
+        EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         EXPECT_TRUE(rec.staysAt(1, 500ms));
         EXPECT_EQ(rec.at(0).code, ERR_CURL_OPERATION_TIMEDOUT) << rec.at(0).text;

@@ -997,7 +997,7 @@ TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
         }
         ASSERT_TRUE(waitForEnd(rec, 30s));
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, row.bound + 1s)
+        EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         EXPECT_EQ(rec.all().back().code, ERR_CURL_OPERATION_TIMEDOUT) << rec.all().back().text;
         EXPECT_TRUE(rec.staysAt(rec.count(), 500ms));
@@ -1038,7 +1038,7 @@ TEST_F(UpdateHelperTest, ALateConfirmationIsAwaitedUpToTheStallBound)
             EXPECT_EQ(t.channel1.requests().size(), 1u) << "the install command";
         } else {
             EXPECT_EQ(rec.all().back().code, ERR_CURL_OPERATION_TIMEDOUT) << rec.all().back().text;
-            EXPECT_LT(took, row.bound + 1s)
+            EXPECT_LT(took, row.bound + testsupport::SmallFtpBounds::slack)
                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             EXPECT_TRUE(t.channel1.requests().empty()) << "no install command";
         }
