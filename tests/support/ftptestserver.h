@@ -81,6 +81,17 @@ public:
             {"half the file", false, static_cast<long long>(fileSize / 2), m_stall}};
     }
 
+    // Makes the command bound that of the case: small for the case it bounds (no data
+    // connection), roomy for a stall, which the stall bound alone must end. On a loaded machine
+    // the server may take a second to answer the commands before the data moves; a small
+    // command bound would end such a transfer before its stall.
+    void useFor(bool noDataConnection) const
+    {
+        const long long connect = noDataConnection ? m_connect.count() : roomyCommandMs;
+        ::setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", std::to_string(connect).c_str(), 1);
+    }
+    static constexpr long long roomyCommandMs = 10000;
+
     // A confirmation after the command bound (which counts in whole seconds) and before the
     // stall bound is waited for; one past the stall bound ends the transfer within it.
     std::vector<FtpLateConfirmCase> lateConfirmCases() const

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -78,12 +79,18 @@ Timed timed(Transfer transfer, const testsupport::FtpTestServer* stallingServer 
     testsupport::CallbackRecorder rec;
     auto start = Clock::now();
     Clock::time_point end;
+    std::atomic<bool> ended {false};
     std::thread run([&] {
         transfer(rec.callback());
         end = Clock::now();
+        ended = true;
     });
     if (stallingServer) {
-        EXPECT_TRUE(testsupport::waitUntil([&] { return stallingServer->stalled(); }, 30s));
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return stallingServer->stalled() || ended; }, 30s));
+        EXPECT_TRUE(stallingServer->stalled())
+            << "the transfer ended before the server stalled: "
+            << (rec.count() ? rec.at(0).text : std::string("no answer"));
         start = Clock::now();
     }
     run.join();
@@ -124,8 +131,18 @@ TEST_F(FtpClientBoundsTest, StalledTransfersEndWithinTheirBound)
         // The whole file leaves, the server never confirms it.
         {"no confirmation of an upload", false, 4000, true, "small.bin", 2048, stallBound},
     };
+    // A stall is the stall bound's alone: the commands before the data get a roomy bound, which
+    // a loaded machine's server may need. The suite's bound comes back for the next test.
+    struct CommandBound {
+        void use(std::chrono::milliseconds bound) const
+        {
+            setenv("TARSIC_FTP_CONNECT_TIMEOUT_MS", std::to_string(bound.count()).c_str(), 1);
+        }
+        ~CommandBound() { use(connectBound); }
+    } commandBound;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        commandBound.use(row.noData ? connectBound : 10000ms);
         ASSERT_NO_FATAL_FAILURE(restart(row.noData, row.stallAfter));
         FtpClient client;
         const auto start = Clock::now();

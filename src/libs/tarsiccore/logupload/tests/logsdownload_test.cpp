@@ -473,6 +473,7 @@ TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
     logtest::writeFixture(m_ftpRoot, 1, size);
     for (const testsupport::FtpStallCase& row : bounds.stallCases(size)) {
         SCOPED_TRACE(row.name);
+        bounds.useFor(row.noData);
         // The one test FTP server, with the knob of the row.
         testsupport::FtpTestServer server(m_ftpRoot, logtest::ftpPassword(m_sn));
         server.setNoData(row.noData);

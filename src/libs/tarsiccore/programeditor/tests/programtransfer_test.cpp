@@ -889,6 +889,7 @@ TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
     const std::vector<std::string> media = mediaFiles({size});
     for (const testsupport::FtpStallCase& row : bounds.stallCases(size)) {
         SCOPED_TRACE(row.name);
+        bounds.useFor(row.noData);
         m_server->setNoData(row.noData);
         m_server->setStallAfter(row.stallAfter);
         ASSERT_NO_FATAL_FAILURE(startServer(0));
@@ -993,6 +994,7 @@ TEST_F(ProgramTransferTest, AFailedPutRemovesOnlyWhatItBeganWriting)
     for (const auto& item : items) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(item.name) + ", " + c.name);
+            bounds.useFor(c.failure == Failure::NoData);
             fs::remove_all(m_ftpRoot);
             const std::string target = m_ftpRoot + "/" + item.remote;
             fs::create_directories(fs::path(target).parent_path());

@@ -509,6 +509,7 @@ TEST_F(FileSteps, AStalledScreenshotEndsWithinTheFtpBound)
     });
     for (const testsupport::FtpStallCase& row : bounds.stallCases(size)) {
         SCOPED_TRACE(row.name);
+        bounds.useFor(row.noData);
         m_server = std::make_unique<testsupport::FtpTestServer>(ftpRoot(), passwordFor(m_sn));
         m_server->setNoData(row.noData);
         m_server->setStallAfter(row.stallAfter);

@@ -979,6 +979,7 @@ TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
     const std::size_t payload = 32u << 20;
     for (const testsupport::FtpStallCase& row : bounds.stallCases(payload)) {
         SCOPED_TRACE(row.name);
+        bounds.useFor(row.noData);
         Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
         t.ftp->stop();
         t.ftp->setNoData(row.noData);
@@ -1054,6 +1055,7 @@ TEST_F(UpdateHelperTest, AFailedUploadRemovesOnlyThePackageItBeganWriting)
     const std::vector<testsupport::FtpPutFailureCase> cases = testsupport::putFailureCases();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        bounds.useFor(c.failure == Failure::NoData);
         Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
         const std::string path = package("kept-" + t.sn + ".tupak", 4u << 20);
         const std::string name = fs::path(path).filename().string();
