@@ -92,6 +92,10 @@ public:
     }
     static constexpr long long roomyCommandMs = 10000;
 
+    // The bounds of the late confirmation cases: a command bound that leaves a loaded server a
+    // few seconds for its replies before the data, and a stall bound well past it.
+    static SmallFtpBounds forLateConfirmations() { return SmallFtpBounds(3000, 1000, 8000); }
+
     // A confirmation after the command bound (which counts in whole seconds) and before the
     // stall bound is waited for; one past the stall bound ends the transfer within it.
     std::vector<FtpLateConfirmCase> lateConfirmCases() const

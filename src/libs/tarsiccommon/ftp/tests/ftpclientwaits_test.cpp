@@ -146,7 +146,7 @@ private:
 // transfer with 2048 once, within the stall bound.
 TEST_F(FtpClientWaitTest, AConfirmationIsAwaitedUpToTheStallBound)
 {
-    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    const auto bounds = testsupport::SmallFtpBounds::forLateConfirmations();
     const std::string source = local() + "/source.bin";
     testsupport::writeRandomFile(source, 200000, 11);
     testsupport::writeRandomFile(root() + "/remote.bin", 200000, 12);

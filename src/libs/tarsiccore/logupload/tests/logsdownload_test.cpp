@@ -514,7 +514,7 @@ TEST_F(LogsDownload, AStalledTerminalEndsTheDownloadWithinTheFtpBound)
 // stall bound ends the download with one final answer within that bound.
 TEST_F(LogsDownload, ALateConfirmationIsAwaitedUpToTheStallBound)
 {
-    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    const auto bounds = testsupport::SmallFtpBounds::forLateConfirmations();
     const auto expected = logtest::writeFixture(m_ftpRoot, 1, 100000);
     std::int64_t total = 0;
     for (const auto& file : expected)

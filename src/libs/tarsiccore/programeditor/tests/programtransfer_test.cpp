@@ -918,7 +918,7 @@ TEST_F(ProgramTransferTest, AStalledTerminalEndsTheTransferWithinItsBound)
 // answer within that bound and keeps no file it never confirmed.
 TEST_F(ProgramTransferTest, ALateConfirmationIsAwaitedUpToTheStallBound)
 {
-    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    const auto bounds = testsupport::SmallFtpBounds::forLateConfirmations();
     const std::vector<std::string> media = mediaFiles({300000});
     // The terminal says nothing on its command channel while it confirms file after file.
     TcpHelperOptions options = testsupport::loopbackOptions(m_sim.port());

@@ -1013,7 +1013,7 @@ TEST_F(UpdateHelperTest, AStalledTerminalEndsTheUploadWithinTheFtpBound)
 // with one final answer within that bound, and no install command.
 TEST_F(UpdateHelperTest, ALateConfirmationIsAwaitedUpToTheStallBound)
 {
-    const testsupport::SmallFtpBounds bounds(1000, 1000, 4000);
+    const auto bounds = testsupport::SmallFtpBounds::forLateConfirmations();
     for (const testsupport::FtpLateConfirmCase& row : bounds.lateConfirmCases()) {
         SCOPED_TRACE(row.name);
         Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 0);
