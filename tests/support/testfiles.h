@@ -1,16 +1,20 @@
 #pragma once
 
 // Files for tests: random content of a given size and its MD5 digest, whole-file reads, folder
-// listings. Header only (the digest uses Qt, which the test programs of the SDK's libraries link).
+// listings. Header only (the digest uses Qt and the side files' names zlcommon, which the test
+// programs of the SDK's libraries link).
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 
+#include "sidefile/sidefile.h"
+
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -74,6 +78,19 @@ inline std::vector<std::string> filesIn(const std::string& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The side files (SideFile's ".NAME.XXXXXX.part") anywhere below a folder: a write that has
+// ended, whole or not, leaves none.
+inline std::vector<std::string> sideFilesBelow(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        if (SideFile::isSideName(it->path().filename().string()))
+            found.push_back(it->path().string());
+    return found;
 }
 
 } // namespace testsupport

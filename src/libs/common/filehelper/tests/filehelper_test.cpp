@@ -3,6 +3,7 @@
 
 #include "fulldisk.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -407,22 +408,6 @@ TEST_F(FileHelperTest, ChainedLinksLeaveNothingThatLeadsOut)
     }
 }
 
-namespace {
-
-// The names below folder that are side files of an extraction.
-std::vector<std::string> sideFiles(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
-            found.push_back(entry.path().string());
-    }
-    return found;
-}
-
-} // namespace
-
 // On a disk that fills up, the entries that did not fit make the extraction fail; a name holds
 // a whole entry or what it held before, and no side file is left behind.
 TEST_F(FileHelperTest, ExtractionOnAFullDiskFails)
@@ -473,7 +458,7 @@ TEST_F(FileHelperTest, ExtractionOnAFullDiskFails)
             }
             EXPECT_LT(whole, c.entries.size());
             EXPECT_EQ(readAll(root + "/big.bin"), "old");
-            EXPECT_EQ(sideFiles(root), std::vector<std::string> {});
+            EXPECT_EQ(testsupport::sideFilesBelow(root), std::vector<std::string> {});
         });
         if (run.skipped)
             GTEST_SKIP() << run.reason;

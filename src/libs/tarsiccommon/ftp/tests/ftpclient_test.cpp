@@ -122,7 +122,7 @@ TEST_F(FtpClientTest, PutIntoNewNestedFolderGetBackAndList)
     EXPECT_EQ(get.code, 0);
     EXPECT_EQ(get.text, "Success");
     EXPECT_EQ(md5Of(back), md5Of(source));
-    EXPECT_FALSE(fs::exists(back + ".part"));
+    EXPECT_TRUE(testsupport::sideFilesBelow(local()).empty());
     const ns::Progress downProgress = client.getDownloadProgress();
     EXPECT_EQ(downProgress.m_curBytes, static_cast<std::int64_t>(fs::file_size(source)));
     EXPECT_EQ(downProgress.m_totalBytes, static_cast<std::int64_t>(fs::file_size(source)));
@@ -337,7 +337,7 @@ TEST_F(FtpClientTest, TerminateDuringUploadAndDownloadGives2062)
         EXPECT_EQ(a.text, "FTP_ABORTED_BY_CALLBACK");
     }
     EXPECT_EQ(md5Of(target), before) << "a stopped download replaced the earlier file";
-    EXPECT_FALSE(fs::exists(target + ".part"));
+    EXPECT_TRUE(testsupport::sideFilesBelow(fs::path(target).parent_path()).empty());
 
     // The stop holds until the next log-in starts a new run.
     Answer refused;
@@ -430,7 +430,7 @@ TEST_F(FtpClientTest, FailuresReportTheirCodes)
         EXPECT_EQ(a.text, row.text);
         if (!row.upload) {
             EXPECT_FALSE(fs::exists(row.localPath)) << "a failed download left a file";
-            EXPECT_FALSE(fs::exists(row.localPath + ".part"));
+            EXPECT_TRUE(testsupport::sideFilesBelow(fs::path(row.localPath).parent_path()).empty());
         }
     }
     EXPECT_TRUE(fs::exists(root() + "/keep.bin"));

@@ -169,7 +169,7 @@ TEST_F(FtpClientBoundsTest, StalledTransfersEndWithinTheirBound)
             << std::chrono::duration_cast<std::chrono::milliseconds>(t.took).count() << " ms";
         if (!row.upload) {
             EXPECT_FALSE(fs::exists(localPath));
-            EXPECT_FALSE(fs::exists(localPath + ".part"));
+            EXPECT_TRUE(testsupport::sideFilesBelow(local()).empty());
         }
     }
 }

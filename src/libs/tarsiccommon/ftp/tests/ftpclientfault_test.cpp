@@ -92,7 +92,7 @@ TEST_F(FtpServerKilledTest, InTheMiddleOfAPutAndOfAGet)
     EXPECT_EQ(testsupport::md5OfFile(source), sourceDigest) << "the upload changed its source";
     EXPECT_EQ(testsupport::md5OfFile(target), targetDigest)
         << "a broken download replaced the earlier file";
-    EXPECT_FALSE(fs::exists(target + ".part"));
+    EXPECT_TRUE(testsupport::sideFilesBelow(fs::path(target).parent_path()).empty());
 
     // The next server serves the same client at once.
     startServer();

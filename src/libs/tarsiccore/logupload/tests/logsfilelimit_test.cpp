@@ -13,16 +13,12 @@
 #include "childrun.h"
 #include "datamanager/datamanager.h"
 #include "http/httphelper.h"
-#include "spdlogger/spdlogger.h"
-#include "tempdir.h"
 #include "testfiles.h"
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -79,39 +75,25 @@ std::vector<testsupport::RecordedAnswer> download(
     return answers;
 }
 
-std::vector<std::string> sideFilesBelow(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const auto& [name, content] : logtest::filesBelow(folder))
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
-            found.push_back(name);
-    return found;
-}
-
 TEST(LogsFileSizeLimit, AFullDiskEndsTheRunOnceAndKeepsTheRunBefore)
 {
     for (const LimitCase& c : limitCases()) {
         SCOPED_TRACE(c.name);
-        testsupport::TempDir dir;
-        logtest::setEnv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix);
-        const std::string sn = "LIMSN" + std::to_string(::getpid());
-        const std::string ftpRoot = dir.path() + "/terminal";
-        const std::string local = dir.path() + "/host";
-        ASSERT_TRUE(logtest::makeFolders(ftpRoot));
-        ASSERT_TRUE(logtest::makeFolders(local));
+        const logtest::TerminalAndHost sides("LIMSN");
+        ASSERT_TRUE(sides.made());
+        const std::string& sn = sides.sn;
+        const std::string& ftpRoot = sides.ftpRoot;
+        const std::string& local = sides.local;
         const std::map<std::string, std::string> before = terminalLogs(ftpRoot, c, 1);
         logtest::LogFtpServer server(ftpRoot, logtest::ftpPassword(sn));
         ASSERT_TRUE(server.start());
-        const std::string request
-            = nlohmann::json {{"sn", sn}, {"fileName", "logs-out"}, {"filePath", local}}.dump();
+        const std::string request = sides.downloadRequest();
         const std::string folder = local + "/logs-out";
         const std::string archive = folder + ".zip";
 
         const testsupport::ChildResult child = testsupport::runChild([&] {
-            SpdLogger::init(dir.file("child.log"), 10, 2, LogLevel::Debug, nullptr, false);
+            ASSERT_TRUE(sides.startSdk(server.port()));
             DataManager& store = DataManager::getInstance();
-            ASSERT_TRUE(store.init(dir.path() + "/", "tarsiccore.db"));
-            logtest::storeTerminal(sn, server.port());
             logtest::UnusedRequester requester;
             HttpHelper http;
             LogsDownloadAndUpload module(requester, store, http);
@@ -135,7 +117,7 @@ TEST(LogsFileSizeLimit, AFullDiskEndsTheRunOnceAndKeepsTheRunBefore)
             EXPECT_EQ(full.back().code, c.code);
             EXPECT_FALSE(full.back().text.empty()) << "the answer says nothing";
             EXPECT_EQ(testsupport::readWholeFile(archive), oldArchive);
-            EXPECT_TRUE(sideFilesBelow(local).empty());
+            EXPECT_TRUE(testsupport::sideFilesBelow(local).empty());
             // Each log file is the whole old one or the whole new one.
             for (const auto& [name, content] : logtest::filesBelow(folder)) {
                 SCOPED_TRACE(name);
@@ -153,7 +135,7 @@ TEST(LogsFileSizeLimit, AFullDiskEndsTheRunOnceAndKeepsTheRunBefore)
             EXPECT_EQ(download(module, request).back().code, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED);
             EXPECT_EQ(testsupport::archiveEntries(archive), after);
             EXPECT_EQ(logtest::filesBelow(folder), after);
-            EXPECT_TRUE(sideFilesBelow(local).empty());
+            EXPECT_TRUE(testsupport::sideFilesBelow(local).empty());
             store.close();
         });
         EXPECT_TRUE(child.exited) << "the child died of signal " << child.signal;

@@ -10,14 +10,8 @@
 #include "errortext/errortext.h"
 #include "fulldisk.h"
 #include "http/httphelper.h"
-#include "sidefile/sidefile.h"
-#include "spdlogger/spdlogger.h"
-#include "tempdir.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using testsupport::CallbackRecorder;
@@ -40,29 +34,22 @@ TEST(LogsFullDisk, EveryKindOfDownloadEndsWithTheWriteFailure)
         {"archive", &LogsDownloadAndUpload::downloadTerminalLog},
         {"play log", &LogsDownloadAndUpload::downloadTerminalPlayLog},
     };
-    testsupport::TempDir dir;
-    logtest::setEnv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix);
-    const std::string sn = "FULLSN" + std::to_string(::getpid());
-    const std::string ftpRoot = dir.path() + "/terminal";
-    const std::string local = dir.path() + "/host";
-    ASSERT_TRUE(logtest::makeFolders(ftpRoot));
-    ASSERT_TRUE(logtest::makeFolders(local));
-    logtest::writeFixture(ftpRoot, 2, 8 * 1024);
-    logtest::LogFtpServer server(ftpRoot, logtest::ftpPassword(sn));
+    const logtest::TerminalAndHost sides("FULLSN");
+    ASSERT_TRUE(sides.made());
+    const std::string& local = sides.local;
+    logtest::writeFixture(sides.ftpRoot, 2, 8 * 1024);
+    logtest::LogFtpServer server(sides.ftpRoot, logtest::ftpPassword(sides.sn));
     ASSERT_TRUE(server.start());
 
     const auto run = testsupport::runOnFullDisk(64 * 1024, local, [&](testsupport::FullDisk& disk) {
         ASSERT_TRUE(logtest::makeFolders(local + "/logs-out"));
         ASSERT_TRUE(disk.fill());
-        SpdLogger::init(dir.file("child.log"), 10, 2, LogLevel::Debug, nullptr, false);
+        ASSERT_TRUE(sides.startSdk(server.port()));
         DataManager& store = DataManager::getInstance();
-        ASSERT_TRUE(store.init(dir.path() + "/", "tarsiccore.db"));
-        logtest::storeTerminal(sn, server.port());
         logtest::UnusedRequester requester;
         HttpHelper http;
         LogsDownloadAndUpload module(requester, store, http);
-        const std::string request
-            = nlohmann::json {{"sn", sn}, {"fileName", "logs-out"}, {"filePath", local}}.dump();
+        const std::string request = sides.downloadRequest();
         for (const EndingCase& c : cases) {
             SCOPED_TRACE(c.name);
             CallbackRecorder rec;

@@ -11,6 +11,7 @@
 #include "ftptestserver.h"
 #include "records/engine/jsonhelpers.h"
 #include "requester/itarsicrequester.h"
+#include "spdlogger/spdlogger.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -165,6 +167,39 @@ inline void storeTerminal(const std::string& sn, int ftpPort)
         {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
             {TarsicFieldName::ftpPort, std::to_string(ftpPort)}});
 }
+
+// A terminal's FTP folder and the host's folder under one temporary folder, with the
+// terminal's serial number, for the tests that run the module in a child process of their own.
+struct TerminalAndHost {
+    explicit TerminalAndHost(const std::string& snPrefix)
+        : sn(snPrefix + std::to_string(::getpid()))
+        , ftpRoot(dir.path() + "/terminal")
+        , local(dir.path() + "/host")
+    {
+        setEnv("TARSIC_FTP_PASSWORD_SUFFIX", kFtpSuffix);
+    }
+    bool made() const { return makeFolders(ftpRoot) && makeFolders(local); }
+    // A download of the terminal's logs into local/logs-out.
+    std::string downloadRequest() const
+    {
+        return nlohmann::json {{"sn", sn}, {"fileName", "logs-out"}, {"filePath", local}}.dump();
+    }
+    // In the child: the SDK's log and store in the temporary folder, the terminal stored at the
+    // FTP server's port; false when the store cannot be opened.
+    bool startSdk(int ftpPort) const
+    {
+        SpdLogger::init(dir.file("child.log"), 10, 2, LogLevel::Debug, nullptr, false);
+        if (!DataManager::getInstance().init(dir.path() + "/", "tarsiccore.db"))
+            return false;
+        storeTerminal(sn, ftpPort);
+        return true;
+    }
+
+    testsupport::TempDir dir;
+    const std::string sn;
+    const std::string ftpRoot;
+    const std::string local;
+};
 
 inline nlohmann::json parsed(const std::string& text)
 {

@@ -163,7 +163,7 @@ TEST_F(FileSteps, AScreenshotArrivesWholeUnderTheHostsName)
         const std::string target = local() + "/" + (name.empty() ? "s 1.png" : name);
         EXPECT_EQ(
             testsupport::md5OfFile(target), testsupport::md5OfFile(ftpRoot() + "/shots/s 1.png"));
-        EXPECT_FALSE(fs::exists(target + ".part"));
+        EXPECT_TRUE(testsupport::sideFilesBelow(local()).empty());
     }
     const auto frames = m_sim->requests();
     ASSERT_EQ(frames.size(), 2u);

@@ -123,6 +123,17 @@ protected:
         return updatetest::updateRequest(t, path);
     }
 
+    // A stop's answer that is recorded and, inside it, starts the update of path again.
+    ResultCallback restartingOnStop(CallbackRecorder& stop, const Terminal& t,
+        const std::string& path, CallbackRecorder& restarted)
+    {
+        return [this, &t, path, record = stop.callback(), next = restarted.callback()](
+                   unsigned short code, const char* text) {
+            record(code, text);
+            m_helper->updateApp(request(t, path), next);
+        };
+    }
+
     testsupport::TempDir m_dir;
     FtpClient m_ftp;
     HttpHelper m_http;
@@ -574,11 +585,7 @@ TEST_F(UpdateHelperTest, AnUpdateStartedOnTheStopsAnswerIsTaken)
     ASSERT_TRUE(waitForUploading(first, 20s));
     CallbackRecorder stop;
     CallbackRecorder restarted;
-    auto onStop = [this, &t, &again, record = stop.callback(), next = restarted.callback()](
-                      unsigned short code, const char* text) {
-        record(code, text);
-        m_helper->updateApp(request(t, again), next);
-    };
+    const ResultCallback onStop = restartingOnStop(stop, t, again, restarted);
     testsupport::mustEndWithin(
         20s, "the stop", [&] { m_helper->stopCurrentUpdateTask("", onStop); });
     ASSERT_TRUE(stop.waitFor(1, 10s));
@@ -872,11 +879,7 @@ TEST_F(UpdateHelperTest, AStopInEveryPhaseIsAnsweredOnceItsSlotIsFree)
         CallbackRecorder first;
         CallbackRecorder stop;
         CallbackRecorder restarted;
-        auto onStop = [this, &t, &again, record = stop.callback(), next = restarted.callback()](
-                          unsigned short code, const char* text) {
-            record(code, text);
-            m_helper->updateApp(request(t, again), next);
-        };
+        const ResultCallback onStop = restartingOnStop(stop, t, again, restarted);
         m_helper->updateApp(request(t, path), first.callback());
         if (c.phase == Phase::Uploading)
             ASSERT_TRUE(waitForUploading(first, 20s));
