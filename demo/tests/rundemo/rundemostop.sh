@@ -154,7 +154,7 @@ DISPLAY=:tarsic-none TARSIC_RUNDEMO_MARKER="$marker" BUILD_DIR="$fake" \
   "$source_dir/scripts/run-demo" --no-build --lan >"$work/output" 2>&1 &
 script=$!
 up=no
-for _ in $(seq 200); do
+for _ in $(seq 1200); do # 60 s, as for the first start: a loaded machine starts slowly
   if marked | awk '{print $1}' | while read -r pid; do tr '\0' ' ' <"/proc/$pid/cmdline"; echo; done \
     2>/dev/null | grep -q "$fake/bin/tarsic"; then
     up=yes
