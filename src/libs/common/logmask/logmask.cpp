@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -22,8 +23,10 @@ constexpr std::array<std::string_view, 15> kSecretKeys = {"password", "newPasswo
     "accessid", "accessId", "OSSAccessKeyId", "policy", "signature", "sessionID"};
 
 void maskTree(nlohmann::json& value);
+std::string maskPlainText(const std::string& text);
 
-// A string value may itself be a JSON text (a request's "data", for example) or a link.
+// A string value may itself be a JSON text (a request's "data", for example), a link or text
+// with secrets in some other form.
 void maskString(nlohmann::json& value)
 {
     const std::string& text = value.get_ref<const std::string&>();
@@ -31,14 +34,29 @@ void maskString(nlohmann::json& value)
         value = LogMask::maskSecrets(text);
 }
 
+// A key is text like any value: it may hold a link (or a whole request).
+bool keyHoldsSecret(const std::string& key)
+{
+    return LogMask::mayHoldSecret(key) && LogMask::maskSecrets(key) != key;
+}
+
 void maskTree(nlohmann::json& value)
 {
     if (value.is_object()) {
+        bool renamed = false;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (LogMask::isSecretKey(it.key()))
+            if (LogMask::isSecretKey(it.key())) {
                 it.value() = LogMask::mask;
-            else
-                maskTree(it.value());
+                continue;
+            }
+            maskTree(it.value());
+            renamed = renamed || keyHoldsSecret(it.key());
+        }
+        if (renamed) {
+            nlohmann::json masked = nlohmann::json::object();
+            for (auto it = value.begin(); it != value.end(); ++it)
+                masked[LogMask::maskSecrets(it.key())] = std::move(it.value());
+            value = std::move(masked);
         }
     } else if (value.is_array()) {
         for (auto& item : value)
@@ -46,6 +64,231 @@ void maskTree(nlohmann::json& value)
     } else if (value.is_string()) {
         maskString(value);
     }
+}
+
+// --- Text read with its escapes undone. ---
+//
+// A text may carry JSON escapes at any depth (a JSON text inside a string inside a log line): a
+// run of backslashes before '/', a quote or 'u' and four hex digits stands for that character,
+// and "\u005c" adds to the run. Characters beyond ASCII read as kOther, control escapes as a
+// line feed, a run before anything else as a backslash.
+constexpr char kOther = static_cast<char>(0x80);
+
+struct Logical {
+    char c;
+    std::size_t next; // where the character after it starts
+};
+
+int hexUnit(std::string_view s, std::size_t at)
+{
+    if (at + 4 > s.size())
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = s[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+Logical readChar(std::string_view s, std::size_t at)
+{
+    if (s[at] != '\\')
+        return {s[at], at + 1};
+    std::size_t i = at;
+    for (;;) {
+        while (i < s.size() && s[i] == '\\')
+            ++i;
+        if (i >= s.size())
+            return {'\\', i};
+        const char e = s[i];
+        if (e == 'u') {
+            const int unit = hexUnit(s, i + 1);
+            if (unit < 0)
+                return {'\\', i};
+            if (unit == '\\') {
+                i += 5;
+                continue;
+            }
+            return {unit < 0x80 ? static_cast<char>(unit) : kOther, i + 5};
+        }
+        if (e == '/' || e == '"' || e == '\'')
+            return {e, i + 1};
+        if (std::strchr("bfnrt", e) != nullptr)
+            return {'\n', i + 1};
+        return {'\\', i};
+    }
+}
+
+// The text as it reads with every escape undone.
+std::string decoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Logical l = readChar(text, at);
+        out += l.c;
+        at = l.next;
+    }
+    return out;
+}
+
+// Whether a link's "//" follows the colon at `colon` (in any spelling).
+bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authority)
+{
+    std::size_t at = colon;
+    for (int slash = 0; slash < 2; ++slash) {
+        if (at >= s.size() || (s[at] != '/' && s[at] != '\\'))
+            return false;
+        const Logical l = readChar(s, at);
+        if (l.c != '/')
+            return false;
+        at = l.next;
+    }
+    authority = at;
+    return true;
+}
+
+// --- Names that mark a secret in text that is not JSON. ---
+//
+// Without JSON's structure a secret is told by a secret key's name in any letter case, followed
+// by a colon or an equals sign (a script's dictionary, bare keys, a form or a query, a header),
+// by an "Authorization" header, or by a bearer credential.
+class SecretNames {
+public:
+    static const SecretNames& get()
+    {
+        static const SecretNames names;
+        return names;
+    }
+
+    // The length of the name that starts at text[at] (0 for none); `bearer` tells the
+    // credential form, whose value follows after a blank. Names are looked up by their first
+    // two letters: most places of a text start none.
+    std::size_t at(std::string_view text, std::size_t at, bool& bearer) const
+    {
+        if (at + 1 >= text.size())
+            return 0;
+        const int first = letter(text[at]);
+        const int second = letter(text[at + 1]);
+        if (first < 0 || second < 0)
+            return 0;
+        std::uint32_t bits = m_pairs[static_cast<std::size_t>(first * 26 + second)];
+        for (std::size_t k = 0; bits != 0; ++k, bits >>= 1) {
+            if ((bits & 1) == 0 || !matches(text, at, m_names[k]))
+                continue;
+            bearer = k == m_names.size() - 1;
+            return m_names[k].size();
+        }
+        return 0;
+    }
+
+    bool mayStart(char c) const
+    {
+        const int first = letter(c);
+        return first >= 0 && m_starts[static_cast<std::size_t>(first)];
+    }
+
+private:
+    SecretNames()
+    {
+        for (const std::string_view key : kSecretKeys) {
+            std::string name;
+            for (const char c : key)
+                name += lower(c);
+            if (std::find(m_names.begin(), m_names.end(), name) == m_names.end())
+                m_names.push_back(name);
+        }
+        m_names.emplace_back("authorization");
+        m_names.emplace_back("bearer"); // last: the credential form
+        for (std::size_t k = 0; k < m_names.size(); ++k) {
+            const auto first = static_cast<std::size_t>(letter(m_names[k][0]));
+            m_starts[first] = true;
+            m_pairs[first * 26 + static_cast<std::size_t>(letter(m_names[k][1]))]
+                |= std::uint32_t(1) << k;
+        }
+    }
+
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+    static int letter(char c)
+    {
+        const char l = lower(c);
+        return l >= 'a' && l <= 'z' ? l - 'a' : -1;
+    }
+
+    static bool matches(std::string_view text, std::size_t at, const std::string& name)
+    {
+        if (text.size() - at < name.size())
+            return false;
+        for (std::size_t i = 2; i < name.size(); ++i)
+            if (lower(text[at + i]) != name[i])
+                return false;
+        return true;
+    }
+
+    std::vector<std::string> m_names;
+    std::array<bool, 26> m_starts {};
+    std::array<std::uint32_t, 26 * 26> m_pairs {};
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether a value stands after a name that ends at `at`: the name's closing quote, a colon or an
+// equals sign and a value that is neither empty nor the mask (or, for a bearer credential, a
+// blank and the credential).
+bool valueFollows(std::string_view text, std::size_t at, bool bearer)
+{
+    const auto skip = [&text, &at](const char* set) {
+        while (at < text.size() && std::strchr(set, text[at]) != nullptr && text[at] != '\0')
+            ++at;
+    };
+    if (bearer) {
+        if (at >= text.size() || !isBlank(text[at]))
+            return false;
+        skip(" \t\r\n");
+    } else {
+        skip("\"'`");
+        skip(" \t\r\n");
+        if (at >= text.size() || (text[at] != ':' && text[at] != '='))
+            return false;
+        ++at;
+        skip(" \t\r\n");
+        skip("\"'`");
+    }
+    if (at >= text.size() || isBlank(text[at]) || std::strchr(",;&}])\"'`", text[at]) != nullptr)
+        return false;
+    return text.substr(at, std::strlen(LogMask::mask)) != LogMask::mask;
+}
+
+// Whether text that is not JSON still holds a secret in a form of its own, escapes undone.
+bool holdsLooseSecret(std::string_view raw)
+{
+    std::string store;
+    std::string_view text = raw;
+    if (raw.find('\\') != std::string_view::npos) {
+        store = decoded(raw);
+        text = store;
+    }
+    const SecretNames& names = SecretNames::get();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!names.mayStart(text[i]))
+            continue;
+        bool bearer = false;
+        if (const std::size_t length = names.at(text, i, bearer);
+            length != 0 && valueFollows(text, i + length, bearer))
+            return true;
+    }
+    return false;
 }
 
 // --- Textual masking for texts that are not JSON as a whole. ---
@@ -515,7 +758,15 @@ std::string maskedDocument(nlohmann::json& doc, const std::string& text)
         maskTree(doc);
         return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    return LogMask::withoutQueries(maskText(text));
+    return maskPlainText(text);
+}
+
+// Text that is not JSON as a whole: quoted keys masked where they stand, links without their
+// secret parts; a secret left in any other form tells the whole text by its length.
+std::string maskPlainText(const std::string& text)
+{
+    std::string out = LogMask::withoutQueries(maskText(text));
+    return holdsLooseSecret(out) ? LogMask::lengthOnly(text) : out;
 }
 
 bool isUrlByte(char c)
@@ -534,33 +785,89 @@ bool LogMask::isSecretKey(const std::string& key)
 
 bool LogMask::mayHoldSecret(std::string_view text)
 {
-    for (const std::string_view key : kSecretKeys)
-        if (text.find(key) != std::string_view::npos)
+    // A secret's name in any case, a key written with escapes, or a link with a query, a
+    // fragment or a user part after it, its slashes in any spelling.
+    const SecretNames& names = SecretNames::get();
+    bool link = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (names.mayStart(c)) {
+            bool bearer = false;
+            if (names.at(text, i, bearer) != 0)
+                return true;
+        } else if (c == '\\') {
+            if (i + 1 < text.size() && text[i + 1] == 'u')
+                return true;
+        } else if (c == ':') {
+            std::size_t authority = 0;
+            link = link || linkAfterColon(text, i + 1, authority);
+        } else if (link && (c == '?' || c == '#' || c == '@')) {
             return true;
-    // A key written with escapes, or a link with a query.
-    if (text.find("\\u") != std::string_view::npos)
-        return true;
-    const std::size_t scheme = text.find("://");
-    return scheme != std::string_view::npos && text.find('?', scheme) != std::string_view::npos;
+        }
+    }
+    return false;
 }
 
 std::string LogMask::withoutQueries(std::string_view text)
 {
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos;
-         scheme = text.find("://", from)) {
-        std::size_t end = scheme + 3;
-        while (end < text.size() && isUrlByte(text[end]))
-            ++end;
-        const std::size_t query = text.substr(0, end).find_first_of("?#", scheme + 3);
-        if (query != std::string_view::npos) {
-            out.append(text.substr(from, query + 1 - from));
-            out += mask;
-        } else {
-            out.append(text.substr(from, end - from));
+    // The ranges to hide, found for every "://" (a link's path or query may hold a link of its
+    // own, a redirect's target): a link runs to the first byte that cannot be in one, its
+    // authority ends at the first '/', '?' or '#', its user part at the authority's last '@',
+    // and its query (or fragment) follows the first '?' or '#' after the authority. A link
+    // inside another ends where the other does, so only its user part is new.
+    std::vector<std::pair<std::size_t, std::size_t>> hidden;
+    std::size_t linkEnd = 0;
+    for (std::size_t at = 0; (at = text.find_first_of(":\\", at)) != std::string_view::npos;) {
+        const Logical colon = readChar(text, at);
+        std::size_t authority = 0;
+        if (colon.c != ':' || !linkAfterColon(text, colon.next, authority)) {
+            at = colon.next;
+            continue;
         }
-        from = end;
+        std::size_t userEnd = authority;
+        std::size_t end = authority;
+        while (end < text.size()) {
+            const Logical l = readChar(text, end);
+            if (!isUrlByte(l.c) || l.c == '/' || l.c == '?' || l.c == '#')
+                break;
+            if (l.c == '@')
+                userEnd = end;
+            end = l.next;
+        }
+        if (userEnd > authority)
+            hidden.emplace_back(authority, userEnd);
+        if (end >= linkEnd) {
+            std::size_t query = std::string_view::npos;
+            while (end < text.size()) {
+                const Logical l = readChar(text, end);
+                if (!isUrlByte(l.c))
+                    break;
+                if (query == std::string_view::npos && (l.c == '?' || l.c == '#'))
+                    query = l.next;
+                end = l.next;
+            }
+            linkEnd = end;
+            if (query != std::string_view::npos)
+                hidden.emplace_back(query, std::max(query, end));
+        }
+        at = authority;
+    }
+    if (hidden.empty())
+        return std::string(text);
+    std::sort(hidden.begin(), hidden.end());
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < hidden.size();) {
+        const std::size_t start = std::max(from, hidden[k].first);
+        std::size_t stop = hidden[k].second;
+        for (++k; k < hidden.size() && hidden[k].first <= stop; ++k)
+            stop = std::max(stop, hidden[k].second);
+        if (stop < start)
+            continue;
+        out.append(text.substr(from, start - from));
+        out += mask;
+        from = stop;
     }
     out.append(text.substr(from));
     return out;
@@ -607,12 +914,12 @@ std::string LogMask::maskSecrets(const std::string& text)
         return text;
     // The tree walk and the writer recurse once per level: a deep text is masked as text.
     if (JsonDepth::exceeds(text, JsonDepth::limit))
-        return withoutQueries(maskText(text));
+        return maskPlainText(text);
     try {
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (!doc.is_discarded())
             return maskedDocument(doc, text);
-        return withoutQueries(maskText(text));
+        return maskPlainText(text);
     } catch (...) {
         // Never let a log line's preparation fail; say nothing rather than leak.
         return mask;

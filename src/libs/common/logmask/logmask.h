@@ -13,18 +13,24 @@ public:
     // "emailCode", "phoneCode"; upload grants "accessid", "accessId", "OSSAccessKeyId",
     // "policy", "signature", "sessionID") replaced by "******", at any depth, also inside JSON
     // texts carried as string values; keys are compared by the name they read as, escapes
-    // undone. Links lose their queries (withoutQueries). A valid JSON text comes back compact;
-    // any other text (cut short, with a binary prefix, ...) is masked in place, key by key.
+    // undone. Links lose their secret parts (withoutQueries). A valid JSON text comes back
+    // compact; any other text (cut short, with a binary prefix, ...) is masked in place, key by
+    // key. Text that is not JSON (the whole text, or a string value or key of a JSON text) and
+    // still holds a secret in a form without JSON's quotes (a secret's name in any case before
+    // ':' or '=', as a script's dictionary, bare keys, a form or a header write it, an
+    // "Authorization" header, a bearer credential) is told by its length (lengthOnly).
     static std::string maskSecrets(const std::string& text);
 
-    // False when the text cannot hold a secret (no secret key name, no escape that could spell
-    // one, no link with a query): it may then be logged as it is, without the copy that
-    // maskSecrets returns.
+    // False when the text cannot hold a secret (no secret name in any case, no escape that could
+    // spell one, no link with a query, fragment or user part, its slashes spelled in any way):
+    // it may then be logged as it is, without the copy that maskSecrets returns.
     static bool mayHoldSecret(std::string_view text);
 
-    // The text with the query (or fragment) of every link in it ("scheme://..." up to a blank,
-    // quote, backslash or angle bracket) replaced by "******": signed links carry their grant
-    // there.
+    // The text with the query and fragment of every link in it ("scheme://..." up to a blank,
+    // quote, backslash or angle bracket) replaced by "******", and its user part too
+    // ("https://******@host/..."): signed links carry their grant there, and a user part its
+    // password. The link is read with its JSON escapes undone ("https:\/\/h\/p?..." at any
+    // depth, "\u002f" and the like).
     static std::string withoutQueries(std::string_view text);
 
     // A credential that is the whole text (a bare token, a plaintext to encrypt), told by its

@@ -1,4 +1,5 @@
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 
 #include "smallstack.h"
 
@@ -121,10 +122,15 @@ class LogMaskHides : public ::testing::TestWithParam<HiddenCase> { };
 TEST_P(LogMaskHides, NoSecretValueSurvivesAndThePlainValueDoes)
 {
     const HiddenCase& c = GetParam();
+    // As a text, as a request and as a reply or answer the log shows.
     const std::string masked = LogMask::maskSecrets(c.input);
-    for (const std::string& secret : c.secrets)
-        EXPECT_EQ(masked.find(secret), std::string::npos) << c.name << ": " << masked;
+    const std::string answer = LogText::answer(c.input);
+    for (const std::string& shown :
+        {masked, answer, LogText::maskedNetwork(c.input), LogMask::maskRequest(c.input)})
+        for (const std::string& secret : c.secrets)
+            EXPECT_EQ(shown.find(secret), std::string::npos) << c.name << ": " << shown;
     EXPECT_NE(masked.find(c.plain), std::string::npos) << c.name << ": " << masked;
+    EXPECT_NE(answer.find(c.plain), std::string::npos) << c.name << ": " << answer;
     // The copy the log gets without masking is only skipped when there is nothing to hide.
     EXPECT_TRUE(LogMask::mayHoldSecret(c.input)) << c.name;
 }
@@ -159,7 +165,47 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
             "PLAIN url=http://cdn.example.test/pkg.zip?sign=SIG-10 next", {"SIG-10"},
             "PLAIN url=http://cdn.example.test/pkg.zip?"},
         HiddenCase {"signed link in escaped JSON of plain text",
-            R"(reply "{\"url\":\"https://h.test/a?token=T-11\"}" PLAIN)", {"T-11"}, "PLAIN"}),
+            R"(reply "{\"url\":\"https://h.test/a?token=T-11\"}" PLAIN)", {"T-11"}, "PLAIN"},
+        HiddenCase {"a request's link with \\/ slashes",
+            R"({"sn":"PLAIN","url":"https:\/\/oss.example.test\/o?Signature=SIG-20"})", {"SIG-20"},
+            "https://oss.example.test/o?"},
+        HiddenCase {"a cloud reply's link with \\/ slashes",
+            R"({"data":{"downloadUrl":"https:\/\/cdn.example.test\/p.zip?Expires=1&)"
+            R"(Signature=SIG-21"},"sn":"PLAIN"})",
+            {"SIG-21", "Expires"}, "PLAIN"},
+        HiddenCase {"slashes and the query mark spelled \\u002f, \\u003f",
+            R"({"url":"https:\u002f\u002fh.test\u002fo\u003fSignature=SIG-22","sn":"PLAIN"})",
+            {"SIG-22"}, "PLAIN"},
+        HiddenCase {"a link with \\/ slashes in a JSON text inside a string value",
+            R"({"data":"{\"url\":\"https:\\/\\/h.test\\/o?Signature=SIG-23\"}","sn":"PLAIN"})",
+            {"SIG-23"}, "PLAIN"},
+        HiddenCase {"a reply cut short, its link with \\/ slashes",
+            R"(PLAIN {"url":"https:\/\/h.test\/o?Signature=SIG-24","data":{"a)", {"SIG-24"},
+            "PLAIN"},
+        HiddenCase {"a link's fragment", R"({"cb":"https://h.test/cb#sig=SIG-25","sn":"PLAIN"})",
+            {"SIG-25"}, "https://h.test/cb#"},
+        HiddenCase {"a link's user part", R"({"u":"https://admin:PW-26@h.test/p","sn":"PLAIN"})",
+            {"PW-26", "admin"}, "@h.test/p"},
+        HiddenCase {"a user part in plain text", "PLAIN ftp://admin:PW-27@10.0.0.1/logs",
+            {"PW-27", "admin"}, "PLAIN ftp://"},
+        HiddenCase {"a user part of a link in a redirect's path",
+            R"({"u":"https://h.test/go/https://admin:PW-28@x.test/y","sn":"PLAIN"})",
+            {"PW-28", "admin"}, "PLAIN"},
+        HiddenCase {"a single-quoted text in a string value",
+            R"({"sn":"PLAIN","data":"{'sn':'A','password':'PW-29'}"})", {"PW-29"}, "PLAIN"},
+        HiddenCase {"bare keys in a string value",
+            R"({"sn":"PLAIN","data":"{sn:A,newPassword:PW-30}"})", {"PW-30"}, "PLAIN"},
+        HiddenCase {"key=value in a string value",
+            R"({"sn":"PLAIN","data":"user=a&password=PW-31&x=1"})", {"PW-31"}, "PLAIN"},
+        HiddenCase {"key=value with an escaped key in a string value",
+            R"({"sn":"PLAIN","data":"pass\\u0077ord=PW-32"})", {"PW-32"}, "PLAIN"},
+        HiddenCase {"a bearer header in a reply's value",
+            R"({"sn":"PLAIN","reply":"HTTP/1.1 401\r\nAuthorization: Bearer TOK-33"})", {"TOK-33"},
+            "PLAIN"},
+        HiddenCase {"a token form in a reply's value",
+            R"({"sn":"PLAIN","reply":"token=TOK-34&expires=60"})", {"TOK-34"}, "PLAIN"},
+        HiddenCase {
+            "a reply that is a form", "token=TOK-35&expires=60", {"TOK-35"}, "****** (23 bytes)"}),
     [](const ::testing::TestParamInfo<HiddenCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -198,6 +244,23 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskRequests,
         RequestCase {"text after the JSON", R"({"sn":"A1"} password=pw-5)",
             "****** (25 bytes, no JSON from byte 13)"},
         RequestCase {"an empty text", "", "****** (0 bytes, no JSON from byte 1)"},
+        RequestCase {"a link with \\/ slashes",
+            R"({"sn":"A1","url":"https:\/\/h\/o?Signature=S-1"})",
+            R"({"sn":"A1","url":"https://h/o?******"})"},
+        RequestCase {"a link's fragment", R"({"cb":"https://h/cb#sig=S-2","sn":"A1"})",
+            R"({"cb":"https://h/cb#******","sn":"A1"})"},
+        RequestCase {"a link's user part", R"({"sn":"A1","u":"https://user:pw-7@h/p"})",
+            R"({"sn":"A1","u":"https://******@h/p"})"},
+        RequestCase {"a single-quoted text in a value",
+            R"({"data":"{'password':'pw-8'}","sn":"A1"})",
+            R"x({"data":"****** (19 bytes)","sn":"A1"})x"},
+        RequestCase {"key=value in a value", R"({"data":"user=a&password=pw-9","sn":"A1"})",
+            R"x({"data":"****** (20 bytes)","sn":"A1"})x"},
+        RequestCase {"a bearer header in a value",
+            R"({"h":"Authorization: Bearer tok-10","sn":"A1"})",
+            R"x({"h":"****** (28 bytes)","sn":"A1"})x"},
+        RequestCase {"a link as a key", R"({"https://u:pw-11@h/p":1,"sn":"A1"})",
+            R"({"https://******@h/p":1,"sn":"A1"})"},
         RequestCase {"nested deeper than the SDK reads",
             R"({"password":"pw-6","d":)" + std::string(200, '[') + std::string(200, ']') + "}",
             "****** (424 bytes, nested deeper than 128 levels)"}),
@@ -275,7 +338,8 @@ TEST(LogMask, ParserErrorsAboutNewSecretKeysLoseTheirQuote)
     }
 }
 
-// Links keep everything but their queries, in any text.
+// Links keep everything but their queries, fragments and user parts, in any text and any
+// spelling of their slashes.
 TEST(LogMask, LinksLoseTheirQueries)
 {
     struct Row {
@@ -288,6 +352,15 @@ TEST(LogMask, LinksLoseTheirQueries)
              {"a http://h/x?s=1 b ftp://f/y#frag c", "a http://h/x?****** b ftp://f/y#****** c"},
              {R"({"u":"https://h/x?s=1"})", R"({"u":"https://h/x?******"})"},
              {"no link? here", "no link? here"},
+             {R"(https:\/\/h\/x?s=1)", R"(https:\/\/h\/x?******)"},
+             {R"(https:\\\/\\\/h\\\/x?s=1)", R"(https:\\\/\\\/h\\\/x?******)"},
+             {R"(https\u003a\u002f\u002fh\u002fx\u003fs=1)",
+                 R"(https\u003a\u002f\u002fh\u002fx\u003f******)"},
+             {"https://u:pw@h/x#f", "https://******@h/x#******"},
+             {"https://u:pw@h", "https://******@h"},
+             {"see https://h/r?to=https://u:pw@x/ end", "see https://h/r?****** end"},
+             {"https://h/go/https://u:pw@x/y", "https://h/go/https://******@x/y"},
+             {"https://h/p@x and a@b.test", "https://h/p@x and a@b.test"},
          })
         EXPECT_EQ(LogMask::withoutQueries(row.text), row.shown) << row.text;
 }

@@ -222,6 +222,57 @@ TEST_F(ExportLogSecrets, TerminalLogRecordShowsItsLinkWithoutTheQuery)
         {"plainlog", "https://oss.example.test/logs/LOGSECRET1.zip?"});
 }
 
+// A request whose values hold secrets JSON's keys do not name (a link's query with its slashes
+// written as \/, a fragment, a user part, text that is not JSON inside a string value) and a
+// stored link that the answer carries: the begin line and the answer line are there, with the
+// plain values, and no secret reaches either copy of the log.
+struct HiddenInValues {
+    const char* name;
+    std::string note; // the request's "note" value, as JSON writes it
+    std::string link; // the stored link the answer carries
+    std::vector<std::string> secrets;
+};
+
+class ExportLogHiddenInValues : public ExportLogSecrets,
+                                public ::testing::WithParamInterface<HiddenInValues> { };
+
+TEST_P(ExportLogHiddenInValues, NeitherCopyHoldsTheSecretsTheCallLineDoes)
+{
+    const HiddenInValues& r = GetParam();
+    const std::string sn = "LOGSECRET2";
+    DataManager::getInstance().setStringWithSN(sn, TarsicFieldName::screenLogFileName, "plainlog");
+    DataManager::getInstance().setStringWithSN(sn, TarsicFieldName::screenLogUrl, r.link);
+    const std::string request = R"({"sn":")" + sn + R"(","note":)" + r.note + "}";
+    ASSERT_TRUE(json::accept(request)) << request;
+    CallbackRecorder host;
+    testsupport::hostTarget() = &host;
+    const Written w = written(
+        "hidden", [&] { getScreenLogInfo(request.c_str(), &testsupport::recordingCallback); });
+    testsupport::hostTarget() = nullptr;
+    ASSERT_EQ(host.count(), 1u) << r.name;
+    EXPECT_EQ(json::parse(host.at(0).text)["screenLogUrl"], r.link) << "the host gets it whole";
+    expectHidden(w, r.secrets, {"exportFuncAPI  begin data:", sn, "plainlog", "oss.example.test"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportLogHiddenInValues,
+    ::testing::Values(
+        HiddenInValues {"links with \\/ slashes",
+            R"("https:\/\/oss.example.test\/o.zip?OSSAccessKeyId=AK-E2E-1&Signature=SIG-E2E-1")",
+            R"(https:\/\/oss.example.test\/l.zip?Signature=SIG-E2E-2)",
+            {"AK-E2E-1", "SIG-E2E-1", "SIG-E2E-2"}},
+        HiddenInValues {"fragments and user parts", R"("https://h.test/cb#sig=SIG-E2E-3")",
+            "https://admin:PW-E2E-4@oss.example.test/l.zip#sig=SIG-E2E-5",
+            {"SIG-E2E-3", "PW-E2E-4", "admin:", "SIG-E2E-5"}},
+        HiddenInValues {"a single-quoted text", R"("{'sn':'A','password':'PW-E2E-6'}")",
+            "https://oss.example.test/l.zip", {"PW-E2E-6"}},
+        HiddenInValues {"key=value", R"("user=a&password=PW-E2E-7&x=1")",
+            "https://oss.example.test/l.zip", {"PW-E2E-7"}},
+        HiddenInValues {"a bearer header", R"("Authorization: Bearer TOK-E2E-8")",
+            "https://oss.example.test/l.zip", {"TOK-E2E-8"}}),
+    [](const ::testing::TestParamInfo<HiddenInValues>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
 // The plaintext to encrypt is the whole request; its line tells its length.
 TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLength)
 {
