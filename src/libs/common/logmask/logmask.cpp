@@ -189,11 +189,7 @@ public:
         return 0;
     }
 
-    bool mayStart(char c) const
-    {
-        const int first = letter(c);
-        return first >= 0 && m_starts[static_cast<std::size_t>(first)];
-    }
+    bool mayStart(char c) const { return m_starts[static_cast<unsigned char>(c)]; }
 
 private:
     SecretNames()
@@ -209,7 +205,8 @@ private:
         m_names.emplace_back("bearer"); // last: the credential form
         for (std::size_t k = 0; k < m_names.size(); ++k) {
             const auto first = static_cast<std::size_t>(letter(m_names[k][0]));
-            m_starts[first] = true;
+            m_starts[static_cast<unsigned char>(m_names[k][0])] = true;
+            m_starts[static_cast<unsigned char>(m_names[k][0] - 32)] = true;
             m_pairs[first * 26 + static_cast<std::size_t>(letter(m_names[k][1]))]
                 |= std::uint32_t(1) << k;
         }
@@ -234,7 +231,7 @@ private:
     }
 
     std::vector<std::string> m_names;
-    std::array<bool, 26> m_starts {};
+    std::array<bool, 256> m_starts {};
     std::array<std::uint32_t, 26 * 26> m_pairs {};
 };
 
@@ -769,6 +766,13 @@ std::string maskPlainText(const std::string& text)
     return holdsLooseSecret(out) ? LogMask::lengthOnly(text) : out;
 }
 
+std::size_t colonOrBackslash(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && text[at] != ':' && text[at] != '\\')
+        ++at;
+    return at;
+}
+
 bool isUrlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -817,7 +821,8 @@ std::string LogMask::withoutQueries(std::string_view text)
     // inside another ends where the other does, so only its user part is new.
     std::vector<std::pair<std::size_t, std::size_t>> hidden;
     std::size_t linkEnd = 0;
-    for (std::size_t at = 0; (at = text.find_first_of(":\\", at)) != std::string_view::npos;) {
+    for (std::size_t at = colonOrBackslash(text, 0); at < text.size();
+         at = colonOrBackslash(text, at)) {
         const Logical colon = readChar(text, at);
         std::size_t authority = 0;
         if (colon.c != ':' || !linkAfterColon(text, colon.next, authority)) {
