@@ -90,7 +90,8 @@ TEST_F(RsaTest, EveryFailureIsEmpty)
     EXPECT_EQ(rsa_Decode(cipher, 256, key("pub.pem")), "");
     EXPECT_EQ(rsa_Decode(cipher, 256, key("locked.pem")), ""); // never asks for a password
     EXPECT_EQ(rsa_Decode(cipher, 256, key("ec.pem")), "");
-    EXPECT_EQ(rsa_Decode(cipher.substr(1), 256, key("pkcs8.pem")), "");
+    // Cut at its end: without its first byte a cipher that starts with 0 is the same number.
+    EXPECT_EQ(rsa_Decode(cipher.substr(0, cipher.size() - 1), 256, key("pkcs8.pem")), "");
     EXPECT_EQ(rsa_Decode("", 256, key("pkcs8.pem")), "");
     EXPECT_EQ(rsa_Decode(cipher, 5, key("pkcs8.pem")), ""); // would not fit the buffer
     EXPECT_EQ(rsa_Decode(cipher, 11, key("pkcs8.pem")), "secret text");
