@@ -218,6 +218,32 @@ bool SideFile::commit()
     return true;
 }
 
+bool SideFile::holdReplaced()
+{
+    if (m_path.empty() || m_stream)
+        return fail("holding the side file", EBADF);
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail("holding the side file", errno);
+    struct stat now { };
+    struct stat held { };
+    if (m_fd >= 0 && ::fstat(fd, &now) == 0 && ::fstat(m_fd, &held) == 0
+        && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+        ::close(fd); // written in place, not replaced: already held
+        return true;
+    }
+    if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail("holding the side file", error);
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    m_closed = true;
+    return true;
+}
+
 void SideFile::discard()
 {
     if (m_stream) {

@@ -52,6 +52,10 @@ public:
     // step). False when anything on the way failed; the side file is then removed and the
     // target is as it was.
     bool commit();
+    // For a side file that another writer has replaced by a rename of its own (a download into
+    // path()): takes the lock of the file that now stands under path(), so that it stays this
+    // run's. False (errno set) when there is none or another run holds it.
+    bool holdReplaced();
     // Removes the side file (closing it first); the target is not touched.
     void discard();
     // The first step that failed, with the system's text ("" while nothing failed).

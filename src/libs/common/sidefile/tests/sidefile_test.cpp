@@ -299,3 +299,44 @@ TEST(SideFile, ANewSideFileRemovesTheSideFilesOfDeadRunsOfItsTarget)
     ASSERT_TRUE(liveHere.commit());
     EXPECT_EQ(testsupport::readWholeFile(target), "here");
 }
+
+// A run that has a download of its own renamed over its side file (an update package fetched
+// into it, then checked) holds the file that stands there now, so that another run to the same
+// target does not take it for a dead run's.
+TEST(SideFile, ASideFileReplacedByARenameStaysItsRuns)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir.file("pkg.bin");
+    SideFile outer(target);
+    ASSERT_TRUE(outer.create());
+    ASSERT_TRUE(outer.close());
+    {
+        SideFile inner(outer.path());
+        ASSERT_TRUE(inner.create());
+        ASSERT_TRUE(inner.write("package", 7));
+        ASSERT_TRUE(inner.commit());
+    }
+    ASSERT_TRUE(outer.holdReplaced());
+    SideFile other(target);
+    ASSERT_TRUE(other.create());
+    EXPECT_EQ(testsupport::readWholeFile(outer.path()), "package");
+    other.discard();
+    ASSERT_TRUE(outer.commit());
+    EXPECT_EQ(testsupport::readWholeFile(target), "package");
+
+    // Written in place through its name, it is held already.
+    SideFile inPlace(target);
+    ASSERT_TRUE(inPlace.create());
+    ASSERT_TRUE(inPlace.close());
+    std::ofstream(inPlace.path()) << "in place";
+    EXPECT_TRUE(inPlace.holdReplaced());
+    ASSERT_TRUE(inPlace.commit());
+    EXPECT_EQ(testsupport::readWholeFile(target), "in place");
+
+    SideFile gone(target);
+    ASSERT_TRUE(gone.create());
+    ASSERT_TRUE(gone.close());
+    fs::remove(gone.path());
+    EXPECT_FALSE(gone.holdReplaced());
+    EXPECT_EQ(gone.error(), "holding the side file: No such file or directory");
+}
