@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace testsupport {
@@ -56,6 +58,36 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     return true;
 }
 
+bool ChildProcess::startForked(const std::function<void()>& body)
+{
+    stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        body();
+        _exit(0);
+    }
+    m_pid = pid;
+    return true;
+}
+
+void ChildProcess::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    m_pid = -1;
+}
+
 bool ChildProcess::running()
 {
     if (m_pid <= 0)
@@ -72,7 +104,7 @@ void ChildProcess::stop()
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
+    ::kill(m_pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 500; ++i) {
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -81,7 +113,7 @@ void ChildProcess::stop()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
     waitpid(m_pid, &status, 0);
     m_pid = -1;
 }

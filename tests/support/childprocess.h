@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ public:
     // argv[0] is the program's path. Standard output and error go to outputFile (appended), or
     // are dropped when it is empty. False when the program could not be started.
     bool start(const std::vector<std::string>& argv, const std::string& outputFile = {});
+    // Runs body in a forked child of this process, which ends with _exit(0) once body returns
+    // (no static destruction). Fork only from a test that has started no threads.
+    bool startForked(const std::function<void()>& body);
     void stop();
+    // Ends the child at once with SIGKILL, as a crash or the system would, and reaps it.
+    void kill();
     bool running();
     pid_t pid() const { return m_pid; }
 

@@ -1,11 +1,17 @@
 #include "settings.h"
 
+#include "spdlogger/spdlogger.h"
+
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 std::mutex Settings::s_mutex;
 nlohmann::json Settings::s_document = nlohmann::json::object();
@@ -25,6 +31,34 @@ nlohmann::json readDocument(const std::string& path)
 const char* overrideOf(const std::string& key)
 {
     return std::getenv(Settings::environmentName(key).c_str());
+}
+
+// A JSON number that is a whole number within long long, checked before it is converted (a
+// conversion out of range is undefined: 1e20 came out as the lowest number).
+std::optional<long long> wholeNumber(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n <= static_cast<std::uint64_t>(LLONG_MAX) ? std::optional<long long>(n)
+                                                          : std::nullopt;
+    }
+    if (value.is_number_integer())
+        return value.get<long long>();
+    if (!value.is_number_float())
+        return std::nullopt;
+    // -2^63 is the lowest long long; 2^63, the first double past the range, is not one.
+    constexpr double bound = 9223372036854775808.0;
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -bound || d >= bound)
+        return std::nullopt;
+    return static_cast<long long>(d);
+}
+
+long long refused(const std::string& key, const std::string& what, long long fallback)
+{
+    TLOG_WARN("setting {}: {} is no whole number from {} to {}, {} is used", key, what, LLONG_MIN,
+        LLONG_MAX, fallback);
+    return fallback;
 }
 
 } // namespace
@@ -127,14 +161,21 @@ long long Settings::number(const std::string& key, long long fallback)
 {
     if (const char* value = overrideOf(key)) {
         char* end = nullptr;
+        errno = 0;
         const long long v = std::strtoll(value, &end, 10);
-        return (end && *end == '\0' && end != value) ? v : fallback;
+        if (end == value || *end != '\0' || errno == ERANGE)
+            return refused(key, "the value of " + environmentName(key), fallback);
+        return v;
     }
     const nlohmann::json doc = document();
     auto it = doc.find(key);
-    if (it == doc.end() || !it->is_number())
+    if (it == doc.end())
         return fallback;
-    return it->get<long long>();
+    if (const std::optional<long long> v = wholeNumber(*it))
+        return *v;
+    // A number is shown as read; a text is not (it may be anything).
+    return refused(key,
+        it->is_number() ? it->dump() : "a value of type " + std::string(it->type_name()), fallback);
 }
 
 long long Settings::boundMs(const std::string& key, long long fallback)

@@ -16,6 +16,8 @@ class ZLCOMMON_EXPORT Settings {
 public:
     static std::string text(const std::string& key, const std::string& fallback = {});
     static bool flag(const std::string& key, bool fallback);
+    // A whole number within long long; any other value (1e20, 1.5, "12", an override that is
+    // no decimal number of that range) gives the fallback and a log line.
     static long long number(const std::string& key, long long fallback);
     // A bound in milliseconds: number(key, fallback), a value that is not positive taking the
     // fallback and a larger one than maxBoundMs (a user's way to switch a check off) acting as

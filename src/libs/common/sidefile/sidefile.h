@@ -13,8 +13,12 @@
 // one file. The side file is made in the final name's folder (a rename stays on one file
 // system) with a name that no other run, in this or another process, can hold at the same
 // time: ".NAME.XXXXXX.part", created exclusively, by default with mode 0600 (no link under the
-// name is followed). A side file left by a killed process is never opened again: no run looks
-// for a side file by name, and folder walks that hand files on skip such names (isSideName).
+// name is followed). No run opens another's side file to write it, and folder walks that hand
+// files on skip such names (isSideName).
+//
+// A run holds a lock (flock) on its side file from create until commit or discard; the system
+// lets it go when the process ends, however it ends. So a side file of the target whose lock
+// can be taken belongs to a run that is gone (a killed process), and create removes those.
 //
 //   SideFile side(target);
 //   if (!side.create()) ...;            // errno and error() say why
@@ -29,24 +33,29 @@ public:
     SideFile(const SideFile&) = delete;
     SideFile& operator=(const SideFile&) = delete;
 
-    // Makes the empty side file with the given mode (less the umask). False (errno and error()
-    // set) when the folder cannot hold it.
+    // Makes the empty side file with the given mode (less the umask) and removes the side files
+    // of the same target that dead runs left in the folder. False (errno and error() set) when
+    // the folder cannot hold it.
     bool create(mode_t mode = 0600);
     const std::string& target() const { return m_target; }
     // The side file's path; empty before create.
     const std::string& path() const { return m_path; }
     // A stream writing the side file from its start, opened on the first call; nullptr when
-    // create did not succeed. Owned by this object.
+    // create did not succeed or after close. Owned by this object.
     std::FILE* stream();
     // Writes all of data to the stream; false (error() set) on any failure.
     bool write(const char* data, std::size_t size);
-    // Flushes and closes the stream (the side file stays): false when a write or the close
-    // failed, as on a full disk.
+    // Flushes and closes the stream (the side file stays, still held by this run): false when
+    // a write or the close failed, as on a full disk.
     bool close();
     // Closes the side file and renames it over the target (a file there is replaced in one
     // step). False when anything on the way failed; the side file is then removed and the
     // target is as it was.
     bool commit();
+    // For a side file that another writer has replaced by a rename of its own (a download into
+    // path()): takes the lock of the file that now stands under path(), so that it stays this
+    // run's. False (errno set) when there is none or another run holds it.
+    bool holdReplaced();
     // Removes the side file (closing it first); the target is not touched.
     void discard();
     // The first step that failed, with the system's text ("" while nothing failed).
@@ -58,10 +67,13 @@ public:
 private:
     // Keeps the first failure's text; leaves errno as the failure set it.
     bool fail(const char* what, int error);
+    // Lets the lock go.
+    void release();
 
     std::string m_target;
     std::string m_path;
     std::string m_error;
-    int m_fd = -1;
+    int m_fd = -1; // holds the lock
+    bool m_closed = false; // close has ended the writing
     std::FILE* m_stream = nullptr;
 };

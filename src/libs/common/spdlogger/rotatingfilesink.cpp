@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
@@ -36,9 +37,9 @@ bool isFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// Over the target in one step: a rename that fails leaves the older file there.
 bool renameFile(const std::string& from, const std::string& to)
 {
-    std::remove(to.c_str());
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -53,17 +54,21 @@ rotating_file_sink::rotating_file_sink(std::string baseFileName, std::uint64_t m
     , m_rotateCallback(std::move(rotateCallback))
 {
     open(false);
-    if (!m_file)
-        spdlog::throw_spdlog_ex("Cannot use size() on closed file " + m_fileName);
     struct stat st { };
-    if (::fstat(::fileno(m_file), &st) != 0)
-        spdlog::throw_spdlog_ex("Failed getting file size from fd", errno);
+    if (::fstat(m_fd, &st) != 0) {
+        const int error = errno;
+        close();
+        spdlog::throw_spdlog_ex("Failed getting file size from fd", error);
+    }
     m_currentSize = static_cast<std::uint64_t>(st.st_size);
 }
 
 rotating_file_sink::~rotating_file_sink()
 {
-    close();
+    // The last lines may not land (a full disk); nobody is left to catch an exception.
+    const std::string failure = close();
+    if (!failure.empty())
+        std::fprintf(stderr, "%s\n", failure.c_str());
 }
 
 std::string rotating_file_sink::calcFileName(const std::string& baseFileName, std::uint64_t index)
@@ -82,72 +87,109 @@ std::uint64_t rotating_file_sink::currentSize()
 
 void rotating_file_sink::open(bool truncate)
 {
-    close();
     m_fileName = m_baseFileName;
     // The log is the user's alone (0600), and a link planted under its name is not followed:
     // another user must not read it or choose the file it is appended to.
     const int flags = O_WRONLY | (truncate ? O_TRUNC : O_APPEND);
     int lastErrno = 0;
     for (int tries = 0; tries < m_openTries; ++tries) {
-        const int fd = PlayerPath::openPrivateFile(m_baseFileName, flags);
+        m_fd = PlayerPath::openPrivateFile(m_baseFileName, flags);
         const int openErrno = errno;
-        if (fd < 0 && (openErrno == ELOOP || openErrno == EPERM))
+        if (m_fd >= 0)
+            return;
+        if (openErrno == ELOOP || openErrno == EPERM)
             throw refused_log_file("Refused log file " + m_baseFileName
                 + (openErrno == ELOOP ? ": it is a link" : ": it is no plain file of this user"));
-        m_file = fd < 0 ? nullptr : ::fdopen(fd, truncate ? "wb" : "ab");
-        if (m_file) {
-            // Lines below warn collect here until the next flush; a larger buffer than the
-            // stream's 4 KiB default means fewer, larger writes.
-            std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
-            return;
-        }
-        lastErrno = errno;
-        if (fd >= 0)
-            ::close(fd);
+        lastErrno = openErrno;
         std::this_thread::sleep_for(std::chrono::milliseconds(m_openInterval));
     }
     spdlog::throw_spdlog_ex("Failed opening file " + m_baseFileName + " for writing", lastErrno);
 }
 
-void rotating_file_sink::close()
+std::string rotating_file_sink::close()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_fd < 0)
+        return std::string();
+    std::string failure = writePending();
+    m_pending.clear(); // what did not land now is lost, and said so
+    // A network or quota file system may report a write that failed only here.
+    if (::close(m_fd) != 0 && failure.empty())
+        failure = spdlog::spdlog_ex("Failed closing file " + m_fileName, errno).what();
+    m_fd = -1;
+    return failure;
+}
+
+std::string rotating_file_sink::writePending()
+{
+    std::size_t done = 0;
+    int error = 0;
+    while (done < m_pending.size() && m_fd >= 0) {
+        const ssize_t n = ::write(m_fd, m_pending.data() + done, m_pending.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            m_currentSize += static_cast<std::uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
     }
+    m_pending.erase(0, done);
+    if (m_pending.empty())
+        return std::string();
+    return spdlog::spdlog_ex("Failed writing to file " + m_fileName, error ? error : EBADF).what();
 }
 
 void rotating_file_sink::sink_it_(const spdlog::details::log_msg& msg)
 {
     spdlog::memory_buf_t formatted;
     formatter_->format(msg, formatted);
-    std::uint64_t newSize = m_currentSize + formatted.size();
-    std::string rotationFailure;
-    // An empty file is not rotated: a single message longer than the limit would otherwise
-    // push a real file out of the set for an empty one.
-    if (newSize > m_rotateAt && m_currentSize > 0) {
-        rotationFailure = rotate();
-        newSize = m_currentSize + formatted.size();
+    if (m_fd < 0) // a rotation could not open the new file: try again
+        open(false);
+    const std::size_t size = formatted.size();
+    std::string failure;
+    if (m_currentSize + m_pending.size() + size > m_rotateAt) {
+        // What waits belongs to the current file. An empty file is not rotated: a single
+        // message longer than the limit would otherwise push a real file out of the set for an
+        // empty one.
+        failure = writePending();
+        if (failure.empty() && m_currentSize > 0)
+            failure = rotate();
     }
-    m_currentSize = newSize;
-    if (!m_file)
-        spdlog::throw_spdlog_ex("Failed writing to file " + m_fileName + ": file is closed");
-    if (std::fwrite(formatted.data(), 1, formatted.size(), m_file) != formatted.size())
-        spdlog::throw_spdlog_ex("Failed writing to file " + m_fileName, errno);
-    // Reported once the message is in the live file, so that the failure loses no line.
-    if (!rotationFailure.empty())
-        spdlog::throw_spdlog_ex(rotationFailure);
+    if (!m_pending.empty() && m_pending.size() + size > kBufferSize) {
+        const std::string written = writePending();
+        if (failure.empty())
+            failure = written;
+    }
+    if (m_pending.empty() || m_pending.size() + size <= kBufferSize) {
+        m_pending.append(formatted.data(), size);
+    } else if (failure.empty()) {
+        failure = "Dropped a line for " + m_fileName + ": earlier lines wait to be written";
+    }
+    // A line longer than the buffer goes out at once.
+    if (m_pending.size() >= kBufferSize) {
+        const std::string written = writePending();
+        if (failure.empty())
+            failure = written;
+    }
+    // Reported once the message is in the live file (or waits for it), so that the failure
+    // loses no line.
+    if (!failure.empty())
+        spdlog::throw_spdlog_ex(failure);
 }
 
 void rotating_file_sink::flush_()
 {
-    if (m_file && std::fflush(m_file) != 0)
-        spdlog::throw_spdlog_ex("Failed flush to file " + m_fileName, errno);
+    const std::string failure = writePending();
+    if (!failure.empty())
+        spdlog::throw_spdlog_ex(failure);
 }
 
 std::string rotating_file_sink::rotate()
 {
-    close();
+    // Nothing waits (the caller wrote it), so a failure here is the close's own.
+    const std::string closeFailure = close();
     for (std::uint64_t i = m_maxFiles; i > 0; --i) {
         const std::string source = calcFileName(m_baseFileName, i - 1);
         if (!isFile(source))
@@ -180,13 +222,13 @@ std::string rotating_file_sink::rotate()
     open(true);
     m_currentSize = 0;
     m_rotateAt = m_maxSize;
-    return std::string();
+    return closeFailure;
 }
 
 std::uint64_t rotating_file_sink::openedSize() const
 {
     struct stat st { };
-    if (!m_file || ::fstat(::fileno(m_file), &st) != 0)
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }

@@ -6,7 +6,6 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,6 +18,12 @@ using LogRotateCallback = std::function<void(const std::string& fileName)>;
 // rename fails: the live file keeps every line and is appended to, the failure is reported
 // (as an exception, after the message is written), and the next rotation is tried once the
 // live file has grown by another maxSize bytes.
+//
+// Lines wait in a buffer of the sink's own until a flush or until it is full, and only the
+// bytes that the system took count towards a file's size: on a full disk the file stops
+// growing, so no rotation moves the history up for bytes that never landed, and an empty file
+// is never rotated into the set. Lines that cannot be written wait (up to the buffer's size;
+// later ones are dropped, each failure reported) and land once there is room again.
 class ZLCOMMON_EXPORT rotating_file_sink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     rotating_file_sink(std::string baseFileName, std::uint64_t maxSize, std::uint64_t maxFiles,
@@ -29,7 +34,7 @@ public:
     // the extension (tarsiccore.log -> tarsiccore.3.log, logfile -> logfile.3).
     static std::string calcFileName(const std::string& baseFileName, std::uint64_t index);
 
-    // Bytes written to the current file since it was opened, plus its size at opening.
+    // Bytes the current file holds: its size at opening and what has landed in it since.
     std::uint64_t currentSize();
 
 protected:
@@ -38,7 +43,10 @@ protected:
 
 private:
     void open(bool truncate);
-    void close();
+    // Writes what waits and closes the file: "" or what failed.
+    std::string close();
+    // Writes what waits as far as the file takes it: "" or what failed.
+    std::string writePending();
     // "" once rotated, else what failed (the live file is then open for appending).
     std::string rotate();
     // Size of the open file as the system has it.
@@ -51,10 +59,13 @@ private:
     // The size past which the next message rotates: maxSize, or more after a failed rotation.
     std::uint64_t m_rotateAt = 0;
 
+    // Lines below warn collect up to this many bytes before they are written: fewer, larger
+    // writes.
     static constexpr std::size_t kBufferSize = 64 * 1024;
     int m_openTries = 5;
     int m_openInterval = 10; // ms
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    std::string m_pending; // formatted lines not yet written
     std::string m_fileName;
 
     LogRotateCallback m_rotateCallback;

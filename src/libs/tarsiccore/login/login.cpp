@@ -329,9 +329,8 @@ Login::Login(
     , m_shared(std::make_shared<Shared>(requester, dataManager))
     , m_cloud(std::move(cloud))
 {
-    const long long timeout = Settings::number(replyTimeoutKey, replyTimeoutDefaultMs);
     m_shared->replyTimeout
-        = std::chrono::milliseconds(timeout > 0 ? timeout : replyTimeoutDefaultMs);
+        = std::chrono::milliseconds(Settings::boundMs(replyTimeoutKey, replyTimeoutDefaultMs));
 }
 
 Login::~Login()

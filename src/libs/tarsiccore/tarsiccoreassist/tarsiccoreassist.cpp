@@ -99,8 +99,7 @@ TarsicCoreAssist::~TarsicCoreAssist()
 
 std::int64_t TarsicCoreAssist::stepWaitMs()
 {
-    const long long value = Settings::number(stepWaitKey, stepWaitDefaultMs);
-    return value > 0 ? value : stepWaitDefaultMs;
+    return Settings::boundMs(stepWaitKey, stepWaitDefaultMs);
 }
 
 void TarsicCoreAssist::getScreenDeviceInfo(const std::string& json, ResultCallback callback)

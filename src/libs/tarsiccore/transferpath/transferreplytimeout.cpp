@@ -4,6 +4,5 @@
 
 std::chrono::milliseconds TransferReplyTimeout::value()
 {
-    const long long ms = Settings::number(key, defaultMs);
-    return std::chrono::milliseconds(ms > 0 ? ms : defaultMs);
+    return std::chrono::milliseconds(Settings::boundMs(key, defaultMs));
 }

@@ -11,6 +11,7 @@ public:
     static constexpr const char* key = "transferReplyTimeoutMs";
     static constexpr long long defaultMs = 30000;
 
-    // The setting, or the default when it is not a positive number.
+    // The setting as a bound (Settings::boundMs): the default when it is not a positive number,
+    // at most the cap.
     static std::chrono::milliseconds value();
 };

@@ -213,6 +213,10 @@ void UpdateHelper::runDownload(UpdateHelper* self, const std::shared_ptr<Downloa
         else
             d.http->httpDownloadFile(
                 d.url, d.temporary->path(), [&code](unsigned short c, const char*) { code = c; });
+        // The download renamed its own file over the side file: that one is held from now on,
+        // so that no other run takes it for a dead run's while it is checked.
+        if (code == 0 && !d.temporary->holdReplaced())
+            code = ERR_PACKAGE_DOWNLOAD_FAILED;
         downloadEnded(d, code);
     } catch (const std::exception& e) {
         TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(e.what()));

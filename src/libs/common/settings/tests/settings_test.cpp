@@ -1,8 +1,11 @@
 #include "settings/settings.h"
 
+#include "spdlogger/spdlogger.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +83,67 @@ TEST_F(SettingsTest, BoundsTakeAtMostTheCap)
     setenv("TARSIC_B", "10000000000000", 1);
     EXPECT_EQ(Settings::boundMs("b", 77), Settings::maxBoundMs);
     unsetenv("TARSIC_B");
+}
+
+// A value that is no whole number within long long is checked before any conversion (1e20 once
+// became the lowest number, which made a bound end every wait at once): it gives the default and
+// says so in the log; the bound's cap stays for whole numbers in range.
+TEST_F(SettingsTest, NoWholeNumberInRangeGivesTheDefaultAndALogLine)
+{
+    struct Case {
+        const char* value; // in the file, or the override's text
+        bool override;
+        long long number;
+        long long bound;
+    };
+    const long long lowest = -9223372036854775807LL - 1;
+    const std::vector<Case> cases = {
+        {"1e20", false, 77, 77},
+        {"-1e20", false, 77, 77},
+        {"1.5", false, 77, 77},
+        {R"("12")", false, 77, 77},
+        {"true", false, 77, 77},
+        {"null", false, 77, 77},
+        {"18446744073709551615", false, 77, 77},
+        {"123456789012345678901234567890", false, 77, 77},
+        {"9223372036854775808.0", false, 77, 77},
+        {"-9223372036854775808.0", false, lowest, 77},
+        {"9223372036854775807", false, 9223372036854775807LL, Settings::maxBoundMs},
+        {"2.5e3", false, 2500, 2500},
+        {"1e20", true, 77, 77},
+        {"99999999999999999999", true, 77, 77},
+        {"12ms", true, 77, 77},
+        {"", true, 77, 77},
+        {"9223372036854775807", true, 9223372036854775807LL, Settings::maxBoundMs},
+    };
+    const std::string log = m_dir.file("settings.log");
+    ASSERT_TRUE(SpdLogger::init(log, 1, 1, LogLevel::Info, {}, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.override ? "TARSIC_B=" : "file: ") + c.value);
+        if (c.override) {
+            write("{}");
+            setenv("TARSIC_B", c.value, 1);
+        } else {
+            write(std::string(R"({"b":)") + c.value + "}");
+        }
+        const std::size_t linesBefore
+            = testsupport::occurrences(testsupport::readWholeFile(log), "setting b: ");
+        EXPECT_EQ(Settings::number("b", 77), c.number);
+        EXPECT_EQ(Settings::boundMs("b", 77), c.bound);
+        const bool refused = c.number == 77;
+        EXPECT_EQ(
+            testsupport::occurrences(testsupport::readWholeFile(log), "setting b: ") - linesBefore,
+            refused ? 2u : 0u);
+        unsetenv("TARSIC_B");
+    }
+    const std::string text = testsupport::readWholeFile(log);
+    EXPECT_NE(text.find("setting b: 1e+20 is no whole number from -9223372036854775808 to "
+                        "9223372036854775807, 77 is used"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("setting b: a value of type string is no whole number"), std::string::npos);
+    EXPECT_NE(text.find("setting b: the value of TARSIC_B is no whole number"), std::string::npos);
+    spdlog::drop(SpdLogger::loggerName);
 }
 
 TEST_F(SettingsTest, ExactReadersIgnoreValuesOfAnotherType)

@@ -1,5 +1,6 @@
 #include "spdlogger/spdlogger.h"
 
+#include "fulldisk.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -160,13 +167,13 @@ TEST_F(RotationTest, RestartAppendsAndNoFileOutgrowsTheLimit)
 TEST_F(RotationTest, RenameThatFailsOnceIsRetried)
 {
     writeText(name(0), "zero\n");
-    // A folder with content at the target blocks removal and renaming until it is cleared.
+    // A folder at the target blocks the rename until it is gone.
     fs::create_directories(name(1));
     writeText(name(1) + "/blocker", "b");
     std::thread clearer([this] {
         // Held for a moment, shorter than the sink's pause before it tries again.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        fs::remove(name(1) + "/blocker");
+        fs::remove_all(name(1));
     });
     auto sink = makeSink(8, 1);
     write(*sink, "new");
@@ -236,6 +243,115 @@ TEST_F(RotationTest, FailedRotationKeepsTheLiveLog)
             c.blocked == int(c.maxFiles) ? std::vector<std::string> {name(1)}
                                          : std::vector<std::string> {});
     }
+}
+
+// Sets or clears the immutable flag (a file that cannot be renamed or removed, also by root);
+// false where the file system or the user cannot.
+bool setImmutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The oldest file is replaced by the rename that moves the next one over it: when that rename
+// fails, the oldest file is still there.
+TEST_F(RotationTest, AFailedRenameKeepsTheFileItWouldReplace)
+{
+    writeText(name(0), "earlier\n");
+    writeText(name(1), "older\n");
+    writeText(name(2), "oldest\n");
+    if (!setImmutable(name(1), true))
+        GTEST_SKIP() << "no immutable files here";
+    auto sink = makeSink(8, 2);
+    EXPECT_THROW(write(*sink, "line1"), spdlog::spdlog_ex);
+    setImmutable(name(1), false);
+    sink->flush();
+    EXPECT_EQ(readAll(name(2)), "oldest\n");
+    EXPECT_EQ(readAll(name(1)), "older\n");
+    EXPECT_EQ(readAll(name(0)), "earlier\nline1\n");
+}
+
+// A disk that fills: lines that find no room wait (or are dropped), the files stop growing, and
+// no rotation moves the history out for bytes that never landed; once there is room again,
+// what waited lands whole and the log goes on. An earlier sink counted every line as written and
+// rotated empty files into the set until not one line from before the disk filled was left.
+TEST_F(RotationTest, ADiskThatFillsAndFreesKeepsTheLinesFromBefore)
+{
+    const auto run = testsupport::runOnFullDisk(512 * 1024, [&](testsupport::FullDisk& disk) {
+        const std::string base = disk.file("x.log");
+        const std::uint64_t maxFiles = 4;
+        auto sink = std::make_shared<rotating_file_sink>(base, 8 * 1024, maxFiles, nullptr);
+        sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            "%v", spdlog::pattern_time_type::local, "\n"));
+        const std::string filler(40, 'x');
+        const auto line = [&](const char* phase, int i) {
+            return std::string(phase) + " " + std::to_string(i) + " " + filler;
+        };
+        // About 15 KiB, which the set's five files of 8 KiB hold.
+        for (int i = 0; i < 300; ++i) {
+            write(*sink, line("before", i));
+            sink->flush();
+        }
+        ASSERT_TRUE(disk.fill());
+        int failures = 0;
+        for (int i = 0; i < 2000; ++i) {
+            try {
+                write(*sink, line("during", i));
+                sink->flush();
+            } catch (const spdlog::spdlog_ex&) {
+                ++failures;
+            }
+        }
+        EXPECT_GT(failures, 1900) << "the disk took the lines";
+        fs::remove(disk.file("filler"));
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_NO_THROW(write(*sink, line("after", i)));
+            EXPECT_NO_THROW(sink->flush());
+        }
+
+        std::multiset<std::string> lines;
+        for (std::uint64_t i = 0; i <= maxFiles; ++i) {
+            const std::string file = rotating_file_sink::calcFileName(base, i);
+            if (!fs::exists(file))
+                continue;
+            const std::string text = readAll(file);
+            EXPECT_FALSE(text.empty()) << "an empty file was rotated into " << file;
+            std::istringstream in(text);
+            for (std::string l; std::getline(in, l);)
+                lines.insert(l);
+            EXPECT_EQ(text.back(), '\n') << file;
+        }
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(lines.count(line("before", i)), 1u) << i;
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(lines.count(line("after", i)), 1u) << i;
+        const std::regex whole(R"((before|during|after) \d+ x{40})");
+        for (const std::string& l : lines)
+            EXPECT_TRUE(std::regex_match(l, whole)) << "a broken line: " << l;
+
+        // A sink that ends while its last lines cannot land says so (more than the room left
+        // in the file's last page).
+        ASSERT_TRUE(disk.fill());
+        for (int i = 0; i < 100; ++i)
+            write(*sink, line("last", i));
+        testing::internal::CaptureStderr();
+        sink.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("Failed writing to file " + base + ": No space left on device", 0), 0u)
+            << said;
+    });
+    if (run.skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_TRUE(run.result);
 }
 
 // The process-wide logger. Each test starts with the name free in spdlog's registry.

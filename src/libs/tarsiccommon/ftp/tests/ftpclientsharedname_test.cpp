@@ -1,19 +1,27 @@
 // Downloads and listings of runs that share a local folder: two downloads to one local name
 // each write a file of their own, and the name ends as the whole file of one that answered 0;
-// a listing needs nothing of the local disk, so a full disk neither empties it nor leaves
-// anything behind, while a download into that disk fails with its code.
+// the files of downloads killed on the way are removed by the next download to the name, while
+// one that still runs in another process keeps its own; a listing needs nothing of the local
+// disk, so a full disk neither empties it nor leaves anything behind, while a download into
+// that disk fails with its code.
 #include "ftp/ftpclient.h"
 
 #include "callbackrecorder.h"
+#include "childprocess.h"
 #include "ftpservertest.h"
 #include "fulldisk.h"
 #include "testfiles.h"
 #include "together.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +80,87 @@ TEST_F(FtpSharedNameTest, TwoDownloadsToOneNameNeverMixTheirBytes)
         EXPECT_TRUE(ownBytes) << "the file holds bytes of neither download whole";
         EXPECT_EQ(localNames(), std::vector<std::string> {"shared.bin"}) << "a side file stayed";
     }
+}
+
+// Three downloads killed (SIGKILL) while they write, as a host restarted during its downloads:
+// their side files hold most of a file each, and the next download to the name removes them
+// and only them, not the side file of a download that is still running in another process.
+TEST_F(FtpSharedNameTest, TheNextDownloadRemovesWhatKilledDownloadsLeft)
+{
+    const std::size_t size = 8 * 1024 * 1024;
+    testsupport::writeRandomFile(root() + "/big.bin", size, 9);
+    const std::string digest = testsupport::md5OfFile(root() + "/big.bin");
+    const std::string target = local() + "/big.bin";
+    // A slow terminal: a download from it takes some 16 s.
+    testsupport::FtpTestServer slow(root(), m_password);
+    slow.setRateLimit(512 * 1024);
+    ASSERT_TRUE(slow.start());
+    ns::FtpParam slowParam = param("/big.bin", target);
+    slowParam.port = slow.port();
+
+    const auto sideFiles = [&] {
+        std::map<std::string, std::uintmax_t> sizes;
+        for (const std::string& path : testsupport::sideFilesBelow(local())) {
+            std::error_code error;
+            sizes[path] = fs::file_size(path, error);
+        }
+        return sizes;
+    };
+    // Forked before this process starts a thread of its own.
+    const auto download = [&](testsupport::ChildProcess& child) {
+        ASSERT_TRUE(child.startForked([&] {
+            FtpClient client;
+            if (client.connect(slowParam) != 0)
+                ::_exit(3);
+            client.get(slowParam, [](unsigned short, const char*) {});
+        }));
+    };
+    // Each of count side files has this many bytes at least.
+    const auto writing = [&](std::size_t count, std::uintmax_t bytes) {
+        return testsupport::waitUntil(
+            [&] {
+                const auto now = sideFiles();
+                std::size_t n = 0;
+                for (const auto& entry : now)
+                    n += entry.second >= bytes ? 1 : 0;
+                return n >= count;
+            },
+            std::chrono::seconds(30));
+    };
+
+    testsupport::ChildProcess live;
+    download(live);
+    ASSERT_TRUE(writing(1, 1)) << "the live download wrote nothing";
+    const std::string liveSide = sideFiles().begin()->first;
+    struct stat liveBefore { };
+    ASSERT_EQ(::stat(liveSide.c_str(), &liveBefore), 0);
+
+    testsupport::ChildProcess killed[3];
+    for (auto& child : killed)
+        download(child);
+    ASSERT_TRUE(writing(4, 256 * 1024)) << "the downloads wrote too little";
+    for (auto& child : killed)
+        child.kill();
+    const auto left = sideFiles();
+    ASSERT_EQ(left.size(), 4u);
+    for (const auto& [path, bytes] : left)
+        EXPECT_LT(bytes, size) << path << " is whole: the download was not killed on its way";
+
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    testsupport::CallbackRecorder answer;
+    client.get(param("/big.bin", target), answer.callback());
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.at(0).code, 0) << answer.at(0).text;
+    EXPECT_EQ(testsupport::md5OfFile(target), digest);
+    const auto after = sideFiles();
+    ASSERT_EQ(after.size(), 1u) << "side files of killed downloads stayed";
+    EXPECT_EQ(after.begin()->first, liveSide);
+    struct stat liveAfter { };
+    ASSERT_EQ(::stat(liveSide.c_str(), &liveAfter), 0);
+    EXPECT_EQ(liveAfter.st_ino, liveBefore.st_ino);
+    EXPECT_TRUE(live.running()) << "the live download ended before the check";
+    live.kill();
 }
 
 TEST_F(FtpSharedNameTest, AListingOnAFullDiskIsWholeAndADownloadThereFails)

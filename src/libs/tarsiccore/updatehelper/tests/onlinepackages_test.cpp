@@ -210,7 +210,8 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
     EXPECT_TRUE(m_server.requests().empty());
 
     // The side file of a download that was killed is not taken for anything: the package is
-    // fetched whole into a file of this download. An old file at the address is replaced.
+    // fetched whole into a file of this download, and the dead one's side file goes. An old
+    // file at the address is replaced.
     const std::string good = m_dir.file("good.tupak");
     const std::string stale = m_dir.file(".good.tupak.Kx81qa.part");
     std::ofstream(stale) << "stale bytes of another file";
@@ -220,8 +221,7 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
     EXPECT_EQ(fetched.all().back().code, 0);
     EXPECT_EQ(fetched.all().back().text, "Success");
     EXPECT_EQ(testsupport::md5OfFile(good), md5);
-    EXPECT_EQ(testsupport::readWholeFile(stale), "stale bytes of another file");
-    fs::remove(stale);
+    EXPECT_FALSE(fs::exists(stale));
 
     // Already in place: answered at once, nothing fetched.
     m_server.clearRequests();
