@@ -6,6 +6,8 @@
 #include "http/httpttools.h"
 #include "logmask/logtext.h"
 #include "logupload/logarchive.h"
+#include "ownthreads/faultpoint.h"
+#include "ownthreads/finalanswer.h"
 #include "quiltime/quiltime.h"
 #include "records/cloud/cloudrecords.h"
 #include "records/engine/jsonhelpers.h"
@@ -154,6 +156,15 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports {
         std::lock_guard<std::mutex> lock(packMutex);
         packClosed = true;
         packAbort = packAbort || abort;
+        packWake.notify_all();
+    }
+    // A thread of the run threw: the packing fails, and a packer that threw has ended.
+    void failPacking(const std::string& error, bool packerEnded)
+    {
+        std::lock_guard<std::mutex> lock(packMutex);
+        if (packError.empty())
+            packError = error;
+        packDone = packDone || packerEnded;
         packWake.notify_all();
     }
     // Waits until the packer has ended; its failure, or "" when it had none.
@@ -393,12 +404,25 @@ void LogsDownloadAndUpload::startDownload(
 
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles start");
     run->report(0, progressText(0, 0, DownloadStarted), false);
-    if (!m_threads.start("LogsDownloadAndUpload watcher", [run, line] { watch(run, line); })
-        || !m_threads.start(
-            "LogsDownloadAndUpload worker", [run, line] { copyFiles(run, line); })) {
+    if (!m_threads.start("LogsDownloadAndUpload watcher",
+            [run, line] { guarded("watcher", run, line, [&] { watch(run, line); }); })
+        || !m_threads.start("LogsDownloadAndUpload worker",
+            [run, line] { guarded("worker", run, line, [&] { copyFiles(run, line); }); })) {
         run->halt(false);
         refuse(ERR_COMMON, "cannot start the log download");
     }
+}
+
+void LogsDownloadAndUpload::guarded(const char* what, const std::shared_ptr<DownloadRun>& run,
+    const Line& line, const std::function<void()>& body)
+{
+    FinalAnswer::guarded(what, body, [&](const std::string& text) {
+        // The run's other threads stop (a packer that threw counts as ended), the terminal is
+        // freed and the run answers its failure, unless it had answered already.
+        run->failPacking(text, std::string(what) == "packer");
+        run->halt(false);
+        endDownload(run, line, ERR_COMMON, "the log download failed: " + text);
+    });
 }
 
 void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run, const Line& line)
@@ -440,8 +464,9 @@ void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run, c
         bool started = false;
         if (run->archive->open(error))
             line.enter([&](LogsDownloadAndUpload& self) -> After {
-                started = self.m_threads.start(
-                    "LogsDownloadAndUpload packer", [run] { run->packFiles(); });
+                started = self.m_threads.start("LogsDownloadAndUpload packer", [run, line] {
+                    guarded("packer", run, line, [&] { run->packFiles(); });
+                });
                 return {};
             });
         if (!started) {
@@ -457,6 +482,7 @@ void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run, c
     for (const ns::DownloadFileInfo& entry : run->files.data) {
         if (run->stop)
             break;
+        faultpoint::reach("LogsDownloadAndUpload worker");
         const std::string target = entry.localPath + "/" + entry.fileName;
         TLOG_DEBUG("LogsDownloadAndUpload::downloadTerminalLog all logs path{}", target);
         run->ftp->get(run->param(target, entry.path), [&](unsigned short code, const char* text) {

@@ -108,6 +108,9 @@ private:
     static void watch(const std::shared_ptr<DownloadRun>& run, const Line& line);
     static void copyFiles(const std::shared_ptr<DownloadRun>& run, const Line& line);
     static void pack(const std::shared_ptr<DownloadRun>& run, const Line& line);
+    // Runs one of the download's thread bodies: a throw ends the run with its failure.
+    static void guarded(const char* what, const std::shared_ptr<DownloadRun>& run,
+        const Line& line, const std::function<void()>& body);
     void finishDownload(const std::shared_ptr<DownloadRun>& run);
     // Frees the terminal (after keep, what the run leaves in the store) while the module exists
     // and makes the final answer; a run whose module is gone ends with its stop instead.
