@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "ownthreads/faultpoint.h"
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -332,6 +334,30 @@ TEST_F(LogsDownload, ASecondRunForTheSameTerminalIsRefusedWhileOneRuns)
     EXPECT_FALSE(logtest::exists(m_local + "/two"));
     ASSERT_TRUE(logtest::waitForFinal(first, 30s));
     EXPECT_EQ(first.all().back().code, 501);
+}
+
+// A throw on the download's worker ends the run with one final failure and frees the terminal:
+// the next download of its logs is taken and ends with its own report.
+TEST_F(LogsDownload, AThrowOnTheWorkerGivesOneFailureAndTheNextStartIsTaken)
+{
+    logtest::writeFixture(m_ftpRoot, 2);
+    startServer();
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "LogsDownloadAndUpload worker")
+            throw std::runtime_error("a fault on the worker");
+    });
+    CallbackRecorder first;
+    m_module->downloadTerminalLog(request("one"), first.callback());
+    const bool ended = logtest::waitForFinal(first, 30s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(first.all().back().code, 1) << first.all().back().text;
+    EXPECT_TRUE(first.staysAt(first.count(), 700ms)) << "no report after the final answer";
+
+    CallbackRecorder second;
+    m_module->downloadTerminalLog(request("two"), second.callback());
+    ASSERT_TRUE(logtest::waitForFinal(second, 30s));
+    EXPECT_EQ(second.all().back().code, 65381) << second.all().back().text;
 }
 
 // Names that would lead outside the host's folder, from the terminal's listing (a link to an
