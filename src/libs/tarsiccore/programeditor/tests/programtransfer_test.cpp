@@ -770,6 +770,61 @@ TEST_F(ProgramTransferTest, AStopAnswersAtOnceAndAStartDuringTheWindDownWaitsFor
     m_server->setLateDelete(0);
 }
 
+// The editor released inside a progress report of one terminal's transfer while another
+// terminal's transfer uploads to a server slow to delete: the release waits for neither (the
+// other put's clean-up gives up on the editor's end), and each run ends with 2062 once.
+TEST_F(ProgramTransferTest, TheEditorReleasedInsideOneTerminalsReportWaitsForNoOthersCleanUp)
+{
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000});
+    const std::string other = uniqueSn();
+    const std::string otherRoot = m_dir.file("ftp-other");
+    fs::create_directories(otherRoot);
+    testsupport::FtpTestServer otherServer(otherRoot, TarsicCommon().getFtpPassword(other));
+    otherServer.setLateDelete(25);
+    otherServer.setRateLimit(500000);
+    ASSERT_TRUE(otherServer.start());
+    store().setStringWithSN(other, TarsicFieldName::ip, "127.0.0.1");
+    store().setIntWithSN(other, TarsicFieldName::ftpPort, otherServer.port());
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, other));
+    json otherRequest = json::parse(request(media));
+    otherRequest["sn"] = other;
+
+    auto moving = [](const RecordedAnswer& a) {
+        return a.code == 65362 && progressOf(a)["m_curBytes"].get<std::int64_t>() > 0;
+    };
+    CallbackRecorder otherRun;
+    m_editor->startTransferProgram(otherRequest.dump(), otherRun.callback());
+    ASSERT_TRUE(otherRun.waitForAnswer(moving, 20s));
+
+    std::atomic<bool> released {false};
+    std::atomic<long long> releaseMs {-1};
+    CallbackRecorder run;
+    const ResultCallback record = run.callback();
+    m_editor->startTransferProgram(
+        request(media), [&, record, moving](unsigned short code, const char* text) {
+            record(code, text);
+            if (moving(RecordedAnswer {code, text ? text : ""}) && !released.exchange(true)) {
+                const auto start = std::chrono::steady_clock::now();
+                m_editor.reset();
+                releaseMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                                .count();
+            }
+        });
+    ASSERT_TRUE(waitFinal(run, 20s));
+    ASSERT_TRUE(waitFinal(otherRun, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return releaseMs >= 0; }, 20s));
+    EXPECT_LT(releaseMs.load(), 3000);
+    for (const CallbackRecorder* rec : {&run, &otherRun}) {
+        const std::vector<RecordedAnswer> last = finals(rec->all());
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 2062);
+        EXPECT_TRUE(rec->staysAt(rec->count(), 300ms));
+    }
+    EXPECT_FALSE(otherServer.lateDeleteAnswered());
+}
+
 // A throw on the transfer's worker, while its progress reports run, ends the run with one final
 // answer of 2062 and nothing after it, and frees the terminal: the next start runs to its end.
 TEST_F(ProgramTransferTest, AThrowOnTheWorkerGivesOneFailureAndTheNextStartIsTaken)
@@ -897,8 +952,9 @@ TEST_F(ProgramTransferTest, AStopAtAnyMomentStoresNothingAfterItsAnswer)
         CallbackRecorder stop;
         m_editor->stopProgramTransfer(
             json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
-        ASSERT_TRUE(stop.waitFor(1, 20s));
+        ASSERT_EQ(stop.count(), 1u) << "answered before the call returned";
         EXPECT_EQ(stop.at(0).code, 0);
+        EXPECT_EQ(stop.at(0).thread, std::this_thread::get_id());
         const std::vector<std::string> storesAtStop = m_server->storesReceived();
         testsupport::writeRandomFile(release, 1, 1); // a held server goes on
         ASSERT_TRUE(waitFinal(rec, 20s));
