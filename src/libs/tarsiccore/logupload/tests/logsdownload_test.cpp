@@ -223,6 +223,42 @@ TEST_F(LogsDownload, EmptyFoldersGiveNoSubfoldersAndAnArchiveOfTheEmptyFolder)
     EXPECT_TRUE(testsupport::archiveEntries(m_local + "/empty2.zip").empty());
 }
 
+// The cancel answers on the caller's thread before it returns; a download started inside that
+// answer is taken, not refused as running: it waits for the cancelled run to let go and ends
+// with its own final report, the cancelled run with 65380, each once.
+TEST_F(LogsDownload, ADownloadStartedInsideTheCancelsAnswerIsTaken)
+{
+    logtest::writeFixture(m_ftpRoot, 3, 32 * 1024);
+    startServer(8 * 1024);
+    CallbackRecorder first;
+    m_module->downloadTerminalAllLog(request("one"), first.callback());
+    ASSERT_TRUE(first.waitFor(2, 10s)); // the start and the first progress
+    CallbackRecorder answer;
+    CallbackRecorder second;
+    const ResultCallback recordAnswer = answer.callback();
+    m_module->cancelFunction(nlohmann::json {{"sn", m_sn}, {"type", "downLoadTerminalLog"}}.dump(),
+        [&, recordAnswer](unsigned short code, const char* text) {
+            recordAnswer(code, text);
+            m_module->downloadTerminalAllLog(request("two"), second.callback());
+        });
+    ASSERT_EQ(answer.count(), 1u) << "answered before the call returned";
+    EXPECT_EQ(answer.at(0).code, 0);
+    EXPECT_EQ(answer.at(0).thread, std::this_thread::get_id());
+    ASSERT_TRUE(logtest::waitForFinal(first, 10s));
+    EXPECT_EQ(first.all().back().code, 65380);
+    // The second run is slow too: it is cancelled in turn once it copies.
+    ASSERT_TRUE(second.waitFor(2, 20s));
+    EXPECT_NE(second.at(0).code, 65389) << "refused as running";
+    EXPECT_EQ(second.at(0).code, 0);
+    EXPECT_LE(first.all().back().at, second.at(0).at) << "it waited for the cancelled run";
+    cancel("downLoadTerminalLog");
+    ASSERT_TRUE(logtest::waitForFinal(second, 10s));
+    EXPECT_EQ(second.all().back().code, 65380);
+    EXPECT_TRUE(first.staysAt(first.count(), 300ms));
+    EXPECT_TRUE(second.staysAt(second.count(), 0ms));
+    EXPECT_EQ(answer.count(), 1u);
+}
+
 // Cancelling while files are copied ends the run with 65380 at once, whatever file it is at;
 // nothing follows, no archive is made and no partial file stands under a final name.
 TEST_F(LogsDownload, CancelDuringTheCopyEndsWith65380AndNothingFollows)
