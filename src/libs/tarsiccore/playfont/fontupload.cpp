@@ -144,23 +144,26 @@ void FontUpload::start(
         m_current = run;
     }
 
-    TarsicRequestData query(WHAT_FONT, ACTION_GET, request.sn, std::string());
-    query.type = 0;
-    m_requester.request(query, filler(run, run->folderReply));
-    Reply refusal;
-    {
-        std::lock_guard<std::mutex> lock(run->mutex);
-        if (run->folderReply->done && run->folderReply->code != 0)
-            refusal = *run->folderReply; // a refusal of the requester came on this thread
-    }
-    if (refusal.done) {
-        run->final->give(refusal.code, refusal.text);
-        return;
-    }
-    if (!m_threads.start("PlayFont worker", [run, line = m_threads.line(), this] {
-            run->final->guard("PlayFont worker", [&] { work(run, line, this); });
-        }))
-        run->final->giveFailure();
+    // From here the run answers through its guard alone, a throw included.
+    run->final->guard("PlayFont::updateFont", [&] {
+        TarsicRequestData query(WHAT_FONT, ACTION_GET, request.sn, std::string());
+        query.type = 0;
+        m_requester.request(query, filler(run, run->folderReply));
+        Reply refusal;
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            if (run->folderReply->done && run->folderReply->code != 0)
+                refusal = *run->folderReply; // a refusal of the requester came on this thread
+        }
+        if (refusal.done) {
+            run->final->give(refusal.code, refusal.text);
+            return;
+        }
+        if (!m_threads.start("PlayFont worker", [run, line = m_threads.line(), this] {
+                run->final->guard("PlayFont worker", [&] { work(run, line, this); });
+            }))
+            run->final->giveFailure();
+    });
 }
 
 void FontUpload::progressLoop(Run& run)
@@ -182,7 +185,8 @@ void FontUpload::progressLoop(Run& run)
 void FontUpload::work(
     const std::shared_ptr<Run>& run, const ModuleLine::Handle& line, FontUpload* self)
 {
-    auto finish = [&](unsigned short code, const std::string& text) { run->final->give(code, text); };
+    auto finish
+        = [&](unsigned short code, const std::string& text) { run->final->give(code, text); };
     auto abort = [&] {
         finish(ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     };
