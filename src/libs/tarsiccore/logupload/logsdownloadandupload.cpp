@@ -6,6 +6,8 @@
 #include "http/httpttools.h"
 #include "logmask/logtext.h"
 #include "logupload/logarchive.h"
+#include "ownthreads/faultpoint.h"
+#include "ownthreads/finalanswer.h"
 #include "quiltime/quiltime.h"
 #include "records/cloud/cloudrecords.h"
 #include "records/engine/jsonhelpers.h"
@@ -89,9 +91,46 @@ bool loginAllows(const std::string& sn)
     return state == LoginedBySelf;
 }
 
+// A run's hold on its terminal, and the run before it that a start taken behind a cancelled run
+// waits for: the host may start again on the cancel's answer, while the cancelled run still winds
+// down.
+template <class Run> struct TerminalTurn {
+    std::atomic<bool> holding {true}; // until the run lets go of its terminal
+    std::mutex previousMutex;
+    std::shared_ptr<Run> previous; // under previousMutex
+
+    std::shared_ptr<Run> before()
+    {
+        std::lock_guard<std::mutex> lock(previousMutex);
+        return previous;
+    }
+};
+
+// Lets go of the run's terminal: a start waiting behind it goes on.
+template <class Run> void letGo(Run& run)
+{
+    run.holding = false;
+    run.wake();
+}
+
+// A start taken behind a cancelled run: waits until that run has let go of the terminal (its
+// own steps keep to their bounds), and false when this run is cancelled meanwhile (the module's
+// end cancels it too).
+template <class Run> bool awaitTurn(Run& run)
+{
+    const std::shared_ptr<Run> previous = run.before();
+    while (previous && previous->holding && !run.cancelled)
+        previous->waitWhile(previous->holding, 100ms);
+    {
+        std::lock_guard<std::mutex> lock(run.previousMutex);
+        run.previous.reset();
+    }
+    return !run.cancelled;
+}
+
 } // namespace
 
-struct LogsDownloadAndUpload::DownloadRun : RunReports {
+struct LogsDownloadAndUpload::DownloadRun : RunReports, TerminalTurn<DownloadRun> {
     using RunReports::RunReports;
 
     ns::DownloadTerminalLogData request;
@@ -156,6 +195,15 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports {
         packAbort = packAbort || abort;
         packWake.notify_all();
     }
+    // A thread of the run threw: the packing fails, and a packer that threw has ended.
+    void failPacking(const std::string& error, bool packerEnded)
+    {
+        std::lock_guard<std::mutex> lock(packMutex);
+        if (packError.empty())
+            packError = error;
+        packDone = packDone || packerEnded;
+        packWake.notify_all();
+    }
     // Waits until the packer has ended; its failure, or "" when it had none.
     std::string packerResult()
     {
@@ -189,7 +237,7 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports {
     }
 };
 
-struct LogsDownloadAndUpload::UploadRun : RunReports {
+struct LogsDownloadAndUpload::UploadRun : RunReports, TerminalTurn<UploadRun> {
     using RunReports::RunReports;
 
     ns::UploadTerminalLogData request;
@@ -261,27 +309,46 @@ LogsDownloadAndUpload::~LogsDownloadAndUpload()
             downloads.swap(m_downloads);
             uploads.swap(m_uploads);
         }
+        // A terminal's entry is its newest run; the cancelled ones it waits behind come too.
         for (auto& entry : downloads)
-            entry.second->halt(true);
+            for (auto run = entry.second; run; run = run->before())
+                run->halt(true);
         for (auto& entry : uploads)
-            entry.second->halt();
+            for (auto run = entry.second; run; run = run->before())
+                run->halt();
     });
     // Every run still claimed ends with its stop; one that has answered finally drops it. On a
     // run's own thread, inside one of its reports, the answer follows that report.
     for (auto& entry : downloads)
-        entry.second->report(
-            ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED), true);
+        for (auto run = entry.second; run; run = run->before())
+            run->report(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED,
+                textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED), true);
     for (auto& entry : uploads)
-        entry.second->report(
-            ERR_TERMINAL_LOG_UPLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED), true);
+        for (auto run = entry.second; run; run = run->before())
+            run->report(
+                ERR_TERMINAL_LOG_UPLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED), true);
 }
 
 template <class Run>
-bool LogsDownloadAndUpload::claim(std::map<std::string, std::shared_ptr<Run>>& runs,
-    const std::string& sn, const std::shared_ptr<Run>& run)
+LogsDownloadAndUpload::Claim LogsDownloadAndUpload::claim(
+    std::map<std::string, std::shared_ptr<Run>>& runs, const std::string& sn,
+    const std::shared_ptr<Run>& run)
 {
     std::lock_guard<std::mutex> lock(m_runsMutex);
-    return runs.emplace(sn, run).second;
+    const auto it = runs.find(sn);
+    if (it == runs.end()) {
+        runs.emplace(sn, run);
+        return Claim::Now;
+    }
+    // Behind a cancelled run (the host's next start on the cancel's answer): taken, to wait.
+    if (!it->second->cancelled)
+        return Claim::Refused;
+    {
+        std::lock_guard<std::mutex> previous(run->previousMutex);
+        run->previous = it->second;
+    }
+    it->second = run;
+    return Claim::Waiting;
 }
 
 // ---- Download ------------------------------------------------------------------------------
@@ -321,20 +388,45 @@ void LogsDownloadAndUpload::startDownload(
         return;
     }
     // Decided under the lock, answered after it: the host may start or stop a run inside.
-    if (!claim(m_downloads, request.sn, run)) {
+    const Claim claimed = claim(m_downloads, request.sn, run);
+    if (claimed == Claim::Refused) {
         TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog {} already running", request.sn);
         run->report(ERR_TERMINAL_LOG_BUSY, "terminal log download already running", true);
         return;
     }
     const Line line = m_lifeline.handle();
-    auto refuse = [&line, &run](unsigned short code, const std::string& text) {
-        endDownload(run, line, code, text);
-    };
 
     m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogFileName, "");
     m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogUrl, "");
     m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogTime, "0");
 
+    run->hostIp = m_dataManager.getStringFromSN(request.sn, TarsicFieldName::ip);
+    run->port = static_cast<std::int32_t>(
+        m_dataManager.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+    if (claimed == Claim::Now) {
+        prepare(run, line);
+        return;
+    }
+    // Its own thread waits for the cancelled run; the call returns at once.
+    const bool started = m_threads.start("LogsDownloadAndUpload waiting", [run, line] {
+        guarded("waiting", run, line, [&] {
+            if (awaitTurn(*run))
+                prepare(run, line);
+            else
+                endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED,
+                    textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED));
+        });
+    });
+    if (!started)
+        endDownload(run, line, ERR_COMMON, "cannot start the log download");
+}
+
+void LogsDownloadAndUpload::prepare(const std::shared_ptr<DownloadRun>& run, const Line& line)
+{
+    const ns::DownloadTerminalLogData& request = run->request;
+    auto refuse = [&line, &run](unsigned short code, const std::string& text) {
+        endDownload(run, line, code, text);
+    };
     run->folder = request.filePath + "/" + request.fileName;
     if (request.filePath.empty() || !FileHelper::mkPath(run->folder)) {
         TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog cannot create {}", run->folder);
@@ -346,10 +438,6 @@ void LogsDownloadAndUpload::startDownload(
         refuse(ERR_NOT_LOGINED, textOf(ERR_NOT_LOGINED));
         return;
     }
-
-    run->hostIp = m_dataManager.getStringFromSN(request.sn, TarsicFieldName::ip);
-    run->port = static_cast<std::int32_t>(
-        m_dataManager.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
     TLOG_INFO("LogsDownloadAndUpload::getFileInfo connect FTP");
     const int rc = run->ftp->connect(run->param(run->folder, ""));
     if (rc != 0) {
@@ -393,12 +481,31 @@ void LogsDownloadAndUpload::startDownload(
 
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles start");
     run->report(0, progressText(0, 0, DownloadStarted), false);
-    if (!m_threads.start("LogsDownloadAndUpload watcher", [run, line] { watch(run, line); })
-        || !m_threads.start(
-            "LogsDownloadAndUpload worker", [run, line] { copyFiles(run, line); })) {
+    bool started = false;
+    line.enter([&](LogsDownloadAndUpload& self) -> After {
+        started = self.m_threads.start("LogsDownloadAndUpload watcher", [run, line] {
+            guarded("watcher", run, line, [&] { watch(run, line); });
+        }) && self.m_threads.start("LogsDownloadAndUpload worker", [run, line] {
+            guarded("worker", run, line, [&] { copyFiles(run, line); });
+        });
+        return {};
+    });
+    if (!started) {
         run->halt(false);
         refuse(ERR_COMMON, "cannot start the log download");
     }
+}
+
+void LogsDownloadAndUpload::guarded(const char* what, const std::shared_ptr<DownloadRun>& run,
+    const Line& line, const std::function<void()>& body)
+{
+    FinalAnswer::guarded(what, body, [&](const std::string& text) {
+        // The run's other threads stop (a packer that threw counts as ended), the terminal is
+        // freed and the run answers its failure, unless it had answered already.
+        run->failPacking(text, std::string(what) == "packer");
+        run->halt(false);
+        endDownload(run, line, ERR_COMMON, "the log download failed: " + text);
+    });
 }
 
 void LogsDownloadAndUpload::watch(const std::shared_ptr<DownloadRun>& run, const Line& line)
@@ -440,8 +547,8 @@ void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run, c
         bool started = false;
         if (run->archive->open(error))
             line.enter([&](LogsDownloadAndUpload& self) -> After {
-                started = self.m_threads.start(
-                    "LogsDownloadAndUpload packer", [run] { run->packFiles(); });
+                started = self.m_threads.start("LogsDownloadAndUpload packer",
+                    [run, line] { guarded("packer", run, line, [&] { run->packFiles(); }); });
                 return {};
             });
         if (!started) {
@@ -457,6 +564,7 @@ void LogsDownloadAndUpload::copyFiles(const std::shared_ptr<DownloadRun>& run, c
     for (const ns::DownloadFileInfo& entry : run->files.data) {
         if (run->stop)
             break;
+        faultpoint::reach("LogsDownloadAndUpload worker");
         const std::string target = entry.localPath + "/" + entry.fileName;
         TLOG_DEBUG("LogsDownloadAndUpload::downloadTerminalLog all logs path{}", target);
         run->ftp->get(run->param(target, entry.path), [&](unsigned short code, const char* text) {
@@ -537,10 +645,13 @@ void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run, const 
 
 void LogsDownloadAndUpload::finishDownload(const std::shared_ptr<DownloadRun>& run)
 {
-    std::lock_guard<std::mutex> lock(m_runsMutex);
-    const auto it = m_downloads.find(run->request.sn);
-    if (it != m_downloads.end() && it->second == run)
-        m_downloads.erase(it);
+    {
+        std::lock_guard<std::mutex> lock(m_runsMutex);
+        const auto it = m_downloads.find(run->request.sn);
+        if (it != m_downloads.end() && it->second == run)
+            m_downloads.erase(it);
+    }
+    letGo(*run);
 }
 
 void LogsDownloadAndUpload::endDownload(const std::shared_ptr<DownloadRun>& run, const Line& line,
@@ -556,6 +667,7 @@ void LogsDownloadAndUpload::endDownload(const std::shared_ptr<DownloadRun>& run,
     });
     if (!reached) {
         // The module was destroyed meanwhile: the run ends with its stop.
+        letGo(*run);
         run->report(
             ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED), true);
         return;
@@ -611,11 +723,50 @@ void LogsDownloadAndUpload::uploadTerminalLog(const std::string& json, ResultCal
         return;
     }
     run->http = m_httpHelper.newRun();
-    if (!claim(m_uploads, run->request.sn, run)) {
+    const Claim claimed = claim(m_uploads, run->request.sn, run);
+    if (claimed == Claim::Refused) {
         TLOG_ERROR("LogsDownloadAndUpload::uploadTerminalLog {} already running", run->request.sn);
         run->report(ERR_TERMINAL_LOG_BUSY, "terminal log upload already running", true);
         return;
     }
+    if (claimed == Claim::Now) {
+        requestToken(run);
+        return;
+    }
+    // Its own thread waits for the cancelled run; the call returns at once.
+    const Lifeline<LogsDownloadAndUpload>::Handle line = m_lifeline.handle();
+    const bool started = m_threads.start("LogsDownloadAndUpload upload waiting", [run, line] {
+        FinalAnswer::guarded(
+            "LogsDownloadAndUpload upload waiting",
+            [&] {
+                const bool turn = awaitTurn(*run);
+                const bool reached = line.enter([&](LogsDownloadAndUpload& self) -> After {
+                    if (!turn)
+                        return self.endUpload(run, ERR_TERMINAL_LOG_UPLOAD_CANCELLED,
+                            textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED));
+                    self.requestToken(run);
+                    return {};
+                });
+                if (!reached)
+                    run->report(ERR_TERMINAL_LOG_UPLOAD_CANCELLED,
+                        textOf(ERR_TERMINAL_LOG_UPLOAD_CANCELLED), true);
+            },
+            [&](const std::string& text) {
+                run->halt();
+                line.enter([&](LogsDownloadAndUpload& self) {
+                    return self.endUpload(run, ERR_COMMON, "the log upload failed: " + text);
+                });
+                run->report(ERR_COMMON, "the log upload failed: " + text, true);
+            });
+    });
+    if (!started) {
+        const After end = endUpload(run, ERR_COMMON, "cannot start the log upload");
+        end();
+    }
+}
+
+void LogsDownloadAndUpload::requestToken(const std::shared_ptr<UploadRun>& run)
+{
     const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
     run->appId = service.appId();
     service.requestToken(*run->http, run->request.sn,
@@ -641,6 +792,7 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::endUpload(
         if (it != m_uploads.end() && it->second == run)
             m_uploads.erase(it);
     }
+    letGo(*run);
     return [run, code, text] { run->report(code, text, true); };
 }
 

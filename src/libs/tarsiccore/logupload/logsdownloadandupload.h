@@ -108,6 +108,9 @@ private:
     static void watch(const std::shared_ptr<DownloadRun>& run, const Line& line);
     static void copyFiles(const std::shared_ptr<DownloadRun>& run, const Line& line);
     static void pack(const std::shared_ptr<DownloadRun>& run, const Line& line);
+    // Runs one of the download's thread bodies: a throw ends the run with its failure.
+    static void guarded(const char* what, const std::shared_ptr<DownloadRun>& run, const Line& line,
+        const std::function<void()>& body);
     void finishDownload(const std::shared_ptr<DownloadRun>& run);
     // Frees the terminal (after keep, what the run leaves in the store) while the module exists
     // and makes the final answer; a run whose module is gone ends with its stop instead.
@@ -115,10 +118,16 @@ private:
         unsigned short code, const std::string& text,
         const std::function<void(LogsDownloadAndUpload&)>& keep = {});
 
-    // Registers the run for the terminal unless one of its kind runs there (false).
+    // Registers the run for the terminal: at once when none of its kind is there, to wait
+    // behind one the host has cancelled, refused while one runs.
+    enum class Claim { Now, Waiting, Refused };
     template <class Run>
-    bool claim(std::map<std::string, std::shared_ptr<Run>>& runs, const std::string& sn,
+    Claim claim(std::map<std::string, std::shared_ptr<Run>>& runs, const std::string& sn,
         const std::shared_ptr<Run>& run);
+    // The download's steps after its claim: the terminal's listing and its threads.
+    static void prepare(const std::shared_ptr<DownloadRun>& run, const Line& line);
+    // The upload's first request.
+    void requestToken(const std::shared_ptr<UploadRun>& run);
 
     // The upload's steps run while the HTTP answer pins the module; each returns what the host
     // is to hear, made once the module is let go.

@@ -3,6 +3,7 @@
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
 #include "logmask/logtext.h"
+#include "ownthreads/faultpoint.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
@@ -125,31 +126,44 @@ void FontUpload::start(
     run->files = files;
     run->total = total;
     run->folderReply = std::make_shared<Reply>();
+    // The slot is free before the final answer, so a start from inside that answer is taken;
+    // it makes a run of its own and leaves this one alone. Once the module is gone only the
+    // run is left to answer.
+    Run* const own = run.get();
+    run->final = std::make_unique<FinalAnswer>(
+        [own, line = m_threads.line(), this](unsigned short code, const std::string& text) {
+            line.enter([this] {
+                m_busy = false;
+                return ModuleLine::After {};
+            });
+            own->reports.report(code, text, true);
+        },
+        ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_current = run;
     }
 
-    TarsicRequestData query(WHAT_FONT, ACTION_GET, request.sn, std::string());
-    query.type = 0;
-    m_requester.request(query, filler(run, run->folderReply));
-    Reply refusal;
-    {
-        std::lock_guard<std::mutex> lock(run->mutex);
-        if (run->folderReply->done && run->folderReply->code != 0)
-            refusal = *run->folderReply; // a refusal of the requester came on this thread
-    }
-    if (refusal.done) {
-        m_busy = false;
-        run->reports.report(refusal.code, refusal.text, true);
-        return;
-    }
-    if (!m_threads.start(
-            "PlayFont worker", [run, line = m_threads.line(), this] { work(run, line, this); })) {
-        m_busy = false;
-        throw std::runtime_error(
-            "PlayFont cannot start its worker"); // answered by the request guard
-    }
+    // From here the run answers through its guard alone, a throw included.
+    run->final->guard("PlayFont::updateFont", [&] {
+        TarsicRequestData query(WHAT_FONT, ACTION_GET, request.sn, std::string());
+        query.type = 0;
+        m_requester.request(query, filler(run, run->folderReply));
+        Reply refusal;
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            if (run->folderReply->done && run->folderReply->code != 0)
+                refusal = *run->folderReply; // a refusal of the requester came on this thread
+        }
+        if (refusal.done) {
+            run->final->give(refusal.code, refusal.text);
+            return;
+        }
+        if (!m_threads.start("PlayFont worker", [run, line = m_threads.line(), this] {
+                run->final->guard("PlayFont worker", [&] { work(run, line, this); });
+            }))
+            run->final->giveFailure();
+    });
 }
 
 void FontUpload::progressLoop(Run& run)
@@ -171,16 +185,8 @@ void FontUpload::progressLoop(Run& run)
 void FontUpload::work(
     const std::shared_ptr<Run>& run, const ModuleLine::Handle& line, FontUpload* self)
 {
-    // The slot is free before the final answer, so a start from inside that answer is taken;
-    // it makes a run of its own and leaves this one alone. Once the module is gone only the
-    // run is left to answer.
-    auto finish = [&](unsigned short code, const std::string& text) {
-        line.enter([&] {
-            self->m_busy = false;
-            return ModuleLine::After {};
-        });
-        run->reports.report(code, text, true);
-    };
+    auto finish
+        = [&](unsigned short code, const std::string& text) { run->final->give(code, text); };
     auto abort = [&] {
         finish(ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     };
@@ -221,6 +227,19 @@ void FontUpload::work(
         run->uploading = true;
     }
     bool progressStarted = false;
+    // However the worker leaves the upload (a throw included), the progress reports end first.
+    struct EndsUploading {
+        Run& run;
+        bool& progressStarted;
+        ~EndsUploading()
+        {
+            std::unique_lock<std::mutex> lock(run.mutex);
+            run.uploading = false;
+            run.wake.notify_all();
+            if (progressStarted)
+                run.wake.wait(lock, [this] { return run.progressEnded; });
+        }
+    } endsUploading {*run, progressStarted};
     const bool reached = line.enter([&] {
         param.hostIp = self->m_store.getStringFromSN(request.sn, TarsicFieldName::ip);
         param.port = static_cast<std::int32_t>(
@@ -246,6 +265,7 @@ void FontUpload::work(
                 break;
             }
         }
+        faultpoint::reach("PlayFont worker");
         ns::FtpParam put = param;
         put.localPath = request.localFontPath + "/" + name;
         put.remotePath = "/" + *folder + "/" + name;

@@ -2,6 +2,7 @@
 
 #include "datamanager/idatamanager.h"
 #include "ftp/iftpclient.h"
+#include "ownthreads/finalanswer.h"
 #include "ownthreads/ownthreads.h"
 #include "records/font/fontrecords.h"
 #include "requester/itarsicrequester.h"
@@ -61,6 +62,9 @@ private:
         bool uploading = false;
         bool progressEnded = false;
         bool stopping = false; // the module is being destroyed
+        // Frees the module's slot (while it exists) and gives the final report; a run that ends
+        // without it, a throw on its worker included, answers ERR_CURL_ABORTED_BY_CALLBACK.
+        std::unique_ptr<FinalAnswer> final;
 
         void stop();
     };

@@ -66,13 +66,17 @@ ProgramEditor::ProgramEditor(ITarsicRequester& requester, IDataManager& dataMana
 
 ProgramEditor::~ProgramEditor()
 {
-    std::map<std::string, std::shared_ptr<ProgramEditorPrivate>> records;
-    {
-        std::lock_guard<std::mutex> lock(m_transferMutex);
-        records = m_transferRecords;
-    }
-    for (auto& entry : records)
-        entry.second->stopAndJoin();
+    // Every run of every terminal is stopped and ends with its own answer; their threads are
+    // joined, or all let go when this runs on one of them (a host answer of any terminal's run).
+    m_threads->end([this] {
+        std::map<std::string, std::shared_ptr<ProgramEditorPrivate>> records;
+        {
+            std::lock_guard<std::mutex> lock(m_transferMutex);
+            records = m_transferRecords;
+        }
+        for (auto& entry : records)
+            entry.second->stopRuns();
+    });
 }
 
 void ProgramEditor::run(const std::string& json, ResultCallback callback,
@@ -262,6 +266,8 @@ std::shared_ptr<ProgramEditorPrivate> ProgramEditor::transferState(
     if (!state) {
         state = std::make_shared<ProgramEditorPrivate>(m_requester, m_dataManager, *client);
         state->m_sn = sn;
+        state->m_pooledClient = client;
+        state->m_threads = m_threads;
     }
     // One client per terminal: the font module of a transfer uploads with the transfer's.
     if (forStart)

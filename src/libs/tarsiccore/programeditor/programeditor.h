@@ -67,9 +67,9 @@ public:
 
     // Program transfer (programtransfer.h): progress reports, then one final answer.
     void startTransferProgram(const std::string& json, ResultCallback callback);
-    // Ends the terminal's running transfer and answers 0 once the run has let go of the
-    // terminal's transfer state (a start made on that answer is taken); the stopped transfer
-    // then answers ERR_CURL_ABORTED_BY_CALLBACK.
+    // Ends the terminal's running transfer and answers 0 on the calling thread before it
+    // returns; the stopped transfer then answers ERR_CURL_ABORTED_BY_CALLBACK. A start made on
+    // that answer, or while the stopped run winds down, is taken and waits for it.
     void stopProgramTransfer(const std::string& json, ResultCallback callback);
     // The two terminal commands of a transfer on their own (30/3/9 with the "transferProgram"
     // of an ns::TransferProgramInfo, 30/3/13 with the "endTransferProgramInfo" of an
@@ -103,6 +103,8 @@ private:
     std::mutex m_programMutex;
     std::map<std::string, std::shared_ptr<ProgramEditorPrivate>> m_transferRecords;
     std::mutex m_transferMutex;
+    // The threads of every terminal's transfers, shared with the records.
+    std::shared_ptr<OwnThreads> m_threads = std::make_shared<OwnThreads>();
 
     ProgramStore m_programs;
     TemplateStore m_templates;

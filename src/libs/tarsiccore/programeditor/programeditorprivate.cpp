@@ -15,31 +15,24 @@ ProgramEditorPrivate::ProgramEditorPrivate(
     m_stopRequested.store(false);
 }
 
-ProgramEditorPrivate::~ProgramEditorPrivate()
-{
-    if (!m_stoppedByEditor.load())
-        stopAndJoin();
-}
+ProgramEditorPrivate::~ProgramEditorPrivate() = default;
 
 void ProgramEditorPrivate::joinSpentWorkers()
 {
-    m_threads.joinEnded();
+    m_threads->joinEnded();
 }
 
-void ProgramEditorPrivate::stopAndJoin()
+void ProgramEditorPrivate::stopRuns()
 {
-    // From inside one of the run's own answers (the editor released in a progress report) no
-    // thread of the run is waited for: they hold this record and end by themselves.
-    m_threads.end([this] {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_stops;
-            m_stopRequested = true;
-            if (m_fileClient)
-                m_fileClient->terminatePut();
-        }
-        m_wake.notify_all();
-        m_ftpClient.terminatePut();
-    });
-    m_stoppedByEditor = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_stops;
+        m_stopRequested = true;
+        for (const std::shared_ptr<Claim>& claim : m_claims)
+            claim->stopped = true;
+        if (m_fileClient)
+            m_fileClient->terminatePut();
+    }
+    m_wake.notify_all();
+    m_ftpClient.terminatePut();
 }

@@ -24,7 +24,6 @@ class PlayFont;
 class TARSIC_EXPORT ProgramEditorPrivate {
 public:
     ProgramEditorPrivate(ITarsicRequester& requester, IDataManager& store, IFtpClient& ftpClient);
-    // Joins the workers (the editor stops them first).
     ~ProgramEditorPrivate();
     ProgramEditorPrivate(const ProgramEditorPrivate&) = delete;
     ProgramEditorPrivate& operator=(const ProgramEditorPrivate&) = delete;
@@ -36,9 +35,16 @@ public:
     // Joins every thread that has ended its part of a transfer, never the calling one. Called by
     // a start before it makes a new worker.
     void joinSpentWorkers();
-    // Asks a running transfer to end (as a stop does) and joins its threads, or lets them go
-    // when called on one of them; for the editor's destructor. No thread starts afterwards.
-    void stopAndJoin();
+    // Reaches every run the record holds or has waiting, as a stop does; for the editor's end.
+    void stopRuns();
+
+    // A claimed run, from its start to its final answer. The first claim holds the record once it
+    // has taken it (m_busy); the later ones wait for it, which only a start made while every run
+    // before it is stopped does.
+    struct Claim {
+        bool stopped = false; // under m_mutex
+        bool taken = false; // under m_mutex: the run holds the record's flags
+    };
 
     // The terminal's serial number, set right after construction.
     std::string m_sn;
@@ -54,12 +60,12 @@ public:
     std::atomic<bool> m_transferOk;
     // Set by the stop operation; the running upload sees it and ends the transfer.
     std::atomic<bool> m_stopRequested;
-    // Set once the editor has stopped this record while its FTP client still lived; the
-    // record may outlive both in a waiting reply and must not touch the client again.
-    std::atomic<bool> m_stoppedByEditor {false};
-    // From a start that was taken until its final answer: a second start meanwhile is refused.
-    // Taken and let go under m_mutex (m_wake is signalled when it is let go).
+    // From a start that took the record until its final answer. Taken and let go under m_mutex
+    // (m_wake is signalled when it is let go).
     std::atomic<bool> m_busy {false};
+    // The runs claimed and not yet answered, in order (under m_mutex); a start is refused while
+    // one of them is not stopped.
+    std::vector<std::shared_ptr<Claim>> m_claims;
     // The first failure of the running transfer (0 while none), written by the worker and the
     // progress thread.
     std::atomic<int> m_resultCode {0};
@@ -71,19 +77,20 @@ public:
     // Sizes of the media files uploaded so far in the running transfer, in upload order.
     std::vector<std::int64_t> m_finishedSizes;
     // The client of the program files while they upload (under m_mutex), for the stop.
-    IFtpClient* m_fileClient = nullptr;
+    std::shared_ptr<IFtpClient> m_fileClient;
     // The progress thread of the running transfer has returned (under m_mutex): the worker
     // waits for it through this, never by a join.
     bool m_progressEnded = true;
-    // The answers of the stops that reached the running transfer (under m_mutex): the run gives
-    // them once it has let go of the record, before its own final answer.
-    std::vector<ResultCallback> m_stopAnswers;
     // Stops that reached the record, the editor's end included: a clean-up that sees one come
     // while it waits gives up its wait.
     std::atomic<std::uint64_t> m_stops {0};
 
-    // The worker and the progress thread of each transfer.
-    OwnThreads m_threads;
+    // The pooled client m_ftpClient refers to, kept as long as the record (a run's thread let go
+    // at the editor's end may still close it).
+    std::shared_ptr<IFtpClient> m_pooledClient;
+    // The worker and the progress thread of each transfer: the editor's, shared by all its
+    // records, so that its end joins them all, or lets them all go on one of them.
+    std::shared_ptr<OwnThreads> m_threads = std::make_shared<OwnThreads>();
 
 private:
     ITarsicRequester& m_requester;

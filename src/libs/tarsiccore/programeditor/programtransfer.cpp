@@ -3,6 +3,8 @@
 #include "errortext/errortext.h"
 #include "ftp/ftpclient.h"
 #include "logmask/logtext.h"
+#include "ownthreads/faultpoint.h"
+#include "ownthreads/finalanswer.h"
 #include "programeditor/medianamer.h"
 #include "recordtext/recordtext.h"
 #include "spdlogger/spdlogger.h"
@@ -14,6 +16,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -39,14 +42,19 @@ struct ReplySlot {
     std::string text;
 };
 
-// Everything one transfer's worker and progress thread share.
+// Everything one transfer's worker and progress thread share, held by both (never a reference
+// into one thread's frame).
 struct Run {
     std::shared_ptr<ProgramEditorPrivate> record;
+    std::shared_ptr<ProgramEditorPrivate::Claim> claim;
+    ModuleLine::Handle line; // the editor's: gone once it is being destroyed
     ns::StartTransferProgram request;
     ns::TransferProgramInfo description;
-    ResultCallback callback;
+    ResultCallback callback; // the progress reports'
     std::shared_ptr<ReplySlot> askReply;
     ns::FtpParam terminal; // host, port, user and serial number of the terminal's FTP server
+    // Frees the claim, then answers; a run that ends without it answers 2062.
+    std::unique_ptr<FinalAnswer> final;
 };
 
 // The host's callback never lets an exception into the SDK's threads.
@@ -125,12 +133,16 @@ bool awaitReply(Run& run, ReplySlot& slot, unsigned short& code, std::string& te
     return false;
 }
 
-void sendCommand(Run& run, unsigned char action, const std::string& payload,
+// False when the editor is gone (nothing was sent).
+bool sendCommand(Run& run, unsigned char action, const std::string& payload,
     const std::shared_ptr<ReplySlot>& slot)
 {
     TarsicRequestData data(ProgramTransfer::command, action, run.request.sn, payload);
     data.type = ProgramTransfer::subCommand;
-    run.record->requester().request(data, slotFiller(run.record, slot));
+    return run.line.enter([&] {
+        run.record->requester().request(data, slotFiller(run.record, slot));
+        return ModuleLine::After();
+    });
 }
 
 // The terminal's answer to 30/3/9 with its folders checked; a failure code otherwise.
@@ -210,16 +222,17 @@ int mediaFailure(unsigned short code, bool stopRequested)
 // What a failed put began writing goes, so that no half file stands under its name (unless the
 // terminal is gone). A put that failed before it began leaves the terminal's file as it was: a
 // medium under that name may belong to the program the terminal plays.
-// The removal waits as the FTP bounds let it, unless another stop comes meanwhile (the host's, or
-// the editor's end, which waits for this thread).
+// The removal waits as the FTP bounds let it, unless another stop comes meanwhile or the editor
+// is ending (its end never waits on the network): it gives up then.
 void removeWhatThePutBegan(const Run& run, IFtpClient& client, const ns::FtpParam& param)
 {
-    if (!client.lastPutBeganWriting() || terminalLost(run.request.sn))
+    if (!client.lastPutBeganWriting() || terminalLost(run.request.sn) || run.line.gone())
         return;
     const ProgramEditorPrivate& record = *run.record;
     const std::uint64_t before = record.m_stops;
+    const ModuleLine::Handle line = run.line;
     remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(run.request.sn),
-        [&record, before] { return record.m_stops != before; });
+        [&record, before, line] { return record.m_stops != before || line.gone(); });
 }
 
 // The icon and the program folder's files, with a client of their own that a stop reaches
@@ -228,10 +241,11 @@ void removeWhatThePutBegan(const Run& run, IFtpClient& client, const ns::FtpPara
 unsigned short uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
 {
     ProgramEditorPrivate& record = *run.record;
-    FtpClient client;
+    const auto own = std::make_shared<FtpClient>();
+    FtpClient& client = *own;
     {
         std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_fileClient = &client;
+        record.m_fileClient = own;
     }
     unsigned short failure = 0;
     const int connected = client.connect(run.terminal);
@@ -315,14 +329,20 @@ void progressReports(Run& run)
     }
 }
 
-// The worker's run may end as soon as the end is marked: the record is held apart from it.
-void progressLoop(Run& run)
+// However the reports end (a throw included), the worker learns that none follows.
+void progressLoop(const std::shared_ptr<Run>& run)
 {
-    const std::shared_ptr<ProgramEditorPrivate> record = run.record;
-    progressReports(run);
-    std::lock_guard<std::mutex> lock(record->m_mutex);
-    record->m_progressEnded = true;
-    record->m_wake.notify_all();
+    ProgramEditorPrivate& record = *run->record;
+    struct Ends {
+        ProgramEditorPrivate& record;
+        ~Ends()
+        {
+            std::lock_guard<std::mutex> lock(record.m_mutex);
+            record.m_progressEnded = true;
+            record.m_wake.notify_all();
+        }
+    } ends {record};
+    progressReports(*run);
 }
 
 // The media loop on the terminal's pooled client; leaves at a stop or a lost terminal, goes on
@@ -379,9 +399,13 @@ void uploadMedia(Run& run, const std::string& mediaFolder, const fs::path& scrat
 }
 
 // A private folder for the listing files of one transfer.
-std::optional<fs::path> makeScratch(IDataManager& store)
+std::optional<fs::path> makeScratch(Run& run)
 {
-    std::string base = store.getString(TarsicFieldName::FILEPATH);
+    std::string base;
+    run.line.enter([&] {
+        base = run.record->store().getString(TarsicFieldName::FILEPATH);
+        return ModuleLine::After();
+    });
     std::error_code ec;
     if (base.empty() || !fs::is_directory(base, ec))
         base = fs::temp_directory_path(ec).string();
@@ -401,31 +425,98 @@ void stopProgress(ProgramEditorPrivate& record)
     record.m_wake.wait(lock, [&] { return record.m_progressEnded; });
 }
 
-// Lets go of the record, so that the next start is taken, then answers the stops that reached
-// the run and gives answer.
-void letGo(ProgramEditorPrivate& record, const std::function<void()>& answer)
-{
-    std::vector<ResultCallback> stops;
-    {
-        std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_busy = false;
-        stops.swap(record.m_stopAnswers);
-    }
-    record.m_wake.notify_all();
-    for (const ResultCallback& stop : stops)
-        deliver(stop, ERR_SUCCESS, descriptionWithError(ERR_SUCCESS));
-    if (answer)
-        answer();
-}
-
 // The final answer; the record is free for the next start from here on.
 void finish(Run& run, unsigned short code, const std::string& text)
 {
-    letGo(*run.record, [callback = run.callback, code, text] { deliver(callback, code, text); });
+    run.final->give(code, text);
 }
 
-void work(Run run)
+void finishStopped(Run& run)
 {
+    finish(run, ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
+}
+
+// Under the record's lock: the claim takes the record's flags for its run.
+void take(ProgramEditorPrivate& record, ProgramEditorPrivate::Claim& claim)
+{
+    claim.taken = true;
+    record.m_busy = true;
+    record.m_transferOk = true;
+    record.m_running = true;
+    record.m_finishedCount = 0;
+    record.m_stopRequested = false;
+    record.m_resultCode = 0;
+    record.m_finishedSizes.clear();
+}
+
+// The end of a claimed run: its claim goes (the record is free for the next start, and a start
+// waiting behind it takes it), then the host hears the run's final answer.
+FinalAnswer::End endOf(const std::shared_ptr<ProgramEditorPrivate>& record,
+    const std::shared_ptr<ProgramEditorPrivate::Claim>& claim, const ResultCallback& callback)
+{
+    return [record, claim, callback](unsigned short code, const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(record->m_mutex);
+            auto& claims = record->m_claims;
+            claims.erase(std::remove(claims.begin(), claims.end(), claim), claims.end());
+            if (claim->taken)
+                record->m_busy = false;
+        }
+        record->m_wake.notify_all();
+        deliver(callback, code, text);
+    };
+}
+
+// Asks the terminal for its folders; false when the run has ended (a refusal of the requester,
+// which comes on this thread, or the editor's end).
+bool ask(Run& run)
+{
+    run.askReply = std::make_shared<ReplySlot>();
+    if (!sendCommand(run, ProgramTransfer::askFolders,
+            structToJson(run.description.transferProgram), run.askReply)) {
+        finishStopped(run);
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(run.record->m_mutex);
+    if (run.askReply->done && run.askReply->code != 0) {
+        const unsigned short code = run.askReply->code;
+        const std::string text = run.askReply->text;
+        lock.unlock();
+        finish(run, code, text);
+        return false;
+    }
+    return true;
+}
+
+// A start made while the runs before it were stopped: waits until they have let go of the
+// record (their clean-up keeps to its own bounds), then takes it and asks the terminal. A stop
+// or the editor's end meanwhile ends it with nothing sent.
+bool awaitTurn(Run& run)
+{
+    ProgramEditorPrivate& record = *run.record;
+    {
+        std::unique_lock<std::mutex> lock(record.m_mutex);
+        record.m_wake.wait(lock, [&] {
+            return run.claim->stopped || run.line.gone()
+                || (!record.m_busy && record.m_claims.front() == run.claim);
+        });
+        if (!run.claim->stopped && !run.line.gone())
+            take(record, *run.claim);
+    }
+    if (!run.claim->taken) {
+        finishStopped(run);
+        return false;
+    }
+    if (terminalLost(run.request.sn)) {
+        finishStopped(run);
+        return false;
+    }
+    return ask(run);
+}
+
+void work(const std::shared_ptr<Run>& shared)
+{
+    Run& run = *shared;
     ProgramEditorPrivate& record = *run.record;
     unsigned short code = 0;
     std::string text;
@@ -438,11 +529,25 @@ void work(Run run)
         finish(run, folders.code, folders.text);
         return;
     }
-    const std::optional<fs::path> scratch = makeScratch(record.store());
+    const std::optional<fs::path> scratch = makeScratch(run);
     if (!scratch) {
         finish(run, ERR_DIR_NOT_EXIST, descriptionWithError(ERR_DIR_NOT_EXIST));
         return;
     }
+    // However the worker leaves (a throw included), the scratch folder goes, and the progress
+    // reports of a run that has not answered end before its final answer (once it has, the
+    // record may be the next run's).
+    struct Leaves {
+        Run& run;
+        fs::path scratch;
+        ~Leaves()
+        {
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+            if (!run.final->given())
+                stopProgress(*run.record);
+        }
+    } leaves {run, *scratch};
 
     const unsigned short filesFailure = uploadJsonAndIcon(run, folders.uploadFolder);
     if (filesFailure != 0) {
@@ -454,10 +559,11 @@ void work(Run run)
         record.m_progressEnded = false;
     }
     // Refused once the editor is ending: the run then goes on without reports.
-    if (!record.m_threads.start("ProgramEditor progress", [&run] { progressLoop(run); })) {
+    if (!record.m_threads->start("ProgramEditor progress", [shared] { progressLoop(shared); })) {
         std::lock_guard<std::mutex> lock(record.m_mutex);
         record.m_progressEnded = true;
     }
+    faultpoint::reach("ProgramEditor worker");
     if (record.m_stopRequested)
         setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
     else if (filesFailure == 0)
@@ -469,9 +575,9 @@ void work(Run run)
     stopProgress(record);
     if (!ok) {
         const int result = record.m_resultCode.load();
-        finish(run, static_cast<unsigned short>(result ? result : ERR_CURL_ABORTED_BY_CALLBACK),
-            descriptionWithError(
-                static_cast<unsigned short>(result ? result : ERR_CURL_ABORTED_BY_CALLBACK)));
+        const auto failure
+            = static_cast<unsigned short>(result ? result : ERR_CURL_ABORTED_BY_CALLBACK);
+        finish(run, failure, descriptionWithError(failure));
         return;
     }
     // The last count, so that a complete upload reports its total.
@@ -480,8 +586,11 @@ void work(Run run)
     const ns::EndTransferProgram end
         = ProgramTransfer::confirmation(run.request, run.description, folders.uploadFolder);
     auto confirmSlot = std::make_shared<ReplySlot>();
-    sendCommand(
-        run, ProgramTransfer::confirm, structToJson(end.endTransferProgramInfo), confirmSlot);
+    if (!sendCommand(
+            run, ProgramTransfer::confirm, structToJson(end.endTransferProgramInfo), confirmSlot)) {
+        finishStopped(run);
+        return;
+    }
     if (!awaitReply(run, *confirmSlot, code, text) || code != 0) {
         finish(run, code, text);
         return;
@@ -586,24 +695,11 @@ ns::EndTransferProgram ProgramTransfer::confirmation(const ns::StartTransferProg
 void ProgramTransfer::stop(
     const std::shared_ptr<ProgramEditorPrivate>& state, const ResultCallback& answer)
 {
-    ProgramEditorPrivate& record = *state;
     // The flag before the clients' stops: a put that has not begun yet sees the flag, one that
-    // has begun is ended by terminatePut, whose stop holds until the client's next log-in.
-    // A running transfer takes the answer along and gives it once it has let go of the record
-    // (a start made on it is taken), from its own thread; the call returns at once.
-    std::unique_lock<std::mutex> lock(record.m_mutex);
-    ++record.m_stops;
-    record.m_stopRequested = true;
-    if (record.m_fileClient)
-        record.m_fileClient->terminatePut();
-    const bool running = record.m_busy;
-    if (running)
-        record.m_stopAnswers.push_back(answer);
-    lock.unlock();
-    record.ftpClient().terminatePut();
-    record.m_wake.notify_all();
-    if (!running)
-        answer(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
+    // has begun is ended by terminatePut, whose stop holds until the client's next log-in. The
+    // stopped runs, and starts waiting behind them, end by themselves with their own answers.
+    state->stopRuns();
+    answer(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
 }
 
 void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
@@ -614,66 +710,61 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
         callback(refusal, descriptionWithError(refusal).c_str());
         return;
     }
-    bool running = false;
+    auto run = std::make_shared<Run>();
+    run->record = record;
+    run->request = request;
+    run->line = record->m_threads->line();
+    run->description = describe(request, record->store()); // a throw is the request guard's
+    run->terminal.hostIp = record->store().getStringFromSN(request.sn, TarsicFieldName::ip);
+    run->terminal.port = static_cast<std::int32_t>(
+        record->store().getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+    run->terminal.username = "admin";
+    run->terminal.sn = request.sn;
+
+    // Taken at once when no run holds the record; taken to wait behind the runs that do when
+    // each of them is stopped (they wind down, and the host may start again on the stop's
+    // answer); refused while one runs.
+    auto claim = std::make_shared<ProgramEditorPrivate::Claim>();
+    bool refused = false;
+    bool now = false;
     {
-        // Taken together with the reset of the run's flags: a stop either finds the record free
-        // (and its flag is cleared here) or reaches this run.
         std::lock_guard<std::mutex> lock(record->m_mutex);
-        running = record->m_busy;
-        if (!running) {
-            record->m_busy = true;
-            record->m_transferOk = true;
-            record->m_running = true;
-            record->m_finishedCount = 0;
-            record->m_stopRequested = false;
-            record->m_resultCode = 0;
-            record->m_finishedSizes.clear();
+        const auto& claims = record->m_claims;
+        refused = !std::all_of(claims.begin(), claims.end(),
+            [](const std::shared_ptr<ProgramEditorPrivate::Claim>& c) { return c->stopped; });
+        if (!refused) {
+            now = claims.empty();
+            record->m_claims.push_back(claim);
+            if (now)
+                take(*record, *claim);
         }
     }
-    if (running) {
+    if (refused) {
         TLOG_ERROR("ProgramEditor::startTransferProgram sn={} already transferring", request.sn);
         callback(ERR_TRANSFER_RUNNING, "a transfer to this terminal is running");
         return;
     }
+    run->claim = claim;
+    run->callback = callback;
+    run->final = std::make_unique<FinalAnswer>(endOf(record, claim, std::move(callback)),
+        ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     record->joinSpentWorkers();
 
-    Run run;
-    run.record = record;
-    run.request = request;
-    run.callback = std::move(callback);
-    try {
-        run.description = describe(request, record->store());
-    } catch (...) {
-        letGo(*record, nullptr);
-        throw; // answered by the request guard
-    }
-    run.terminal.hostIp = record->store().getStringFromSN(request.sn, TarsicFieldName::ip);
-    run.terminal.port = static_cast<std::int32_t>(
-        record->store().getIntFromSN(request.sn, TarsicFieldName::ftpPort));
-    run.terminal.username = "admin";
-    run.terminal.sn = request.sn;
-    if (terminalLost(request.sn)) {
-        finish(
-            run, ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
-        return;
-    }
-
-    run.askReply = std::make_shared<ReplySlot>();
-    sendCommand(run, askFolders, structToJson(run.description.transferProgram), run.askReply);
-    {
-        // A refusal of the requester (not connected, not logged in) came on this thread.
-        std::unique_lock<std::mutex> lock(record->m_mutex);
-        if (run.askReply->done && run.askReply->code != 0) {
-            const unsigned short code = run.askReply->code;
-            const std::string text = run.askReply->text;
-            lock.unlock();
-            finish(run, code, text);
+    FinalAnswer& final = *run->final;
+    final.guard("ProgramEditor::startTransferProgram", [&] {
+        if (terminalLost(request.sn)) {
+            finishStopped(*run);
             return;
         }
-    }
-    auto owned = std::make_shared<Run>(std::move(run));
-    if (!record->m_threads.start("ProgramEditor worker", [owned] { work(std::move(*owned)); })) {
-        finish(*owned, ERR_CURL_ABORTED_BY_CALLBACK,
-            descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
-    }
+        if (now && !ask(*run))
+            return;
+        const bool started = record->m_threads->start("ProgramEditor worker", [run, now] {
+            run->final->guard("ProgramEditor worker", [&] {
+                if (now || awaitTurn(*run))
+                    work(run);
+            });
+        });
+        if (!started)
+            finishStopped(*run);
+    });
 }

@@ -20,8 +20,8 @@
 // {"m_curBytes","m_totalBytes"} every 500 ms while media upload; the host's callback gets one
 // final answer.
 //
-// A transfer runs on one worker thread per terminal, owned by the terminal's transfer state,
-// with a progress thread that the worker starts and joins. Every wait for the terminal ends
+// A transfer runs on one worker thread per terminal, one of the editor's threads, with a
+// progress thread that the worker starts and waits for. Every wait for the terminal ends
 // after the reply time-out; a stop ends the running put and every wait at once.
 class TARSIC_EXPORT ProgramTransfer {
 public:
@@ -55,15 +55,16 @@ public:
         const ns::TransferProgramInfo& description, const std::string& uploadFolder);
 
     // Runs on the caller's thread inside the request guard: checks the request and its local
-    // files, takes the terminal's transfer state (a second start while one runs is refused with
-    // ERR_TRANSFER_RUNNING), sends 30/3/9 and hands the rest to a new worker.
+    // files and claims the terminal's transfer state. While a run holds it the start is refused
+    // with ERR_TRANSFER_RUNNING, unless every run before it is stopped: the start is then taken
+    // and its worker waits until they have let go. A start taken at once sends 30/3/9 here;
+    // the rest runs on the worker. Every claimed run ends with one final answer (2062 when it
+    // ends without one, a throw included).
     static void start(const std::shared_ptr<ProgramEditorPrivate>& record,
         const ns::StartTransferProgram& request, ResultCallback callback);
-    // Ends the running put and every wait of the terminal's transfer and returns at once. The
-    // answer, 0, comes from the run's thread once the stopped run has let go of the record (a
-    // start made on that answer is taken), also for a stop from inside the run's own progress
-    // report; the run's final ERR_CURL_ABORTED_BY_CALLBACK follows. With no transfer running it
-    // comes at once.
+    // Ends the running put and every wait of the terminal's transfer, and of the starts waiting
+    // behind it, and answers 0 at once on the calling thread; each stopped run then gives its
+    // own ERR_CURL_ABORTED_BY_CALLBACK.
     static void stop(
         const std::shared_ptr<ProgramEditorPrivate>& record, const ResultCallback& answer);
 

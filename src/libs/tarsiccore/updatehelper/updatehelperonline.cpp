@@ -292,16 +292,21 @@ void UpdateHelper::stopDownloadUpgradeFile(const std::string& json, ResultCallba
                 std::lock_guard<std::mutex> lock(m_downloadMutex);
                 downloads = m_downloads;
             }
-            // The stop reaches every running download and is answered once, when the last of
-            // them has ended, or at once when none runs; the call waits for none of them.
+            // The stop reaches every running download and is answered once, with the end of the
+            // last of them (from its thread), or at once when none runs; the call waits for none
+            // of them. It lets go of its own part before it stops them, so that the answer is
+            // never made here once a download has taken it.
             auto stop = std::make_shared<OnceAnswer>(std::move(answerTo));
+            std::vector<std::shared_ptr<Download>> reached;
             for (const auto& download : downloads) {
-                if (download->stops.attach(stop)) {
-                    download->finish();
-                    download->http->terminateHttp();
-                }
+                if (download->stops.attach(stop))
+                    reached.push_back(download);
             }
             stop->answer(0, "Success");
+            for (const auto& download : reached) {
+                download->finish();
+                download->http->terminateHttp();
+            }
         },
         json, std::move(callback));
 }

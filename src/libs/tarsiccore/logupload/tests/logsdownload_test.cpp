@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "ownthreads/faultpoint.h"
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -221,6 +223,42 @@ TEST_F(LogsDownload, EmptyFoldersGiveNoSubfoldersAndAnArchiveOfTheEmptyFolder)
     EXPECT_TRUE(testsupport::archiveEntries(m_local + "/empty2.zip").empty());
 }
 
+// The cancel answers on the caller's thread before it returns; a download started inside that
+// answer is taken, not refused as running: it waits for the cancelled run to let go and ends
+// with its own final report, the cancelled run with 65380, each once.
+TEST_F(LogsDownload, ADownloadStartedInsideTheCancelsAnswerIsTaken)
+{
+    logtest::writeFixture(m_ftpRoot, 3, 32 * 1024);
+    startServer(8 * 1024);
+    CallbackRecorder first;
+    m_module->downloadTerminalAllLog(request("one"), first.callback());
+    ASSERT_TRUE(first.waitFor(2, 10s)); // the start and the first progress
+    CallbackRecorder answer;
+    CallbackRecorder second;
+    const ResultCallback recordAnswer = answer.callback();
+    m_module->cancelFunction(nlohmann::json {{"sn", m_sn}, {"type", "downLoadTerminalLog"}}.dump(),
+        [&, recordAnswer](unsigned short code, const char* text) {
+            recordAnswer(code, text);
+            m_module->downloadTerminalAllLog(request("two"), second.callback());
+        });
+    ASSERT_EQ(answer.count(), 1u) << "answered before the call returned";
+    EXPECT_EQ(answer.at(0).code, 0);
+    EXPECT_EQ(answer.at(0).thread, std::this_thread::get_id());
+    ASSERT_TRUE(logtest::waitForFinal(first, 10s));
+    EXPECT_EQ(first.all().back().code, 65380);
+    // The second run is slow too: it is cancelled in turn once it copies.
+    ASSERT_TRUE(second.waitFor(2, 20s));
+    EXPECT_NE(second.at(0).code, 65389) << "refused as running";
+    EXPECT_EQ(second.at(0).code, 0);
+    EXPECT_LE(first.all().back().at, second.at(0).at) << "it waited for the cancelled run";
+    cancel("downLoadTerminalLog");
+    ASSERT_TRUE(logtest::waitForFinal(second, 10s));
+    EXPECT_EQ(second.all().back().code, 65380);
+    EXPECT_TRUE(first.staysAt(first.count(), 300ms));
+    EXPECT_TRUE(second.staysAt(second.count(), 0ms));
+    EXPECT_EQ(answer.count(), 1u);
+}
+
 // Cancelling while files are copied ends the run with 65380 at once, whatever file it is at;
 // nothing follows, no archive is made and no partial file stands under a final name.
 TEST_F(LogsDownload, CancelDuringTheCopyEndsWith65380AndNothingFollows)
@@ -332,6 +370,30 @@ TEST_F(LogsDownload, ASecondRunForTheSameTerminalIsRefusedWhileOneRuns)
     EXPECT_FALSE(logtest::exists(m_local + "/two"));
     ASSERT_TRUE(logtest::waitForFinal(first, 30s));
     EXPECT_EQ(first.all().back().code, 501);
+}
+
+// A throw on the download's worker ends the run with one final failure and frees the terminal:
+// the next download of its logs is taken and ends with its own report.
+TEST_F(LogsDownload, AThrowOnTheWorkerGivesOneFailureAndTheNextStartIsTaken)
+{
+    logtest::writeFixture(m_ftpRoot, 2);
+    startServer();
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "LogsDownloadAndUpload worker")
+            throw std::runtime_error("a fault on the worker");
+    });
+    CallbackRecorder first;
+    m_module->downloadTerminalLog(request("one"), first.callback());
+    const bool ended = logtest::waitForFinal(first, 30s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(first.all().back().code, 1) << first.all().back().text;
+    EXPECT_TRUE(first.staysAt(first.count(), 700ms)) << "no report after the final answer";
+
+    CallbackRecorder second;
+    m_module->downloadTerminalLog(request("two"), second.callback());
+    ASSERT_TRUE(logtest::waitForFinal(second, 30s));
+    EXPECT_EQ(second.all().back().code, 65381) << second.all().back().text;
 }
 
 // Names that would lead outside the host's folder, from the terminal's listing (a link to an

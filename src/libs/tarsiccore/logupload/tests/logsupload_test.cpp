@@ -14,6 +14,7 @@
 #include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -319,6 +321,38 @@ TEST_F(LogsUpload, CancelEndsTheUploadWith65384)
     ASSERT_TRUE(logtest::waitForFinal(early, 10s));
     EXPECT_EQ(early.all().back().code, 65384);
     EXPECT_EQ(m_server.requests().size(), 1u);
+}
+
+// The cancel answers on the caller's thread before it returns; an upload started inside that
+// answer is taken, not refused as running, and ends with its own final report once the cancelled
+// one has ended with 65384.
+TEST_F(LogsUpload, AnUploadStartedInsideTheCancelsAnswerIsTaken)
+{
+    Replies slow = goodReplies();
+    slow.storageDelay = 1;
+    script(slow);
+    CallbackRecorder first;
+    m_module->uploadTerminalLog(request(), first.callback());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_server.requests().size() >= 3; }, 10s));
+    CallbackRecorder answer;
+    CallbackRecorder second;
+    const ResultCallback recordAnswer = answer.callback();
+    m_module->cancelFunction(json {{"sn", m_sn}, {"type", "upLoadTeminalLog"}}.dump(),
+        [&, recordAnswer](unsigned short code, const char* text) {
+            recordAnswer(code, text);
+            m_module->uploadTerminalLog(request(), second.callback());
+        });
+    ASSERT_EQ(answer.count(), 1u) << "answered before the call returned";
+    EXPECT_EQ(answer.at(0).code, 0);
+    ASSERT_TRUE(logtest::waitForFinal(first, 10s));
+    EXPECT_EQ(first.all().back().code, 65384);
+    ASSERT_TRUE(logtest::waitForFinal(second, 20s));
+    EXPECT_EQ(second.all().back().code, 65387) << second.all().back().text;
+    EXPECT_TRUE(first.staysAt(first.count(), 300ms));
+    const std::vector<testsupport::RecordedAnswer> secondAll = second.all();
+    EXPECT_EQ(std::count_if(secondAll.begin(), secondAll.end(),
+                  [](const testsupport::RecordedAnswer& a) { return a.code != 0; }),
+        1);
 }
 
 TEST_F(LogsUpload, BadRequestsAndASecondUploadAreRefusedAtOnce)

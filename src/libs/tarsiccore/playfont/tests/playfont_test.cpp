@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "ownthreads/faultpoint.h"
+
 #include <atomic>
 #include <filesystem>
 #include <unistd.h>
@@ -182,6 +184,30 @@ TEST_F(PlayFontTest, AnInstallationStartedFromTheFinalAnswerLeavesEachRunItsOwnA
     }
     EXPECT_EQ(testsupport::md5OfFile(m_ftpRoot + "/system/fonts/custom/b.ttf"),
         testsupport::md5OfFile(m_fonts + "/b.ttf"));
+}
+
+// A throw on the installation's worker, while its progress reports run, ends the run with one
+// final answer of 2062 and nothing after it, and the next installation to the terminal is taken.
+TEST_F(PlayFontTest, AThrowOnTheWorkerGivesOneFailureAndTheNextStartIsTaken)
+{
+    const json fonts = {{{"name", "A"}, {"style", {"regular"}}, {"file", {"a.ttf"}}}};
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "PlayFont worker")
+            throw std::runtime_error("a fault on the worker");
+    });
+    CallbackRecorder rec;
+    m_fontsModule->updateFont(update(fonts), rec.callback());
+    const bool ended = waitFinal(rec);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rec.all().back().code, 2062);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 700ms)) << "no report after the final answer";
+    EXPECT_EQ(fontFrames().size(), 1u) << "nothing registered";
+
+    CallbackRecorder again;
+    m_fontsModule->updateFont(update(fonts), again.callback());
+    ASSERT_TRUE(waitFinal(again));
+    EXPECT_EQ(again.all().back().code, 0) << again.all().back().text;
 }
 
 TEST(FontUploadList, OnlyNeighbouringRepeatsAreDropped)

@@ -15,6 +15,7 @@
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
 #include "layouttemplates/layouttemplates.h"
+#include "ownthreads/faultpoint.h"
 #include "playfont/playfont.h"
 #include "programeditor/programeditor.h"
 #include "programeditor/programtransfer.h"
@@ -621,8 +622,8 @@ TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredWithinABoundAndNoFurtherFilesAr
     CallbackRecorder stop;
     m_editor->stopProgramTransfer(
         json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
-    // The answer comes once the run has let go (the put ends at once, what it left goes).
-    ASSERT_TRUE(stop.waitFor(1, 5s));
+    // The answer comes before the call returns; the put ends at once, what it left goes.
+    ASSERT_EQ(stop.count(), 1u);
     EXPECT_EQ(stop.at(0).code, 0);
     ASSERT_TRUE(waitFinal(rec, 10s));
     const std::vector<RecordedAnswer> last = finals(rec.all());
@@ -641,10 +642,10 @@ TEST_F(ProgramTransferTest, AStopMidWayIsAnsweredWithinABoundAndNoFurtherFilesAr
     EXPECT_EQ(finals(transfer(request(media))).at(0).code, 0);
 }
 
-// A stop answers once its run has let go of the terminal's transfer: a start made on the stop's
-// answer is taken and ends with its own answer, and the stopped run's 2062 follows the stop's
-// answer, whether the stop came from the host's thread or from inside the run's own progress
-// report.
+// A stop answers on the caller's thread before it returns, and a start made on that answer is
+// taken (it waits for the stopped run to let go) and ends with its own answer; the stopped run's
+// 2062 follows the stop's answer, whether the stop came from the host's thread or from inside the
+// run's own progress report.
 TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
 {
     startServer(500000); // bytes a second
@@ -708,12 +709,14 @@ TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
     }
 }
 
-// A stop returns at once also while the stopped put's clean-up waits for a terminal that is slow
-// to remove the half medium: its answer comes once the run has let go. A second stop ends the
-// clean-up's wait, and both stops and the transfer are answered before the terminal's late reply.
-TEST_F(ProgramTransferTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
+// A stop answers before it returns, also while the stopped put's clean-up waits for a terminal
+// that is slow to remove the half medium. A start made during that wind-down is taken, not
+// refused: it waits for the stopped run to let go. A second stop reaches the waiting start and
+// ends the clean-up's wait; each of the two runs ends with 2062 once, before the terminal's late
+// reply, and a start made inside the second stop's answer runs to its own end.
+TEST_F(ProgramTransferTest, AStopAnswersAtOnceAndAStartDuringTheWindDownWaitsForIt)
 {
-    // Past the old fixed 10 s of the clean-up and within the stall bound (30 s by default).
+    // Within the stall bound (30 s by default): only a stop or the editor's end ends the wait.
     m_server->setLateDelete(25);
     startServer(500000); // bytes a second
     const std::vector<std::string> media = mediaFiles({2500000, 2500000});
@@ -727,24 +730,124 @@ TEST_F(ProgramTransferTest, AStopReturnsAtOnceAndASecondStopEndsASlowCleanUp)
     const std::string stop = json {{"sn", m_sn}, {"programName", "p"}}.dump();
     CallbackRecorder firstStop;
     m_editor->stopProgramTransfer(stop, firstStop.callback());
-    // The call has returned while the clean-up it leads to has yet to begin its wait.
+    ASSERT_EQ(firstStop.count(), 1u) << "answered before the call returned";
+    EXPECT_EQ(firstStop.at(0).code, 0);
+    EXPECT_EQ(firstStop.at(0).text, "Success");
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_server->deletingLate(); }, 15s));
-    EXPECT_EQ(firstStop.count(), 0u) << "answered before the run let go";
-    EXPECT_TRUE(finals(rec.all()).empty());
+    EXPECT_TRUE(finals(rec.all()).empty()) << "the stopped run still winds down";
+
+    CallbackRecorder waiting;
+    m_editor->startTransferProgram(request(media), waiting.callback());
+    EXPECT_TRUE(waiting.staysAt(0, 500ms)) << "taken, and waiting for the stopped run";
 
     CallbackRecorder secondStop;
-    m_editor->stopProgramTransfer(stop, secondStop.callback());
-    ASSERT_TRUE(firstStop.waitFor(1, 5s));
-    ASSERT_TRUE(secondStop.waitFor(1, 5s));
-    ASSERT_TRUE(waitFinal(rec, 5s));
-    EXPECT_FALSE(m_server->lateDeleteAnswered());
-    EXPECT_EQ(firstStop.at(0).code, 0);
+    CallbackRecorder third;
+    const ResultCallback secondAnswer = secondStop.callback();
+    m_editor->stopProgramTransfer(stop, [&, secondAnswer](unsigned short code, const char* text) {
+        secondAnswer(code, text);
+        m_editor->startTransferProgram(request({}), third.callback());
+    });
+    ASSERT_EQ(secondStop.count(), 1u) << "answered before the call returned";
     EXPECT_EQ(secondStop.at(0).code, 0);
+    ASSERT_TRUE(waitFinal(rec, 5s));
+    ASSERT_TRUE(waitFinal(waiting, 5s));
+    EXPECT_FALSE(m_server->lateDeleteAnswered());
+    for (const CallbackRecorder* stopped : {&rec, &waiting}) {
+        const std::vector<RecordedAnswer> last = finals(stopped->all());
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 2062);
+    }
+    EXPECT_EQ(waiting.count(), 1u) << "the waiting start sent nothing";
+    EXPECT_LE(secondStop.at(0).at, waiting.at(0).at);
+
+    ASSERT_TRUE(waitFinal(third, 20s));
+    const std::vector<RecordedAnswer> thirdFinals = finals(third.all());
+    ASSERT_EQ(thirdFinals.size(), 1u);
+    EXPECT_EQ(thirdFinals[0].code, 0) << thirdFinals[0].text;
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    EXPECT_EQ(firstStop.count(), 1u);
+    EXPECT_EQ(secondStop.count(), 1u);
+    m_server->setLateDelete(0);
+}
+
+// The editor released inside a progress report of one terminal's transfer while another
+// terminal's transfer uploads to a server slow to delete: the release waits for neither (the
+// other put's clean-up gives up on the editor's end), and each run ends with 2062 once.
+TEST_F(ProgramTransferTest, TheEditorReleasedInsideOneTerminalsReportWaitsForNoOthersCleanUp)
+{
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000});
+    const std::string other = uniqueSn();
+    const std::string otherRoot = m_dir.file("ftp-other");
+    fs::create_directories(otherRoot);
+    testsupport::FtpTestServer otherServer(otherRoot, TarsicCommon().getFtpPassword(other));
+    otherServer.setLateDelete(25);
+    otherServer.setRateLimit(500000);
+    ASSERT_TRUE(otherServer.start());
+    store().setStringWithSN(other, TarsicFieldName::ip, "127.0.0.1");
+    store().setIntWithSN(other, TarsicFieldName::ftpPort, otherServer.port());
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, other));
+    json otherRequest = json::parse(request(media));
+    otherRequest["sn"] = other;
+
+    auto moving = [](const RecordedAnswer& a) {
+        return a.code == 65362 && progressOf(a)["m_curBytes"].get<std::int64_t>() > 0;
+    };
+    CallbackRecorder otherRun;
+    m_editor->startTransferProgram(otherRequest.dump(), otherRun.callback());
+    ASSERT_TRUE(otherRun.waitForAnswer(moving, 20s));
+
+    std::atomic<bool> released {false};
+    std::atomic<long long> releaseMs {-1};
+    CallbackRecorder run;
+    const ResultCallback record = run.callback();
+    m_editor->startTransferProgram(
+        request(media), [&, record, moving](unsigned short code, const char* text) {
+            record(code, text);
+            if (moving(RecordedAnswer {code, text ? text : ""}) && !released.exchange(true)) {
+                const auto start = std::chrono::steady_clock::now();
+                m_editor.reset();
+                releaseMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                                .count();
+            }
+        });
+    ASSERT_TRUE(waitFinal(run, 20s));
+    ASSERT_TRUE(waitFinal(otherRun, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return releaseMs >= 0; }, 20s));
+    EXPECT_LT(releaseMs.load(), 3000);
+    for (const CallbackRecorder* rec : {&run, &otherRun}) {
+        const std::vector<RecordedAnswer> last = finals(rec->all());
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 2062);
+        EXPECT_TRUE(rec->staysAt(rec->count(), 300ms));
+    }
+    EXPECT_FALSE(otherServer.lateDeleteAnswered());
+}
+
+// A throw on the transfer's worker, while its progress reports run, ends the run with one final
+// answer of 2062 and nothing after it, and frees the terminal: the next start runs to its end.
+TEST_F(ProgramTransferTest, AThrowOnTheWorkerGivesOneFailureAndTheNextStartIsTaken)
+{
+    const std::vector<std::string> media = mediaFiles({300000});
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "ProgramEditor worker")
+            throw std::runtime_error("a fault on the worker");
+    });
+    CallbackRecorder rec;
+    m_editor->startTransferProgram(request(media), rec.callback());
+    const bool ended = waitFinal(rec, 20s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
     const std::vector<RecordedAnswer> last = finals(rec.all());
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].code, 2062);
-    EXPECT_LE(secondStop.at(0).at, last[0].at) << "the stops answer first";
-    m_server->setLateDelete(0);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 700ms)) << "no report after the final answer";
+    EXPECT_EQ(transferFrames().size(), 1u) << "no confirmation";
+
+    const std::vector<RecordedAnswer> again = finals(transfer(request(media)));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].code, 0) << again[0].text;
 }
 
 TEST_F(ProgramTransferTest, ATerminalLostMidWayEndsWith2062OnceAndLeavesNoThread)
@@ -849,8 +952,9 @@ TEST_F(ProgramTransferTest, AStopAtAnyMomentStoresNothingAfterItsAnswer)
         CallbackRecorder stop;
         m_editor->stopProgramTransfer(
             json {{"sn", m_sn}, {"programName", "p"}}.dump(), stop.callback());
-        ASSERT_TRUE(stop.waitFor(1, 20s));
+        ASSERT_EQ(stop.count(), 1u) << "answered before the call returned";
         EXPECT_EQ(stop.at(0).code, 0);
+        EXPECT_EQ(stop.at(0).thread, std::this_thread::get_id());
         const std::vector<std::string> storesAtStop = m_server->storesReceived();
         testsupport::writeRandomFile(release, 1, 1); // a held server goes on
         ASSERT_TRUE(waitFinal(rec, 20s));

@@ -366,8 +366,10 @@ public:
             inside<Row>("InFinal", isFinal),
             with(beside<Row>("WhileAsking", framesAtLeast(1)),
                 [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentAsk = true; }; }),
-            beside<Row>("WhileUploading",
-                [](Row&, const ActInside& host) { return host.answers().waitFor(1, 20s); }),
+            beside<Row>(
+                "WhileUploading",
+                [](Row&, const ActInside& host) { return host.answers().waitFor(1, 20s); },
+                ERR_CURL_ABORTED_BY_CALLBACK),
             with(beside<Row>("WhileConfirming", framesAtLeast(2)),
                 [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentConfirm = true; }; })};
     }
@@ -442,7 +444,52 @@ public:
         startRun(form, *m_module, &ProgramEditor::startTransferProgram, zlStartTransferProgramAsync,
             request(), slot, std::move(answer));
     }
-    static std::vector<Cell<TransferRow>> cells() { return UploadRow::cells<TransferRow>(30); }
+    // The upload cells, and two more against a terminal that answers a DELE late (within the
+    // stall bound): the editor ends during the media upload, whose failed put would clean up,
+    // and during the clean-up after a host's stop. Neither end waits for the terminal.
+    static std::vector<Cell<TransferRow>> cells()
+    {
+        std::vector<Cell<TransferRow>> all = UploadRow::cells<TransferRow>(30);
+        const auto slowDelete = [](TransferRow& r) {
+            // A medium that takes seconds, so that the end lands during its put.
+            testsupport::writeRandomFile(r.m_media + "/clip0.mp4", 6 << 20, 3);
+            r.m_t.server->stop();
+            r.m_t.server->setLateDelete(25);
+            ASSERT_TRUE(r.m_t.server->start());
+            store().setIntWithSN(r.m_t.sn, TarsicFieldName::ftpPort, r.m_t.server->port());
+        };
+        const auto uploading = [](TransferRow&, const ActInside& host) {
+            return host.answers().waitForAnswer(
+                [](const RecordedAnswer& a) {
+                    return a.code == ERR_MEDIA_UPLOADING
+                        && json::parse(a.text)["m_curBytes"].get<std::int64_t>() > 0;
+                },
+                20s);
+        };
+        const auto slowCell = [&](const char* name,
+                                  std::function<bool(TransferRow&, const ActInside&)> at) {
+            return with(beside<TransferRow>(name, std::move(at), ERR_CURL_ABORTED_BY_CALLBACK),
+                [&](Cell<TransferRow>& c) {
+                    c.bound = 5s;
+                    c.setup = slowDelete;
+                    c.check = [](TransferRow& r, const ActInside&) {
+                        EXPECT_FALSE(r.m_t.server->lateDeleteAnswered());
+                    };
+                });
+        };
+        all.push_back(slowCell("WhileUploadingToASlowDelete", uploading));
+        all.push_back(
+            slowCell("WhileRemovingAfterStop", [uploading](TransferRow& r, const ActInside& host) {
+                if (!uploading(r, host))
+                    return false;
+                CallbackRecorder stop;
+                startRun(r.m_form, *r.m_module, &ProgramEditor::stopProgramTransfer,
+                    zlStopProgramTransferAsync, json {{"sn", r.m_t.sn}}.dump(), 1, stop.callback());
+                EXPECT_EQ(stop.count(), 1u) << "answered before the call returned";
+                return testsupport::waitUntil([&] { return r.m_t.server->deletingLate(); }, 15s);
+            }));
+        return all;
+    }
 
 private:
     std::string m_out = m_t.dir.file("out");
@@ -1146,6 +1193,26 @@ public:
                     };
                 }),
             phase("WhileUploading", uploading, nullptr, 8 * 1024 * 1024),
+            // The end's own stop fails the put, and the half package's removal would wait for a
+            // terminal slow to delete: it gives up at once.
+            with(
+                phase(
+                    "WhileUploadingToASlowDelete", uploading,
+                    [](UpdateRow& r) {
+                        r.m_t->ftp->setLateDelete(25);
+                        ASSERT_TRUE(r.m_t->ftp->start());
+                        store().setMapValueFromSN(r.m_t->sn,
+                            {{TarsicFieldName::syssetFtpPort, std::to_string(r.m_t->ftp->port())}});
+                    },
+                    8 * 1024 * 1024),
+                [](auto& c) {
+                    c.bound = 5s;
+                    const auto check = c.check;
+                    c.check = [check](UpdateRow& r, const ActInside& host) {
+                        check(r, host);
+                        EXPECT_FALSE(r.m_t->ftp->lateDeleteAnswered());
+                    };
+                }),
             phase(
                 "WhileInstalling",
                 [](UpdateRow& r, const ActInside&) {

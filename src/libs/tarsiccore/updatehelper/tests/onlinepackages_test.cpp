@@ -324,6 +324,7 @@ TEST_F(OnlinePackagesTest, OneStopEndsEveryRunningDownloadAndIsAnsweredOnce)
     }
     ASSERT_TRUE(stop.waitFor(1, 5s));
     EXPECT_TRUE(stop.staysAt(1, 500ms)) << "answered once";
+    EXPECT_NE(stop.at(0).thread, std::this_thread::get_id()) << "with a stopped download's end";
     EXPECT_EQ(stop.at(0).code, 0);
     EXPECT_EQ(stop.at(0).text, "Success");
     for (const auto& at : stopped)

@@ -896,6 +896,7 @@ TEST_F(UpdateHelperTest, AStopInEveryPhaseIsAnsweredOnceItsSlotIsFree)
         ASSERT_TRUE(stop.waitFor(1, 15s));
         EXPECT_EQ(stop.at(0).code, 0);
         EXPECT_EQ(stop.at(0).text, "Success");
+        EXPECT_NE(stop.at(0).thread, std::this_thread::get_id()) << "from the stopped run's thread";
         ASSERT_TRUE(waitForEnd(first, 15s));
         EXPECT_EQ(finalAnswers(first), 1u);
         EXPECT_LE(stop.at(0).at, first.all().back().at) << "the stop answers first";
