@@ -25,9 +25,10 @@ std::string formatWith(spdlog::formatter& formatter, const spdlog::details::log_
     return std::string(out.data(), out.size());
 }
 
-// The one-pass formatter must write exactly what spdlog's pattern formatter writes for the
-// logger's pattern: every level, microseconds at both ends, seconds, days and years rolling
-// over, and one formatter reused across them (its cached second must not leak into the next).
+// For a text that needs no escape the one-pass formatter must write exactly what spdlog's
+// pattern formatter writes for the logger's pattern: every level, microseconds at both ends,
+// seconds, days and years rolling over, and one formatter reused across them (its cached second
+// must not leak into the next).
 TEST(LineFormatter, WritesWhatThePatternFormatterWrites)
 {
     ::setenv("TZ", "Asia/Shanghai", 1);
