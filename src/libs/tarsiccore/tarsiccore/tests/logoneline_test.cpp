@@ -150,14 +150,13 @@ void expectOneLinePerRecord(const Written& w, const std::string& shown)
     EXPECT_TRUE(oneLinePerRecord(w.out, shown)) << "standard output";
 }
 
-// A log-in to a terminal that is not there (a closed port on loopback): the log-in module logs
+// A log-in to the terminal at its stored address, where none listens: the log-in module logs
 // the serial number on the way.
-void logInTo(const std::string& sn, const std::string& ip)
+void logInTo(const std::string& sn)
 {
     CallbackRecorder host;
     testsupport::hostTarget() = &host;
-    const std::string request = json {{"sn", sn}, {"ip", ip}, {"loginType", 0},
-        {"username", "admin"},
+    const std::string request = json {{"sn", sn}, {"loginType", 0}, {"username", "admin"},
         {"password", "plain-pw"}}.dump();
     zlLoginAsync(request.c_str(), &testsupport::recordingCallback);
     EXPECT_TRUE(host.waitFor(1, 20s)) << "the log-in's answer";
@@ -171,8 +170,11 @@ protected:
 
 TEST_F(LogOneLine, SerialNumberInARequest)
 {
-    const Written w
-        = written("request", [] { logInTo(testsupport::forgedPeerText(), "127.0.0.1"); });
+    const std::string& sn = testsupport::forgedPeerText();
+    DataManager::getInstance().setMapValueFromSN(sn,
+        {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
+            {TarsicFieldName::tcpPort, std::to_string(testsupport::closedLoopbackPort())}});
+    const Written w = written("request", [&] { logInTo(sn); });
     expectOneLinePerRecord(w, "sn=" + testsupport::forgedPeerTextEscaped());
 }
 
@@ -199,7 +201,7 @@ TEST(LogOneLineDiscovery, DiscoveryAnswer)
         ASSERT_EQ(search.at(0).code, 0) << search.at(0).text;
         const json answer = json::parse(search.at(0).text);
         EXPECT_EQ(answer.at("sn"), testsupport::forgedPeerText());
-        logInTo(answer.at("sn").get<std::string>(), answer.at("ip").get<std::string>());
+        logInTo(answer.at("sn").get<std::string>());
     });
     expectOneLinePerRecord(w, "sn=" + testsupport::forgedPeerTextEscaped());
 }
