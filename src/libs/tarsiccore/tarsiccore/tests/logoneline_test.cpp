@@ -193,11 +193,12 @@ TEST(LogOneLineDiscovery, DiscoveryAnswer)
     ::setenv("TARSIC_ADAPTERS", fleet.adapter().c_str(), 1);
     ASSERT_FALSE(sdkRoot().empty());
     const Written w = written("discovery", [&] {
-        CallbackRecorder search;
-        testsupport::hostTarget() = &search;
-        zlSearchTerminalAsync(&testsupport::recordingCallback);
+        // Each terminal answers on both channels: the search's answers keep a recorder of their
+        // own, apart from the log-in's.
+        static CallbackRecorder search;
+        zlSearchTerminalAsync(
+            [](unsigned short code, const char* text) { search.callback()(code, text); });
         ASSERT_TRUE(search.waitFor(1, 10s));
-        testsupport::hostTarget() = nullptr;
         ASSERT_EQ(search.at(0).code, 0) << search.at(0).text;
         const json answer = json::parse(search.at(0).text);
         EXPECT_EQ(answer.at("sn"), testsupport::forgedPeerText());
