@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
@@ -89,13 +93,26 @@ std::size_t Utf8Text::sequenceLength(std::string_view text, std::size_t at)
 
 std::size_t Utf8Text::printableRun(std::string_view text, std::size_t at)
 {
-    // Every log line passes here: eight bytes are checked at once. A word holds a byte below
-    // 0x20 when subtracting 0x20 from each byte borrows into a clear top bit, and one of 0x7F or
-    // above when adding 1 sets a top bit (or it was set); either way the bytes are looked at one
-    // by one from there.
+    // Every log line passes here, so the bytes are checked sixteen or eight at a time.
+    std::size_t end = at;
+#if defined(__SSE2__)
+    // As signed bytes, printable ASCII is above 0x1F and below 0x7F; bytes from 0x80 on are
+    // negative.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    while (end + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end));
+        const __m128i printable
+            = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
+        if (_mm_movemask_epi8(printable) != 0xFFFF)
+            break;
+        end += 16;
+    }
+#endif
+    // A word holds a byte below 0x20 when subtracting 0x20 from each byte borrows into a clear
+    // top bit, and one of 0x7F or above when adding 1 sets a top bit (or it was set).
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kTops = 0x8080808080808080u;
-    std::size_t end = at;
     while (end + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + end, 8);

@@ -56,7 +56,8 @@ TEST(Utf8Text, KeepsEmbeddedNulBytes)
 }
 
 // The run of printable ASCII ends at the first byte that needs an escape wherever it lies in the
-// eight-byte words the run is checked in, and the bytes at the edges of the range belong to it.
+// blocks of sixteen and words of eight bytes the run is checked in, or in the bytes after them, and
+// the bytes at the edges of the range belong to it.
 TEST(Utf8Text, PrintableRunEndsAtTheFirstByteThatNeedsAnEscape)
 {
     const std::string printable = " ~ABCxyz0189 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}";
@@ -64,9 +65,9 @@ TEST(Utf8Text, PrintableRunEndsAtTheFirstByteThatNeedsAnEscape)
     EXPECT_EQ(Utf8Text::printableRun(printable, 5), printable.size() - 5);
     EXPECT_EQ(Utf8Text::printableRun("", 0), 0u);
     for (const unsigned char stop : {0x00, 0x01, 0x09, 0x0a, 0x1f, 0x7f, 0x80, 0xc2, 0xfe, 0xff}) {
-        for (std::size_t at = 0; at < 20; ++at) {
+        for (std::size_t at = 0; at < 43; ++at) {
             SCOPED_TRACE(std::to_string(stop) + " at " + std::to_string(at));
-            std::string text(24, 'a');
+            std::string text(43, 'a');
             text[at] = static_cast<char>(stop);
             EXPECT_EQ(Utf8Text::printableRun(text, 0), at);
             if (at >= 3)
