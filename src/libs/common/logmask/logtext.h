@@ -14,9 +14,10 @@ public:
     // The most bytes of peer text one log line shows before the size marker.
     static constexpr std::size_t networkCap = 2048;
 
-    // The text with "\n", "\r" and "\t" written as those two characters, every other C0 control
-    // byte, DEL, C1 control and byte that is no part of well-formed UTF-8 as "\xNN"; well-formed
-    // UTF-8 stays as it is. An escaped text longer than networkCap bytes is cut there (never
+    // The text as the log's line writer escapes every message (Utf8Text::appendEscaped): "\n",
+    // "\r" and "\t" written as those two characters, every other C0 control byte, DEL, C1
+    // control and byte that is no part of well-formed UTF-8 as "\xNN"; well-formed UTF-8 stays
+    // as it is. An escaped text longer than networkCap bytes is cut there (never
     // inside an escape or a character) and " ... (N bytes)" follows, N the size of wholeSize or,
     // without it, of the text.
     static std::string network(std::string_view text, std::size_t wholeSize = npos);

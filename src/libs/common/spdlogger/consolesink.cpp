@@ -1,5 +1,7 @@
 #include "consolesink.h"
 
+#include "lineformatter.h"
+
 #include <spdlog/pattern_formatter.h>
 
 #include <cstdio>
@@ -7,7 +9,7 @@
 
 console_sink::console_sink()
     : m_mutex(spdlog::details::console_mutex::mutex())
-    , m_formatter(std::make_unique<spdlog::pattern_formatter>())
+    , m_formatter(std::make_unique<LineFormatter>())
 {
 }
 

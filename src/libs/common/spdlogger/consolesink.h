@@ -13,7 +13,8 @@
 // spdlog's own plain standard-output sink. Unlike that sink it leaves each line in standard
 // output's buffer: a terminal still sees every line at once (the C library buffers it by line),
 // while output into a pipe or file goes out with the logger's flushes (warn and above) and at
-// exit, instead of costing a system call per line.
+// exit, instead of costing a system call per line. Its lines are the log file's lines
+// (LineFormatter, the file's line end), escaped alike.
 class ZLCOMMON_EXPORT console_sink final : public spdlog::sinks::sink {
 public:
     console_sink();

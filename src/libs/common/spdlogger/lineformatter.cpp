@@ -1,5 +1,7 @@
 #include "lineformatter.h"
 
+#include "utf8text/utf8text.h"
+
 #include <spdlog/common.h>
 #include <spdlog/details/log_msg.h>
 
@@ -42,7 +44,9 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
     dest.append(kAfterTime, kAfterTime + 2);
     dest.append(level.data(), level.data() + level.size());
     dest.push_back(' ');
-    dest.append(msg.payload.data(), msg.payload.data() + msg.payload.size());
+    // Whatever a call prints stays on its line: control bytes and bytes that are no UTF-8 are
+    // escaped (a message of printable ASCII is copied whole).
+    Utf8Text::appendEscaped(dest, std::string_view(msg.payload.data(), msg.payload.size()));
     dest.append(m_lineEnd, m_lineEnd + m_lineEndSize);
 }
 

@@ -8,9 +8,12 @@
 #include <memory>
 
 // Lays a message out as "[%Y-%m-%d %H:%M:%S.%f] %l %v" in local time followed by the line end,
-// byte for byte what spdlog's pattern formatter makes of SpdLogger::pattern, in one pass: the
-// date and time up to the second are kept between lines, so a line costs little more than
-// copying its text. Each sink owns its copy and calls it under its own lock.
+// what spdlog's pattern formatter makes of SpdLogger::pattern, in one pass: the date and time up
+// to the second are kept between lines, so a line costs little more than copying its text. One
+// record is one line whatever its text holds: the message is written as Utf8Text::appendEscaped
+// escapes it ("\n", "\x1b", ...), so no text a peer sent can start a line of its own or an
+// escape sequence on the terminal that shows the log. Each sink owns its copy and calls it under
+// its own lock.
 class ZLCOMMON_EXPORT LineFormatter final : public spdlog::formatter {
 public:
     explicit LineFormatter(const char* lineEnd = "\r\n");

@@ -3,6 +3,7 @@
 #include "consolesink.h"
 #include "lineformatter.h"
 #include "refusedlogfile.h"
+#include "utf8text/utf8text.h"
 
 #include <spdlog/details/registry.h>
 
@@ -16,6 +17,17 @@ namespace {
 // Written by init, copied by every log call; the atomic access keeps a late second init
 // from racing with threads that log.
 std::shared_ptr<spdlog::logger> s_logger;
+
+// A line on standard output while there is no log: its text (a file name, an exception's text)
+// escaped as the log's lines are, so it stays one line.
+void printLine(const char* what, const char* text)
+{
+    std::string line = what;
+    Utf8Text::appendEscaped(line, text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -37,8 +49,7 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
                 fileName, maxSize, fileCount, std::move(rotateCallback)));
         } catch (const refused_log_file& e) {
             // Someone else's file or a link under the log's name: log without the file.
-            std::printf("Log file not used: %s\n", e.what());
-            std::fflush(stdout);
+            printLine("Log file not used: ", e.what());
         }
         auto logger = std::make_shared<spdlog::logger>(loggerName, sinks.begin(), sinks.end());
         std::atomic_store(&s_logger, logger);
@@ -48,11 +59,9 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
         setLogLevel(level);
         return true;
     } catch (const std::exception& e) {
-        std::printf("Log initialization failed: %s\n", e.what());
-        std::fflush(stdout);
+        printLine("Log initialization failed: ", e.what());
     } catch (...) {
-        std::printf("Log initialization failed: unknown error\n");
-        std::fflush(stdout);
+        printLine("Log initialization failed: ", "unknown error");
     }
     return false;
 }

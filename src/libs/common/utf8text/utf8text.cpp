@@ -1,5 +1,12 @@
 #include "utf8text/utf8text.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
@@ -82,4 +89,85 @@ std::size_t Utf8Text::sequenceLength(std::string_view text, std::size_t at)
 {
     std::size_t subpart = 0;
     return at < text.size() ? sequenceAt(text, at, &subpart) : 0;
+}
+
+std::size_t Utf8Text::printableRun(std::string_view text, std::size_t at)
+{
+    // Every log line passes here, so the bytes are checked sixteen or eight at a time.
+    std::size_t end = at;
+#if defined(__SSE2__)
+    // As signed bytes, printable ASCII is above 0x1F and below 0x7F; bytes from 0x80 on are
+    // negative.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    while (end + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end));
+        const __m128i printable
+            = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
+        if (_mm_movemask_epi8(printable) != 0xFFFF)
+            break;
+        end += 16;
+    }
+#endif
+    // A word holds a byte below 0x20 when subtracting 0x20 from each byte borrows into a clear
+    // top bit, and one of 0x7F or above when adding 1 sets a top bit (or it was set).
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    while (end + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + end, 8);
+        if ((((word - 0x20 * kOnes) & ~word) | word | (word + kOnes)) & kTops)
+            break;
+        end += 8;
+    }
+    while (end < text.size() && static_cast<unsigned char>(text[end] - 0x20) < 0x5F)
+        ++end;
+    return end - at;
+}
+
+std::size_t Utf8Text::escapeAt(std::string_view text, std::size_t at, char* out, std::size_t* used)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto hex = [&](std::size_t written, unsigned char b) {
+        out[written] = '\\';
+        out[written + 1] = 'x';
+        out[written + 2] = kDigits[b >> 4];
+        out[written + 3] = kDigits[b & 0x0F];
+        return written + 4;
+    };
+    const auto byte = static_cast<unsigned char>(text[at]);
+    *used = 1;
+    switch (byte) {
+    case '\n':
+        out[0] = '\\';
+        out[1] = 'n';
+        return 2;
+    case '\r':
+        out[0] = '\\';
+        out[1] = 'r';
+        return 2;
+    case '\t':
+        out[0] = '\\';
+        out[1] = 't';
+        return 2;
+    default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7F)
+        return hex(0, byte);
+    if (byte < 0x80) {
+        out[0] = static_cast<char>(byte);
+        return 1;
+    }
+    const std::size_t length = sequenceLength(text, at);
+    if (length == 0)
+        return hex(0, byte);
+    *used = length;
+    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+        // U+0080..U+009F: C1 controls, which some terminals take as the start of a sequence.
+        return hex(hex(0, byte), static_cast<unsigned char>(text[at + 1]));
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = text[at + i];
+    return length;
 }

@@ -1,5 +1,11 @@
 #include "spdlogger/lineformatter.h"
+
+#include "forgedpeertext.h"
+#include "logmask/logtext.h"
+#include "spdlogger/consolesink.h"
 #include "spdlogger/spdlogger.h"
+#include "stdoutcapture.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/details/log_msg.h>
@@ -19,9 +25,10 @@ std::string formatWith(spdlog::formatter& formatter, const spdlog::details::log_
     return std::string(out.data(), out.size());
 }
 
-// The one-pass formatter must write exactly what spdlog's pattern formatter writes for the
-// logger's pattern: every level, microseconds at both ends, seconds, days and years rolling
-// over, and one formatter reused across them (its cached second must not leak into the next).
+// For a text that needs no escape the one-pass formatter must write exactly what spdlog's
+// pattern formatter writes for the logger's pattern: every level, microseconds at both ends,
+// seconds, days and years rolling over, and one formatter reused across them (its cached second
+// must not leak into the next).
 TEST(LineFormatter, WritesWhatThePatternFormatterWrites)
 {
     ::setenv("TZ", "Asia/Shanghai", 1);
@@ -50,6 +57,72 @@ TEST(LineFormatter, WritesWhatThePatternFormatterWrites)
     }
     spdlog::details::log_msg empty("spdlog", spdlog::level::info, "");
     EXPECT_EQ(formatWith(line, empty), formatWith(reference, empty));
+}
+
+struct ByteCase {
+    const char* name;
+    std::string message;
+    std::string shown;
+};
+
+const ByteCase kByteCases[] = {
+    {"printable ASCII is copied", "[f:g:1] sn=A1 {\"ip\":\"10.0.0.2\"} ~", ""},
+    {"line ends and tab", "a\nb\r\nc\td\n", R"(a\nb\r\nc\td\n)"},
+    {"NUL, the other C0 bytes and DEL", std::string("\x00\x01\x07\x08\x0b\x0c\x1b\x1f\x7f", 9),
+        R"(\x00\x01\x07\x08\x0b\x0c\x1b\x1f\x7f)"},
+    {"a terminal escape sequence", "\x1b[2J\x1b]0;title\x07ok", R"(\x1b[2J\x1b]0;title\x07ok)"},
+    {"the C1 range, its ends and CSI", "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f",
+        R"(\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f)"},
+    {"U+00A0 and wider characters stay", "\xc2\xa0\xe4\xb8\xad\xf0\x9f\x99\x82", ""},
+    {"lone and never-leading bytes", "a\x80\xbf\xc0\xc1\xf5\xff", R"(a\x80\xbf\xc0\xc1\xf5\xff)"},
+    {"overlong slash and surrogate", "\xc0\xaf\xed\xa0\x80", R"(\xc0\xaf\xed\xa0\x80)"},
+    {"above U+10FFFF", "\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)"},
+    {"a character cut at the end", "x\xe4\xb8", R"(x\xe4\xb8)"},
+    {"a forged log line", testsupport::forgedPeerText(), testsupport::forgedPeerTextEscaped()},
+};
+
+// The message as the line shows it: what follows "] level " up to the line end.
+std::string messageOf(const std::string& line, const std::string& lineEnd)
+{
+    const std::size_t start = line.find("] info ");
+    if (start == std::string::npos || line.size() < lineEnd.size()
+        || line.compare(line.size() - lineEnd.size(), lineEnd.size(), lineEnd) != 0)
+        return "(no line: " + line + ")";
+    return line.substr(start + 7, line.size() - lineEnd.size() - start - 7);
+}
+
+// One record is one line: every byte that could start a line or a terminal sequence, or that is
+// no UTF-8, is escaped in LogText's form; everything else is copied. An empty "shown" is the
+// message itself.
+TEST(LineFormatter, EscapesEveryControlByteAndByteThatIsNoUtf8)
+{
+    LineFormatter line(SpdLogger::lineEnd);
+    for (const ByteCase& c : kByteCases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = c.shown.empty() ? c.message : c.shown;
+        spdlog::details::log_msg msg("spdlog", spdlog::level::info, c.message);
+        const std::string out = formatWith(line, msg);
+        EXPECT_EQ(messageOf(out, SpdLogger::lineEnd), shown);
+        EXPECT_EQ(out.find_first_of("\r\n"), out.size() - 2) << out;
+        EXPECT_EQ(shown, LogText::network(c.message)) << "the form LogText writes";
+    }
+}
+
+// The console copy writes the file's lines, escaped alike, before and without the logger's
+// formatter.
+TEST(ConsoleSink, WritesTheLineFormattersLines)
+{
+    testsupport::TempDir dir;
+    testsupport::StdoutCapture capture(dir.file("out"));
+    ASSERT_TRUE(capture.start());
+    console_sink sink;
+    spdlog::details::log_msg msg("spdlog", spdlog::level::info, testsupport::forgedPeerText());
+    sink.log(msg);
+    sink.flush();
+    const std::string out = capture.stop();
+    LineFormatter line(SpdLogger::lineEnd);
+    EXPECT_EQ(out, formatWith(line, msg));
+    EXPECT_EQ(messageOf(out, SpdLogger::lineEnd), testsupport::forgedPeerTextEscaped());
 }
 
 } // namespace

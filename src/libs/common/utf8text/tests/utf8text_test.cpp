@@ -55,4 +55,25 @@ TEST(Utf8Text, KeepsEmbeddedNulBytes)
     EXPECT_EQ(Utf8Text::wellFormed(text), text);
 }
 
+// The run of printable ASCII ends at the first byte that needs an escape wherever it lies in the
+// blocks of sixteen and words of eight bytes the run is checked in, or in the bytes after them, and
+// the bytes at the edges of the range belong to it.
+TEST(Utf8Text, PrintableRunEndsAtTheFirstByteThatNeedsAnEscape)
+{
+    const std::string printable = " ~ABCxyz0189 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}";
+    EXPECT_EQ(Utf8Text::printableRun(printable, 0), printable.size());
+    EXPECT_EQ(Utf8Text::printableRun(printable, 5), printable.size() - 5);
+    EXPECT_EQ(Utf8Text::printableRun("", 0), 0u);
+    for (const unsigned char stop : {0x00, 0x01, 0x09, 0x0a, 0x1f, 0x7f, 0x80, 0xc2, 0xfe, 0xff}) {
+        for (std::size_t at = 0; at < 43; ++at) {
+            SCOPED_TRACE(std::to_string(stop) + " at " + std::to_string(at));
+            std::string text(43, 'a');
+            text[at] = static_cast<char>(stop);
+            EXPECT_EQ(Utf8Text::printableRun(text, 0), at);
+            if (at >= 3)
+                EXPECT_EQ(Utf8Text::printableRun(text, 3), at - 3);
+        }
+    }
+}
+
 } // namespace
