@@ -56,6 +56,19 @@ bool PlayerPath::createPrivateDir(const std::string& folder, std::string* refusa
         else if (errno != EEXIST)
             return refuse(part, std::strerror(errno));
     }
+    // A folder whose parent another user may change can be renamed away and replaced by one of
+    // theirs between this check and the open by name that follows it. The parent is checked
+    // before anything is made in it; the folders above it are the host's to keep.
+    const std::size_t last = path.rfind('/');
+    const std::string parent
+        = last == std::string::npos ? std::string(".") : path.substr(0, last == 0 ? 1 : last);
+    struct stat above { };
+    if (::stat(parent.c_str(), &above) != 0)
+        return refuse(parent, std::strerror(errno));
+    if (above.st_uid != ::geteuid() && above.st_uid != 0)
+        return refuse(parent, "it belongs to another user");
+    if ((above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0)
+        return refuse(parent, "its group or others may write to it and it is not sticky");
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return refuse(path, std::strerror(errno));
     struct stat st { };
