@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -112,18 +115,70 @@ bool PlayerPath::deleteFile(const std::string& path)
     return QFile::remove(qs(path));
 }
 
-std::vector<std::string> PlayerPath::getFileName(const std::string& folder)
+int PlayerPath::openPrivateDir(const std::string& folder, std::string* refusal)
+{
+    if (!createPrivateDir(folder, refusal))
+        return -1;
+    const auto refuse = [&](const std::string& why) {
+        if (refusal)
+            *refusal = folder + ": " + why;
+        return -1;
+    };
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(errno == ELOOP || errno == ENOTDIR ? "it is a link or no folder"
+                                                         : std::strerror(errno));
+    // The name may have been changed between the check and the open.
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return refuse("it changed after its check");
+    }
+    return fd;
+}
+
+int PlayerPath::openOwnFileAt(int folder, const std::string& name)
+{
+    const int fd
+        = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::string> PlayerPath::getFileName(int folder)
 {
     std::vector<std::string> names;
-    const QDir dir(qs(folder));
-    const QStringList entries = dir.entryList(
-        QStringList {QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& name : entries) {
-        QFile file(qs(folder) + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        names.push_back(name.toUtf8().toStdString());
+    // The listing reads through a descriptor of its own: closedir closes it.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 5)
+            continue;
+        std::string suffix = name.substr(name.size() - 5);
+        for (char& c : suffix)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        struct stat st { };
+        if (suffix != ".json" || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || S_ISDIR(st.st_mode))
+            continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,8 @@ TEST(PlayerPath, PrivateFolders)
     EXPECT_FALSE(fs::exists(base + "/f"));
 }
 
+// The listing of an open folder: "*.json" in any case, no folders; a link is listed as what it
+// is and opening it fails, as does opening what is no plain file.
 TEST(PlayerPath, JsonFilesOfAFolder)
 {
     testsupport::TempDir dir;
@@ -125,9 +128,29 @@ TEST(PlayerPath, JsonFilesOfAFolder)
     for (const char* name : {"b.json", "A.JSON", "a.txt", "c.Json", "json"})
         std::ofstream(folder + name) << "{}";
     fs::create_directories(folder + "x.json");
-    EXPECT_EQ(
-        PlayerPath::getFileName(folder), (std::vector<std::string> {"A.JSON", "b.json", "c.Json"}));
-    EXPECT_TRUE(PlayerPath::getFileName(folder + "missing/").empty());
+    ASSERT_EQ(::symlink((folder + "b.json").c_str(), (folder + "link.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "pipe.json").c_str(), 0600), 0);
+    std::string refusal;
+    const int fd = PlayerPath::openPrivateDir(folder, &refusal);
+    ASSERT_GE(fd, 0) << refusal;
+    EXPECT_EQ(PlayerPath::getFileName(fd),
+        (std::vector<std::string> {"A.JSON", "b.json", "c.Json", "link.json", "pipe.json"}));
+    const int plain = PlayerPath::openOwnFileAt(fd, "b.json");
+    EXPECT_GE(plain, 0);
+    ::close(plain);
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case& c : {Case {"link.json", ELOOP}, Case {"pipe.json", EPERM},
+             Case {"x.json", EPERM}, Case {"missing.json", ENOENT}}) {
+        errno = 0;
+        EXPECT_EQ(PlayerPath::openOwnFileAt(fd, c.name), -1) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
+    }
+    ::close(fd);
+    EXPECT_EQ(PlayerPath::openPrivateDir(folder + "link.json/", &refusal), -1);
+    EXPECT_EQ(refusal, folder + "link.json: it is a link");
 }
 
 TEST(PlayerPath, LocalEncoding)
