@@ -34,7 +34,8 @@ public:
     // again on its descriptor: the descriptor, through which what lies in the folder is reached
     // without its name being looked up again, or -1 with the reason in *refusal when given.
     static int openPrivateDir(const std::string& folder, std::string* refusal = nullptr);
-    // Opens the entry name of the open folder for reading when it is a plain file of this user:
+    // Opens the entry name of the open folder (AT_FDCWD: name is a path) for reading when it is
+    // a plain file of this user:
     // a link is not followed (-1, errno ELOOP), anything else is refused (-1, errno EPERM); a
     // fifo or device is not waited on.
     static int openOwnFileAt(int folder, const std::string& name);

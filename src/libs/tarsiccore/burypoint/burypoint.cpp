@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,13 +188,10 @@ bool BuryPoint::isSimpleDiskSn(const std::string& fileName)
 
 bool BuryPoint::uploadFile(const std::string& filePath)
 {
-    const Descriptor file(
-        ::open(filePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st { };
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_uid != ::geteuid()) {
-        TLOG_ERROR(
-            "BuryPoint::uploadFile not sent, {}: it is no plain file of this user", filePath);
+    const Descriptor file(PlayerPath::openOwnFileAt(AT_FDCWD, filePath));
+    if (file.fd < 0) {
+        TLOG_ERROR("BuryPoint::uploadFile not sent, {}: {}", filePath,
+            errno == ELOOP ? "it is a link" : "it is no plain file of this user");
         return false;
     }
     return uploadFrom(file.fd, filePath);

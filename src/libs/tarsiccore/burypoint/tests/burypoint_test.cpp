@@ -385,6 +385,11 @@ TEST_F(BuryPointTest, FoldersLinksAndFilesOfOthersAreNeitherSentNorRead)
         {
             BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
             bury.uploadInit();
+            if (c.plant == Plant::LinkAndFileOfOther) {
+                // Named directly, neither is sent either.
+                EXPECT_FALSE(bury.uploadFile(dir + "/" + linked));
+                EXPECT_FALSE(bury.uploadFile(dir + "/" + theirs));
+            }
         }
         const std::string text = log.text();
 
