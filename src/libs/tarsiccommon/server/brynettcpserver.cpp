@@ -31,9 +31,10 @@ using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
 // reference.
 struct BrynetTcpServer::State {
     // Declared first, so that they go last: the sockets, the acceptor and the handlers that
-    // hold connections go before the contexts they belong to.
-    asio::io_context listenIo {1};
+    // hold connections go before the contexts they belong to. The workers go after the listen
+    // context, since an accept still queued there holds a socket of a worker.
     std::vector<std::unique_ptr<asio::io_context>> workers;
+    asio::io_context listenIo {1};
 
     std::unique_ptr<WorkGuard> listenWork;
     std::vector<std::unique_ptr<WorkGuard>> workerWork;
