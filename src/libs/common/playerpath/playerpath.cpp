@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -56,6 +59,19 @@ bool PlayerPath::createPrivateDir(const std::string& folder, std::string* refusa
         else if (errno != EEXIST)
             return refuse(part, std::strerror(errno));
     }
+    // A folder whose parent another user may change can be renamed away and replaced by one of
+    // theirs between this check and the open by name that follows it. The parent is checked
+    // before anything is made in it; the folders above it are the host's to keep.
+    const std::size_t last = path.rfind('/');
+    const std::string parent
+        = last == std::string::npos ? std::string(".") : path.substr(0, last == 0 ? 1 : last);
+    struct stat above { };
+    if (::stat(parent.c_str(), &above) != 0)
+        return refuse(parent, std::strerror(errno));
+    if (above.st_uid != ::geteuid() && above.st_uid != 0)
+        return refuse(parent, "it belongs to another user");
+    if ((above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0)
+        return refuse(parent, "its group or others may write to it and it is not sticky");
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return refuse(path, std::strerror(errno));
     struct stat st { };
@@ -99,18 +115,70 @@ bool PlayerPath::deleteFile(const std::string& path)
     return QFile::remove(qs(path));
 }
 
-std::vector<std::string> PlayerPath::getFileName(const std::string& folder)
+int PlayerPath::openPrivateDir(const std::string& folder, std::string* refusal)
+{
+    if (!createPrivateDir(folder, refusal))
+        return -1;
+    const auto refuse = [&](const std::string& why) {
+        if (refusal)
+            *refusal = folder + ": " + why;
+        return -1;
+    };
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(errno == ELOOP || errno == ENOTDIR ? "it is a link or no folder"
+                                                         : std::strerror(errno));
+    // The name may have been changed between the check and the open.
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return refuse("it changed after its check");
+    }
+    return fd;
+}
+
+int PlayerPath::openOwnFileAt(int folder, const std::string& name)
+{
+    const int fd
+        = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::string> PlayerPath::getFileName(int folder)
 {
     std::vector<std::string> names;
-    const QDir dir(qs(folder));
-    const QStringList entries = dir.entryList(
-        QStringList {QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& name : entries) {
-        QFile file(qs(folder) + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        names.push_back(name.toUtf8().toStdString());
+    // The listing reads through a descriptor of its own: closedir closes it.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 5)
+            continue;
+        std::string suffix = name.substr(name.size() - 5);
+        for (char& c : suffix)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        struct stat st { };
+        if (suffix != ".json" || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || S_ISDIR(st.st_mode))
+            continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -18,7 +18,10 @@ public:
     // exists and belongs to this user is set to 0700 (the parents that exist are left as they
     // are). False, with the reason in *refusal when given, when it is no folder afterwards, or
     // when the name is a link, another user's folder, or one that others may write: files in
-    // such a folder may have been put there by someone else.
+    // such a folder may have been put there by someone else. Its parent is refused (before
+    // anything is made in it) when it belongs to a user other than this one or root, or when
+    // its group or others may write to it and it is not sticky: another user could then put a
+    // folder of theirs in its place after the check.
     static bool createPrivateDir(const std::string& folder, std::string* refusal = nullptr);
     // Opens (creating it when absent) a file that only this user may read: mode 0600 whatever
     // the umask, a link under the name is not followed, and an existing file must be a plain
@@ -27,9 +30,18 @@ public:
     static int openPrivateFile(const std::string& path, int flags);
     // The result of removing the file (false when there is none).
     static bool deleteFile(const std::string& path);
-    // Names of the readable plain "*.json" files (any case) of the folder, which ends in
-    // "/", sorted by name.
-    static std::vector<std::string> getFileName(const std::string& folder);
+    // createPrivateDir, then the folder opened (O_DIRECTORY, a link not followed) and checked
+    // again on its descriptor: the descriptor, through which what lies in the folder is reached
+    // without its name being looked up again, or -1 with the reason in *refusal when given.
+    static int openPrivateDir(const std::string& folder, std::string* refusal = nullptr);
+    // Opens the entry name of the open folder (AT_FDCWD: name is a path) for reading when it is
+    // a plain file of this user:
+    // a link is not followed (-1, errno ELOOP), anything else is refused (-1, errno EPERM); a
+    // fifo or device is not waited on.
+    static int openOwnFileAt(int folder, const std::string& name);
+    // Names of the "*.json" entries (any case) of the open folder that are no folders (a link is
+    // listed as what it is, not followed), sorted by name.
+    static std::vector<std::string> getFileName(int folder);
     // UTF-8 text in the local 8-bit encoding ("?" for what it cannot hold), cut at the
     // first NUL.
     static std::string toLocal8Bit(const std::string& text);

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -100,6 +101,42 @@ struct MimeForm {
             && curl_mime_filedata(part, path.c_str()) == CURLE_OK
             && curl_mime_filename(part, fileNameOf(path).c_str()) == CURLE_OK;
     }
+    // The content of an open file, read at its own offsets, so that the descriptor's position
+    // is not used and a rewind of the transfer reads it again from the start.
+    struct Descriptor {
+        int fd;
+        curl_off_t offset = 0;
+    };
+    bool file(const std::string& name, const std::string& path, int fd)
+    {
+        struct stat st { };
+        if (::fstat(fd, &st) != 0)
+            return false;
+        sources.push_back(std::make_unique<Descriptor>(Descriptor {fd}));
+        curl_mimepart* part = curl_mime_addpart(mime);
+        return part && curl_mime_name(part, name.c_str()) == CURLE_OK
+            && curl_mime_data_cb(part, static_cast<curl_off_t>(st.st_size), readAt, seekTo, nullptr,
+                   sources.back().get())
+            == CURLE_OK
+            && curl_mime_filename(part, fileNameOf(path).c_str()) == CURLE_OK;
+    }
+    static std::size_t readAt(char* buffer, std::size_t size, std::size_t count, void* arg)
+    {
+        auto* source = static_cast<Descriptor*>(arg);
+        const ssize_t n = ::pread(source->fd, buffer, size * count, source->offset);
+        if (n < 0)
+            return CURL_READFUNC_ABORT;
+        source->offset += n;
+        return static_cast<std::size_t>(n);
+    }
+    static int seekTo(void* arg, curl_off_t offset, int origin)
+    {
+        if (origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        static_cast<Descriptor*>(arg)->offset = offset;
+        return CURL_SEEKFUNC_OK;
+    }
+    std::vector<std::unique_ptr<Descriptor>> sources;
     // The text after the last "/" (the whole path when it has none).
     static std::string fileNameOf(const std::string& path)
     {
@@ -402,7 +439,10 @@ struct HttpTransfer {
             if (!form.field(entry.first, entry.second.value))
                 return false;
         }
-        if (filePart) {
+        if (filePart && filePart->second.descriptor >= 0) {
+            if (!form.file(filePart->first, filePart->second.value, filePart->second.descriptor))
+                return false;
+        } else if (filePart) {
             if (!readable(filePart->second.value)) {
                 TLOG_ERROR("http upload failed, local file cannot be read, path = {}",
                     filePart->second.value);

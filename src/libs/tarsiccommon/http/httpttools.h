@@ -19,10 +19,13 @@
 class HttpTransferContext;
 
 // One field of a multipart form of httptTools::httpUpload: a plain value, or (isFile) the path
-// of a local file whose content is sent under the field's name.
+// of a local file whose content is sent under the field's name. A file part with a descriptor
+// (open for reading, kept open by the caller through the call) sends that file's content from
+// its start, named by the text after value's last "/": nothing is opened by name.
 struct uploadContent {
     std::string value;
     bool isFile = false;
+    int descriptor = -1;
 };
 
 // The one place of the SDK where HTTP requests are made, over libcurl. Blocking calls run one

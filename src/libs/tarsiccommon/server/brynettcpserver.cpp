@@ -1,5 +1,6 @@
 #include "server/brynettcpserver.h"
 
+#include "ownthreads/ownthreads.h"
 #include "server/brynetcommonexception.h"
 #include "spdlogger/spdlogger.h"
 
@@ -10,12 +11,14 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
-#include <pthread.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -23,9 +26,72 @@ namespace {
 using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
 }
 
+// What the server's threads use: it lives as long as the server or the last of its threads.
+// Connections and the handlers that hold them live in its io contexts, so they reach it by
+// reference.
+struct BrynetTcpServer::State {
+    // Declared first, so that they go last: the sockets, the acceptor and the handlers that
+    // hold connections go before the contexts they belong to. The workers go after the listen
+    // context, since an accept still queued there holds a socket of a worker.
+    std::vector<std::unique_ptr<asio::io_context>> workers;
+    asio::io_context listenIo {1};
+
+    std::unique_ptr<WorkGuard> listenWork;
+    std::vector<std::unique_ptr<WorkGuard>> workerWork;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+    std::atomic<std::size_t> nextWorker {0};
+    std::atomic<std::thread::id> listenThread {};
+
+    // Set before run(), read on the worker threads.
+    ServerConnectionCallback enterCallBack;
+    ServerConnectionCallback leaveCallBack;
+    ServerDataCallback dataRecvCallBack;
+    unsigned int heartBeatSeconds = 0;
+
+    std::mutex clientsMutex;
+    std::map<std::uint64_t, std::shared_ptr<Connection>> clients;
+
+    std::mutex stateMutex; // started and listening
+    bool started = false;
+    bool listening = false;
+
+    // Last: when a thread holds the last reference, the state ends on it.
+    OwnThreads threads;
+
+    // Each callback runs only while the server exists.
+    template <typename F> void callBack(const char* what, F&& f)
+    {
+        if (threads.gone())
+            return;
+        try {
+            f();
+        } catch (const std::exception& e) {
+            TLOG_ERROR("server {} callback threw: {}", what, e.what());
+        } catch (...) {
+            TLOG_ERROR("server {} callback threw", what);
+        }
+    }
+
+    void acceptNext();
+    void addClient(const std::shared_ptr<Connection>& connection);
+    void removeClient(const std::shared_ptr<Connection>& connection);
+    void deliver(std::uint64_t connectionId, const char* data, std::uint64_t length)
+    {
+        if (dataRecvCallBack)
+            callBack("data", [&] { dataRecvCallBack(connectionId, data, length); });
+    }
+    // On the listen thread.
+    void closeAcceptor()
+    {
+        asio::error_code ignored;
+        if (acceptor)
+            acceptor->close(ignored);
+    }
+};
+
 struct BrynetTcpServer::Connection : std::enable_shared_from_this<BrynetTcpServer::Connection> {
-    Connection(BrynetTcpServer& owner, asio::io_context& context, asio::ip::tcp::socket s)
-        : server(owner)
+    Connection(State& owner, asio::io_context& context, asio::ip::tcp::socket s)
+        : state(owner)
         , io(context)
         , socket(std::move(s))
         , idle(context)
@@ -44,7 +110,7 @@ struct BrynetTcpServer::Connection : std::enable_shared_from_this<BrynetTcpServe
         asio::error_code ignored;
         idle.cancel();
         socket.close(ignored);
-        server.removeClient(shared_from_this());
+        state.removeClient(shared_from_this());
     }
 
     void armIdle(std::chrono::seconds period)
@@ -75,7 +141,7 @@ struct BrynetTcpServer::Connection : std::enable_shared_from_this<BrynetTcpServe
                 self->lastReceive = std::chrono::steady_clock::now();
                 TLOG_DEBUG("recv data len {}, from ip {}", count, self->peerIp);
                 // The whole chunk is consumed: nothing is held back for the next call.
-                self->server.deliver(self->id(), self->buffer.data(), count);
+                self->state.deliver(self->id(), self->buffer.data(), count);
                 self->read();
             });
     }
@@ -107,7 +173,7 @@ struct BrynetTcpServer::Connection : std::enable_shared_from_this<BrynetTcpServe
             });
     }
 
-    BrynetTcpServer& server;
+    State& state;
     asio::io_context& io;
     asio::ip::tcp::socket socket;
     asio::steady_timer idle;
@@ -119,23 +185,12 @@ struct BrynetTcpServer::Connection : std::enable_shared_from_this<BrynetTcpServe
     std::chrono::steady_clock::time_point lastReceive;
 };
 
-struct BrynetTcpServer::Engine {
-    asio::io_context listenIo {1};
-    std::unique_ptr<WorkGuard> listenWork;
-    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
-    std::thread listenThread;
-    std::vector<std::unique_ptr<asio::io_context>> workers;
-    std::vector<std::unique_ptr<WorkGuard>> workerWork;
-    std::vector<std::thread> workerThreads;
-    std::atomic<std::size_t> nextWorker {0};
-    bool listening = false;
-};
-
 namespace {
 
-void runGuarded(asio::io_context& io, const char* name)
+// A server thread serves its context until the context is stopped or runs out of work; a
+// handler's exception is logged and the serving goes on.
+void serve(asio::io_context& io)
 {
-    pthread_setname_np(pthread_self(), name);
     for (;;) {
         try {
             io.run();
@@ -148,54 +203,47 @@ void runGuarded(asio::io_context& io, const char* name)
     }
 }
 
-template <typename F> void guardedCall(const char* what, F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        TLOG_ERROR("server {} callback threw: {}", what, e.what());
-    } catch (...) {
-        TLOG_ERROR("server {} callback threw", what);
-    }
-}
-
 } // namespace
 
 BrynetTcpServer::BrynetTcpServer(
     unsigned int port, unsigned int threadNum, bool isSSL, unsigned int heartBeatSeconds)
-    : m_port(port)
+    : m_state(std::make_shared<State>())
+    , m_port(port)
     , m_threadNum(threadNum)
-    , m_heartBeatSeconds(heartBeatSeconds)
     , m_isSSL(isSSL)
 {
+    m_state->heartBeatSeconds = heartBeatSeconds;
 }
 
 BrynetTcpServer::~BrynetTcpServer()
 {
     stop();
-    if (m_engine) {
-        for (std::size_t i = 0; i < m_engine->workers.size(); ++i) {
-            m_engine->workerWork[i].reset();
-            m_engine->workers[i]->stop();
+    State* s = m_state.get();
+    // Marks the server gone (no callback starts after), stops every context, then joins the
+    // threads, or lets them go when this is one of them.
+    s->threads.end([s] {
+        for (std::size_t i = 0; i < s->workers.size(); ++i) {
+            s->workerWork[i].reset();
+            s->workers[i]->stop();
         }
-        for (auto& thread : m_engine->workerThreads)
-            thread.join();
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_clientsMutex);
-        m_clients.clear();
-    }
-    m_engine.reset(); // pending handlers and their connections go with the contexts
+        s->listenWork.reset();
+        s->listenIo.stop();
+    });
 }
 
 void BrynetTcpServer::run()
 {
-    if (m_engine)
-        return;
+    const std::shared_ptr<State> state = m_state;
+    State& s = *state;
+    {
+        std::lock_guard<std::mutex> lock(s.stateMutex);
+        if (s.started)
+            return;
+        s.started = true;
+    }
     if (m_isSSL)
         TLOG_WARN("BrynetTcpServer: no certificate is configured, serving plain TCP");
-    auto engine = std::make_unique<Engine>();
-    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(engine->listenIo);
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(s.listenIo);
     asio::error_code ec;
     const asio::ip::tcp::endpoint endpoint(
         asio::ip::address_v4::any(), static_cast<unsigned short>(m_port));
@@ -211,30 +259,34 @@ void BrynetTcpServer::run()
 
     const unsigned int threads = m_threadNum == 0 ? 1 : m_threadNum;
     for (unsigned int i = 0; i < threads; ++i) {
-        engine->workers.push_back(std::make_unique<asio::io_context>(1));
-        engine->workerWork.push_back(
-            std::make_unique<WorkGuard>(engine->workers.back()->get_executor()));
+        s.workers.push_back(std::make_unique<asio::io_context>(1));
+        s.workerWork.push_back(std::make_unique<WorkGuard>(s.workers.back()->get_executor()));
     }
-    for (auto& worker : engine->workers) {
+    s.acceptor = std::move(acceptor);
+    s.listenWork = std::make_unique<WorkGuard>(s.listenIo.get_executor());
+    bool made = true;
+    for (auto& worker : s.workers) {
         asio::io_context* io = worker.get();
-        engine->workerThreads.emplace_back([io] { runGuarded(*io, "tarsic-srv"); });
+        made = made && s.threads.start("tarsic-srv", [state, io] { serve(*io); });
     }
-    engine->acceptor = std::move(acceptor);
-    engine->listenWork = std::make_unique<WorkGuard>(engine->listenIo.get_executor());
-    engine->listening = true;
-    m_engine = std::move(engine);
-
-    Engine* e = m_engine.get();
-    asio::post(e->listenIo, [this] { acceptNext(); });
-    e->listenThread = std::thread([e] { runGuarded(e->listenIo, "tarsic-listen"); });
+    asio::post(s.listenIo, [&s] { s.acceptNext(); });
+    made = made && s.threads.start("tarsic-listen", [state] {
+        state->listenThread = std::this_thread::get_id();
+        serve(state->listenIo);
+    });
+    if (!made) {
+        // The threads that started end with the server.
+        throw std::runtime_error("BrynetTcpServer: the server threads could not be started");
+    }
+    std::lock_guard<std::mutex> lock(s.stateMutex);
+    s.listening = true;
 }
 
-void BrynetTcpServer::acceptNext()
+void BrynetTcpServer::State::acceptNext()
 {
-    Engine* e = m_engine.get();
-    const std::size_t index = e->nextWorker++ % e->workers.size();
-    asio::io_context& worker = *e->workers[index];
-    e->acceptor->async_accept(
+    const std::size_t index = nextWorker++ % workers.size();
+    asio::io_context& worker = *workers[index];
+    acceptor->async_accept(
         worker, [this, &worker](const asio::error_code& error, asio::ip::tcp::socket s) {
             if (error)
                 return; // the acceptor was closed
@@ -249,60 +301,64 @@ void BrynetTcpServer::acceptNext()
 
 void BrynetTcpServer::stop()
 {
-    if (!m_engine || !m_engine->listening)
-        return;
-    m_engine->listening = false;
-    Engine* e = m_engine.get();
-    asio::post(e->listenIo, [e] {
-        asio::error_code ignored;
-        e->acceptor->close(ignored);
-    });
-    e->listenWork.reset();
-    if (e->listenThread.joinable())
-        e->listenThread.join();
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> lock(s.stateMutex);
+        if (!s.listening)
+            return;
+        s.listening = false;
+    }
+    // The acceptor is the listen thread's: it is closed there. That thread runs no callback, so
+    // waiting for it is safe on any other thread, a worker's callback included.
+    if (s.listenThread.load() == std::this_thread::get_id()) {
+        s.closeAcceptor();
+    } else {
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        asio::post(s.listenIo, [&s, closed] {
+            s.closeAcceptor();
+            closed->set_value();
+        });
+        done.wait();
+    }
+    s.listenWork.reset(); // the listen thread ends once its last handler has run
 }
 
-void BrynetTcpServer::addClient(const std::shared_ptr<Connection>& connection)
+void BrynetTcpServer::State::addClient(const std::shared_ptr<Connection>& connection)
 {
     // On the connection's worker thread.
     TLOG_DEBUG("connection coming: ip:{}", connection->peerIp);
     connection->lastReceive = std::chrono::steady_clock::now();
-    if (m_heartBeatSeconds > 0)
-        connection->armIdle(std::chrono::seconds(m_heartBeatSeconds));
-    if (m_enterCallBack) {
+    if (heartBeatSeconds > 0)
+        connection->armIdle(std::chrono::seconds(heartBeatSeconds));
+    if (enterCallBack) {
         {
-            std::lock_guard<std::mutex> lock(m_clientsMutex);
-            m_clients[connection->id()] = connection;
+            std::lock_guard<std::mutex> lock(clientsMutex);
+            clients[connection->id()] = connection;
         }
-        guardedCall("enter", [&] { m_enterCallBack(connection->id()); });
+        callBack("enter", [&] { enterCallBack(connection->id()); });
     }
     connection->read();
 }
 
-void BrynetTcpServer::deliver(std::uint64_t connectionId, const char* data, std::uint64_t length)
-{
-    if (m_dataRecvCallBack)
-        guardedCall("data", [&] { m_dataRecvCallBack(connectionId, data, length); });
-}
-
-void BrynetTcpServer::removeClient(const std::shared_ptr<Connection>& connection)
+void BrynetTcpServer::State::removeClient(const std::shared_ptr<Connection>& connection)
 {
     TLOG_DEBUG("connection leave: ip {}", connection->peerIp);
     {
-        std::lock_guard<std::mutex> lock(m_clientsMutex);
-        m_clients.erase(connection->id());
+        std::lock_guard<std::mutex> lock(clientsMutex);
+        clients.erase(connection->id());
     }
-    if (m_leaveCallBack)
-        guardedCall("leave", [&] { m_leaveCallBack(connection->id()); });
+    if (leaveCallBack)
+        callBack("leave", [&] { leaveCallBack(connection->id()); });
 }
 
 int BrynetTcpServer::sendData(std::uint64_t connectionId, const char* data, std::uint64_t length)
 {
     std::shared_ptr<Connection> connection;
     {
-        std::lock_guard<std::mutex> lock(m_clientsMutex);
-        auto it = m_clients.find(connectionId);
-        if (it != m_clients.end())
+        std::lock_guard<std::mutex> lock(m_state->clientsMutex);
+        auto it = m_state->clients.find(connectionId);
+        if (it != m_state->clients.end())
             connection = it->second;
     }
     if (!connection) {
@@ -317,12 +373,12 @@ int BrynetTcpServer::sendData(std::uint64_t connectionId, const char* data, std:
 
 void BrynetTcpServer::setDataRecvCallBack(ServerDataCallback callback)
 {
-    m_dataRecvCallBack = std::move(callback);
+    m_state->dataRecvCallBack = std::move(callback);
 }
 
 void BrynetTcpServer::setConnectionCallBack(
     ServerConnectionCallback enter, ServerConnectionCallback leave)
 {
-    m_enterCallBack = std::move(enter);
-    m_leaveCallBack = std::move(leave);
+    m_state->enterCallBack = std::move(enter);
+    m_state->leaveCallBack = std::move(leave);
 }

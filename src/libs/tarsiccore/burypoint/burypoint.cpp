@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <list>
 #include <map>
 #include <utility>
@@ -24,6 +28,22 @@ std::string ownName(const std::string& path)
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// An open descriptor, closed at the end of its scope.
+struct Descriptor {
+    explicit Descriptor(int open)
+        : fd(open)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
 
 } // namespace
 
@@ -105,7 +125,15 @@ void BuryPoint::searchBuryPointFile()
     if (root.empty())
         return;
     const std::string folder = root + usageRecordFolder;
-    for (const std::string& name : PlayerPath::getFileName(folder)) {
+    // Another user's folder (or one they may change) may hold their files or links to files of
+    // ours that are not records: such a folder is not read at all.
+    std::string refusal;
+    const Descriptor dir(PlayerPath::openPrivateDir(folder, &refusal));
+    if (dir.fd < 0) {
+        TLOG_ERROR("BuryPoint::searchBuryPointFile() usage-record folder not used: {}", refusal);
+        return;
+    }
+    for (const std::string& name : PlayerPath::getFileName(dir.fd)) {
         if (m_stop)
             return;
         const std::string path = folder + name;
@@ -119,11 +147,17 @@ void BuryPoint::searchBuryPointFile()
         // Today's file is still being written; other machines' files are not ours to send.
         if (isCurrentDate(date) || !isSimpleDiskSn(name))
             continue;
-        if (!uploadFile(path)) {
+        const Descriptor file(PlayerPath::openOwnFileAt(dir.fd, name));
+        if (file.fd < 0) {
+            TLOG_ERROR("BuryPoint::searchBuryPointFile() not sent, {}: {}", path,
+                errno == ELOOP ? "it is a link" : "it is no plain file of this user");
+            continue;
+        }
+        if (!uploadFrom(file.fd, path)) {
             TLOG_DEBUG("BuryPoint::searchBuryPointFile() uploadFile failed");
             continue;
         }
-        if (!PlayerPath::deleteFile(path))
+        if (::unlinkat(dir.fd, name.c_str(), 0) != 0)
             TLOG_DEBUG("BuryPoint::searchBuryPointFile() delete File failed,filename:{}", path);
     }
 }
@@ -154,6 +188,17 @@ bool BuryPoint::isSimpleDiskSn(const std::string& fileName)
 
 bool BuryPoint::uploadFile(const std::string& filePath)
 {
+    const Descriptor file(PlayerPath::openOwnFileAt(AT_FDCWD, filePath));
+    if (file.fd < 0) {
+        TLOG_ERROR("BuryPoint::uploadFile not sent, {}: {}", filePath,
+            errno == ELOOP ? "it is a link" : "it is no plain file of this user");
+        return false;
+    }
+    return uploadFrom(file.fd, filePath);
+}
+
+bool BuryPoint::uploadFrom(int fd, const std::string& filePath)
+{
     std::lock_guard<std::recursive_mutex> lock(m_passMutex);
     const std::list<std::string> headers {
         "Accept:application/json", "Content-Type:multipart/form-data", "charsets:utf-8", "Expect:"};
@@ -164,7 +209,7 @@ bool BuryPoint::uploadFile(const std::string& filePath)
     form["key"] = uploadContent {m_dir + ownName(filePath), false};
     form["policy"] = uploadContent {m_policy, false};
     form["signature"] = uploadContent {m_signature, false};
-    form["file"] = uploadContent {filePath, true};
+    form["file"] = uploadContent {filePath, true, fd};
     std::string reply;
     long status = 0;
     if (!m_http.httpUpload(m_host, headers, form, reply, status))

@@ -12,9 +12,12 @@
 #include <vector>
 
 // Uploads the finished usage-record files of this machine to object storage and deletes what
-// it has sent. The files lie in the SDK root folder (from the store) + "/apicalled/" and are
+// it has sent. The files lie in the SDK root folder (from the store) + "/apicalled/", a folder
+// that must be the user's alone (PlayerPath::openPrivateDir; another one is not read), and are
 // named disk serial + "_" + "yyyy-MM-dd" + ".json"; today's file (still being written) and
-// files of other machines are never touched, and a file stays unless the storage took it.
+// files of other machines are never touched, and a file stays unless the storage took it. Each
+// file is opened in the checked folder without following a link, sent only when it is a plain
+// file of this user, and sent from that descriptor.
 //
 // One pass: read the disk serial, GET the storage authorisation from the setting
 // "storageAuthHost" + "/oss/ossAuthorization" with the header "token:" + setting
@@ -44,7 +47,8 @@ public:
     // Whether the name holds the disk serial of the last pass (an empty serial matches all).
     bool isSimpleDiskSn(const std::string& fileName);
     // Posts one file to the storage of the last authorisation; true when the storage answered
-    // with a 2xx status.
+    // with a 2xx status. A link under the name is not followed, and only a plain file of this
+    // user is sent.
     bool uploadFile(const std::string& filePath);
 
     // Ends a running pass before its next file; passes after it do nothing.
@@ -60,6 +64,9 @@ public:
     static constexpr const char* storageAuthPath = "/oss/ossAuthorization";
 
 private:
+    // uploadFile of the open file fd, named by filePath.
+    bool uploadFrom(int fd, const std::string& filePath);
+
     IDataManager& m_dataManager;
     std::function<std::string()> m_diskSerial;
     httptTools m_http;

@@ -44,7 +44,10 @@ public:
     // (ERR_LOG_START_FAILED when it cannot) and the store (ERR_DATABASE_OPEN_FAILED), the log
     // and db folders being the user's alone (a link, another user's folder or one that others
     // may write is refused with that code, as is a link or another user's file under the
-    // store's name or its side files' names); every call
+    // store's name or its side files' names; a root that its group or others may write and
+    // that is not sticky, or another user's root, is refused with the code of the first of the
+    // two still to open, so that no folder of another user can take db/'s place after the
+    // check); every call
     // then installs the crash handler, rebuilds the modules, stores the root folder, installs the
     // default layout templates into an empty store and starts a start-up thread. An empty root is
     // refused with ERR_LOG_START_FAILED before anything is created. The credentials are never

@@ -6,11 +6,15 @@
 
 #include <QString>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,6 +38,8 @@ TEST(PlayerPath, FoldersAndRemoval)
 
 // A folder of the SDK's own: what it makes is 0700 under any umask, the parents it makes too; a
 // folder that is a link, no folder, or one that others may write is refused with the reason.
+// Its parent may be the host's with any mode that lets no other user change it: one others may
+// write is refused unless sticky, and nothing is made in it.
 TEST(PlayerPath, PrivateFolders)
 {
     testsupport::TempDir dir;
@@ -41,15 +47,24 @@ TEST(PlayerPath, PrivateFolders)
     struct Case {
         const char* name;
         const char* setUp; // what stands under "f" before: "", "link", "file", "0777", "0755"
+        mode_t parentMode; // of the existing parent "base"
         bool made;
-        const char* refusal;
+        const char* refusal; // of "f", or of "base" when parentRefused
+        bool parentRefused = false;
     };
+    const char* const openParent = "its group or others may write to it and it is not sticky";
     const std::vector<Case> cases = {
-        {"missing, with a missing parent", "", true, ""},
-        {"ours at 0755: tightened", "0755", true, ""},
-        {"ours at 0777", "0777", false, "its group or others may write to it"},
-        {"a link to a folder", "link", false, "it is a link"},
-        {"a plain file", "file", false, "it is no folder"},
+        {"missing, with a missing parent", "", 0755, true, ""},
+        {"ours at 0755: tightened", "0755", 0755, true, ""},
+        {"ours at 0777", "0777", 0755, false, "its group or others may write to it"},
+        {"a link to a folder", "link", 0755, false, "it is a link"},
+        {"a plain file", "file", 0755, false, "it is no folder"},
+        {"missing, in a parent of 0700", "0700", 0700, true, ""},
+        {"missing, in a sticky parent others may write", "0700", 01777, true, ""},
+        {"missing, in a sticky parent its group may write", "0700", 01770, true, ""},
+        {"missing, in a parent others may write", "0700", 0777, false, openParent, true},
+        {"missing, in a parent its group may write", "0700", 0775, false, openParent, true},
+        {"ours at 0700, in a parent others may write", "0700", 0757, false, openParent, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -58,15 +73,17 @@ TEST(PlayerPath, PrivateFolders)
         const std::string setUp = c.setUp;
         const std::string folder = setUp.empty() ? base + "/parent/f" : base + "/f";
         ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+        const bool missing = std::string(c.name).rfind("missing", 0) == 0;
         if (setUp == "link") {
             ASSERT_EQ(::mkdir((base + "/target").c_str(), 0700), 0);
             ASSERT_EQ(::symlink((base + "/target").c_str(), folder.c_str()), 0);
         } else if (setUp == "file") {
             std::ofstream(folder) << "x";
-        } else if (!setUp.empty()) {
+        } else if (!setUp.empty() && !missing) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-            ASSERT_EQ(::chmod(folder.c_str(), setUp == "0777" ? 0777 : 0755), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), std::stoi(setUp, nullptr, 8)), 0);
         }
+        ASSERT_EQ(::chmod(base.c_str(), c.parentMode), 0);
         std::string refusal;
         EXPECT_EQ(PlayerPath::createPrivateDir(folder + "/", &refusal), c.made);
         if (c.made) {
@@ -76,15 +93,34 @@ TEST(PlayerPath, PrivateFolders)
                 EXPECT_EQ(fs::status(base + "/parent").permissions(), fs::perms::owner_all);
             }
         } else {
-            EXPECT_EQ(refusal, folder + ": " + c.refusal);
+            EXPECT_EQ(refusal, (c.parentRefused ? base : folder) + ": " + c.refusal);
         }
-        EXPECT_EQ(fs::status(base).permissions(),
-            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                | fs::perms::others_read | fs::perms::others_exec); // an existing parent stays
+        if (c.parentRefused && missing) {
+            EXPECT_FALSE(fs::exists(folder));
+        }
+        struct stat st { };
+        ASSERT_EQ(::stat(base.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.parentMode); // an existing parent stays
     }
     ::umask(saved);
+
+    // A parent of another user (root's excepted): its owner may change it at any time.
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) {
+        std::printf("skipped (needs root and the user nobody): a parent of another user\n");
+        return;
+    }
+    const std::string base = dir.path() + "/others";
+    ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(base.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    std::string refusal;
+    EXPECT_FALSE(PlayerPath::createPrivateDir(base + "/f/", &refusal));
+    EXPECT_EQ(refusal, base + ": it belongs to another user");
+    EXPECT_FALSE(fs::exists(base + "/f"));
 }
 
+// The listing of an open folder: "*.json" in any case, no folders; a link is listed as what it
+// is and opening it fails, as does opening what is no plain file.
 TEST(PlayerPath, JsonFilesOfAFolder)
 {
     testsupport::TempDir dir;
@@ -92,9 +128,29 @@ TEST(PlayerPath, JsonFilesOfAFolder)
     for (const char* name : {"b.json", "A.JSON", "a.txt", "c.Json", "json"})
         std::ofstream(folder + name) << "{}";
     fs::create_directories(folder + "x.json");
-    EXPECT_EQ(
-        PlayerPath::getFileName(folder), (std::vector<std::string> {"A.JSON", "b.json", "c.Json"}));
-    EXPECT_TRUE(PlayerPath::getFileName(folder + "missing/").empty());
+    ASSERT_EQ(::symlink((folder + "b.json").c_str(), (folder + "link.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "pipe.json").c_str(), 0600), 0);
+    std::string refusal;
+    const int fd = PlayerPath::openPrivateDir(folder, &refusal);
+    ASSERT_GE(fd, 0) << refusal;
+    EXPECT_EQ(PlayerPath::getFileName(fd),
+        (std::vector<std::string> {"A.JSON", "b.json", "c.Json", "link.json", "pipe.json"}));
+    const int plain = PlayerPath::openOwnFileAt(fd, "b.json");
+    EXPECT_GE(plain, 0);
+    ::close(plain);
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case& c : {Case {"link.json", ELOOP}, Case {"pipe.json", EPERM},
+             Case {"x.json", EPERM}, Case {"missing.json", ENOENT}}) {
+        errno = 0;
+        EXPECT_EQ(PlayerPath::openOwnFileAt(fd, c.name), -1) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
+    }
+    ::close(fd);
+    EXPECT_EQ(PlayerPath::openPrivateDir(folder + "link.json/", &refusal), -1);
+    EXPECT_EQ(refusal, folder + "link.json: it is a link");
 }
 
 TEST(PlayerPath, LocalEncoding)

@@ -4,7 +4,10 @@
 #include "server/brynettcpserver.h"
 #include "server/servermonitor.h"
 
+#include "callbackrecorder.h"
 #include "netns.h"
+#include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -162,6 +167,133 @@ TEST(BrynetTcpServer, HeartbeatCheckClosesIdleConnections)
     char c;
     EXPECT_EQ(::recv(fd, &c, 1, 0), 0);
     ::close(fd);
+}
+
+std::size_t serverThreads()
+{
+    return testsupport::countThreadsNamed("tarsic-srv")
+        + testsupport::countThreadsNamed("tarsic-listen");
+}
+
+// The server ended from inside one of its own callbacks (enter, data, leave): a destroy or a
+// stop there returns, no callback comes after a destroy, and the threads end by themselves; a
+// stopped server goes on serving its connections. Destroyed from another thread while a
+// callback runs, the destructor returns once that callback and every server thread have ended.
+TEST(BrynetTcpServer, EndedFromItsOwnCallbackOrFromAnotherThread)
+{
+    TARSIC_RUN_IN_NETNS();
+    enum class Act { Destroy, Stop };
+    enum class Where { Enter, Data, Leave, AnotherThread };
+    struct Case {
+        const char* name;
+        Act act;
+        Where where;
+    };
+    const std::vector<Case> cases = {
+        {"destroyed in the enter callback", Act::Destroy, Where::Enter},
+        {"destroyed in the data callback", Act::Destroy, Where::Data},
+        {"destroyed in the leave callback", Act::Destroy, Where::Leave},
+        {"stopped in the enter callback", Act::Stop, Where::Enter},
+        {"stopped in the data callback", Act::Stop, Where::Data},
+        {"stopped in the leave callback", Act::Stop, Where::Leave},
+        {"destroyed from another thread during a callback", Act::Destroy, Where::AnotherThread},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Shared {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool acted = false;
+            bool inCallback = false; // AnotherThread: the data callback waits for destroying
+            bool destroying = false;
+            bool callbackReturned = false;
+            int callbacksAfter = 0; // callbacks that began after the act
+        } shared;
+        auto* server = new BrynetTcpServer(16603, 2, false, 0);
+        const auto inCallback = [&](Where where) {
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                if (shared.acted) {
+                    ++shared.callbacksAfter;
+                    return;
+                }
+            }
+            if (c.where == Where::AnotherThread) {
+                if (where != Where::Data)
+                    return;
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                shared.inCallback = true;
+                shared.cv.notify_all();
+                shared.cv.wait(lock, [&] { return shared.destroying; });
+                shared.callbackReturned = true;
+                return;
+            }
+            if (where != c.where)
+                return;
+            if (c.act == Act::Destroy)
+                delete server;
+            else
+                server->stop();
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.acted = true;
+            shared.cv.notify_all();
+        };
+        server->setConnectionCallBack([&](std::uint64_t) { inCallback(Where::Enter); },
+            [&](std::uint64_t) { inCallback(Where::Leave); });
+        server->setDataRecvCallBack(
+            [&](std::uint64_t, const char*, std::uint64_t) { inCallback(Where::Data); });
+        server->run();
+        int fd = connectTo(16603);
+        ASSERT_GE(fd, 0);
+        if (c.where != Where::Enter) {
+            ASSERT_EQ(::send(fd, "x", 1, 0), 1);
+        }
+        if (c.where == Where::Leave) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (c.where == Where::AnotherThread) {
+            {
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                ASSERT_TRUE(shared.cv.wait_for(lock, 10s, [&] { return shared.inCallback; }));
+                shared.destroying = true;
+                shared.cv.notify_all();
+            }
+            testsupport::mustEndWithin(10s, "the destructor", [&] { delete server; });
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            EXPECT_TRUE(shared.callbackReturned);
+            EXPECT_EQ(serverThreads(), 0u);
+        } else {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            if (!shared.cv.wait_for(lock, 10s, [&] { return shared.acted; }))
+                testsupport::failAndExit(std::string(c.name) + ": the callback did not return");
+        }
+        if (c.act == Act::Stop) {
+            // No new connection is taken; the open one is still served.
+            EXPECT_LT(connectTo(16603), 0);
+            if (fd >= 0) {
+                ASSERT_EQ(::send(fd, "y", 1, 0), 1);
+                EXPECT_TRUE(testsupport::waitUntil(
+                    [&] {
+                        std::lock_guard<std::mutex> lock(shared.mutex);
+                        return shared.callbacksAfter > 0;
+                    },
+                    10s));
+            }
+            testsupport::mustEndWithin(10s, "the destructor", [&] { delete server; });
+            EXPECT_EQ(serverThreads(), 0u);
+        } else if (c.where != Where::AnotherThread) {
+            if (fd >= 0) {
+                ::send(fd, "z", 1, MSG_NOSIGNAL); // reaches no callback
+            }
+            EXPECT_TRUE(testsupport::waitUntil([] { return serverThreads() == 0; }, 10s));
+            EXPECT_LT(connectTo(16603), 0);
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            EXPECT_EQ(shared.callbacksAfter, 0);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 TEST(ServerMonitor, ListensOn16603AndASecondOneFailsWithTheListenError)

@@ -16,12 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +50,12 @@ std::string dateOffset(int days)
 std::string today()
 {
     return dateOffset(0);
+}
+
+std::string readFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // One log file and one store for the whole program; whatever it ran, the token it sent is not
@@ -289,6 +299,123 @@ TEST_F(BuryPointTest, EachUploadIsTheStorageFormOfOneFile)
         EXPECT_EQ(file.content, "{\"record\":\"" + names[i] + "\"}\n");
     }
     EXPECT_TRUE(testsupport::filesIn(folder()).empty());
+}
+
+// What another local user can plant where the records lie: the folder itself (theirs, a link,
+// one they may write, or in a root they may change), a link in it to a file of the host's, or a
+// file of theirs. Nothing planted is sent or deleted, nor is anything in a refused folder; the
+// host's own record beside the plants still goes.
+TEST_F(BuryPointTest, FoldersLinksAndFilesOfOthersAreNeitherSentNorRead)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool canChown = ::geteuid() == 0 && nobody;
+    const std::string own = "SN1_2024-01-03.json";
+    const std::string linked = "SN1_2024-01-01.json";
+    const std::string theirs = "SN1_2024-01-02.json";
+    const std::string secret = "host-only secret 7Qx";
+    enum class Plant { FolderOfOther, FolderLink, FolderOpen, RootOpen, LinkAndFileOfOther };
+    struct Case {
+        const char* name;
+        Plant plant;
+        const char* refusal; // after the root's name: why the folder is not read ("": it is)
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"the folder of another user", Plant::FolderOfOther,
+            "/apicalled: it belongs to another user", {}},
+        {"the folder a link to another", Plant::FolderLink, "/apicalled: it is a link", {}},
+        {"the folder others may write", Plant::FolderOpen,
+            "/apicalled: its group or others may write to it", {}},
+        {"a root others may write", Plant::RootOpen,
+            ": its group or others may write to it and it is not sticky", {}},
+        {"a link and another user's file", Plant::LinkAndFileOfOther, "", {own}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool needsOther
+            = c.plant == Plant::FolderOfOther || c.plant == Plant::LinkAndFileOfOther;
+        if (needsOther && !canChown) {
+            std::printf("skipped (needs root and the user nobody): %s\n", c.name);
+            continue;
+        }
+        testsupport::TempDir root;
+        DataManager::getInstance().setString(TarsicFieldName::SDKRootDir, root.path());
+        const std::string dir = root.path() + "/apicalled";
+        const std::string elsewhere = root.path() + "/elsewhere";
+        const std::string hostFile = root.path() + "/host-only.txt";
+        std::ofstream(hostFile, std::ios::binary) << secret;
+        ASSERT_EQ(::chmod(hostFile.c_str(), 0600), 0);
+        const auto write = [&](const std::string& folder, const std::string& name) {
+            std::ofstream(folder + "/" + name, std::ios::binary)
+                << "{\"record\":\"" << name << "\"}\n";
+        };
+        std::vector<std::string> kept; // what stays in the folder
+        if (c.plant == Plant::FolderLink) {
+            // A folder of records that looks like ours, reached through the link.
+            ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+            write(elsewhere, own);
+            ASSERT_EQ(::symlink(elsewhere.c_str(), dir.c_str()), 0);
+            kept = {own};
+        } else {
+            ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+            write(dir, own);
+            kept = {own};
+            if (c.plant == Plant::FolderOfOther || c.plant == Plant::LinkAndFileOfOther) {
+                write(dir, theirs);
+                ASSERT_EQ(::chown((dir + "/" + theirs).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+                ASSERT_EQ(::symlink(hostFile.c_str(), (dir + "/" + linked).c_str()), 0);
+                kept = {linked, theirs, own};
+            }
+            if (c.plant == Plant::FolderOfOther) {
+                ASSERT_EQ(::chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            } else if (c.plant == Plant::FolderOpen) {
+                ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+            } else if (c.plant == Plant::RootOpen) {
+                ASSERT_EQ(::chmod(root.path().c_str(), 0777), 0);
+            }
+        }
+        if (c.plant == Plant::LinkAndFileOfOther)
+            kept = {linked, theirs};
+
+        HttpTestServer server;
+        ASSERT_TRUE(server.start());
+        server.setScript(script(authReply(server.baseUrl() + kUploadPath), 200));
+        useServer(server);
+        LogWindow log;
+        {
+            BuryPoint bury(DataManager::getInstance(), [] { return "SN1"; });
+            bury.uploadInit();
+            if (c.plant == Plant::LinkAndFileOfOther) {
+                // Named directly, neither is sent either.
+                EXPECT_FALSE(bury.uploadFile(dir + "/" + linked));
+                EXPECT_FALSE(bury.uploadFile(dir + "/" + theirs));
+            }
+        }
+        const std::string text = log.text();
+
+        std::vector<std::string> names;
+        for (const HttpRequestRecord& post : only(server.requests(), "POST")) {
+            names.push_back(uploadedName(post));
+            EXPECT_EQ(post.body.find(secret), std::string::npos);
+            EXPECT_EQ(post.body.find(theirs), std::string::npos);
+        }
+        EXPECT_EQ(names, c.sent);
+        EXPECT_EQ(
+            testsupport::filesIn(c.plant == Plant::FolderLink ? elsewhere + "/" : dir + "/"), kept);
+        if (c.plant == Plant::LinkAndFileOfOther) {
+            EXPECT_NE(text.find(dir + "/" + linked + ": it is a link"), std::string::npos) << text;
+            EXPECT_NE(text.find(dir + "/" + theirs + ": it is no plain file of this user"),
+                std::string::npos)
+                << text;
+        } else {
+            EXPECT_NE(text.find("usage-record folder not used: " + root.path() + c.refusal),
+                std::string::npos)
+                << text;
+            // A refused folder is not listed.
+            EXPECT_EQ(text.find("BuryPoint::searchBuryPointFile() filename:"), std::string::npos);
+        }
+        EXPECT_EQ(readFileText(hostFile), secret);
+    }
 }
 
 TEST_F(BuryPointTest, OverlappingPassesRunOneAfterTheOther)

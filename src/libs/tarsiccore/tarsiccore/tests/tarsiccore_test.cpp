@@ -23,6 +23,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -520,6 +521,105 @@ TEST_F(TarsicCoreTest, PlantedLinksFilesAndFoldersOfOthersAreRefused)
             ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
             if (folder && c.plant != Plant::LinkToFolder) {
                 EXPECT_TRUE(::rmdir(planted.c_str()) == 0) << "the refused folder is not empty";
+            }
+        });
+        EXPECT_TRUE(child);
+    }
+}
+
+// Whether the user runs, in a process of its own, a swap of the folder: renamed away and a
+// folder of its own put in its place.
+bool userCanSwap(uid_t user, gid_t group, const std::string& folder)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool swapped = ::setgid(group) == 0 && ::setuid(user) == 0
+            && ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0
+            && ::mkdir(folder.c_str(), 0700) == 0;
+        ::_exit(swapped ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+// The root is the host's, but a root that another user may change lets that user rename db/ (or
+// log/) away between the check and the open by name, and put a folder of theirs there: the
+// store, which holds the cloud token, would then be made in it. Such a root is refused with the
+// code of the first folder still to open, and nothing is made in it; a root that no other user
+// may change, or a sticky one, is taken, and there no other user can swap db/.
+TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool asOther = ::geteuid() == 0 && nobody;
+    const char* const open = "its group or others may write to it and it is not sticky";
+    enum class Before { Nothing, LogOpen }; // LogOpen: an earlier call opened the log elsewhere
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool othersRoot; // the root belongs to nobody
+        Before before;
+        int code;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"0700", 0700, false, Before::Nothing, 0, ""},
+        {"0755", 0755, false, Before::Nothing, 0, ""},
+        {"sticky 1777", 01777, false, Before::Nothing, 0, ""},
+        {"sticky 1770", 01770, false, Before::Nothing, 0, ""},
+        {"0777", 0777, false, Before::Nothing, 65286, open},
+        {"0775", 0775, false, Before::Nothing, 65286, open},
+        {"0757", 0757, false, Before::Nothing, 65286, open},
+        {"0777 once the log is open", 0777, false, Before::LogOpen, 65287, open},
+        {"another user's 0755", 0755, true, Before::Nothing, 65286, "it belongs to another user"},
+    };
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0); // another user may reach the roots
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.othersRoot || c.code == 0) && !asOther) {
+            std::printf("skipped (needs root and the user nobody): %s\n", c.name);
+            continue;
+        }
+        testsupport::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string sdk = dir.path() + "/sdk";
+        const std::string first = dir.path() + "/first";
+        const ::testing::AssertionResult child = testsupport::runInChild([&] {
+            if (c.before == Before::LogOpen) {
+                // The store of the first root cannot open: the log stays open for the next call.
+                ASSERT_EQ(::mkdir(first.c_str(), 0700), 0);
+                std::ofstream(first + "/db") << "not a folder";
+                ASSERT_EQ(zlInit(first.c_str(), "x"), 65287);
+            }
+            ASSERT_EQ(::mkdir(sdk.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(sdk.c_str(), c.mode), 0);
+            if (c.othersRoot) {
+                ASSERT_EQ(::chown(sdk.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            }
+            testsupport::StdoutCapture capture(dir.path() + "/stdout");
+            ASSERT_TRUE(capture.start());
+            const int code = zlInit(sdk.c_str(), "x");
+            if (auto logger = SpdLogger::getSpdLog())
+                logger->flush();
+            const std::string out = capture.stop();
+            EXPECT_EQ(code, c.code);
+            zlPing(&onPong);
+            EXPECT_EQ(g_pong.count, c.code == 0 ? 1 : 0);
+            if (c.code == 0) {
+                EXPECT_TRUE(isFile(sdk + "/db/tarsiccore.db"));
+                EXPECT_FALSE(userCanSwap(nobody->pw_uid, nobody->pw_gid, sdk + "/db"));
+                EXPECT_FALSE(userCanSwap(nobody->pw_uid, nobody->pw_gid, sdk + "/log"));
+                return;
+            }
+            const std::string said
+                = c.code == 65286 ? out : readFile(first + "/log/tarsiccore.log");
+            EXPECT_NE(said.find(sdk + ": " + c.line), std::string::npos) << said;
+            for (const char* folder : {"/log", "/db", "/dump", "/apicalled"})
+                EXPECT_FALSE(exists(sdk + folder)) << folder;
+            if (asOther && (c.mode & S_IWOTH) != 0) {
+                // What the refusal keeps from happening: another user may put a db/ there.
+                ASSERT_EQ(::mkdir((sdk + "/db").c_str(), 0700), 0);
+                EXPECT_TRUE(userCanSwap(nobody->pw_uid, nobody->pw_gid, sdk + "/db"));
             }
         });
         EXPECT_TRUE(child);
