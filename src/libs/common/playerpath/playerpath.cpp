@@ -70,7 +70,11 @@ bool PlayerPath::createPrivateDir(const std::string& folder, std::string* refusa
         return refuse(parent, std::strerror(errno));
     if (above.st_uid != ::geteuid() && above.st_uid != 0)
         return refuse(parent, "it belongs to another user");
-    if ((above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0)
+    // A group that is the user's own (a umask of 002 with a group per user) lets nobody else
+    // in; any other group or everyone may rename what is in a parent that is not sticky.
+    const bool othersMayWrite = (above.st_mode & S_IWOTH) != 0
+        || ((above.st_mode & S_IWGRP) != 0 && above.st_gid != ::getegid());
+    if (othersMayWrite && (above.st_mode & S_ISVTX) == 0)
         return refuse(parent, "its group or others may write to it and it is not sticky");
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return refuse(path, std::strerror(errno));

@@ -18,9 +18,9 @@ namespace {
 // from racing with threads that log.
 std::shared_ptr<spdlog::logger> s_logger;
 
-// A line on standard output while there is no log: its text (a file name, an exception's text)
-// escaped as the log's lines are, so it stays one line.
-void printLine(const char* what, const char* text)
+} // namespace
+
+void SpdLogger::printWithoutLog(const char* what, const std::string& text)
 {
     std::string line = what;
     Utf8Text::appendEscaped(line, text);
@@ -28,8 +28,6 @@ void printLine(const char* what, const char* text)
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
-
-} // namespace
 
 // The file is the user's alone (mode 0600) and is not opened through a link or when it is
 // another user's: then the logger goes on without it.
@@ -49,7 +47,7 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
                 fileName, maxSize, fileCount, std::move(rotateCallback)));
         } catch (const refused_log_file& e) {
             // Someone else's file or a link under the log's name: log without the file.
-            printLine("Log file not used: ", e.what());
+            printWithoutLog("Log file not used: ", e.what());
         }
         auto logger = std::make_shared<spdlog::logger>(loggerName, sinks.begin(), sinks.end());
         std::atomic_store(&s_logger, logger);
@@ -59,9 +57,9 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
         setLogLevel(level);
         return true;
     } catch (const std::exception& e) {
-        printLine("Log initialization failed: ", e.what());
+        printWithoutLog("Log initialization failed: ", e.what());
     } catch (...) {
-        printLine("Log initialization failed: ", "unknown error");
+        printWithoutLog("Log initialization failed: ", "unknown error");
     }
     return false;
 }

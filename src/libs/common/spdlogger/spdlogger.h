@@ -32,6 +32,10 @@ public:
     // The logger, or an empty pointer before the first init.
     static std::shared_ptr<spdlog::logger> getSpdLog();
 
+    // A line on standard output while there is no log to say it: what, then the text (a file
+    // name, an exception's text) escaped as the log's lines are, so it stays one line.
+    static void printWithoutLog(const char* what, const std::string& text);
+
     // Levels 0..6; anything else leaves the level as it is.
     static void setLogLevel(LogLevel level);
 

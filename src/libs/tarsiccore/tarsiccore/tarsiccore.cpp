@@ -16,7 +16,6 @@
 #include <spdlog/details/registry.h>
 
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -120,8 +119,7 @@ TarsicError TarsicCore::initCore(
     if (!SpdLogger::getSpdLog()) {
         if (!PlayerPath::createPrivateDir(rootDir + "/log/", &refusal)) {
             // There is no log yet: standard output says why.
-            std::printf("Log folder not used: %s\n", refusal.c_str());
-            std::fflush(stdout);
+            SpdLogger::printWithoutLog("Log folder not used: ", refusal);
             return ERR_LOG_START_FAILED;
         }
         const std::string file = PlayerPath::toLocal8Bit(rootDir + "/log/" + "tarsiccore.log");

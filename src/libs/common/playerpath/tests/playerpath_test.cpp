@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ TEST(PlayerPath, PrivateFolders)
         bool made;
         const char* refusal; // of "f", or of "base" when parentRefused
         bool parentRefused = false;
+        bool otherGroup = false; // the parent's group is not the user's own
     };
     const char* const openParent = "its group or others may write to it and it is not sticky";
     const std::vector<Case> cases = {
@@ -63,7 +65,9 @@ TEST(PlayerPath, PrivateFolders)
         {"missing, in a sticky parent others may write", "0700", 01777, true, ""},
         {"missing, in a sticky parent its group may write", "0700", 01770, true, ""},
         {"missing, in a parent others may write", "0700", 0777, false, openParent, true},
-        {"missing, in a parent its group may write", "0700", 0775, false, openParent, true},
+        {"missing, in a parent another group may write", "0700", 0775, false, openParent, true,
+            true},
+        {"missing, in a parent the user's own group may write", "0700", 0775, true, ""},
         {"ours at 0700, in a parent others may write", "0700", 0757, false, openParent, true},
     };
     int n = 0;
@@ -82,6 +86,14 @@ TEST(PlayerPath, PrivateFolders)
         } else if (!setUp.empty() && !missing) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(::chmod(folder.c_str(), std::stoi(setUp, nullptr, 8)), 0);
+        }
+        if (c.otherGroup) {
+            const group* other = ::getgrnam("nogroup");
+            if (::geteuid() != 0 || !other) {
+                std::printf("skipped (needs root and the group nogroup): %s\n", c.name);
+                continue;
+            }
+            ASSERT_EQ(::chown(base.c_str(), static_cast<uid_t>(-1), other->gr_gid), 0);
         }
         ASSERT_EQ(::chmod(base.c_str(), c.parentMode), 0);
         std::string refusal;

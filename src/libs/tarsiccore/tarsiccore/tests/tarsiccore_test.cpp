@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -561,14 +562,16 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
         Before before;
         int code;
         const char* line;
+        bool otherGroup = false; // the root's group is not the user's own
     };
     const std::vector<Case> cases = {
         {"0700", 0700, false, Before::Nothing, 0, ""},
+        {"0775 of the user's own group", 0775, false, Before::Nothing, 0, ""},
         {"0755", 0755, false, Before::Nothing, 0, ""},
         {"sticky 1777", 01777, false, Before::Nothing, 0, ""},
         {"sticky 1770", 01770, false, Before::Nothing, 0, ""},
         {"0777", 0777, false, Before::Nothing, 65286, open},
-        {"0775", 0775, false, Before::Nothing, 65286, open},
+        {"0775 of another group", 0775, false, Before::Nothing, 65286, open, true},
         {"0757", 0757, false, Before::Nothing, 65286, open},
         {"0777 once the log is open", 0777, false, Before::LogOpen, 65287, open},
         {"another user's 0755", 0755, true, Before::Nothing, 65286, "it belongs to another user"},
@@ -576,7 +579,7 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
     ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0); // another user may reach the roots
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.othersRoot || c.code == 0) && !asOther) {
+        if ((c.othersRoot || c.otherGroup || c.code == 0) && !asOther) {
             std::printf("skipped (needs root and the user nobody): %s\n", c.name);
             continue;
         }
@@ -592,6 +595,11 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
                 ASSERT_EQ(zlInit(first.c_str(), "x"), 65287);
             }
             ASSERT_EQ(::mkdir(sdk.c_str(), 0700), 0);
+            if (c.otherGroup) {
+                const group* other = ::getgrnam("nogroup");
+                ASSERT_NE(other, nullptr);
+                ASSERT_EQ(::chown(sdk.c_str(), static_cast<uid_t>(-1), other->gr_gid), 0);
+            }
             ASSERT_EQ(::chmod(sdk.c_str(), c.mode), 0);
             if (c.othersRoot) {
                 ASSERT_EQ(::chown(sdk.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
