@@ -200,16 +200,29 @@ bool writeRow(sqloperation& sql, const char* table, const std::string& key,
     std::vector<std::string> texts;
     if (!columnsOf(fields, key, columns, texts))
         return false;
-    missing = !hasKey(sql, table, key);
+    // One look at the table's columns serves the key check and the columns to add.
+    const bool exists = sql.isTableExist(table);
+    const std::list<std::string> present
+        = exists ? sql.getFieldList(table) : std::list<std::string>();
+    const bool keyed
+        = std::find(present.begin(), present.end(), storeschema::keyColumn) != present.end();
+    missing = !keyed || !sql.isFieldValueExist(table, storeschema::keyColumn, key);
     if (missing && !create)
         return true;
     bool written = false;
-    if (!sql.isTableExist(table)) {
+    if (!exists) {
         written = sql.creatTable(table, columns) && sql.Insert(table, columns, texts);
     } else {
-        sql.insertNewFields(table, sql.getNewFields(sql.getFieldList(table), columns));
-        written = missing ? sql.Insert(table, columns, texts)
-                          : sql.updateDataList(table, columns, texts, key);
+        sql.insertNewFields(table, sql.getNewFields(present, columns));
+        if (missing) {
+            written = sql.Insert(table, columns, texts);
+        } else {
+            // The key stays out of the update: it is the row's already, and writing an indexed
+            // column costs its index's upkeep.
+            columns.pop_front();
+            texts.erase(texts.begin());
+            written = columns.empty() || sql.updateDataList(table, columns, texts, key);
+        }
     }
     sql.ensureKeyIndex(table);
     return written;
