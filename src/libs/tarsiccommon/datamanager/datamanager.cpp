@@ -47,12 +47,54 @@ Connections& connections()
 }
 
 // Held by the change that holds the file's write lock, so that this process's changes take
-// the lock one after another instead of polling for it.
-std::timed_mutex& writeTurn()
+// the lock one after another instead of polling for it. (A flag under a plain mutex, not a
+// timed mutex: ThreadSanitizer does not see the timed mutex's timed lock.)
+struct WriteTurn {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool taken = false;
+};
+
+WriteTurn& writeTurn()
 {
-    static std::timed_mutex turn;
+    static WriteTurn turn;
     return turn;
 }
+
+// This thread's hold of the turn, let go when it ends.
+class Turn {
+public:
+    Turn() = default;
+    ~Turn() { release(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool take(std::chrono::steady_clock::time_point deadline)
+    {
+        WriteTurn& turn = writeTurn();
+        std::unique_lock<std::mutex> lock(turn.mutex);
+        if (!turn.freed.wait_until(lock, deadline, [&turn] { return !turn.taken; }))
+            return false;
+        turn.taken = true;
+        m_held = true;
+        return true;
+    }
+    void release()
+    {
+        if (!m_held)
+            return;
+        WriteTurn& turn = writeTurn();
+        {
+            std::lock_guard<std::mutex> lock(turn.mutex);
+            turn.taken = false;
+        }
+        turn.freed.notify_one();
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+};
 
 // Set while this thread runs a change's step: a change inside it would wait for its own turn.
 thread_local bool t_inChange = false;
@@ -414,12 +456,11 @@ private:
 // Takes the file's write lock and this process's turn, waiting up to the connection's busy
 // bound. While another program holds the lock the turn is let go, so that the wait holds up
 // nothing of this process.
-bool beginChange(sqloperation& sql, std::unique_lock<std::timed_mutex>& turn, const char* what)
+bool beginChange(sqloperation& sql, Turn& turn, const char* what)
 {
     const auto deadline = std::chrono::steady_clock::now() + sql.busyLimit();
     for (;;) {
-        turn = std::unique_lock<std::timed_mutex>(writeTurn(), std::defer_lock);
-        if (!turn.try_lock_until(deadline)) {
+        if (!turn.take(deadline)) {
             TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
                        "other changes ran",
                 what);
@@ -434,7 +475,7 @@ bool beginChange(sqloperation& sql, std::unique_lock<std::timed_mutex>& turn, co
         case sqloperation::Begin::busy:
             break;
         }
-        turn.unlock();
+        turn.release();
         if (std::chrono::steady_clock::now() >= deadline) {
             TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
                        "the busy bound",
@@ -549,7 +590,7 @@ template <class Step> Result runChange(const char* what, Step&& step)
         return Result::failed;
     }
     sqloperation& sql = *connection;
-    std::unique_lock<std::timed_mutex> turn;
+    Turn turn;
     // A store that takes no write (read-only, full, held past the bound) still answers a step
     // that only reads and declines, as it would have answered had it taken one.
     const bool readOnly = !beginChange(sql, turn, what);
@@ -748,7 +789,7 @@ bool DataManager::removeTable(const std::string& name)
     Lease connection = lend();
     if (!connection)
         return false;
-    std::unique_lock<std::timed_mutex> turn;
+    Turn turn;
     if (!beginChange(*connection, turn, "removeTable"))
         return false;
     if (!connection->deleteTable(name) || !connection->commitTransaction()) {
