@@ -7,40 +7,509 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
-std::map<TarsicFieldName, std::string> buildFieldNameMap()
+using Field = TarsicFieldName;
+
+std::string nameOf(Field field)
 {
-    std::map<TarsicFieldName, std::string> names;
-    for (int value = 0; value < storeschema::fieldCount; ++value)
-        names.emplace(static_cast<TarsicFieldName>(value),
-            storeschema::columnNames()[static_cast<std::size_t>(value)]);
-    return names;
+    return storeschema::columnName(field);
 }
 
-sqloperation& sql()
+// ---- the connections ----
+
+// The store's connections: each operation borrows one for itself and gives it back, so no
+// operation waits for another's statements, only for SQLite's own locks. A few stay open
+// between operations; more are opened while more threads use the store at once.
+struct Connections {
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::string path; // the opened file; empty while the store is closed
+    std::vector<std::unique_ptr<sqloperation>> idle;
+    std::size_t lent = 0;
+    std::uint64_t generation = 0; // a close ends every connection of the generation before
+};
+
+constexpr std::size_t keptIdle = 8;
+
+Connections& connections()
 {
-    return sqloperation::getInstance();
+    static Connections pool;
+    return pool;
+}
+
+// Held by the change that holds the file's write lock, so that this process's changes take
+// the lock one after another instead of polling for it. (A flag under a plain mutex, not a
+// timed mutex: ThreadSanitizer does not see the timed mutex's timed lock.)
+struct WriteTurn {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool taken = false;
+};
+
+WriteTurn& writeTurn()
+{
+    static WriteTurn turn;
+    return turn;
+}
+
+// This thread's hold of the turn, let go when it ends.
+class Turn {
+public:
+    Turn() = default;
+    ~Turn() { release(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool take(std::chrono::steady_clock::time_point deadline)
+    {
+        WriteTurn& turn = writeTurn();
+        std::unique_lock<std::mutex> lock(turn.mutex);
+        if (!turn.freed.wait_until(lock, deadline, [&turn] { return !turn.taken; }))
+            return false;
+        turn.taken = true;
+        m_held = true;
+        return true;
+    }
+    void release()
+    {
+        if (!m_held)
+            return;
+        WriteTurn& turn = writeTurn();
+        {
+            std::lock_guard<std::mutex> lock(turn.mutex);
+            turn.taken = false;
+        }
+        turn.freed.notify_one();
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+};
+
+// Set while this thread runs a change's step: a change inside it would wait for its own turn.
+thread_local bool t_inChange = false;
+
+class Lease {
+public:
+    Lease() = default;
+    Lease(std::unique_ptr<sqloperation> connection, std::uint64_t generation)
+        : m_connection(std::move(connection))
+        , m_generation(generation)
+    {
+    }
+    ~Lease() { giveBack(); }
+    Lease(Lease&& other) noexcept
+        : m_connection(std::move(other.m_connection))
+        , m_generation(other.m_generation)
+    {
+    }
+    Lease& operator=(Lease&&) = delete;
+
+    explicit operator bool() const { return m_connection != nullptr; }
+    sqloperation& operator*() const { return *m_connection; }
+    sqloperation* operator->() const { return m_connection.get(); }
+
+private:
+    void giveBack()
+    {
+        if (!m_connection)
+            return;
+        Connections& pool = connections();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (m_generation == pool.generation && !pool.path.empty()
+                && pool.idle.size() < keptIdle) {
+                pool.idle.push_back(std::move(m_connection));
+                --pool.lent;
+                pool.returned.notify_all();
+                return;
+            }
+        }
+        // Closed before the count goes down, so that a close waiting for it is the file's last.
+        m_connection->close(false);
+        m_connection.reset();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        --pool.lent;
+        pool.returned.notify_all();
+    }
+
+    std::unique_ptr<sqloperation> m_connection;
+    std::uint64_t m_generation = 0;
+};
+
+// A connection for one operation; none while the store is closed or no more can be opened.
+Lease lend()
+{
+    Connections& pool = connections();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    if (pool.path.empty())
+        return {};
+    const std::uint64_t generation = pool.generation;
+    ++pool.lent;
+    if (!pool.idle.empty()) {
+        std::unique_ptr<sqloperation> connection = std::move(pool.idle.back());
+        pool.idle.pop_back();
+        return Lease(std::move(connection), generation);
+    }
+    const std::string path = pool.path;
+    lock.unlock();
+    auto connection = std::make_unique<sqloperation>();
+    if (connection->openBeside(QString::fromStdString(path)))
+        return Lease(std::move(connection), generation);
+    lock.lock();
+    --pool.lent;
+    pool.returned.notify_all();
+    return {};
+}
+
+// ---- table steps (the caller holds a connection) ----
+
+bool writeSingleRow(
+    sqloperation& sql, const char* table, const std::string& name, const std::string& value)
+{
+    if (!sql.isTableExist(table))
+        // The insert becomes the row with ID 1.
+        return sql.creatTable(table, {name}) && sql.Insert(table, {name}, {value});
+    // Without a key, addFieldAndSet is: add the column, then update the row with ID 1.
+    if (!sql.hasColumn(table, name) && !sql.insertNewField(table, name))
+        return false;
+    if (!sql.updateData(table, name, value, std::string()))
+        return false;
+    // A table left without its row (its first insert failed) would otherwise swallow every
+    // later value: the update of row 1 finds nothing.
+    return sql.changes() != 0 || sql.Insert(table, {name}, {value});
+}
+
+std::string readSingleRow(sqloperation& sql, const char* table, const std::string& name)
+{
+    if (sql.isTableExist(table) && sql.hasColumn(table, name))
+        return sql.getLastRowData(table, name);
+    return std::string();
+}
+
+std::string readKeyed(
+    sqloperation& sql, const char* table, const std::string& name, const std::string& key)
+{
+    if (sql.isTableExist(table) && sql.hasColumn(table, name))
+        return sql.getFiledDataFromValue(table, name, key);
+    return std::string();
+}
+
+bool hasKey(sqloperation& sql, const char* table, const std::string& key)
+{
+    return sql.isTableExist(table) && sql.hasColumn(table, storeschema::keyColumn)
+        && sql.isFieldValueExist(table, storeschema::keyColumn, key);
+}
+
+// The columns and texts of a field map, the key column first and set to key; false when a
+// field is unknown.
+bool columnsOf(const std::map<Field, std::string>& fields, const std::string& key,
+    std::list<std::string>& columns, std::vector<std::string>& texts)
+{
+    // A row without its key could never be found again.
+    columns.push_back(storeschema::keyColumn);
+    texts.push_back(key);
+    for (const auto& [field, text] : fields) {
+        if (field == Field::sn)
+            continue;
+        const std::string name = nameOf(field);
+        if (name.empty()) {
+            TLOG_ERROR("DataManager: unknown field {}", static_cast<int>(field));
+            return false;
+        }
+        columns.push_back(name);
+        texts.push_back(text);
+    }
+    return true;
+}
+
+// Writes the fields into the key's row, adding missing columns; with create, the row is made
+// when there is none, else nothing is written then (answered false through missing).
+bool writeRow(sqloperation& sql, const char* table, const std::string& key,
+    const std::map<Field, std::string>& fields, bool create, bool& missing)
+{
+    std::list<std::string> columns;
+    std::vector<std::string> texts;
+    if (!columnsOf(fields, key, columns, texts))
+        return false;
+    // One look at the table's columns serves the key check and the columns to add.
+    const bool exists = sql.isTableExist(table);
+    const std::list<std::string> present
+        = exists ? sql.getFieldList(table) : std::list<std::string>();
+    const bool keyed
+        = std::find(present.begin(), present.end(), storeschema::keyColumn) != present.end();
+    missing = !keyed || !sql.isFieldValueExist(table, storeschema::keyColumn, key);
+    if (missing && !create)
+        return true;
+    bool written = false;
+    if (!exists) {
+        written = sql.creatTable(table, columns) && sql.Insert(table, columns, texts);
+    } else {
+        sql.insertNewFields(table, sql.getNewFields(present, columns));
+        if (missing) {
+            written = sql.Insert(table, columns, texts);
+        } else {
+            // The key stays out of the update: it is the row's already, and writing an indexed
+            // column costs its index's upkeep.
+            columns.pop_front();
+            texts.erase(texts.begin());
+            written = columns.empty() || sql.updateDataList(table, columns, texts, key);
+        }
+    }
+    sql.ensureKeyIndex(table);
+    return written;
+}
+
+// A table that was never made holds no row to delete.
+bool deleteKeyedRows(sqloperation& sql, const char* table, const std::string& key)
+{
+    return !sql.isTableExist(table) || sql.deleteRowData(table, key);
+}
+
+std::int64_t largestID(sqloperation& sql)
+{
+    std::int64_t largest = 0;
+    if (!sql.isTableExist(storeschema::programinfo))
+        return 0;
+    for (const auto& text : sql.getValueFromField(storeschema::programinfo, storeschema::keyColumn))
+        largest = std::max(largest, DataManager::parseInteger(text));
+    return largest;
+}
+
+const Field cloudFields[] = {Field::CloudUserName, Field::CloudPassWord, Field::CloudPhone,
+    Field::CloudEmail, Field::CloudToken};
+
+// The reads and writes of one change over its connection. A call the store cannot take (an
+// unknown field, an empty serial number) spoils the change like a failed statement.
+class SqlChange : public StoreChange {
+public:
+    // readOnly: the store took no transaction; the step may still read and decline, but any
+    // write spoils the change.
+    SqlChange(sqloperation& sql, bool readOnly)
+        : m_sql(sql)
+        , m_readOnly(readOnly)
+    {
+    }
+
+    bool spoiled() const { return m_spoiled; }
+
+    std::string setting(Field field) override
+    {
+        const std::string name = known(field);
+        return name.empty() ? std::string() : readSingleRow(m_sql, storeschema::commonconfig, name);
+    }
+    bool setSetting(Field field, const std::string& value) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        const std::string name = known(field);
+        return !name.empty() && ran(writeSingleRow(m_sql, storeschema::commonconfig, name, value));
+    }
+
+    std::string cloud(Field field) override
+    {
+        const std::string name = known(field);
+        return name.empty() ? std::string()
+                            : readSingleRow(m_sql, storeschema::registrationLoginForm, name);
+    }
+    bool setCloud(Field field, const std::string& value) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        const std::string name = known(field);
+        return !name.empty()
+            && ran(writeSingleRow(m_sql, storeschema::registrationLoginForm, name, value));
+    }
+    bool clearCloud() override
+    {
+        // The five fields at once: a sign-in is never left half forgotten.
+        for (Field field : cloudFields)
+            if (!setCloud(field, std::string()))
+                return false;
+        return true;
+    }
+
+    bool hasTerminal(const std::string& sn) override
+    {
+        return terminalKey(sn) && hasKey(m_sql, storeschema::terminalinfo, sn);
+    }
+    std::string terminal(const std::string& sn, Field field) override
+    {
+        const std::string name = known(field);
+        return name.empty() || !terminalKey(sn)
+            ? std::string()
+            : readKeyed(m_sql, storeschema::terminalinfo, name, sn);
+    }
+    bool changeTerminal(const std::string& sn, const std::map<Field, std::string>& fields) override
+    {
+        if (m_readOnly)
+            return hasTerminal(sn) && ran(false);
+        return terminalKey(sn) && keyedWrite(storeschema::terminalinfo, sn, fields, false);
+    }
+    bool storeTerminal(const std::string& sn, const std::map<Field, std::string>& fields) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        return terminalKey(sn) && keyedWrite(storeschema::terminalinfo, sn, fields, true);
+    }
+    bool deleteTerminal(const std::string& sn) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        return terminalKey(sn) && ran(deleteKeyedRows(m_sql, storeschema::terminalinfo, sn));
+    }
+
+    bool hasProgram(std::int64_t id) override
+    {
+        return hasKey(m_sql, storeschema::programinfo, std::to_string(id));
+    }
+    std::string program(std::int64_t id, Field field) override
+    {
+        const std::string name = known(field);
+        return name.empty() ? std::string()
+                            : readKeyed(m_sql, storeschema::programinfo, name, std::to_string(id));
+    }
+    std::int64_t largestProgramID() override { return largestID(m_sql); }
+    bool changeProgram(std::int64_t id, const std::map<Field, std::string>& fields) override
+    {
+        if (m_readOnly)
+            return hasProgram(id) && ran(false);
+        return keyedWrite(storeschema::programinfo, std::to_string(id), fields, false);
+    }
+    bool createProgram(std::int64_t id, const std::map<Field, std::string>& fields) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        return keyedWrite(storeschema::programinfo, std::to_string(id), fields, true);
+    }
+    bool deleteProgram(std::int64_t id) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        return ran(deleteKeyedRows(m_sql, storeschema::programinfo, std::to_string(id)));
+    }
+
+    bool setMD5(const std::string& path, const std::string& md5) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        if (path.empty())
+            return refuse("the media path is empty");
+        return keyedWrite(storeschema::mediainfo, path, {{Field::MEDIA_MD5, md5}}, true);
+    }
+    bool deleteMD5(const std::string& path) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        return ran(deleteKeyedRows(m_sql, storeschema::mediainfo, path));
+    }
+
+private:
+    std::string known(Field field)
+    {
+        const std::string name = nameOf(field);
+        if (name.empty())
+            refuse("unknown field");
+        return name;
+    }
+    bool terminalKey(const std::string& sn)
+    {
+        // Without a key the write would land on another terminal's row, or on every row.
+        return !sn.empty() || refuse("the serial number is empty");
+    }
+    bool refuse(const char* why)
+    {
+        TLOG_ERROR("DataManager: change refused: {}", why);
+        m_spoiled = true;
+        return false;
+    }
+    bool ran(bool done)
+    {
+        if (!done)
+            m_spoiled = true;
+        return done;
+    }
+    bool keyedWrite(const char* table, const std::string& key,
+        const std::map<Field, std::string>& fields, bool create)
+    {
+        bool missing = false;
+        if (!ran(writeRow(m_sql, table, key, fields, create, missing)))
+            return false;
+        return create || !missing;
+    }
+
+    sqloperation& m_sql;
+    const bool m_readOnly;
+    bool m_spoiled = false;
+};
+
+// Takes the file's write lock and this process's turn, waiting up to the connection's busy
+// bound. While another program holds the lock the turn is let go, so that the wait holds up
+// nothing of this process.
+bool beginChange(sqloperation& sql, Turn& turn, const char* what)
+{
+    const auto deadline = std::chrono::steady_clock::now() + sql.busyLimit();
+    for (;;) {
+        if (!turn.take(deadline)) {
+            TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
+                       "other changes ran",
+                what);
+            return false;
+        }
+        switch (sql.tryBeginTransaction()) {
+        case sqloperation::Begin::begun:
+            return true;
+        case sqloperation::Begin::refused:
+            TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
+            return false;
+        case sqloperation::Begin::busy:
+            break;
+        }
+        turn.release();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
+                       "the busy bound",
+                what);
+            return false;
+        }
+        // Looked for every millisecond: a program writing one transaction after another leaves
+        // the lock free only for moments between them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A read over a connection of its own: absent when the store is closed.
+template <class T, class Steps> T readWith(const char* what, T absent, Steps&& steps)
+{
+    Lease connection = lend();
+    if (!connection) {
+        TLOG_ERROR("DataManager::{} database is not open", what);
+        return absent;
+    }
+    return steps(*connection);
 }
 
 } // namespace
-
-const std::map<TarsicFieldName, std::string> DataManager::m_fieldNameMap = buildFieldNameMap();
-std::mutex DataManager::m_mutex;
 
 DataManager::~DataManager() = default;
 
 DataManager& DataManager::getInstance()
 {
+    // Made first, so that they outlast the store object at exit.
+    connections();
+    writeTurn();
     static DataManager instance;
     return instance;
-}
-
-std::string DataManager::nameOf(TarsicFieldName field)
-{
-    const auto it = m_fieldNameMap.find(field);
-    return it == m_fieldNameMap.end() ? std::string() : it->second;
 }
 
 std::int64_t DataManager::parseInteger(const std::string& text)
@@ -54,28 +523,47 @@ std::int64_t DataManager::parseInteger(const std::string& text)
 bool DataManager::init(const std::string& dir, const std::string& file)
 {
     TLOG_INFO("DataManager::init begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    sql().open(QString::fromStdString(dir + file));
+    close();
+    const std::string path = dir + file;
+    auto first = std::make_unique<sqloperation>();
+    if (!first->open(QString::fromStdString(path))) {
+        TLOG_INFO("DataManager::init end");
+        return false;
+    }
     // Files written before the key index existed get it now.
     for (const char* table :
         {storeschema::terminalinfo, storeschema::programinfo, storeschema::mediainfo})
-        sql().ensureKeyIndex(table);
+        first->ensureKeyIndex(table);
+    Connections& pool = connections();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.path = path;
+        pool.idle.push_back(std::move(first));
+    }
     TLOG_INFO("DataManager::init end");
-    return sql().isOpen();
+    return true;
 }
 
 void DataManager::close()
 {
     TLOG_INFO("DataManager::close begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    sql().close();
+    Connections& pool = connections();
+    std::vector<std::unique_ptr<sqloperation>> idle;
+    {
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.path.clear();
+        ++pool.generation;
+        pool.returned.wait(lock, [&pool] { return pool.lent == 0; });
+        idle.swap(pool.idle);
+    }
+    // The last one to go copies the log back into the file.
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        idle[i]->close(i + 1 == idle.size());
     TLOG_INFO("DataManager::close end");
 }
 
 std::string DataManager::getField(TarsicFieldName field)
 {
-    TLOG_INFO("DataManager::getField begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
     return nameOf(field);
 }
 
@@ -84,153 +572,94 @@ const std::string DataManager::bool2string(bool flag)
     return flag ? "1" : "0";
 }
 
-bool DataManager::removeTable(const std::string& name)
-{
-    // Under the lock like every other use of the connection, so that a concurrent close()
-    // cannot pull the connection away.
-    return stored("removeTable", [&] { return sql().deleteTable(name); });
-}
+namespace {
 
-// ---- the write and read frames (m_mutex taken here) ----
+using Result = IDataManager::StoreResult;
 
-template <class Steps> bool DataManager::stored(const char* what, Steps&& steps)
+// One change over a connection of its own: step reads and writes through the connection and
+// its SqlChange inside one transaction that holds the write lock and this process's turn.
+template <class Step> Result runChange(const char* what, Step&& step)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
+    if (t_inChange) {
+        TLOG_ERROR("DataManager::{} not stored: a change inside a change", what);
+        return Result::failed;
+    }
+    Lease connection = lend();
+    if (!connection) {
         TLOG_ERROR("DataManager::{} database is not open", what);
-        return false;
+        return Result::failed;
     }
+    sqloperation& sql = *connection;
+    Turn turn;
+    // A store that takes no write (read-only, full, held past the bound) still answers a step
+    // that only reads and declines, as it would have answered had it taken one.
+    const bool readOnly = !beginChange(sql, turn, what);
+    if (readOnly && !sql.beginReading())
+        return Result::failed;
     // The table steps log their own failures and go on; the count says whether any failed.
-    const std::uint64_t failuresBefore = sql().failures();
-    if (!sql().beginTransaction()) {
-        TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
-        return false;
-    }
+    const std::uint64_t failuresBefore = sql.failures();
+    SqlChange changes(sql, readOnly);
     bool ran = false;
+    t_inChange = true;
     try {
-        ran = steps() && sql().failures() == failuresBefore;
+        ran = step(sql, changes);
     } catch (...) {
-        sql().rollbackTransaction(); // what the caller's step threw goes on to the caller
+        t_inChange = false;
+        sql.rollbackTransaction(); // what the step threw goes on to the caller
         throw;
     }
-    if (!ran || !sql().commitTransaction()) {
-        sql().rollbackTransaction();
+    t_inChange = false;
+    const bool clean = !changes.spoiled() && sql.failures() == failuresBefore;
+    if (!ran || !clean || readOnly) {
+        sql.rollbackTransaction();
+        if (!clean) {
+            TLOG_ERROR("DataManager::{} not stored, rolled back", what);
+            return Result::failed;
+        }
+        return ran ? Result::failed : Result::missing;
+    }
+    if (!sql.commitTransaction()) {
+        sql.rollbackTransaction();
         TLOG_ERROR("DataManager::{} not stored, rolled back", what);
-        return false;
+        return Result::failed;
     }
-    return true;
+    return Result::stored;
 }
 
-template <class Steps> std::optional<std::string> DataManager::readStored(Steps&& steps)
+// A one-shot write with the store's begin and end lines.
+template <class Step> bool oneShot(const char* what, Step&& step)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen())
-        return std::nullopt;
-    const std::uint64_t failuresBefore = sql().failures();
-    std::string text = steps();
-    if (sql().failures() != failuresBefore)
-        return std::nullopt;
-    return text;
-}
-
-// ---- table steps (m_mutex held) ----
-
-bool DataManager::writeSingleRow(
-    const char* table, const std::string& name, const std::string& value)
-{
-    if (!sql().isTableExist(table))
-        // The insert becomes the row with ID 1.
-        return sql().creatTable(table, {name}) && sql().Insert(table, {name}, {value});
-    // Without a key, addFieldAndSet is: add the column, then update the row with ID 1.
-    if (!sql().hasColumn(table, name) && !sql().insertNewField(table, name))
-        return false;
-    if (!sql().updateData(table, name, value, std::string()))
-        return false;
-    // A table left without its row (its first insert failed) would otherwise swallow every
-    // later value: the update of row 1 finds nothing.
-    return sql().changes() != 0 || sql().Insert(table, {name}, {value});
-}
-
-std::string DataManager::readSingleRow(const char* table, const std::string& name)
-{
-    if (sql().isTableExist(table) && sql().hasColumn(table, name))
-        return sql().getLastRowData(table, name);
-    return std::string();
-}
-
-bool DataManager::writeKeyed(
-    const char* table, const std::string& name, const std::string& value, const std::string& key)
-{
-    bool written = true;
-    if (!sql().isTableExist(table)) {
-        written = sql().creatTable(table, {storeschema::keyColumn, name})
-            && sql().Insert(table, {storeschema::keyColumn, name}, {key, value});
-    } else if (!sql().hasColumn(table, name)) {
-        // A table made from an empty field map has no key column yet; without it the row
-        // could be neither found nor inserted.
-        if (!sql().hasColumn(table, storeschema::keyColumn))
-            sql().insertNewField(table, storeschema::keyColumn);
-        sql().addFieldAndSet(table, name, value, key);
-    } else if (sql().isFieldValueExist(table, name, key)) {
-        written = sql().updateData(table, name, value, key);
-    } else {
-        sql().insertWithKey(table, name, value, key);
-    }
-    sql().ensureKeyIndex(table);
-    return written;
-}
-
-std::string DataManager::readKeyed(
-    const char* table, const std::string& name, const std::string& key)
-{
-    if (sql().isTableExist(table) && sql().hasColumn(table, name))
-        return sql().getFiledDataFromValue(table, name, key);
-    return std::string();
-}
-
-// ---- commonconfig ----
-
-bool DataManager::setString(TarsicFieldName field, const std::string& value)
-{
-    TLOG_INFO("DataManager::setString begin");
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_INFO("DataManager::setString strFieldname is empty");
-        return false;
-    }
-    const bool done = stored(
-        "setString", [&] { return writeSingleRow(storeschema::commonconfig, name, value); });
-    TLOG_INFO("DataManager::setString end");
+    TLOG_INFO("DataManager::{} begin", what);
+    const bool done = runChange(what, std::forward<Step>(step)) == Result::stored;
+    TLOG_INFO("DataManager::{} end", what);
     return done;
 }
 
-const std::string DataManager::getString(TarsicFieldName field)
-{
-    TLOG_INFO("DataManager::getString begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::getStringdatabase is not open");
-        return std::string();
-    }
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::getStringstrFieldname is empty");
-        return std::string();
-    }
-    std::string result = readSingleRow(storeschema::commonconfig, name);
-    TLOG_INFO("DataManager::getString end");
-    return result;
-}
-
-std::optional<std::string> DataManager::tryGetString(TarsicFieldName field)
+// The name of a field a one-shot write names; empty (logged) when unknown.
+std::string namedField(const char* what, Field field)
 {
     const std::string name = nameOf(field);
     if (name.empty())
-        return std::nullopt;
-    return readStored([&] { return readSingleRow(storeschema::commonconfig, name); });
+        TLOG_DEBUG("DataManager::{} strFieldname is empty", what);
+    return name;
 }
 
-// ---- terminalinfo ----
+} // namespace
+
+IDataManager::StoreResult DataManager::change(const char* what, const ChangeStep& step)
+{
+    return runChange(what, [&step](sqloperation&, StoreChange& changes) { return step(changes); });
+}
+
+// ---- one-shot writes ----
+
+bool DataManager::setString(TarsicFieldName field, const std::string& value)
+{
+    if (namedField("setString", field).empty())
+        return false;
+    return oneShot(
+        "setString", [&](sqloperation&, StoreChange& c) { return c.setSetting(field, value); });
+}
 
 bool DataManager::setBoolWithSN(const std::string& sn, TarsicFieldName field, bool value)
 {
@@ -245,75 +674,183 @@ bool DataManager::setIntWithSN(const std::string& sn, TarsicFieldName field, int
 bool DataManager::setStringWithSN(
     const std::string& sn, TarsicFieldName field, const std::string& value)
 {
-    TLOG_INFO("DataManager::setStringWithSN begin");
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::setStringWithSN strFieldname is empty");
+    if (namedField("setStringWithSN", field).empty())
         return false;
-    }
-    // Without a key the update would land on the row with ID 1, another terminal's row.
     if (sn.empty()) {
         TLOG_ERROR("DataManager::setStringWithSN sn is empty");
         return false;
     }
-    const bool done = stored(
-        "setStringWithSN", [&] { return writeKeyed(storeschema::terminalinfo, name, value, sn); });
-    TLOG_INFO("DataManager::setStringWithSN end");
-    return done;
+    return oneShot("setStringWithSN", [&](sqloperation&, StoreChange& c) {
+        return c.storeTerminal(sn, {{field, value}});
+    });
 }
 
 bool DataManager::setMapValueFromSN(
     const std::string& sn, const std::map<TarsicFieldName, std::string>& fields)
 {
-    TLOG_INFO("DataManager::setMapValueFromSN begin");
     if (sn.empty()) {
         TLOG_ERROR("DataManager::setMapValueFromSN sn is empty");
         return false;
     }
-    // In ascending field value (the map's order). A row inserted without its "sn" could
-    // never be found again, so the serial number goes in when the caller left it out.
-    std::map<TarsicFieldName, std::string> values = fields;
-    if (!values.empty())
-        values.emplace(TarsicFieldName::sn, sn);
-    std::list<std::string> columns;
-    std::vector<std::string> texts;
-    bool known = true;
-    for (const auto& [field, text] : values) {
-        const std::string name = nameOf(field);
-        if (name.empty()) {
+    // Unknown fields are left out (logged, answered false); the rest is written.
+    std::map<TarsicFieldName, std::string> known;
+    for (const auto& [field, text] : fields) {
+        if (nameOf(field).empty())
             TLOG_ERROR("DataManager::setMapValueFromSN unknown field {}", static_cast<int>(field));
-            known = false;
-            continue;
-        }
-        columns.push_back(name);
-        texts.push_back(text);
+        else
+            known.emplace(field, text);
     }
-    const char* table = storeschema::terminalinfo;
-    const bool done = stored("setMapValueFromSN", [&] {
+    const bool done = oneShot("setMapValueFromSN", [&](sqloperation& sql, StoreChange& c) {
         // An empty map only makes the table.
-        bool written = false;
-        if (sql().isTableExist(table)) {
-            sql().insertNewFields(table, sql().getNewFields(sql().getFieldList(table), columns));
-            written = columns.empty()
-                || (sql().isFieldValueExist(table, storeschema::keyColumn, sn)
-                        ? sql().updateDataList(table, columns, texts, sn)
-                        : sql().Insert(table, columns, texts));
-        } else {
-            written = sql().creatTable(table, columns)
-                && (columns.empty() || sql().Insert(table, columns, texts));
-        }
-        sql().ensureKeyIndex(table);
-        return written;
+        if (known.empty())
+            return sql.isTableExist(storeschema::terminalinfo)
+                || sql.creatTable(storeschema::terminalinfo, {});
+        return c.storeTerminal(sn, known);
     });
-    TLOG_INFO("DataManager::setMapValueFromSN end");
-    return done && known;
+    return done && known.size() == fields.size();
+}
+
+bool DataManager::deleteDataFromSN(const std::string& sn)
+{
+    return oneShot("deleteDataFromSN", [&](sqloperation& sql, StoreChange&) {
+        return deleteKeyedRows(sql, storeschema::terminalinfo, sn);
+    });
+}
+
+bool DataManager::setStringWithProgramID(
+    std::int64_t id, TarsicFieldName field, const std::string& value)
+{
+    if (namedField("setStringWithProgramID", field).empty())
+        return false;
+    return oneShot("setStringWithProgramID", [&](sqloperation&, StoreChange& c) {
+        return c.createProgram(id, {{field, value}});
+    });
+}
+
+bool DataManager::deleteDataFromProgramID(std::int64_t id)
+{
+    return oneShot("deleteDataFromProgramID",
+        [&](sqloperation&, StoreChange& c) { return c.deleteProgram(id); });
+}
+
+bool DataManager::setMD5WithMediaPath(const std::string& path, const std::string& md5)
+{
+    if (path.empty()) {
+        TLOG_ERROR("DataManager::setMD5WithMediaPath path is empty");
+        return false;
+    }
+    return oneShot(
+        "setMD5WithMediaPath", [&](sqloperation&, StoreChange& c) { return c.setMD5(path, md5); });
+}
+
+bool DataManager::deleteDataFromMediaPath(const std::string& path)
+{
+    return oneShot("deleteDataFromMediaPath", [&](sqloperation& sql, StoreChange&) {
+        return deleteKeyedRows(sql, storeschema::mediainfo, path);
+    });
+}
+
+bool DataManager::deleteRegistrationLoginForm()
+{
+    return runChange("deleteRegistrationLoginForm", [](sqloperation&, StoreChange& c) {
+        return c.clearCloud();
+    }) == Result::stored;
+}
+
+bool DataManager::clouldSetString(TarsicFieldName field, const std::string& value)
+{
+    if (namedField("clouldSetString", field).empty())
+        return false;
+    return oneShot(
+        "clouldSetString", [&](sqloperation&, StoreChange& c) { return c.setCloud(field, value); });
+}
+
+bool DataManager::writeBatch(const std::vector<StoreWrite>& writes)
+{
+    for (const StoreWrite& w : writes)
+        if (namedField("writeBatch", w.field).empty())
+            return false;
+    return oneShot("writeBatch", [&](sqloperation&, StoreChange& c) {
+        // Every cell is read back inside the transaction as well, before it is committed.
+        for (const StoreWrite& w : writes) {
+            const bool common = w.programId == StoreWrite::commonSetting;
+            const bool written = common ? c.setSetting(w.field, w.value)
+                                        : c.createProgram(w.programId, {{w.field, w.value}});
+            if (!written
+                || (common ? c.setting(w.field) : c.program(w.programId, w.field)) != w.value)
+                return false;
+        }
+        return true;
+    });
+}
+
+bool DataManager::removeTable(const std::string& name)
+{
+    Lease connection = lend();
+    if (!connection)
+        return false;
+    Turn turn;
+    if (!beginChange(*connection, turn, "removeTable"))
+        return false;
+    if (!connection->deleteTable(name) || !connection->commitTransaction()) {
+        connection->rollbackTransaction();
+        return false;
+    }
+    return true;
+}
+
+// ---- reads ----
+
+namespace {
+
+// A read of one named field with the store's begin and end lines ("database is not open" and
+// "strFieldname is empty" with the operation's own spelling).
+template <class Steps>
+std::string readField(const char* what, const char* sep, Field field, Steps&& steps)
+{
+    TLOG_INFO("DataManager::{} begin", what);
+    Lease connection = lend();
+    if (!connection) {
+        TLOG_ERROR("DataManager::{}{}database is not open", what, sep);
+        return std::string();
+    }
+    const std::string name = nameOf(field);
+    if (name.empty()) {
+        TLOG_DEBUG("DataManager::{}{}strFieldname is empty", what, sep);
+        return std::string();
+    }
+    std::string result = steps(*connection, name);
+    TLOG_INFO("DataManager::{} end", what);
+    return result;
+}
+
+} // namespace
+
+const std::string DataManager::getString(TarsicFieldName field)
+{
+    return readField("getString", "", field, [](sqloperation& sql, const std::string& name) {
+        return readSingleRow(sql, storeschema::commonconfig, name);
+    });
+}
+
+std::optional<std::string> DataManager::tryGetString(TarsicFieldName field)
+{
+    const std::string name = nameOf(field);
+    if (name.empty())
+        return std::nullopt;
+    return readWith("tryGetString", std::optional<std::string>(), [&](sqloperation& sql) {
+        const std::uint64_t failuresBefore = sql.failures();
+        std::string text = readSingleRow(sql, storeschema::commonconfig, name);
+        return sql.failures() == failuresBefore ? std::optional<std::string>(std::move(text))
+                                                : std::nullopt;
+    });
 }
 
 std::list<std::map<std::string, std::string>> DataManager::getAllDataFromSNTable()
 {
     TLOG_INFO("DataManager::getAllDataFromSNTable begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto rows = sql().getAllDataFromTable(storeschema::terminalinfo);
+    auto rows = readWith("getAllDataFromSNTable", std::list<std::map<std::string, std::string>>(),
+        [](sqloperation& sql) { return sql.getAllDataFromTable(storeschema::terminalinfo); });
     TLOG_INFO("DataManager::getAllDataFromSNTable end");
     return rows;
 }
@@ -330,272 +867,39 @@ std::int64_t DataManager::getIntFromSN(const std::string& sn, TarsicFieldName fi
 
 const std::string DataManager::getStringFromSN(const std::string& sn, TarsicFieldName field)
 {
-    TLOG_INFO("DataManager::getStringFromSN begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::getStringFromSN database is not open");
-        return std::string();
-    }
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::getStringFromSN strFieldname is empty");
-        return std::string();
-    }
-    std::string result = readKeyed(storeschema::terminalinfo, name, sn);
-    TLOG_INFO("DataManager::getStringFromSN end");
-    return result;
-}
-
-namespace {
-
-// A table that was never made holds no row to delete.
-bool deleteKeyedRows(const char* table, const std::string& key)
-{
-    return !sql().isTableExist(table) || sql().deleteRowData(table, key);
-}
-
-} // namespace
-
-bool DataManager::deleteDataFromSN(const std::string& sn)
-{
-    TLOG_INFO("DataManager::deleteDataFromSN begin");
-    const bool done = stored(
-        "deleteDataFromSN", [&] { return deleteKeyedRows(storeschema::terminalinfo, sn); });
-    TLOG_INFO("DataManager::deleteDataFromSN end");
-    return done;
-}
-
-// ---- programinfo ----
-
-bool DataManager::setStringWithProgramID(
-    std::int64_t id, TarsicFieldName field, const std::string& value)
-{
-    TLOG_INFO("DataManager::setStringWithProgramID begin");
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::setStringWithProgramID strFieldname is empty");
-        return false;
-    }
-    const bool done = stored("setStringWithProgramID",
-        [&] { return writeKeyed(storeschema::programinfo, name, value, std::to_string(id)); });
-    TLOG_INFO("DataManager::setStringWithProgramID end");
-    return done;
+    return readField(
+        "getStringFromSN", " ", field, [&](sqloperation& sql, const std::string& name) {
+            return readKeyed(sql, storeschema::terminalinfo, name, sn);
+        });
 }
 
 const std::string DataManager::getStringFromProgramID(std::int64_t id, TarsicFieldName field)
 {
-    TLOG_INFO("DataManager::getStringFromProgramID begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::getStringFromProgramID database is not open");
-        return std::string();
-    }
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::getStringFromProgramID strFieldname is empty");
-        return std::string();
-    }
-    std::string result = readKeyed(storeschema::programinfo, name, std::to_string(id));
-    TLOG_INFO("DataManager::getStringFromProgramID end");
-    return result;
-}
-
-bool DataManager::deleteDataFromProgramID(std::int64_t id)
-{
-    TLOG_INFO("DataManager::deleteDataFromProgramID begin");
-    const bool done = stored("deleteDataFromProgramID",
-        [&] { return deleteKeyedRows(storeschema::programinfo, std::to_string(id)); });
-    TLOG_INFO("DataManager::deleteDataFromProgramID end");
-    return done;
-}
-
-std::int64_t DataManager::largestProgramID()
-{
-    std::int64_t largest = 0;
-    for (const auto& text :
-        sql().getValueFromField(storeschema::programinfo, storeschema::keyColumn))
-        largest = std::max(largest, parseInteger(text));
-    return largest;
+    return readField(
+        "getStringFromProgramID", " ", field, [&](sqloperation& sql, const std::string& name) {
+            return readKeyed(sql, storeschema::programinfo, name, std::to_string(id));
+        });
 }
 
 std::int64_t DataManager::getMaxProgramID()
 {
     TLOG_INFO("DataManager::getMaxProgramID begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const std::int64_t largest = largestProgramID();
+    const std::int64_t largest = readWith("getMaxProgramID", std::int64_t(0), largestID);
     TLOG_INFO("DataManager::getMaxProgramID end");
     return largest;
 }
 
-// ---- mediainfo ----
-
-bool DataManager::setMD5WithMediaPath(const std::string& path, const std::string& md5)
-{
-    TLOG_INFO("DataManager::setMD5WithMediaPath begin");
-    const std::string name = nameOf(TarsicFieldName::MEDIA_MD5);
-    if (path.empty()) {
-        TLOG_ERROR("DataManager::setMD5WithMediaPath path is empty");
-        return false;
-    }
-    const bool done = stored(
-        "setMD5WithMediaPath", [&] { return writeKeyed(storeschema::mediainfo, name, md5, path); });
-    TLOG_INFO("DataManager::setMD5WithMediaPath end");
-    return done;
-}
-
 const std::string DataManager::getMD5FromMediaPath(const std::string& path)
 {
-    TLOG_INFO("DataManager::getMD5FromMediaPath begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::getMD5FromMediaPath database is not open");
-        return std::string();
-    }
-    std::string result
-        = readKeyed(storeschema::mediainfo, nameOf(TarsicFieldName::MEDIA_MD5), path);
-    TLOG_INFO("DataManager::getMD5FromMediaPath end");
-    return result;
-}
-
-bool DataManager::deleteDataFromMediaPath(const std::string& path)
-{
-    TLOG_INFO("DataManager::deleteDataFromMediaPath begin");
-    const bool done = stored(
-        "deleteDataFromMediaPath", [&] { return deleteKeyedRows(storeschema::mediainfo, path); });
-    TLOG_INFO("DataManager::deleteDataFromMediaPath end");
-    return done;
-}
-
-// ---- RegistrationLoginForm ----
-
-bool DataManager::deleteRegistrationLoginForm()
-{
-    // The five fields at once: a sign-in is never left half forgotten.
-    return stored("deleteRegistrationLoginForm", [&] {
-        for (TarsicFieldName field : {TarsicFieldName::CloudUserName,
-                 TarsicFieldName::CloudPassWord, TarsicFieldName::CloudPhone,
-                 TarsicFieldName::CloudEmail, TarsicFieldName::CloudToken})
-            if (!writeSingleRow(storeschema::registrationLoginForm, nameOf(field), std::string()))
-                return false;
-        return true;
-    });
+    return readField("getMD5FromMediaPath", " ", Field::MEDIA_MD5,
+        [&](sqloperation& sql, const std::string& name) {
+            return readKeyed(sql, storeschema::mediainfo, name, path);
+        });
 }
 
 const std::string DataManager::clouldGetString(TarsicFieldName field)
 {
-    TLOG_INFO("DataManager::clouldGetString begin");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!sql().isOpen()) {
-        TLOG_ERROR("DataManager::clouldGetString database is not open");
-        return std::string();
-    }
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::clouldGetString strFieldname is empty");
-        return std::string();
-    }
-    std::string result = readSingleRow(storeschema::registrationLoginForm, name);
-    TLOG_INFO("DataManager::clouldGetString end");
-    return result;
-}
-
-bool DataManager::clouldSetString(TarsicFieldName field, const std::string& value)
-{
-    TLOG_INFO("DataManager::clouldSetString begin");
-    const std::string name = nameOf(field);
-    if (name.empty()) {
-        TLOG_DEBUG("DataManager::clouldSetString strFieldname is empty");
-        return false;
-    }
-    const bool done = stored("clouldSetString",
-        [&] { return writeSingleRow(storeschema::registrationLoginForm, name, value); });
-    TLOG_INFO("DataManager::clouldSetString end");
-    return done;
-}
-
-// ---- batches and programs ----
-
-bool DataManager::writeCells(const std::vector<StoreWrite>& writes)
-{
-    // Every cell is read back inside the transaction as well, before it is committed.
-    for (const StoreWrite& w : writes) {
-        const std::string name = nameOf(w.field);
-        const bool common = w.programId == StoreWrite::commonSetting;
-        const std::string key = std::to_string(w.programId);
-        const bool written = common ? writeSingleRow(storeschema::commonconfig, name, w.value)
-                                    : writeKeyed(storeschema::programinfo, name, w.value, key);
-        if (!written
-            || (common ? readSingleRow(storeschema::commonconfig, name)
-                       : readKeyed(storeschema::programinfo, name, key))
-                != w.value)
-            return false;
-    }
-    return true;
-}
-
-bool DataManager::writeBatch(const std::vector<StoreWrite>& writes)
-{
-    TLOG_INFO("DataManager::writeBatch begin");
-    for (const StoreWrite& w : writes) {
-        if (nameOf(w.field).empty()) {
-            TLOG_ERROR("DataManager::writeBatch strFieldname is empty");
-            return false;
-        }
-    }
-    const bool done = stored("writeBatch", [&] { return writeCells(writes); });
-    TLOG_INFO("DataManager::writeBatch end");
-    return done;
-}
-
-IDataManager::StoreResult DataManager::updateProgram(
-    std::int64_t id, const std::map<TarsicFieldName, std::string>& fields)
-{
-    TLOG_INFO("DataManager::updateProgram begin");
-    std::vector<StoreWrite> writes;
-    for (const auto& [field, value] : fields) {
-        if (nameOf(field).empty()) {
-            TLOG_ERROR("DataManager::updateProgram strFieldname is empty");
-            return StoreResult::failed;
-        }
-        writes.push_back({id, field, value});
-    }
-    const std::string key = std::to_string(id);
-    bool missing = false;
-    const bool done = stored("updateProgram", [&] {
-        // Checked under the write lock: a program deleted meanwhile stays deleted.
-        missing = !sql().isTableExist(storeschema::programinfo)
-            || !sql().isFieldValueExist(storeschema::programinfo, storeschema::keyColumn, key);
-        return !missing && writeCells(writes);
+    return readField("clouldGetString", " ", field, [](sqloperation& sql, const std::string& name) {
+        return readSingleRow(sql, storeschema::registrationLoginForm, name);
     });
-    TLOG_INFO("DataManager::updateProgram end");
-    if (done)
-        return StoreResult::stored;
-    return missing ? StoreResult::missing : StoreResult::failed;
-}
-
-std::int64_t DataManager::createProgram(
-    const std::function<std::vector<StoreWrite>(std::int64_t id)>& cellsOf, std::int64_t largestId)
-{
-    TLOG_INFO("DataManager::createProgram begin");
-    std::int64_t id = 0;
-    bool exhausted = false;
-    const bool done = stored("createProgram", [&] {
-        // Read inside the transaction, which holds the file's write lock: a second process
-        // creating a program waits here and then sees this one's row.
-        const std::int64_t greatest
-            = sql().isTableExist(storeschema::programinfo) ? largestProgramID() : 0;
-        exhausted = greatest < 0 || greatest >= largestId;
-        if (exhausted)
-            return false;
-        id = greatest + 1;
-        const std::vector<StoreWrite> cells = cellsOf(id);
-        for (const StoreWrite& w : cells)
-            if (w.programId != id || nameOf(w.field).empty())
-                return false;
-        return writeCells(cells);
-    });
-    TLOG_INFO("DataManager::createProgram end");
-    if (done)
-        return id;
-    return exhausted ? -1 : 0;
 }

@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <list>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-// The SDK's local store over the SQLite file "tarsiccore.db". All state (field names, lock,
-// connection) is process-wide: every DataManager object is the same store, and
-// getInstance() reaches it without an IDataManager reference. Each operation runs on the
-// caller's thread under one process-wide lock; tables and columns are created on first write.
-// Each write is one transaction (BEGIN IMMEDIATE: another process's write waits for it up to
-// the busy bound), committed only when all of its statements ran.
+// The SDK's local store over the SQLite file "tarsiccore.db". All state (the connections, the
+// write turn) is process-wide: every DataManager object is the same store, and getInstance()
+// reaches it without an IDataManager reference. Tables and columns are created on first write.
+//
+// Each operation runs on the caller's thread over a connection of its own, lent from the
+// store's few connections for that operation. The file is in the write-ahead log's mode, so
+// reads never wait for a writer. A change takes the file's write lock (BEGIN IMMEDIATE) and,
+// while it holds it, this process's turn to write, so that this process's changes follow one
+// another without polling; a change that finds another program holding the lock lets the turn
+// go while it waits, so this process's reads and other changes go on meanwhile. It waits up to
+// the busy bound ("storeBusyTimeoutMs"), then fails.
 class TARSICCOMMON_EXPORT DataManager : public IDataManager {
 public:
     ~DataManager() override;
@@ -25,6 +30,7 @@ public:
     // Opens dir + file (dir ends with a slash; nothing is inserted between them). False when
     // SQLite cannot open or create the file; the store then stays closed.
     bool init(const std::string& dir, const std::string& file);
+    // Waits for the operations under way, then lets every connection go.
     void close();
 
     // The column name of a field; empty for a value outside 0..57.
@@ -33,62 +39,42 @@ public:
     // Drops one of the store's tables.
     bool removeTable(const std::string& name);
 
-    bool setString(TarsicFieldName field, const std::string& value) override;
+    // One-shot writes, each one change of its own, answering true when stored (the operations
+    // of the same names the store has always had, for the start-up's own records and for
+    // tests). The feature modules reach the store through IDataManager, which has none of them:
+    // they write through change().
+    bool setString(TarsicFieldName field, const std::string& value);
+    bool setBoolWithSN(const std::string& sn, TarsicFieldName field, bool value);
+    bool setIntWithSN(const std::string& sn, TarsicFieldName field, int value);
+    // These two make the terminal's row when it has none.
+    bool setStringWithSN(const std::string& sn, TarsicFieldName field, const std::string& value);
+    bool setMapValueFromSN(
+        const std::string& sn, const std::map<TarsicFieldName, std::string>& fields);
+    // The empty serial number deletes every terminal row. True when no such row is left.
+    bool deleteDataFromSN(const std::string& sn);
+    bool setStringWithProgramID(std::int64_t id, TarsicFieldName field, const std::string& value);
+    bool deleteDataFromProgramID(std::int64_t id);
+    bool setMD5WithMediaPath(const std::string& path, const std::string& md5);
+    bool deleteDataFromMediaPath(const std::string& path);
+    // Empties the cloud account's five fields; the row stays.
+    bool deleteRegistrationLoginForm();
+    bool clouldSetString(TarsicFieldName field, const std::string& value);
+    // Writes every cell or none, reading each back before the commit: true when all were
+    // stored.
+    bool writeBatch(const std::vector<StoreWrite>& writes);
+
     const std::string getString(TarsicFieldName field) override;
     std::optional<std::string> tryGetString(TarsicFieldName field) override;
-    bool setBoolWithSN(const std::string& sn, TarsicFieldName field, bool value) override;
-    bool setIntWithSN(const std::string& sn, TarsicFieldName field, int value) override;
-    bool setStringWithSN(
-        const std::string& sn, TarsicFieldName field, const std::string& value) override;
-    bool setMapValueFromSN(
-        const std::string& sn, const std::map<TarsicFieldName, std::string>& fields) override;
     std::list<std::map<std::string, std::string>> getAllDataFromSNTable() override;
     bool getBoolFromSN(const std::string& sn, TarsicFieldName field) override;
     std::int64_t getIntFromSN(const std::string& sn, TarsicFieldName field) override;
     const std::string getStringFromSN(const std::string& sn, TarsicFieldName field) override;
-    bool deleteDataFromSN(const std::string& sn) override;
-    bool setStringWithProgramID(
-        std::int64_t id, TarsicFieldName field, const std::string& value) override;
     const std::string getStringFromProgramID(std::int64_t id, TarsicFieldName field) override;
-    bool deleteDataFromProgramID(std::int64_t id) override;
     std::int64_t getMaxProgramID() override;
-    bool setMD5WithMediaPath(const std::string& path, const std::string& md5) override;
     const std::string getMD5FromMediaPath(const std::string& path) override;
-    bool deleteDataFromMediaPath(const std::string& path) override;
-    bool deleteRegistrationLoginForm() override;
     const std::string clouldGetString(TarsicFieldName field) override;
-    bool clouldSetString(TarsicFieldName field, const std::string& value) override;
-    bool writeBatch(const std::vector<StoreWrite>& writes) override;
-    StoreResult updateProgram(
-        std::int64_t id, const std::map<TarsicFieldName, std::string>& fields) override;
-    std::int64_t createProgram(
-        const std::function<std::vector<StoreWrite>(std::int64_t id)>& cellsOf,
-        std::int64_t largestId) override;
+    StoreResult change(const char* what, const ChangeStep& step) override;
 
     // Decimal text as the store reads it: base 10, signed 64-bit, 0 when empty or not a number.
     static std::int64_t parseInteger(const std::string& text);
-
-private:
-    // Every write of the store: runs steps (which answer false to give up) as one transaction
-    // under m_mutex, and commits only when the store is open and every operation of the steps
-    // ran; otherwise rolls back and logs the failure under what. True when committed.
-    template <class Steps> static bool stored(const char* what, Steps&& steps);
-    // A read under m_mutex: nothing when the store is closed or an operation of steps failed.
-    template <class Steps> static std::optional<std::string> readStored(Steps&& steps);
-    static bool writeCells(const std::vector<StoreWrite>& writes);
-    static std::int64_t largestProgramID();
-
-    // Table steps shared by the field operations; the caller holds m_mutex and has checked
-    // that the store is open and the name is known. False when a step failed.
-    static bool writeSingleRow(
-        const char* table, const std::string& name, const std::string& value);
-    static std::string readSingleRow(const char* table, const std::string& name);
-    static bool writeKeyed(const char* table, const std::string& name, const std::string& value,
-        const std::string& key);
-    static std::string readKeyed(
-        const char* table, const std::string& name, const std::string& key);
-    static std::string nameOf(TarsicFieldName field);
-
-    static const std::map<TarsicFieldName, std::string> m_fieldNameMap;
-    static std::mutex m_mutex;
 };

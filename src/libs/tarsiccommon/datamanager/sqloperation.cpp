@@ -188,6 +188,16 @@ SQLite::Database& sqloperation::database()
 
 bool sqloperation::open(const QString& path, const QString&)
 {
+    return openWith(path, true);
+}
+
+bool sqloperation::openBeside(const QString& path)
+{
+    return openWith(path, false);
+}
+
+bool sqloperation::openWith(const QString& path, bool waitForTheLog)
+{
     const std::string file = path.toUtf8().toStdString();
     release(true);
     // The store is the user's alone whatever the umask, and it is opened like the log: a link
@@ -224,7 +234,7 @@ bool sqloperation::open(const QString& path, const QString&)
         m_db = std::make_unique<SQLite::Database>(opened,
             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX | noFollow);
         sqlite3_busy_handler(m_db->getHandle(), &sqloperation::waitWhileBusy, this);
-        useWriteAheadLog();
+        useWriteAheadLog(waitForTheLog);
         return true;
     } catch (const std::exception& e) {
         TLOG_ERROR("open :{},path = {}", e.what(), file);
@@ -242,6 +252,8 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
     // them, which such a wait keeps missing until it gives up; a look every millisecond finds
     // them.
     auto* op = static_cast<sqloperation*>(self);
+    if (!op->m_waitWhenBusy)
+        return 0;
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0)
         op->m_busySince = now;
@@ -251,7 +263,7 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
     return 1;
 }
 
-void sqloperation::useWriteAheadLog()
+void sqloperation::useWriteAheadLog(bool wait)
 {
     // A commit then costs a write into the log, not a wait for the disk; the log is synced when
     // it is copied back into the file. A file that cannot take the log (a read-only medium, or
@@ -259,8 +271,11 @@ void sqloperation::useWriteAheadLog()
     std::string mode;
     std::string refusal;
     try {
+        m_waitWhenBusy = wait;
         mode = m_db->execAndGet("PRAGMA journal_mode=WAL").getString();
+        m_waitWhenBusy = true;
     } catch (const std::exception& e) {
+        m_waitWhenBusy = true;
         // Another program opening the file at the same moment may have put it in the log's
         // mode first and now holds it open, so this switch cannot be made: the connection
         // follows the file's mode, and it must then take the log's syncs too. Were it to keep
@@ -290,22 +305,23 @@ std::string sqloperation::currentJournalMode()
     return {};
 }
 
-void sqloperation::release(bool logFailure)
+void sqloperation::release(bool logFailure, bool restoreJournal)
 {
     // Back to the plain journal: the log is copied into the file and removed, and the file
     // reads alone again (a copy of it, a read-only medium). Refused while another connection
     // has the file open (its last close copies the log back) or when the file cannot be
     // written; the log then stays beside the file and the next opening reads it.
-    if (m_db && m_db->tryExec("PRAGMA journal_mode=DELETE") != SQLITE_OK && logFailure)
+    if (m_db && restoreJournal && m_db->tryExec("PRAGMA journal_mode=DELETE") != SQLITE_OK
+        && logFailure)
         TLOG_WARN("close : the write-ahead log stays beside the file: {}", m_db->getErrorMsg());
     // Every statement is finalized inside its operation, so closing cannot be refused.
     m_db.reset();
     m_indexedTables.clear();
 }
 
-void sqloperation::close()
+void sqloperation::close(bool restoreJournal)
 {
-    release(true);
+    release(true, restoreJournal);
 }
 
 bool sqloperation::isOpen() const
@@ -640,10 +656,33 @@ bool runStep(SQLite::Database* db, const char* statement)
 
 } // namespace
 
+bool sqloperation::beginReading()
+{
+    return counted(runStep(m_db.get(), "BEGIN"));
+}
+
 bool sqloperation::beginTransaction()
 {
     // IMMEDIATE takes the write lock at once, so a held file fails here and not half-way.
     return counted(runStep(m_db.get(), "BEGIN IMMEDIATE"));
+}
+
+sqloperation::Begin sqloperation::tryBeginTransaction()
+{
+    if (!m_db) {
+        counted(false);
+        return Begin::refused;
+    }
+    m_waitWhenBusy = false;
+    const int rc = m_db->tryExec("BEGIN IMMEDIATE");
+    m_waitWhenBusy = true;
+    if (rc == SQLITE_OK)
+        return Begin::begun;
+    if ((rc & 0xff) == SQLITE_BUSY)
+        return Begin::busy;
+    TLOG_ERROR("transaction step :{},strSql=BEGIN IMMEDIATE", m_db->getErrorMsg());
+    counted(false);
+    return Begin::refused;
 }
 
 bool sqloperation::commitTransaction()

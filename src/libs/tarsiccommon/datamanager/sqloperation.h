@@ -25,7 +25,8 @@ class Database;
 // this class as an exception: it is logged, counted (failures()) and answered with false or with
 // what was read.
 // Keyed rows are those whose "sn" equals the key exactly; for updates the empty key means the
-// row with ID 1, for deletions every row. Not thread-safe: DataManager calls it under its lock.
+// row with ID 1, for deletions every row. One object is one connection, used by one thread at a
+// time: DataManager lends each of its connections to one operation at a time.
 class TARSICCOMMON_EXPORT sqloperation {
 public:
     static sqloperation& getInstance();
@@ -43,12 +44,18 @@ public:
     // is copied back: a killed process loses no committed write, a power cut leaves the file
     // consistent, and other programs keep reading the committed values meanwhile.
     bool open(const QString& path, const QString& ignored = QString());
+    // Another connection to a file that one of this process's connections has open already: the
+    // switch to the write-ahead log is not waited for (the file is in its mode already, or
+    // another program holds it, and then the file's own mode is taken), so that opening never
+    // waits for another program.
+    bool openBeside(const QString& path);
 
     static constexpr const char* busyTimeoutKey = "storeBusyTimeoutMs";
     static constexpr long long busyTimeoutDefaultMs = 2000;
     // Copies the log back into the file and returns the file to its plain journal before the
     // connection goes, so that the file alone holds every value once the store lets it go.
-    void close();
+    // Without restoreJournal (a connection that is not the file's last) it only goes.
+    void close(bool restoreJournal = true);
     bool isOpen() const;
 
     // Schema.
@@ -102,6 +109,14 @@ public:
     // Transaction steps of a batch of writes; false (logged) when SQLite refuses the step, for
     // example BEGIN IMMEDIATE on a file another connection holds locked past the busy time-out.
     bool beginTransaction();
+    // BEGIN IMMEDIATE without waiting: busy when another connection holds the write lock (not
+    // logged, not counted), refused (logged) when the file takes no write at all.
+    enum class Begin { begun, busy, refused };
+    // A transaction that only reads (one snapshot, no lock taken until a write).
+    bool beginReading();
+    Begin tryBeginTransaction();
+    // How long a statement waits for a lock another connection holds ("storeBusyTimeoutMs").
+    std::chrono::milliseconds busyLimit() const { return m_busyLimit; }
     bool commitTransaction();
     // Does nothing when no transaction is open (a failed commit may have ended it).
     void rollbackTransaction();
@@ -115,13 +130,14 @@ private:
     bool changeRows(const std::string& sql, const std::vector<std::string>& values);
     // SQLite's busy handler: true (wait and try again) until the busy time-out has passed.
     static int waitWhileBusy(void* self, int attempt);
-    void useWriteAheadLog();
+    bool openWith(const QString& path, bool waitForTheLog);
+    void useWriteAheadLog(bool wait);
     // The journal mode the file is in, as this connection reads it; empty when unread.
     std::string currentJournalMode();
     // Counts a failed step.
     bool counted(bool done);
     // Quiet at process exit, when the logger may be gone already.
-    void release(bool logFailure);
+    void release(bool logFailure, bool restoreJournal = true);
 
     std::unique_ptr<SQLite::Database> m_db;
     std::string m_result;
@@ -130,4 +146,5 @@ private:
     std::set<std::string> m_indexedTables;
     std::chrono::milliseconds m_busyLimit {busyTimeoutDefaultMs};
     std::chrono::steady_clock::time_point m_busySince;
+    bool m_waitWhenBusy = true;
 };

@@ -5,14 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <mutex>
 #include <vector>
 
 namespace {
 
 using ordered = nlohmann::ordered_json;
-
-std::mutex g_storeMutex; // over the check and write of every stored list
 
 std::string host(const std::string& key, const std::string& placeholder)
 {
@@ -170,12 +167,12 @@ bool ServerLists::isCumoraNodeList(const std::string& text)
 bool ServerLists::store(IDataManager& data, TarsicFieldName field, bool fetched,
     const std::string& text, bool (*valid)(const std::string&), std::string (*builtIn)())
 {
-    std::lock_guard<std::mutex> lock(g_storeMutex);
-    if (fetched && valid(text)) {
-        data.setString(field, text);
-        return true;
-    }
-    if (!valid(data.getString(field)))
-        data.setString(field, builtIn());
-    return false;
+    const bool taken = fetched && valid(text);
+    // The check of the stored list and the write of the built-in one are one change.
+    data.write("storeServerList", [&](StoreChange& change) {
+        if (taken)
+            return change.setSetting(field, text);
+        return !valid(change.setting(field)) && change.setSetting(field, builtIn());
+    });
+    return taken;
 }

@@ -34,9 +34,10 @@ public:
 
     // Stores the outcome of one fetch of the list in field: a fetched text (fetched true) that
     // is valid replaces the stored list; otherwise a valid stored list stays, and only a
-    // missing or invalid one becomes the built-in list. One lock holds every store from its
-    // check to its write, so two fetches of one list never interleave: a failed fetch never
-    // writes the built-in list over one fetched meanwhile. True when the fetched text was stored.
+    // missing or invalid one becomes the built-in list. The check and the write are one change
+    // of the store, so two fetches of one list never interleave, in one program or two: a
+    // failed fetch never writes the built-in list over one fetched meanwhile. True when the fetched
+    // text was stored.
     static bool store(IDataManager& data, TarsicFieldName field, bool fetched,
         const std::string& text, bool (*valid)(const std::string&), std::string (*builtIn)());
 };

@@ -239,7 +239,8 @@ std::string TarsicCommon::getFileMD5(const std::string& path)
     if (!hash.addData(&file))
         return {};
     const std::string digest = hash.result().toHex().toStdString();
-    m_dataManager.setMD5WithMediaPath(path, digest);
+    m_dataManager.write(
+        "setMD5WithMediaPath", [&](StoreChange& change) { return change.setMD5(path, digest); });
     return digest;
 }
 

@@ -161,11 +161,12 @@ void DatabaseMigration::dataBaseMigration(const std::string& json, ResultCallbac
                 cells.insert(cells.end(), std::make_move_iterator(rowPart.begin()),
                     std::make_move_iterator(rowPart.end()));
             }
-            bool stored = false;
-            {
-                std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-                std::optional<ns::Templates> list = TemplateStore::parseStore(
-                    m_dataManager.getString(TarsicFieldName::PROGRAMTEMPLATE));
+            // The programs and the templates, numbered after the stored ones, in one change.
+            const bool stored = m_dataManager.write("dataBaseMigration", [&](StoreChange& change) {
+                for (const IDataManager::StoreWrite& cell : cells)
+                    change.createProgram(cell.programId, {{cell.field, cell.value}});
+                std::optional<ns::Templates> list
+                    = TemplateStore::parseStore(change.setting(TarsicFieldName::PROGRAMTEMPLATE));
                 for (const ns::TemplateInfo& info : request.templates) {
                     ns::Template added = TemplateStore::customerTemplate(
                         list ? TemplateStore::nextTemplateID(*list) : 1, info);
@@ -176,10 +177,9 @@ void DatabaseMigration::dataBaseMigration(const std::string& json, ResultCallbac
                     list->templates.push_back(std::move(added));
                 }
                 if (list && !request.templates.empty())
-                    cells.push_back({IDataManager::StoreWrite::commonSetting,
-                        TarsicFieldName::PROGRAMTEMPLATE, structToJson(*list)});
-                stored = m_dataManager.writeBatch(cells);
-            }
+                    change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, structToJson(*list));
+                return true;
+            });
             TLOG_INFO("DatabaseMigration::dataBaseMigration end");
             if (!stored) {
                 answer(ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());

@@ -28,12 +28,11 @@ const char* const kDefaultDocument
       R"({"width":0.5,"height":0.5,"left":0,"top":0.5,"zindex":2,"index":2},)"
       R"({"width":0.5,"height":0.5,"left":0.5,"top":0.5,"zindex":3,"index":3}]}]})";
 
-bool writeStore(IDataManager& store, const ns::Templates& list)
+std::string storeText(const ns::Templates& list)
 {
     nlohmann::json j;
     ns::to_json(j, list);
-    return store.setString(TarsicFieldName::PROGRAMTEMPLATE,
-        j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool adaptable(const ns::Template& t)
@@ -41,21 +40,9 @@ bool adaptable(const ns::Template& t)
     return t.isSystemTpl && t.data.size() >= 3;
 }
 
-} // namespace
-
-const std::string& LayoutTemplates::defaultDocument()
-{
-    static const std::string text = kDefaultDocument;
-    return text;
-}
-
-std::mutex& LayoutTemplates::storeMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-bool LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& json)
+// The system templates of an ns::TemplateInfo text; throws the JSON library's exception for
+// a text that is not one.
+ns::Templates systemTemplates(const std::string& json)
 {
     ns::TemplateInfo info;
     ns::from_json(nlohmann::json::parse(json), info);
@@ -68,32 +55,55 @@ bool LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& j
         t.isSystemTpl = true;
         list.templates.push_back(std::move(t));
     }
-    return writeStore(store, list);
+    return list;
+}
+
+// The repair of the stored list inside a change; false (nothing to write) when the store is
+// empty or holds no template. A stored text that is no list throws.
+bool adaptStored(StoreChange& change)
+{
+    const std::string text = change.setting(TarsicFieldName::PROGRAMTEMPLATE);
+    if (text.empty())
+        return false;
+    ns::Templates list;
+    ns::from_json(nlohmann::json::parse(text), list);
+    if (list.templates.empty())
+        return false;
+    if (list.templates.size() >= 4 && adaptable(list.templates[3])) {
+        std::vector<ns::TemplateData>& w = list.templates[3].data;
+        w[0].width = w[1].width = w[2].width = 0.333333;
+        w[1].left = 0.333333;
+        w[2].left = 0.666666;
+    }
+    if (list.templates.size() >= 5 && adaptable(list.templates[4])) {
+        std::vector<ns::TemplateData>& w = list.templates[4].data;
+        w[0].height = w[1].height = w[2].height = 0.333333;
+        w[1].top = 0.333333;
+        w[2].top = 0.666666;
+    }
+    return change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, storeText(list));
+}
+
+} // namespace
+
+const std::string& LayoutTemplates::defaultDocument()
+{
+    static const std::string text = kDefaultDocument;
+    return text;
+}
+
+bool LayoutTemplates::setSystemTplInfo(IDataManager& store, const std::string& json)
+{
+    const std::string text = storeText(systemTemplates(json));
+    return store.write("setSystemTplInfo", [&](StoreChange& change) {
+        return change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, text);
+    });
 }
 
 void LayoutTemplates::adaptSystemTpl(IDataManager& store)
 {
     try {
-        const std::string text = store.getString(TarsicFieldName::PROGRAMTEMPLATE);
-        if (text.empty())
-            return;
-        ns::Templates list;
-        ns::from_json(nlohmann::json::parse(text), list);
-        if (list.templates.empty())
-            return;
-        if (list.templates.size() >= 4 && adaptable(list.templates[3])) {
-            std::vector<ns::TemplateData>& w = list.templates[3].data;
-            w[0].width = w[1].width = w[2].width = 0.333333;
-            w[1].left = 0.333333;
-            w[2].left = 0.666666;
-        }
-        if (list.templates.size() >= 5 && adaptable(list.templates[4])) {
-            std::vector<ns::TemplateData>& w = list.templates[4].data;
-            w[0].height = w[1].height = w[2].height = 0.333333;
-            w[1].top = 0.333333;
-            w[2].top = 0.666666;
-        }
-        if (!writeStore(store, list))
+        if (store.change("adaptSystemTpl", adaptStored) == IDataManager::StoreResult::failed)
             TLOG_ERROR("LayoutTemplates::adaptSystemTpl, the repaired templates are not stored");
     } catch (const std::exception& e) {
         TLOG_ERROR("LayoutTemplates::adaptSystemTpl, store not readable: {}",
@@ -103,19 +113,23 @@ void LayoutTemplates::adaptSystemTpl(IDataManager& store)
 
 void LayoutTemplates::installDefaults(IDataManager& store)
 {
-    const std::optional<std::string> stored = store.tryGetString(TarsicFieldName::PROGRAMTEMPLATE);
-    if (!stored) {
-        TLOG_ERROR(
-            "LayoutTemplates: templates not read; the stored templates are left as they are");
-        return;
+    try {
+        const std::string defaults = storeText(systemTemplates(defaultDocument()));
+        // The read, the defaults and the repair are one change: a store that could not be read
+        // (busy past its bound) is left as it is, and two programs starting at once install
+        // the defaults once.
+        const IDataManager::StoreResult result
+            = store.change("installDefaults", [&](StoreChange& change) {
+                  if (change.setting(TarsicFieldName::PROGRAMTEMPLATE).empty()
+                      && !change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, defaults))
+                      return false;
+                  adaptStored(change);
+                  return true;
+              });
+        if (result == IDataManager::StoreResult::failed)
+            TLOG_ERROR(
+                "LayoutTemplates: templates not read; the stored templates are left as they are");
+    } catch (const std::exception& e) {
+        TLOG_ERROR("tarsiccore default templates not installed: {}", LogText::parseError(e.what()));
     }
-    if (stored->empty()) {
-        try {
-            if (!setSystemTplInfo(store, defaultDocument()))
-                TLOG_ERROR("tarsiccore default templates not stored");
-        } catch (const std::exception& e) {
-            TLOG_ERROR("tarsiccore default templates not installed: {}", e.what());
-        }
-    }
-    adaptSystemTpl(store);
 }

@@ -3,12 +3,11 @@
 #include "datamanager/idatamanager.h"
 #include "tarsiccore_global.h"
 
-#include <mutex>
 #include <string>
 
 // The layout-template store (field PROGRAMTEMPLATE, one compact ns::Templates text) as start-up
-// and the program editor's system-template operations change it. Hold storeMutex() over every
-// read-modify-write of the store.
+// and the program editor's system-template operations change it, each in one change of the
+// store.
 class TARSIC_EXPORT LayoutTemplates {
 public:
     // The built-in document of six layouts (one window; two columns; two rows; three columns;
@@ -28,9 +27,7 @@ public:
     static void adaptSystemTpl(IDataManager& store);
 
     // The start-up step: the default document's templates when the store reads as holding none,
-    // then adaptSystemTpl. A read that failed (the store busy past its bound) is not "none": the
-    // store is left as it is then. Never throws.
+    // then the repair of adaptSystemTpl, in one change. A read that failed (the store busy past
+    // its bound) is not "none": the store is left as it is then. Never throws.
     static void installDefaults(IDataManager& store);
-
-    static std::mutex& storeMutex();
 };

@@ -88,16 +88,6 @@ const std::map<std::string, Field>& settableTerminalFields()
     return fields;
 }
 
-bool rowExists(IDataManager& store, const std::string& sn)
-{
-    for (const auto& row : store.getAllDataFromSNTable()) {
-        auto it = row.find(DataManager::getField(Field::sn));
-        if (it != row.end() && it->second == sn)
-            return true;
-    }
-    return false;
-}
-
 std::string cloudUrl(const std::string& node, const char* path)
 {
     return Settings::withScheme(node) + path;
@@ -185,10 +175,13 @@ using SharedPtr = std::shared_ptr<Login::Shared>;
 void onLoginReply(
     const SharedPtr& shared, const Attempt& attempt, unsigned short code, const char* data);
 
+// A terminal the host deleted meanwhile stays deleted.
 void setLoggedOutFlag(IDataManager& store, const std::string& sn, EnTerminalTcpMode mode)
 {
     if (mode == TCP_MODE_COMMAND)
-        store.setBoolWithSN(sn, Field::logined, false);
+        store.change("setLoggedOutFlag", [&sn](StoreChange& change) {
+            return change.changeTerminal(sn, {{Field::logined, "0"}});
+        });
 }
 
 // The log-in command, sent once the connection has settled.
@@ -303,17 +296,25 @@ void onLoginReply(
     if (!attempt.ip.empty())
         fields[Field::ip] = attempt.ip;
     unsigned short result = code;
-    if (outcome == ns::LoginOutcome::WrongPassword && attempt.mode == TCP_MODE_COMMAND
-        && attempt.remembered) {
+    const bool clear = outcome == ns::LoginOutcome::WrongPassword
+        && attempt.mode == TCP_MODE_COMMAND && attempt.remembered;
+    if (clear) {
         // The host's remembered password is wrong: it is to forget it, and so does the store.
         fields[Field::rememberPwd] = "0";
         fields[Field::password] = "";
         result = ERR_PASSWORD_CLEARED;
     }
-    shared->store.setMapValueFromSN(attempt.sn, fields);
+    // The log-in made the terminal's row; one the host deleted meanwhile stays deleted (and
+    // keeps no remembered password either).
+    const IDataManager::StoreResult stored = shared->store.change("loginReply",
+        [&](StoreChange& change) { return change.changeTerminal(attempt.sn, fields); });
+    if (clear && stored == IDataManager::StoreResult::failed)
+        result = ERR_INSERT_DATA_FAIL; // the cleared flag is not stored: nothing is cleared
     TLOG_INFO("Login sn={} channel={} state={}", attempt.sn, static_cast<int>(attempt.mode),
         static_cast<int>(outcome));
-    shared->deliver(attempt, result, text.c_str(), false);
+    shared->deliver(attempt, result,
+        result == ERR_INSERT_DATA_FAIL ? descriptionWithError(result).c_str() : text.c_str(),
+        false);
 }
 
 } // namespace
@@ -377,7 +378,11 @@ void Login::loginTerminal(const std::string& json, ResultCallback callback)
             attempt->ip = request.ip;
             attempt->id = shared->registerCallback(request.sn, mode, std::move(cb));
             TarsicCoreCommon::setTerminalStates(request.sn, mode, NotConnected);
-            shared->store.setIntWithSN(request.sn, Field::rememberPwd, request.rememberPwd);
+            // A log-in makes the terminal's row when it has none.
+            shared->store.change("loginTerminal", [&request](StoreChange& change) {
+                return change.storeTerminal(
+                    request.sn, {{Field::rememberPwd, std::to_string(request.rememberPwd)}});
+            });
             TLOG_INFO("Login::loginTerminal sn={} channel={} ip={}", request.sn, request.loginType,
                 request.ip);
 
@@ -423,13 +428,18 @@ void Login::logOut(ResultCallback callback)
     }
     RequestGuard::guard(
         [&] {
-            const bool signedIn = !m_dataManager.clouldGetString(Field::CloudToken).empty()
-                || !m_dataManager.clouldGetString(Field::CloudUserName).empty();
+            // The check and the removal are one change: a sign-in made meanwhile is not lost.
+            const IDataManager::StoreResult ended
+                = m_dataManager.change("logOut", [](StoreChange& change) {
+                      const bool signedIn = !change.cloud(Field::CloudToken).empty()
+                          || !change.cloud(Field::CloudUserName).empty();
+                      return signedIn && change.clearCloud();
+                  });
             ns::LogOutRespond respond;
-            if (signedIn && !m_dataManager.deleteRegistrationLoginForm()) {
+            if (ended == IDataManager::StoreResult::failed) {
                 respond.code = ERR_DELETE_DATA_FAIL; // still signed in
                 respond.data = descriptionWithError(ERR_DELETE_DATA_FAIL);
-            } else if (signedIn) {
+            } else if (ended == IDataManager::StoreResult::stored) {
                 respond.code = 0;
                 respond.data = "Success";
             } else {
@@ -462,17 +472,20 @@ void Login::changePassWord(const std::string& json, ResultCallback callback)
 
 namespace {
 
-// Stores a read's reply when it reads as its record.
+// Stores a read's reply when it reads as its record, with what also adds of it, in the
+// terminal's row: a terminal deleted before the reply came stays deleted.
 template <class T>
 void storeReply(IDataManager& store, const std::string& sn, Field field, const std::string& text,
-    const std::function<void(const T&)>& also = {})
+    const std::function<void(const T&, std::map<Field, std::string>&)>& also = {})
 {
     try {
         T record;
         ns::from_json(nlohmann::json::parse(text), record);
-        store.setStringWithSN(sn, field, written(record));
+        std::map<Field, std::string> fields {{field, written(record)}};
         if (also)
-            also(record);
+            also(record, fields);
+        store.change(
+            "storeReply", [&](StoreChange& change) { return change.changeTerminal(sn, fields); });
     } catch (const std::exception& e) {
         TLOG_WARN("Login: reply of sn={} not stored: {}", sn, LogText::parseError(e.what()));
     }
@@ -514,8 +527,9 @@ void Login::terminalRead(
                               break;
                           case WHAT_CONFIGURATION:
                               storeReply<ns::PlayerFunctions>(store, sn, Field::configInfo, reply,
-                                  [&](const ns::PlayerFunctions& functions) {
-                                      store.setStringWithSN(sn, Field::version, functions.version);
+                                  [](const ns::PlayerFunctions& functions,
+                                      std::map<Field, std::string>& fields) {
+                                      fields[Field::version] = functions.version;
                                   });
                               break;
                           default:
@@ -563,10 +577,9 @@ void Login::getInstalledPackageVersions(const std::string& json, ResultCallback 
 
 namespace {
 
-ns::mosaicInfo storedSystemInfo(IDataManager& store)
+ns::mosaicInfo systemInfoOf(const std::string& text)
 {
     ns::mosaicInfo info;
-    const std::string text = store.getString(Field::mosaicSize);
     if (!text.empty()) {
         try {
             ns::from_json(nlohmann::json::parse(text), info);
@@ -590,7 +603,7 @@ void Login::getTerminalInfo(const std::string& json, ResultCallback callback)
                 answerUnknownType(cb, request.type);
                 return;
             }
-            cb(0, written(storedSystemInfo(store)).c_str());
+            cb(0, written(systemInfoOf(store.getString(Field::mosaicSize))).c_str());
         },
         json, std::move(callback));
 }
@@ -610,7 +623,10 @@ void Login::setTerminalInfo(const std::string& json, ResultCallback callback)
                 answerUnknownType(cb, request.type);
                 return;
             }
-            if (!store.setStringWithSN(request.sn, field->second, request.value)) {
+            // The host's own store of a terminal's value makes its row when it has none.
+            if (!store.write("setTerminalInfo", [&](StoreChange& change) {
+                    return change.storeTerminal(request.sn, {{field->second, request.value}});
+                })) {
                 answer(cb, ERR_INSERT_DATA_FAIL);
                 return;
             }
@@ -635,19 +651,21 @@ void Login::delTerminalInfo(const std::string& json, ResultCallback callback)
                 return;
             }
             try {
-                if (request.type == "clearPassWord") {
-                    if (rowExists(store, request.sn)
-                        && !store.setMapValueFromSN(request.sn,
-                            {{Field::sn, request.sn}, {Field::password, ""},
-                                {Field::rememberPwd, "0"}})) {
-                        answer(cb, ERR_DELETE_DATA_FAIL);
-                        return;
-                    }
-                } else {
-                    if (!store.deleteDataFromSN(request.sn) || rowExists(store, request.sn)) {
-                        answer(cb, ERR_DELETE_DATA_FAIL);
-                        return;
-                    }
+                // Checked and written in one change: a terminal deleted meanwhile is not
+                // brought back by the clearing, and nothing is left of a deleted one.
+                const bool clear = request.type == "clearPassWord";
+                const IDataManager::StoreResult result = store.change(
+                    "delTerminalInfo", [&](StoreChange& change) {
+                        if (clear)
+                            return change.changeTerminal(
+                                request.sn, {{Field::password, ""}, {Field::rememberPwd, "0"}});
+                        return change.deleteTerminal(request.sn) && !change.hasTerminal(request.sn);
+                    });
+                // A terminal without a row has no password to clear.
+                if (result == IDataManager::StoreResult::failed
+                    || (!clear && result != IDataManager::StoreResult::stored)) {
+                    answer(cb, ERR_DELETE_DATA_FAIL);
+                    return;
                 }
             } catch (const std::exception& e) {
                 TLOG_ERROR("Login::delTerminalInfo failed: {}", LogText::parseError(e.what()));
@@ -671,14 +689,19 @@ void Login::setScreenInfo(const std::string& json, ResultCallback callback)
                 ns::from_json(element, screen);
                 screens.push_back(std::move(screen));
             }
-            // Everything is read before anything is stored.
-            for (const auto& screen : screens) {
-                if (!screen.sn.empty()
-                    && !store.setStringWithSN(
-                        screen.sn, Field::screenMosaicInfo, written(screen.screenMosaicInfo))) {
-                    answer(cb, ERR_INSERT_DATA_FAIL);
-                    return;
-                }
+            // Everything is read before anything is stored, and every screen is stored in one
+            // change: all of them or none.
+            const bool stored = store.write("setScreenInfo", [&](StoreChange& change) {
+                for (const auto& screen : screens)
+                    if (!screen.sn.empty()
+                        && !change.storeTerminal(screen.sn,
+                            {{Field::screenMosaicInfo, written(screen.screenMosaicInfo)}}))
+                        return false;
+                return true;
+            });
+            if (!stored) {
+                answer(cb, ERR_INSERT_DATA_FAIL);
+                return;
             }
             cb(0, "Success");
         },
@@ -690,10 +713,14 @@ void Login::setSystemInfo(const std::string& json, ResultCallback callback)
     IDataManager& store = m_dataManager;
     TarsicCoreCommon::request(
         [&store](const std::string& data, ResultCallback cb) {
-            ns::mosaicInfo info = storedSystemInfo(store);
-            ns::mosaicInfo merged = info;
-            ns::from_json(nlohmann::json::parse(data), merged); // keys present only
-            if (!store.setString(Field::mosaicSize, written(merged))) {
+            const nlohmann::json request = nlohmann::json::parse(data);
+            // The stored settings are read and merged inside the change: a change of another
+            // key made meanwhile is kept.
+            if (!store.write("setSystemInfo", [&](StoreChange& change) {
+                    ns::mosaicInfo merged = systemInfoOf(change.setting(Field::mosaicSize));
+                    ns::from_json(request, merged); // keys present only
+                    return change.setSetting(Field::mosaicSize, written(merged));
+                })) {
                 answer(cb, ERR_INSERT_DATA_FAIL);
                 return;
             }
@@ -811,8 +838,10 @@ void Login::cloudCall(const std::string& json, ResultCallback callback, int kind
                         [cb, &store, username](
                             const ns::LoginCumoraResponse& parsed, const std::string&) {
                             // The sign-in that logOut ends; the password is not kept.
-                            if (!store.clouldSetString(Field::CloudUserName, username)
-                                || !store.clouldSetString(Field::CloudToken, parsed.data.token)) {
+                            if (!store.write("loginCumora", [&](StoreChange& change) {
+                                    return change.setCloud(Field::CloudUserName, username)
+                                        && change.setCloud(Field::CloudToken, parsed.data.token);
+                                })) {
                                 answer(cb, ERR_INSERT_DATA_FAIL);
                                 return;
                             }

@@ -22,7 +22,12 @@
 //
 // The SDK keeps no terminal password: "rememberPwd" is stored for the host, which remembers
 // the password itself; a remembered password that proves wrong on channel 0 answers
-// ERR_PASSWORD_CLEARED and the stored flag is cleared.
+// ERR_PASSWORD_CLEARED and the stored flag is cleared (ERR_INSERT_DATA_FAIL when the store did
+// not take the cleared flag).
+//
+// A log-in and the host's own writes of a terminal's values (setTerminalInfo, setScreenInfo)
+// make the terminal's row when it has none; what comes later (replies, the clearing of the
+// flag, the logged-out flag) changes only a row that is still stored.
 class TARSIC_EXPORT Login : public IModule {
 public:
     Login(ITarsicRequester& requester, IDataManager& dataManager);
@@ -71,8 +76,8 @@ public:
     // ERR_UNKNOWN_TYPE for another type, ERR_DELETE_DATA_FAIL when the row could not be deleted
     // or the flag not cleared.
     void delTerminalInfo(const std::string& json, ResultCallback callback);
-    // A JSON array of terminal descriptions: stores each one's "screenMosaicInfo";
-    // ERR_INSERT_DATA_FAIL when the store did not take one (those before it stay stored).
+    // A JSON array of terminal descriptions: stores each one's "screenMosaicInfo", all in one
+    // change; ERR_INSERT_DATA_FAIL when the store did not take them (none is stored then).
     void setScreenInfo(const std::string& json, ResultCallback callback);
     // ns::mosaicInfo: merges the keys present into the stored system settings;
     // ERR_INSERT_DATA_FAIL when the store did not take them.

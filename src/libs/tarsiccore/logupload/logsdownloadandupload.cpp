@@ -30,11 +30,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The screen-log bookkeeping of a terminal, in its row while it is stored: a terminal deleted
+// during a run stays deleted.
+void storeLogFields(IDataManager& store, const std::string& sn,
+    const std::map<TarsicFieldName, std::string>& fields)
+{
+    store.change(
+        "screenLog", [&](StoreChange& change) { return change.changeTerminal(sn, fields); });
+}
 
 // The "status" of a progress report.
 enum FtpProgressStatus : std::int32_t {
@@ -396,9 +406,9 @@ void LogsDownloadAndUpload::startDownload(
     }
     const Line line = m_lifeline.handle();
 
-    m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogFileName, "");
-    m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogUrl, "");
-    m_dataManager.setStringWithSN(request.sn, TarsicFieldName::screenLogTime, "0");
+    storeLogFields(m_dataManager, request.sn,
+        {{TarsicFieldName::screenLogFileName, ""}, {TarsicFieldName::screenLogUrl, ""},
+            {TarsicFieldName::screenLogTime, "0"}});
 
     run->hostIp = m_dataManager.getStringFromSN(request.sn, TarsicFieldName::ip);
     run->port = static_cast<std::int32_t>(
@@ -636,10 +646,9 @@ void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run, const 
     run->report(0, progressText(size, size, ArchiveMade), false);
     endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED,
         textOf(ERR_TERMINAL_LOG_DOWNLOAD_FINISHED), [&run, size](LogsDownloadAndUpload& self) {
-            self.m_dataManager.setStringWithSN(
-                run->request.sn, TarsicFieldName::screenLogFileName, run->request.fileName);
-            self.m_dataManager.setStringWithSN(
-                run->request.sn, TarsicFieldName::screenLogFileSize, std::to_string(size));
+            storeLogFields(self.m_dataManager, run->request.sn,
+                {{TarsicFieldName::screenLogFileName, run->request.fileName},
+                    {TarsicFieldName::screenLogFileSize, std::to_string(size)}});
         });
 }
 
@@ -932,9 +941,9 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::linkReceived(
     }
     // The link grants access for a day: it goes to the store and the host, never to the log.
     TLOG_INFO("LogsDownloadAndUpload::getOssLinkUrl link received, sn = {}", run->request.sn);
-    m_dataManager.setStringWithSN(run->request.sn, TarsicFieldName::screenLogUrl, result.data);
-    m_dataManager.setStringWithSN(run->request.sn, TarsicFieldName::screenLogTime,
-        std::to_string(QuilTime::getCurrentMilliseconds()));
+    storeLogFields(m_dataManager, run->request.sn,
+        {{TarsicFieldName::screenLogUrl, result.data},
+            {TarsicFieldName::screenLogTime, std::to_string(QuilTime::getCurrentMilliseconds())}});
     nlohmann::json link;
     ns::to_json(link, ns::LogLinkData {result.data, UploadFinished});
     // The terminal stays busy while the host reads the link, and is free before the end.

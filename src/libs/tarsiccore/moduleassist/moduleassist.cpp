@@ -14,12 +14,11 @@
 
 namespace {
 
-// The custom list as stored; a field that is empty or holds no readable list counts as an
-// empty list (logged), so that the host can still build a new one.
-ns::ServerAddressContent storedList(IDataManager& store, TarsicFieldName field)
+// The custom list of a stored text; a field that is empty or holds no readable list counts as
+// an empty list (logged), so that the host can still build a new one.
+ns::ServerAddressContent listOf(const std::string& text, TarsicFieldName field)
 {
     ns::ServerAddressContent list;
-    const std::string text = store.getString(field);
     if (text.empty())
         return list;
     try {
@@ -37,8 +36,9 @@ bool sameServer(const ns::ServerInfo& a, const ns::ServerInfo& b)
     return a.label == b.label && a.node == b.node;
 }
 
-// Runs a change of the custom list inside the request guard: the request is read first, the
-// list is stored only when the change ran to its end.
+// Runs a change of the custom list inside the request guard: the request is read first; the
+// list is read, changed and stored in one change of the store, so that no other change of it
+// (from another thread or program) is undone.
 template <class Request, class Change>
 void changeList(IDataManager& store, TarsicFieldName field, const std::string& json,
     ResultCallback callback, Change change)
@@ -47,9 +47,11 @@ void changeList(IDataManager& store, TarsicFieldName field, const std::string& j
         [&store, field, change](const std::string& data, ResultCallback cb) {
             Request request;
             jsonToStruct(data, request);
-            ns::ServerAddressContent list = storedList(store, field);
-            change(request, list);
-            if (!store.setString(field, structToJson(list))) {
+            if (!store.write("changeList", [&](StoreChange& stored) {
+                    ns::ServerAddressContent list = listOf(stored.setting(field), field);
+                    change(request, list);
+                    return stored.setSetting(field, structToJson(list));
+                })) {
                 cb(ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());
                 return;
             }
@@ -136,7 +138,8 @@ void ModuleAssist::getServerListInfo(
                 TLOG_ERROR("ModuleAssist: stored cloud lists of field {} are unreadable",
                     static_cast<int>(lists.cloud));
             }
-            const ns::ServerAddressContent custom = storedList(store, lists.custom);
+            const ns::ServerAddressContent custom
+                = listOf(store.getString(lists.custom), lists.custom);
             joined.serverInfo.insert(
                 joined.serverInfo.end(), custom.serverInfo.begin(), custom.serverInfo.end());
             cb(ERR_SUCCESS, structToJson(joined).c_str());

@@ -29,12 +29,17 @@ void send(const Call& call, const std::string& json, ResultCallback callback)
                        sn = record.sn, kept = std::move(prepared.kept),
                        name = call.row.name](unsigned short code, const char* text) {
             // The hook only stores; a failure there must not keep the answer from the host.
+            unsigned short answered = code;
             try {
-                hook(*store, sn, kept, code);
+                answered = hook(*store, sn, kept, code);
             } catch (const std::exception& e) {
                 TLOG_ERROR("{} reply hook failed: {}", name, LogText::parseError(e.what()));
             } catch (...) {
                 TLOG_ERROR("{} reply hook failed", name);
+            }
+            if (answered != code) {
+                callback(answered, descriptionWithError(answered).c_str());
+                return;
             }
             callback(code, text);
         };

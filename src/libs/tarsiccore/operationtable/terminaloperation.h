@@ -17,11 +17,14 @@
 //              once on the caller's thread with its text, and nothing is sent or stored
 //     Effect   NoEffect, or a struct with any of
 //                static void beforeSend(const Request&, const std::string& json, IDataManager&)
-//                    runs after the checks, before the request is sent
+//                    runs after the checks, before the request is sent; returning unsigned
+//                    short instead, a code other than 0 is answered like a check's and nothing
+//                    is sent
 //                static std::string keep(const Request&) and
-//                static void onReply(IDataManager&, const std::string& sn,
+//                static unsigned short onReply(IDataManager&, const std::string& sn,
 //                                    const std::string& kept, unsigned short code)
-//                    runs on the reply, before the reply is passed on
+//                    runs on the reply, before the reply is passed on: the code it answers
+//                    is passed on (with its own text when it is not the reply's code)
 //   TERMINAL_OPERATION_BUILT(name, command, subType, action, buildFunction)
 //     a row whose request reading is code of its own (a BuildRequest)
 //
@@ -61,7 +64,7 @@ struct PreparedRequest {
 };
 
 using BuildRequest = void (*)(const std::string& json, PreparedRequest& out, IDataManager& store);
-using ReplyHook = void (*)(
+using ReplyHook = unsigned short (*)(
     IDataManager& store, const std::string& sn, const std::string& kept, unsigned short code);
 
 struct TerminalOperation {
@@ -142,8 +145,16 @@ void build(const std::string& json, PreparedRequest& out, IDataManager& store)
         if (out.refusal != 0)
             return;
     }
-    if constexpr (HasBeforeSend<Effect>::value)
-        Effect::beforeSend(request, json, store);
+    if constexpr (HasBeforeSend<Effect>::value) {
+        using Result = decltype(Effect::beforeSend(request, json, store));
+        if constexpr (std::is_void_v<Result>) {
+            Effect::beforeSend(request, json, store);
+        } else {
+            out.refusal = Effect::beforeSend(request, json, store);
+            if (out.refusal != 0)
+                return;
+        }
+    }
     if constexpr (HasReplyHook<Effect>::value)
         out.kept = Effect::keep(request);
     out.payload = payloadOf<Payload>(request, json);

@@ -118,14 +118,16 @@ bool PageEditor::visitWidgets(
     return true;
 }
 
-OperationReply PageEditor::stored(
-    const ns::Playlist& playlist, std::int64_t id, OperationReply reply)
+OperationReply PageEditor::edit(std::int64_t id, const Edit& edit)
 {
-    switch (m_programs.storePlayList(playlist, id)) {
+    // Made inside the change, answered after it; missing unless the edit says otherwise.
+    OperationReply reply = missing();
+    const auto programLock = ProgramStore::lockProgram(id);
+    switch (m_programs.editPlayList(
+        id, [&](ns::Playlist& playlist) { return edit(playlist, reply); })) {
     case IDataManager::StoreResult::stored:
+    case IDataManager::StoreResult::missing: // gone, or the edit found nothing to change
         return reply;
-    case IDataManager::StoreResult::missing:
-        return missing(); // deleted since it was read
     case IDataManager::StoreResult::failed:
         break;
     }
@@ -136,37 +138,42 @@ OperationReply PageEditor::addPage(const std::string& json)
 {
     ns::AddPage request;
     jsonToStruct(json, request);
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    if (playlist.id == -1)
+    if (m_programs.playList(request.programID).id == -1)
         return missing();
-    std::optional<std::vector<ns::TemplateData>> windows = m_templates.windowsOf(request.tplID);
+    const std::optional<std::vector<ns::TemplateData>> windows
+        = m_templates.windowsOf(request.tplID);
     if (!windows)
         return missing();
-    ns::SceneItems item = ProgramStore::newSceneItem();
-    item.page.widgetContainers = containersOf(*windows, true);
-    ns::AddPageBackInfo reply;
-    reply.pageID = item.page.id;
-    reply.widgetContainers = item.page.widgetContainers;
-    playlist.sceneItems.push_back(std::move(item));
-    return stored(playlist, request.programID, OperationReply::data(structToJson(reply)));
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        if (playlist.id == -1)
+            return false;
+        ns::SceneItems item = ProgramStore::newSceneItem();
+        item.page.widgetContainers = containersOf(*windows, true);
+        ns::AddPageBackInfo added;
+        added.pageID = item.page.id;
+        added.widgetContainers = item.page.widgetContainers;
+        playlist.sceneItems.push_back(std::move(item));
+        reply = OperationReply::data(structToJson(added));
+        return true;
+    });
 }
 
 OperationReply PageEditor::deletePage(const std::string& json)
 {
     ns::GetPageParam request;
     jsonToStruct(json, request);
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    if (playlist.id == -1 || playlist.sceneItems.empty())
-        return missing();
-    // The first scene item whose page has the ID goes, with its page.
-    auto it = std::find_if(playlist.sceneItems.begin(), playlist.sceneItems.end(),
-        [&](const ns::SceneItems& s) { return s.page.id == request.pageID; });
-    if (it == playlist.sceneItems.end())
-        return missing();
-    playlist.sceneItems.erase(it);
-    return stored(playlist, request.programID, OperationReply::success());
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        if (playlist.id == -1 || playlist.sceneItems.empty())
+            return false;
+        // The first scene item whose page has the ID goes, with its page.
+        auto it = std::find_if(playlist.sceneItems.begin(), playlist.sceneItems.end(),
+            [&](const ns::SceneItems& s) { return s.page.id == request.pageID; });
+        if (it == playlist.sceneItems.end())
+            return false;
+        playlist.sceneItems.erase(it);
+        reply = OperationReply::success();
+        return true;
+    });
 }
 
 OperationReply PageEditor::getPageParam(const std::string& json)
@@ -187,21 +194,20 @@ OperationReply PageEditor::setPageParam(const std::string& json)
     TLOG_INFO("ProgramEditor::setPageParam data {}", LogMask::maskRequest(json));
     ns::SetPageParam request;
     jsonToStruct(json, request);
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    bool tooShort = false;
-    const ns::WidgetInfo info {request.programID, request.pageID, 0};
-    const bool found = visitPage(playlist, info, [&](ns::ScenePage& page) {
-        ns::ScenePage replaced = request.pageInfo;
-        replaced.id = request.pageID;
-        tooShort = preparePage(replaced, "setPageParam");
-        page = std::move(replaced);
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        bool tooShort = false;
+        const ns::WidgetInfo info {request.programID, request.pageID, 0};
+        const bool found = visitPage(playlist, info, [&](ns::ScenePage& page) {
+            ns::ScenePage replaced = request.pageInfo;
+            replaced.id = request.pageID;
+            tooShort = preparePage(replaced, "setPageParam");
+            page = std::move(replaced);
+        });
+        // The page is kept even with a short widget; the host is told.
+        if (found)
+            reply = tooShort ? OperationReply::of(ERR_VALUE_RANGE) : OperationReply::success();
+        return found;
     });
-    if (!found)
-        return missing();
-    // The page is kept even with a short widget; the host is told.
-    return stored(playlist, request.programID,
-        tooShort ? OperationReply::of(ERR_VALUE_RANGE) : OperationReply::success());
 }
 
 OperationReply PageEditor::setPageParams(const std::string& json)
@@ -213,46 +219,49 @@ OperationReply PageEditor::setPageParams(const std::string& json)
         TLOG_INFO("ProgramEditor::setPageParams sceneItems empty");
         return OperationReply::failure(ERR_VALUE_RANGE, "sceneItems is empty");
     }
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    if (playlist.id == -1)
-        return missing();
-    bool tooShort = false;
-    for (ns::SceneItems& item : request.sceneItems) {
-        if (item.constraints.empty())
-            item.constraints.push_back(ProgramStore::defaultConstraint());
-        tooShort = preparePage(item.page, "setPageParams") || tooShort;
-    }
-    if (tooShort)
-        return OperationReply::of(ERR_VALUE_RANGE);
-    playlist.sceneItems = std::move(request.sceneItems);
-    return stored(playlist, request.programID, OperationReply::success());
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        if (playlist.id == -1)
+            return false;
+        bool tooShort = false;
+        for (ns::SceneItems& item : request.sceneItems) {
+            if (item.constraints.empty())
+                item.constraints.push_back(ProgramStore::defaultConstraint());
+            tooShort = preparePage(item.page, "setPageParams") || tooShort;
+        }
+        if (tooShort) {
+            reply = OperationReply::of(ERR_VALUE_RANGE);
+            return false;
+        }
+        playlist.sceneItems = std::move(request.sceneItems);
+        reply = OperationReply::success();
+        return true;
+    });
 }
 
 OperationReply PageEditor::addWidget(const std::string& json)
 {
     ns::AddWidget request;
     jsonToStruct(json, request);
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    ns::AddWidgetBackInfo reply;
-    const bool found
-        = visitWidgets(playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
-              std::int32_t greatest = 0;
-              for (const ns::Widget& w : widgets)
-                  greatest = std::max(greatest, w.id);
-              std::int32_t next = greatest;
-              for (const ns::AddWidgetList& entry : request.taskInfo) {
-                  ns::Widget widget = entry.widget;
-                  widget.id = ++next;
-                  widget.type = entry.widgetMediaType;
-                  reply.widgetID.push_back(widget.id);
-                  widgets.push_back(std::move(widget));
-              }
-          });
-    if (!found)
-        return missing();
-    return stored(playlist, request.programID, OperationReply::data(structToJson(reply)));
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        ns::AddWidgetBackInfo added;
+        const bool found = visitWidgets(
+            playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
+                std::int32_t greatest = 0;
+                for (const ns::Widget& w : widgets)
+                    greatest = std::max(greatest, w.id);
+                std::int32_t next = greatest;
+                for (const ns::AddWidgetList& entry : request.taskInfo) {
+                    ns::Widget widget = entry.widget;
+                    widget.id = ++next;
+                    widget.type = entry.widgetMediaType;
+                    added.widgetID.push_back(widget.id);
+                    widgets.push_back(std::move(widget));
+                }
+            });
+        if (found)
+            reply = OperationReply::data(structToJson(added));
+        return found;
+    });
 }
 
 OperationReply PageEditor::getWidgetParam(const std::string& json)
@@ -276,38 +285,38 @@ OperationReply PageEditor::setWidgetParam(const std::string& json)
 {
     ns::SetWidgetParamInfo request;
     jsonToStruct(json, request);
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    const bool found
-        = visitWidgets(playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
-              for (ns::Widget& w : widgets) {
-                  if (w.id == request.widgetID) {
-                      w = request.widget;
-                      w.id = request.widgetID;
-                  }
-              }
-          });
-    if (!found)
-        return missing();
-    return stored(playlist, request.programID, OperationReply::success());
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        const bool found = visitWidgets(
+            playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
+                for (ns::Widget& w : widgets) {
+                    if (w.id == request.widgetID) {
+                        w = request.widget;
+                        w.id = request.widgetID;
+                    }
+                }
+            });
+        if (found)
+            reply = OperationReply::success();
+        return found;
+    });
 }
 
 OperationReply PageEditor::deleteWidget(const std::string& json)
 {
     ns::DeleteWidgetParamInfo request;
     jsonToStruct(json, request);
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    const bool found
-        = visitWidgets(playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
-              for (std::int32_t id : request.widgetID)
-                  widgets.erase(std::remove_if(widgets.begin(), widgets.end(),
-                                    [id](const ns::Widget& w) { return w.id == id; }),
-                      widgets.end());
-          });
-    if (!found)
-        return missing();
-    return stored(playlist, request.programID, OperationReply::success());
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        const bool found = visitWidgets(
+            playlist, ns::toWidgetInfo(request), [&](std::vector<ns::Widget>& widgets) {
+                for (std::int32_t id : request.widgetID)
+                    widgets.erase(std::remove_if(widgets.begin(), widgets.end(),
+                                      [id](const ns::Widget& w) { return w.id == id; }),
+                        widgets.end());
+            });
+        if (found)
+            reply = OperationReply::success();
+        return found;
+    });
 }
 
 OperationReply PageEditor::moveMedia(const std::string& json)
@@ -317,13 +326,15 @@ OperationReply PageEditor::moveMedia(const std::string& json)
     if (request.widgetID.size() < 2)
         return OperationReply::failure(ERR_VALUE_RANGE,
             "widgetID must name the widget whose place is taken and the moved one");
-    const auto programLock = ProgramStore::lockProgram(request.programID);
-    ns::Playlist playlist = m_programs.playList(request.programID);
-    if (playlist.id == -1)
-        return missing();
-    for (ns::SceneItems& item : playlist.sceneItems)
-        for (ns::WidgetContainers& container : item.page.widgetContainers)
-            if (container.id == request.widgetContainerID)
-                moveWidget(container.contents.widgets, request.widgetID[0], request.widgetID[1]);
-    return stored(playlist, request.programID, OperationReply::success());
+    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
+        if (playlist.id == -1)
+            return false;
+        for (ns::SceneItems& item : playlist.sceneItems)
+            for (ns::WidgetContainers& container : item.page.widgetContainers)
+                if (container.id == request.widgetContainerID)
+                    moveWidget(
+                        container.contents.widgets, request.widgetID[0], request.widgetID[1]);
+        reply = OperationReply::success();
+        return true;
+    });
 }

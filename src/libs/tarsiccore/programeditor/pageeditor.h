@@ -11,10 +11,11 @@
 #include <vector>
 
 // The page and widget operations on a stored program's play list: each reads the play list,
-// changes it in memory and stores it whole, under the program's lock (ProgramStore::lockProgram);
-// a program deleted meanwhile is not brought back (answered as missing). The program's page is the
-// page of the first scene item, addressed by its "id"; a container is the first of that page with
-// the requested "id". A request or stored text that is not JSON throws the JSON library's
+// changes it in memory and stores it whole in one change of the store
+// (ProgramStore::editPlayList), so that no other change of it, in this program or another, is
+// undone; a program deleted meanwhile is not brought back (answered as missing). The program's page
+// is the page of the first scene item, addressed by its "id"; a container is the first of that page
+// with the requested "id". A request or stored text that is not JSON throws the JSON library's
 // exception; a layout text that is no number throws "invalid stod argument". Nothing is stored
 // then.
 class TARSIC_EXPORT PageEditor {
@@ -50,7 +51,11 @@ private:
         ns::Playlist& playlist, const ns::WidgetInfo& info, const PageVisit& visit);
     static bool visitWidgets(
         ns::Playlist& playlist, const ns::WidgetInfo& info, const WidgetVisit& visit);
-    OperationReply stored(const ns::Playlist& playlist, std::int64_t id, OperationReply reply);
+    // Runs one edit of the program's play list: the edit sets the answer and answers false to
+    // store nothing. The answer it set (missing unless it set one), or ERR_INSERT_DATA_FAIL when
+    // the store did not take the change.
+    using Edit = std::function<bool(ns::Playlist& playlist, OperationReply& reply)>;
+    OperationReply edit(std::int64_t id, const Edit& edit);
 
     ProgramStore& m_programs;
     TemplateStore& m_templates;

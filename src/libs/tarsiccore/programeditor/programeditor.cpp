@@ -115,16 +115,21 @@ OperationReply ProgramEditor::createProgramStep(const std::string& json)
     item.page.widgetContainers = std::move(*containers);
     playlist.sceneItems.push_back(std::move(item));
 
-    // The ID is chosen inside the store's transaction, so that two processes on one store
-    // never take the same one.
-    const std::int64_t id = m_dataManager.createProgram(
-        [&](std::int64_t next) {
-            return m_programs.newProgramCells(next, playlist, request.width, request.height);
-        },
-        INT32_MAX);
-    if (id < 0)
+    // The ID is chosen inside the store's change, so that two processes on one store never
+    // take the same one.
+    std::int64_t id = 0;
+    const IDataManager::StoreResult created
+        = m_dataManager.change("createProgram", [&](StoreChange& change) {
+              const std::int64_t greatest = change.largestProgramID();
+              if (greatest < 0 || greatest >= INT32_MAX)
+                  return false;
+              id = greatest + 1;
+              return change.createProgram(
+                  id, m_programs.newProgramCells(id, playlist, request.width, request.height));
+          });
+    if (created == IDataManager::StoreResult::missing)
         return OperationReply::of(ERR_CREATE_PROGRAM);
-    if (id == 0)
+    if (created == IDataManager::StoreResult::failed)
         return OperationReply::of(ERR_INSERT_DATA_FAIL);
     ns::CreateProgramOnSuccess reply;
     reply.onSuccess.programID = id;
@@ -139,7 +144,8 @@ OperationReply ProgramEditor::deleteProgramStep(const std::string& json)
     for (std::int64_t id : request.programID) {
         const auto programLock = ProgramStore::lockProgram(id);
         // The folder goes only once the row is gone: a program the store keeps keeps its files.
-        if (!m_dataManager.deleteDataFromProgramID(id))
+        if (!m_dataManager.write(
+                "deleteProgram", [id](StoreChange& change) { return change.deleteProgram(id); }))
             return OperationReply::of(ERR_INSERT_DATA_FAIL);
         // Without an output folder no program folder was ever written.
         if (outPutPath.empty())

@@ -6,6 +6,7 @@
 #include "spdlogger/spdlogger.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -105,20 +106,40 @@ std::vector<std::string> ProgramFolderWriter::programFiles(
 bool ProgramFolderWriter::updateMedia(std::int64_t id,
     const std::vector<ns::MediasPath>& mediasPath, MediaNamer& names, std::string& fileText)
 {
-    ns::Playlist playlist;
-    jsonToStruct(
-        m_programs.store().getStringFromProgramID(id, TarsicFieldName::PLAYLIST), playlist);
     const PathChanges changes(mediasPath);
-    forEachContainerWidget(playlist, [&](ns::Widget& widget) {
-        if (isMediaWidget(widget) && changes.apply(widget.originalDataSource))
-            widget.dataSource = names.mediaName(widget.originalDataSource);
-    });
-    const std::string stored = structToJson(playlist);
-    ns::PlaylistForJson forFile;
-    jsonToStruct(stored, forFile);
-    fileText = structToJson(forFile);
-    return m_programs.store().updateProgram(id, {{TarsicFieldName::PLAYLIST, stored}})
-        == IDataManager::StoreResult::stored;
+    // The media are named (hashed) before the change, which holds the store's write lock: from
+    // the play list as read, and once more should an edit have brought another medium in.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::map<std::string, std::string> named;
+        ns::Playlist seen = m_programs.playList(id);
+        forEachContainerWidget(seen, [&](ns::Widget& widget) {
+            std::string path = widget.originalDataSource;
+            if (isMediaWidget(widget) && changes.apply(path))
+                named.emplace(path, names.mediaName(path));
+        });
+        bool unnamed = false;
+        const IDataManager::StoreResult result
+            = m_programs.editPlayList(id, [&](ns::Playlist& playlist) {
+                  forEachContainerWidget(playlist, [&](ns::Widget& widget) {
+                      if (!isMediaWidget(widget) || !changes.apply(widget.originalDataSource))
+                          return;
+                      const auto name = named.find(widget.originalDataSource);
+                      if (name == named.end())
+                          unnamed = true;
+                      else
+                          widget.dataSource = name->second;
+                  });
+                  if (unnamed)
+                      return false;
+                  ns::PlaylistForJson forFile;
+                  jsonToStruct(structToJson(playlist), forFile);
+                  fileText = structToJson(forFile);
+                  return true;
+              });
+        if (!unnamed)
+            return result == IDataManager::StoreResult::stored;
+    }
+    return false;
 }
 
 std::string ProgramFolderWriter::planText(
@@ -194,7 +215,9 @@ OperationReply ProgramFolderWriter::makeProgram(const std::string& json)
     const auto programLock = ProgramStore::lockProgram(id);
     // Without it a deletion would not find the folder to remove: never answered 0 when it is not
     // stored, after the folder's own failure.
-    const bool pathStored = store.setString(TarsicFieldName::FILEPATH, request.outPutPath);
+    const bool pathStored = store.write("makeProgram", [&](StoreChange& change) {
+        return change.setSetting(TarsicFieldName::FILEPATH, request.outPutPath);
+    });
     const std::string folder = programFolder(request.outPutPath, id);
     if (!common.createDir(folder)) {
         TLOG_ERROR("ProgramEditor::makeProgram can't make folder {}", folder);
@@ -258,8 +281,10 @@ OperationReply ProgramFolderWriter::setAudioMedioProgram(const std::string& json
                 entry.duration = 0;
         }
     }
-    switch (m_programs.store().updateProgram(
-        request.programID, {{TarsicFieldName::AUDIOLIST, structToJson(request)}})) {
+    const std::string audio = structToJson(request);
+    switch (m_programs.store().change("setAudioMedioProgram", [&](StoreChange& change) {
+        return change.changeProgram(request.programID, {{TarsicFieldName::AUDIOLIST, audio}});
+    })) {
     case IDataManager::StoreResult::stored:
         return OperationReply::success();
     case IDataManager::StoreResult::missing:

@@ -37,19 +37,32 @@ std::unique_lock<std::mutex> ProgramStore::lockProgram(std::int64_t id)
     return std::unique_lock<std::mutex>(locks[static_cast<std::size_t>(slot)]);
 }
 
-ns::Playlist ProgramStore::playList(std::int64_t id)
+namespace {
+
+ns::Playlist playListOf(const std::string& text)
 {
     ns::Playlist playlist;
     playlist.id = -1;
-    const std::string text = m_store.getStringFromProgramID(id, TarsicFieldName::PLAYLIST);
     if (!text.empty())
         jsonToStruct(text, playlist);
     return playlist;
 }
 
-IDataManager::StoreResult ProgramStore::storePlayList(const ns::Playlist& playlist, std::int64_t id)
+} // namespace
+
+ns::Playlist ProgramStore::playList(std::int64_t id)
 {
-    return m_store.updateProgram(id, {{TarsicFieldName::PLAYLIST, structToJson(playlist)}});
+    return playListOf(m_store.getStringFromProgramID(id, TarsicFieldName::PLAYLIST));
+}
+
+IDataManager::StoreResult ProgramStore::editPlayList(
+    std::int64_t id, const std::function<bool(ns::Playlist&)>& edit)
+{
+    return m_store.change("editPlayList", [&](StoreChange& change) {
+        ns::Playlist playlist = playListOf(change.program(id, TarsicFieldName::PLAYLIST));
+        return edit(playlist)
+            && change.changeProgram(id, {{TarsicFieldName::PLAYLIST, structToJson(playlist)}});
+    });
 }
 
 ns::PlaySolutionFileInfo ProgramStore::playSolution(std::int64_t id)
@@ -171,7 +184,7 @@ ns::WidgetContainers ProgramStore::container(int k, const ns::Layouts& layout, s
     return container;
 }
 
-std::vector<IDataManager::StoreWrite> ProgramStore::newProgramCells(
+std::map<TarsicFieldName, std::string> ProgramStore::newProgramCells(
     std::int64_t id, const ns::Playlist& playlist, std::int32_t width, std::int32_t height)
 {
     std::string solution = structToJson(playSolution(id));
@@ -179,12 +192,12 @@ std::vector<IDataManager::StoreWrite> ProgramStore::newProgramCells(
     std::string constraint = structToJson(scheduleConstraint(id));
     std::string planText = structToJson(plan(id, relationText, solution, constraint));
     return {
-        {id, TarsicFieldName::PLAYSOLUTION, std::move(solution)},
-        {id, TarsicFieldName::PLAYSOLUTIONRELATION, std::move(relationText)},
-        {id, TarsicFieldName::SCHEDULECONSTRAINT, std::move(constraint)},
-        {id, TarsicFieldName::PLAYLIST, structToJson(playlist)},
-        {id, TarsicFieldName::PLAN, std::move(planText)},
-        {id, TarsicFieldName::width, std::to_string(width)},
-        {id, TarsicFieldName::height, std::to_string(height)},
+        {TarsicFieldName::PLAYSOLUTION, std::move(solution)},
+        {TarsicFieldName::PLAYSOLUTIONRELATION, std::move(relationText)},
+        {TarsicFieldName::SCHEDULECONSTRAINT, std::move(constraint)},
+        {TarsicFieldName::PLAYLIST, structToJson(playlist)},
+        {TarsicFieldName::PLAN, std::move(planText)},
+        {TarsicFieldName::width, std::to_string(width)},
+        {TarsicFieldName::height, std::to_string(height)},
     };
 }

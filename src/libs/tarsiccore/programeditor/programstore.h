@@ -8,6 +8,8 @@
 #include "tarsiccore_global.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,12 +24,16 @@ public:
     // The stored play list of the program, or the play-list defaults with "id" -1 when none is
     // stored. A stored text that is not a play list throws the JSON library's exception.
     ns::Playlist playList(std::int64_t id);
-    // Stores the play list of a stored program as field PLAYLIST: missing (nothing written) when
-    // the program is gone, failed when the store did not keep it.
-    IDataManager::StoreResult storePlayList(const ns::Playlist& playlist, std::int64_t id);
-    // Held over each read-modify-write of one program (its play list, its folder) and over its
-    // deletion, so that two threads' changes of one program never undo each other. Programs
-    // share one of a few locks by their ID, so an unrelated program may wait too.
+    // Reads the program's play list (as playList gives it), lets edit change it and stores it
+    // back, in one change of the store: another change of the play list, in this program or
+    // another, comes wholly before or after. Missing (nothing written) when edit answers false
+    // or the program is not stored; failed when the store did not keep it. A stored text that
+    // is not a play list throws, with nothing stored.
+    IDataManager::StoreResult editPlayList(
+        std::int64_t id, const std::function<bool(ns::Playlist&)>& edit);
+    // Held over each change of one program and over the build of its folder and its deletion,
+    // so that a folder is written from one version of the program. Programs share one of a few
+    // locks by their ID, so an unrelated program may wait too.
     static std::unique_lock<std::mutex> lockProgram(std::int64_t id);
 
     // The play-plan records a program gets at creation. The migration's schedule constraint
@@ -49,7 +55,7 @@ public:
 
     // The cells of a new program: fields 6, 8, 9, 7, 5 (whose MD5s are those of 8, 6 and 9 as
     // stored), 17 and 18.
-    std::vector<IDataManager::StoreWrite> newProgramCells(
+    std::map<TarsicFieldName, std::string> newProgramCells(
         std::int64_t id, const ns::Playlist& playlist, std::int32_t width, std::int32_t height);
 
     IDataManager& store() { return m_store; }

@@ -7,7 +7,6 @@
 #include "spdlogger/spdlogger.h"
 
 #include <algorithm>
-#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -37,11 +36,6 @@ std::optional<ns::Templates> TemplateStore::parseStore(const std::string& text)
     return list;
 }
 
-bool TemplateStore::writeStore(IDataManager& store, const ns::Templates& list)
-{
-    return store.setString(TarsicFieldName::PROGRAMTEMPLATE, structToJson(list));
-}
-
 std::int32_t TemplateStore::nextTemplateID(const ns::Templates& list)
 {
     return list.templates.empty() ? 1 : list.templates.back().tplID + 1;
@@ -59,27 +53,43 @@ ns::Template TemplateStore::customerTemplate(std::int32_t tplID, const ns::Templ
     return t;
 }
 
+OperationReply TemplateStore::edit(const char* what, const Edit& edit)
+{
+    // Made inside the change, answered after it.
+    OperationReply reply = OperationReply::success();
+    const IDataManager::StoreResult result = m_store.change(what, [&](StoreChange& change) {
+        std::optional<ns::Templates> list
+            = parseStore(change.setting(TarsicFieldName::PROGRAMTEMPLATE));
+        if (!edit(list, reply))
+            return false;
+        return change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, structToJson(*list));
+    });
+    if (result == IDataManager::StoreResult::failed)
+        return OperationReply::of(ERR_INSERT_DATA_FAIL);
+    return reply;
+}
+
 OperationReply TemplateStore::addTpl(const std::string& json)
 {
     TLOG_INFO("EditProgram::addTpl start addTpl");
     ns::TemplateInfo info;
     jsonToStruct(json, info);
-    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-    std::optional<ns::Templates> list
-        = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
-    // Checked before the store, as the host has always seen it: no layout is code 1 even
-    // without a store.
-    ns::Template added = customerTemplate(list ? nextTemplateID(*list) : 1, info);
-    if (!list) {
-        TLOG_ERROR("addTpl failed");
-        return OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
-    }
-    ns::ResponseTemplateId reply;
-    reply.tplID = added.tplID;
-    list->templates.push_back(std::move(added));
-    if (!writeStore(m_store, *list))
-        return OperationReply::of(ERR_INSERT_DATA_FAIL);
-    return OperationReply::data(structToJson(reply));
+    // The ID is taken inside the change: two programs adding at once get two IDs.
+    return edit("addTpl", [&](std::optional<ns::Templates>& list, OperationReply& reply) {
+        // Checked before the store, as the host has always seen it: no layout is code 1 even
+        // without a store.
+        ns::Template added = customerTemplate(list ? nextTemplateID(*list) : 1, info);
+        if (!list) {
+            TLOG_ERROR("addTpl failed");
+            reply = OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
+            return false;
+        }
+        ns::ResponseTemplateId id;
+        id.tplID = added.tplID;
+        list->templates.push_back(std::move(added));
+        reply = OperationReply::data(structToJson(id));
+        return true;
+    });
 }
 
 OperationReply TemplateStore::editTpl(const std::string& json)
@@ -90,22 +100,22 @@ OperationReply TemplateStore::editTpl(const std::string& json)
     ns::from_json(value, request);
     // A request without tplID matches no template.
     const bool named = value.is_object() && value.contains(ns::keys::tplID);
-    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-    std::optional<ns::Templates> list
-        = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
-    if (!list) {
-        TLOG_ERROR("editTpl failed");
-        return OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
-    }
-    auto it = std::find_if(list->templates.begin(), list->templates.end(),
-        [&](const ns::Template& t) { return t.tplID == request.tplID; });
-    if (!named || it == list->templates.end())
-        return OperationReply::of(ERR_TEMPLATEID_IS_ERROR);
-    it->data = request.data;
-    it->size = request.size;
-    if (!writeStore(m_store, *list))
-        return OperationReply::of(ERR_INSERT_DATA_FAIL);
-    return OperationReply::success();
+    return edit("editTpl", [&](std::optional<ns::Templates>& list, OperationReply& reply) {
+        if (!list) {
+            TLOG_ERROR("editTpl failed");
+            reply = OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
+            return false;
+        }
+        auto it = std::find_if(list->templates.begin(), list->templates.end(),
+            [&](const ns::Template& t) { return t.tplID == request.tplID; });
+        if (!named || it == list->templates.end()) {
+            reply = OperationReply::of(ERR_TEMPLATEID_IS_ERROR);
+            return false;
+        }
+        it->data = request.data;
+        it->size = request.size;
+        return true;
+    });
 }
 
 OperationReply TemplateStore::deleteTpl(const std::string& json)
@@ -113,33 +123,28 @@ OperationReply TemplateStore::deleteTpl(const std::string& json)
     TLOG_INFO("EditProgram::deleteTpl start deleteTpl");
     ns::TemplateId request;
     jsonToStruct(json, request);
-    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-    std::optional<ns::Templates> list
-        = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
-    if (!list) {
-        TLOG_ERROR("deleteTpl failed");
-        return OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
-    }
-    for (std::int32_t id : request.tplID) {
-        if (!hasTemplate(id, list->templates))
-            continue;
-        list->templates.erase(std::remove_if(list->templates.begin(), list->templates.end(),
-                                  [id](const ns::Template& t) { return t.tplID == id; }),
-            list->templates.end());
-    }
-    if (!writeStore(m_store, *list))
-        return OperationReply::of(ERR_INSERT_DATA_FAIL);
-    return OperationReply::success();
+    return edit("deleteTpl", [&](std::optional<ns::Templates>& list, OperationReply& reply) {
+        if (!list) {
+            TLOG_ERROR("deleteTpl failed");
+            reply = OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
+            return false;
+        }
+        for (std::int32_t id : request.tplID) {
+            if (!hasTemplate(id, list->templates))
+                continue;
+            list->templates.erase(std::remove_if(list->templates.begin(), list->templates.end(),
+                                      [id](const ns::Template& t) { return t.tplID == id; }),
+                list->templates.end());
+        }
+        return true;
+    });
 }
 
 OperationReply TemplateStore::getCustomerTpl()
 {
     TLOG_INFO("EditProgram::getCustomerTpl start getCustomerTpl");
-    std::optional<ns::Templates> list;
-    {
-        std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-        list = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
-    }
+    std::optional<ns::Templates> list
+        = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
     if (!list) {
         TLOG_ERROR("getCustomerTpl failed");
         return OperationReply::of(ERR_PROGRAMTEMPLATE_DATABASE_EMPTY);
@@ -152,7 +157,6 @@ OperationReply TemplateStore::getCustomerTpl()
 
 OperationReply TemplateStore::setSystemTplInfo(const std::string& json)
 {
-    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
     if (!LayoutTemplates::setSystemTplInfo(m_store, json))
         return OperationReply::of(ERR_INSERT_DATA_FAIL);
     return OperationReply::success();
@@ -160,17 +164,13 @@ OperationReply TemplateStore::setSystemTplInfo(const std::string& json)
 
 void TemplateStore::adaptSystemTpl()
 {
-    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
     LayoutTemplates::adaptSystemTpl(m_store);
 }
 
 std::optional<std::vector<ns::TemplateData>> TemplateStore::windowsOf(std::int32_t tplID)
 {
-    std::optional<ns::Templates> list;
-    {
-        std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
-        list = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
-    }
+    const std::optional<ns::Templates> list
+        = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
     if (!list)
         return std::nullopt;
     std::vector<ns::TemplateData> windows;

@@ -5,15 +5,16 @@
 #include "records/template/templaterecords.h"
 #include "tarsiccore_global.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The host's operations on the layout-template store (field PROGRAMTEMPLATE, one compact
-// ns::Templates text). Each read-modify-write of the store runs under
-// LayoutTemplates::storeMutex(), the lock start-up and the migration take too; the answer is
-// made after the lock is released. A request or stored text that is not JSON throws the JSON
-// library's exception (code 16 through the request guard) before anything is written. A change
+// ns::Templates text). Each read-modify-write of the store is one change of the store (the read,
+// a new template's ID and the write inside one transaction, which another program's change
+// waits for); the answer is made after it. A request or stored text that is not JSON throws the
+// JSON library's exception (code 16 through the request guard) before anything is written. A change
 // the store does not take answers ERR_INSERT_DATA_FAIL and leaves the stored list as it was.
 class TARSIC_EXPORT TemplateStore {
 public:
@@ -49,9 +50,13 @@ public:
     static std::int32_t nextTemplateID(const ns::Templates& list);
     // Store text to list; an empty text gives nothing.
     static std::optional<ns::Templates> parseStore(const std::string& text);
-    // False when the store did not take the list.
-    static bool writeStore(IDataManager& store, const ns::Templates& list);
 
 private:
+    // Changes the stored list (nothing when no list is stored) and sets the answer; answers
+    // false to write nothing.
+    using Edit = std::function<bool(std::optional<ns::Templates>& list, OperationReply& reply)>;
+    // The answer edit set, or ERR_INSERT_DATA_FAIL when the store did not take the change.
+    OperationReply edit(const char* what, const Edit& edit);
+
     IDataManager& m_store;
 };

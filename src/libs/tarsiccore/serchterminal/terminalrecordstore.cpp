@@ -106,7 +106,9 @@ void TerminalRecordStore::storeSearchAnswer(IDataManager& store,
                  Field::syssetFtpPort, Field::productName})
             fields.erase(field);
     }
-    store.setMapValueFromSN(answer.sn, fields);
+    // A search answer makes the terminal's row when it has none.
+    store.change("storeSearchAnswer",
+        [&](StoreChange& change) { return change.storeTerminal(answer.sn, fields); });
 }
 
 void TerminalRecordStore::addStoredDetails(IDataManager& store, ns::SearchResponseData& record)

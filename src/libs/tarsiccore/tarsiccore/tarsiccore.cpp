@@ -219,7 +219,6 @@ void TarsicCore::replaceSearchObjects(bool pause, std::vector<std::shared_ptr<vo
 
 void TarsicCore::installLayoutTemplates()
 {
-    std::lock_guard<std::mutex> lock(LayoutTemplates::storeMutex());
     LayoutTemplates::installDefaults(m_dataManager);
 }
 

@@ -114,7 +114,9 @@ TEST_F(DataManagerTest, EveryObjectIsTheOneStore)
 {
     DataManager other;
     IDataManager& viaInterface = other;
-    viaInterface.setStringWithSN("SN1", F::ip, "10.1.1.1");
+    viaInterface.write("test", [](StoreChange& change) {
+        return change.storeTerminal("SN1", {{F::ip, "10.1.1.1"}});
+    });
     EXPECT_EQ(store().getStringFromSN("SN1", F::ip), "10.1.1.1");
     EXPECT_EQ(&DataManager::getInstance(), &store());
 }
@@ -538,13 +540,17 @@ void tryToOverwrite()
     EXPECT_FALSE(store.deleteRegistrationLoginForm());
     EXPECT_FALSE(
         store.writeBatch({{5, F::PLAN, "other"}, {Write::commonSetting, F::LANGUAGE, "x"}}));
-    EXPECT_EQ(store.updateProgram(5, {{F::PLAN, "other"}}), IDataManager::StoreResult::failed);
-    EXPECT_EQ(store.createProgram(
-                  [](std::int64_t id) {
-                      return std::vector<Write> {{id, F::PLAN, "new"}};
-                  },
-                  INT32_MAX),
-        0);
+    EXPECT_EQ(store.change("test",
+                  [](StoreChange& change) {
+                      return change.changeProgram(5, {{F::PLAN, "other"}});
+                  }),
+        IDataManager::StoreResult::failed);
+    EXPECT_EQ(
+        store.change("test",
+            [](StoreChange& change) {
+                return change.createProgram(change.largestProgramID() + 1, {{F::PLAN, "new"}});
+            }),
+        IDataManager::StoreResult::failed);
 }
 
 TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
@@ -559,7 +565,7 @@ TEST_F(DataManagerTest, WritesRefusedByALockedFileLoseNothing)
     other.exec("BEGIN IMMEDIATE"); // holds the write lock; readers still read
     logLines().take();
     tryToOverwrite();
-    EXPECT_GE(countContaining(logLines().take(), "database is locked"), 10u);
+    EXPECT_GE(countContaining(logLines().take(), "held the store's lock past the busy bound"), 10u);
     expectSample();
     other.exec("ROLLBACK");
     expectSample();

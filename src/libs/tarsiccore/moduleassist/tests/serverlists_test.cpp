@@ -57,7 +57,7 @@ class ServerLists : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        IDataManager& store = DataManager::getInstance();
+        DataManager& store = DataManager::getInstance();
         store.setString(kCloud,
             R"({"en":[{"label":"Cloud EN","node":"ntp.en.invalid"}],)"
             R"("zh-cn":[{"label":"云","node":"ntp.cn.invalid"},{"label":"b","node":"b.invalid"}]})");

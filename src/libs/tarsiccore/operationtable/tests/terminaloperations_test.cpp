@@ -67,6 +67,7 @@ protected:
         m_requester = std::make_unique<TarsicRequester>(std::make_unique<TcpHelper>(options));
         m_modules = std::make_unique<opcases::Modules>(*m_requester, m_store, m_http, m_ftp);
         m_sn = optests::uniqueSn("OPS");
+        m_store.addTerminal(m_sn); // the row that a log-in or a search makes
         CallbackRecorder connect;
         m_requester->request(TarsicRequestData(WHAT_CONNECT, m_sn, ""), connect.callback());
         ASSERT_TRUE(connect.waitFor(1, 3s));

@@ -13,16 +13,20 @@
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
 #include "layouttemplates/layouttemplates.h"
+#include "ledsplicer/ledsplicer.h"
 #include "login/login.h"
 #include "moduleassist/moduleassist.h"
 #include "programeditor/programeditor.h"
 #include "programeditor/programfolderwriter.h"
 #include "requester/itarsicrequester.h"
 #include "spdlogger/spdlogger.h"
+#include "tcp/encswhat.h"
+#include "usermanager/usermanager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,18 +39,30 @@ namespace {
 using F = TarsicFieldName;
 using json = nlohmann::json;
 
-class NoTerminal : public ITarsicRequester {
+// A terminal that takes every command: the connection stands, a log-in proves the remembered
+// password wrong, everything else is answered 0.
+class TakingTerminal : public ITarsicRequester {
 public:
-    void request(const TarsicRequestData&, ResultCallback) override { }
+    void request(const TarsicRequestData& record, ResultCallback callback) override
+    {
+        if (record.what == WHAT_CONNECT)
+            callback(ERR_CONNECTION_SUCCESS, "");
+        else if (record.what == WHAT_LOGIN)
+            callback(0, R"({"validition":false,"logined":false})");
+        else if (record.what != WHAT_DISCONNECT)
+            callback(0, "{}");
+    }
 };
 
 // The modules whose operations write the store, over the store of the process.
 struct Modules {
-    NoTerminal requester;
+    TakingTerminal requester;
     FtpClient ftp;
     DataManager& store = DataManager::getInstance();
     ProgramEditor editor {requester, store, ftp};
     Login login {requester, store};
+    UserManager users {requester, store};
+    LEDSplicer splicer {requester, store, ftp};
 };
 
 using Call = std::function<void(Modules&, ResultCallback)>;
@@ -76,11 +92,13 @@ json page(const std::string& name)
             {{{"id", 1}, {"layout", {{"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}}}}}};
 }
 
-// One write operation and the stored values it touches, as text.
+// One write operation and the stored values it touches, as text; success is the code that
+// tells the host its change is stored.
 struct WriteCase {
     const char* name;
     Call call;
     std::function<std::string(DataManager&)> stored;
+    unsigned short success = 0;
 };
 
 std::string programRow(DataManager& store, std::int64_t id)
@@ -186,6 +204,30 @@ std::vector<WriteCase> writeCases(const std::string& output)
         {"setScreenInfo",
             loginCall(&Login::setScreenInfo,
                 json::array({{{"sn", "S1"}, {"screenMosaicInfo", {{"order", 3}}}}})),
+            terminal},
+        {"setScreenInfo of two screens",
+            loginCall(&Login::setScreenInfo,
+                json::array({{{"sn", "S1"}, {"screenMosaicInfo", {{"order", 4}}}},
+                    {{"sn", "S2"}, {"screenMosaicInfo", {{"order", 5}}}}})),
+            terminal},
+        {"loginTerminal clearing the remembered password",
+            loginCall(&Login::loginTerminal,
+                {{"sn", "S1"}, {"ip", "10.0.0.1"}, {"username", "admin"}, {"password", "wrong"},
+                    {"loginType", 0}, {"rememberPwd", 1}}),
+            terminal, ERR_PASSWORD_CLEARED},
+        {"setUserInfo",
+            [](Modules& m, ResultCallback cb) {
+                m.users.setUserInfo(
+                    R"({"sn":"S1","userInfo":{"aliasName":"Lobby","registerAddress":{"address":"","city":"","country":"","county":"","province":""}}})",
+                    cb);
+            },
+            terminal},
+        {"SetSpliceInfo",
+            [](Modules& m, ResultCallback cb) {
+                m.splicer.SetSpliceInfo(
+                    R"({"sn":"S1","SpliceInfo":{"height":1080,"isScale":false,"offsetX":0,"offsetY":0,"order":2,"orderNum":4,"videoSource":1,"width":1920}})",
+                    cb);
+            },
             terminal},
         {"setSystemInfo", loginCall(&Login::setSystemInfo, {{"mosaicNum", 4}}), systemInfo},
         {"logOut", [](Modules& m, ResultCallback cb) { m.login.logOut(cb); }, cloud},
@@ -303,8 +345,11 @@ void runTable(Fault fault)
                 const std::string before = c.stored(store);
                 testsupport::CallbackRecorder recorder;
                 c.call(m, recorder.callback());
+                // The log-in answers once its connection has settled.
+                ASSERT_TRUE(recorder.waitFor(1, std::chrono::seconds(10))) << c.name;
                 ASSERT_EQ(recorder.count(), 1u) << c.name;
-                EXPECT_NE(recorder.at(0).code, 0) << c.name << " was answered 0";
+                EXPECT_NE(recorder.at(0).code, c.success)
+                    << c.name << " was answered as stored: " << recorder.at(0).text;
                 EXPECT_EQ(c.stored(store), before) << c.name << " changed the store";
             }
             writeText(heldFile, snapshot(cases));
