@@ -291,13 +291,18 @@ std::int64_t finishedSum(ProgramEditorPrivate& record)
 }
 
 // Media bytes sent so far: the finished files plus the bytes of the running put, except right
-// after a file ended, when the client still reports that file alone.
+// after a file ended, when the client still reports that last file whole until the next put
+// begins (its bytes are in the finished sum already). A new put that stands at exactly that
+// size for a moment counts as not begun, which keeps the reports from ever going back.
 std::int64_t sentBytes(ProgramEditorPrivate& record, std::int64_t current)
 {
-    if (record.m_finishedCount <= 0)
+    std::lock_guard<std::mutex> lock(record.m_mutex);
+    if (record.m_finishedSizes.empty())
         return current;
-    const std::int64_t done = finishedSum(record);
-    return done == current ? current : done + current;
+    std::int64_t done = 0;
+    for (std::int64_t size : record.m_finishedSizes)
+        done += size;
+    return current == record.m_finishedSizes.back() ? done : done + current;
 }
 
 void reportProgress(const Run& run, std::int64_t sent)
