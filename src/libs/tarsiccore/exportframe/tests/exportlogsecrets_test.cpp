@@ -12,6 +12,7 @@
 #include "errortext/errortext.h"
 #include "hostcallbacks.h"
 #include "httptestserver.h"
+#include "sdklogcopies.h"
 #include "spdlogger/spdlogger.h"
 #include "stdoutcapture.h"
 #include "tarsiccoreasync/tarsiccoreasync.h"
@@ -33,55 +34,13 @@ using testsupport::CallbackRecorder;
 
 namespace {
 
-const testsupport::TempDir& sdkDir()
+const testsupport::SdkLogCopies& sdk()
 {
-    static testsupport::TempDir dir;
-    return dir;
+    static const testsupport::SdkLogCopies copies;
+    return copies;
 }
 
-std::string sdkRoot()
-{
-    static const std::string root = [] {
-        // Start-up fetches its server lists from a closed port on loopback.
-        const std::string closed
-            = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
-        ::setenv("TARSIC_DOWNLOAD_HOST", closed.c_str(), 1);
-        const std::string r = sdkDir().path() + "/sdk";
-        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
-        return r;
-    }();
-    return root;
-}
-
-std::string logText()
-{
-    if (auto logger = SpdLogger::getSpdLog())
-        logger->flush();
-    std::ifstream in(sdkRoot() + "/log/tarsiccore.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The log's lines since `from` (its size before the call) and what standard output caught.
-struct Written {
-    std::string log;
-    std::string out;
-};
-
-// Runs call with standard output caught and returns both copies of what it logged.
-template <class Call> Written written(const std::string& name, Call&& call)
-{
-    const std::size_t from = logText().size();
-    testsupport::StdoutCapture capture(sdkDir().path() + "/" + name + ".out");
-    const bool caught = capture.start();
-    call();
-    Written w;
-    w.out = capture.stop();
-    EXPECT_TRUE(caught);
-    w.log = logText().substr(from);
-    return w;
-}
-
-void expectHidden(const Written& w, const std::vector<std::string>& secrets,
+void expectHidden(const testsupport::WrittenLog& w, const std::vector<std::string>& secrets,
     const std::vector<std::string>& plain)
 {
     for (const auto& [where, text] :
@@ -99,7 +58,7 @@ void expectHidden(const Written& w, const std::vector<std::string>& secrets,
 
 class ExportLogSecrets : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(sdkRoot().empty()); }
+    void SetUp() override { ASSERT_FALSE(sdk().root().empty()); }
 };
 
 // The one-time code of the request and the bare token of the answer stay out of both copies; the
@@ -116,7 +75,8 @@ TEST_F(ExportLogSecrets, BlockingCloudLogInHidesTheCodeAndTheToken)
         {"verifyCode", "VC-482913"},
         {"node", server.baseUrl()}}.dump();
     CallbackRecorder host;
-    const Written w = written("login", [&] { loginCumora(request.c_str(), host.callback()); });
+    const testsupport::WrittenLog w
+        = sdk().written("login", [&] { loginCumora(request.c_str(), host.callback()); });
     ASSERT_EQ(host.count(), 1u);
     EXPECT_EQ(host.at(0).code, 0);
     EXPECT_EQ(host.at(0).text, token) << "the host still gets the token";
@@ -143,7 +103,7 @@ TEST_P(ExportLogUnparsed, RequestIsLoggedByItsLengthOnly)
         = "(" + std::to_string(r.request.size()) + " bytes, no JSON from byte ";
     CallbackRecorder async;
     testsupport::hostTarget() = &async;
-    const Written w1 = written("async", [&] {
+    const testsupport::WrittenLog w1 = sdk().written("async", [&] {
         zlChangePassWordAsync(r.request.c_str(), &testsupport::recordingCallback);
         EXPECT_TRUE(async.waitFor(1, 10s));
     });
@@ -154,7 +114,7 @@ TEST_P(ExportLogUnparsed, RequestIsLoggedByItsLengthOnly)
 
     CallbackRecorder blocking;
     testsupport::hostTarget() = &blocking;
-    const Written w2 = written(
+    const testsupport::WrittenLog w2 = sdk().written(
         "blocking", [&] { changePassWord(r.request.c_str(), &testsupport::recordingCallback); });
     testsupport::hostTarget() = nullptr;
     ASSERT_EQ(blocking.count(), 1u) << r.name;
@@ -190,7 +150,8 @@ TEST_F(ExportLogSecrets, CloudReplyCutInsideItsTokenKeepsTheTokenOut)
         {"password", "PW-CLOUD-5531"},
         {"node", server.baseUrl()}}.dump();
     CallbackRecorder host;
-    const Written w = written("cutreply", [&] { loginCumora(request.c_str(), host.callback()); });
+    const testsupport::WrittenLog w
+        = sdk().written("cutreply", [&] { loginCumora(request.c_str(), host.callback()); });
     ASSERT_EQ(host.count(), 1u);
     EXPECT_EQ(host.at(0).code, ERR_JSON_EXCEPTION);
     EXPECT_NE(host.at(0).text.find("last read"), std::string::npos)
@@ -212,7 +173,7 @@ TEST_F(ExportLogSecrets, TerminalLogRecordShowsItsLinkWithoutTheQuery)
     DataManager::getInstance().setStringWithSN(sn, TarsicFieldName::screenLogUrl, link);
     CallbackRecorder host;
     testsupport::hostTarget() = &host;
-    const Written w = written("screenlog", [&] {
+    const testsupport::WrittenLog w = sdk().written("screenlog", [&] {
         getScreenLogInfo(json {{"sn", sn}}.dump().c_str(), &testsupport::recordingCallback);
     });
     testsupport::hostTarget() = nullptr;
@@ -246,7 +207,7 @@ TEST_P(ExportLogHiddenInValues, NeitherCopyHoldsTheSecretsTheCallLineDoes)
     ASSERT_TRUE(json::accept(request)) << request;
     CallbackRecorder host;
     testsupport::hostTarget() = &host;
-    const Written w = written(
+    const testsupport::WrittenLog w = sdk().written(
         "hidden", [&] { getScreenLogInfo(request.c_str(), &testsupport::recordingCallback); });
     testsupport::hostTarget() = nullptr;
     ASSERT_EQ(host.count(), 1u) << r.name;
@@ -278,7 +239,7 @@ TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLength)
 {
     const std::string plaintext = "RSA-PLAIN-hunter2-7731";
     CallbackRecorder host;
-    const Written w = written(
+    const testsupport::WrittenLog w = sdk().written(
         "rsa", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), host.callback()); });
     ASSERT_TRUE(host.waitFor(1, 10s));
     expectHidden(w, {plaintext, "hunter2"},
@@ -295,7 +256,7 @@ TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLengthWhenTheAnswerThrows
         host.callback()(code, text);
         throw std::runtime_error("host answer failed");
     };
-    const Written w = written(
+    const testsupport::WrittenLog w = sdk().written(
         "rsathrows", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), throwing); });
     ASSERT_TRUE(host.waitFor(2, 10s)) << "the answer, then the guard's answer of the exception";
     expectHidden(w, {"RSA-PLAIN-thrown"},

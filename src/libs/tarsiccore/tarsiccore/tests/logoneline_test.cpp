@@ -22,6 +22,7 @@
 #include "netns.h"
 #include "requester/itarsicrequester.h"
 #include "screenmanager/screenmanager.h"
+#include "sdklogcopies.h"
 #include "simulatorlink.h"
 #include "spdlogger/spdlogger.h"
 #include "stdoutcapture.h"
@@ -69,53 +70,17 @@ const std::string& forgedBytesEscaped()
     return text;
 }
 
-const testsupport::TempDir& sdkDir()
-{
-    static testsupport::TempDir dir;
-    return dir;
-}
-
 // The SDK, started at the first use in this process with its log copied to standard output.
-std::string sdkRoot()
+const testsupport::SdkLogCopies& sdk()
 {
-    static const std::string root = [] {
-        // Start-up fetches its server lists from a closed port on loopback.
-        const std::string closed
-            = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
-        ::setenv("TARSIC_DOWNLOAD_HOST", closed.c_str(), 1);
+    static const bool environment = [] {
         ::setenv("TARSIC_INTERNET_PROBE_HOST", "localhost", 1);
         ::setenv("TARSIC_FTP_PASSWORD_SUFFIX", kFtpSuffix, 1);
-        const std::string r = sdkDir().path() + "/sdk";
-        EXPECT_EQ(zlInit(r.c_str(), "credentials"), 0);
-        return r;
+        return true;
     }();
-    return root;
-}
-
-std::string logText()
-{
-    if (auto logger = SpdLogger::getSpdLog())
-        logger->flush();
-    std::ifstream in(sdkRoot() + "/log/tarsiccore.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Written {
-    std::string log; // the log file's lines since the call began
-    std::string out; // what standard output caught meanwhile
-};
-
-template <class Call> Written written(const std::string& name, Call&& call)
-{
-    const std::size_t from = logText().size();
-    testsupport::StdoutCapture capture(sdkDir().path() + "/" + name + ".out");
-    const bool caught = capture.start();
-    call();
-    Written w;
-    w.out = capture.stop();
-    EXPECT_TRUE(caught);
-    w.log = logText().substr(from);
-    return w;
+    static const testsupport::SdkLogCopies copies;
+    (void)environment;
+    return copies;
 }
 
 // Each record of text is one line ending in the log's line end and starting with its time
@@ -144,7 +109,7 @@ template <class Call> Written written(const std::string& name, Call&& call)
     return ::testing::AssertionSuccess();
 }
 
-void expectOneLinePerRecord(const Written& w, const std::string& shown)
+void expectOneLinePerRecord(const testsupport::WrittenLog& w, const std::string& shown)
 {
     EXPECT_TRUE(oneLinePerRecord(w.log, shown)) << "the log file";
     EXPECT_TRUE(oneLinePerRecord(w.out, shown)) << "standard output";
@@ -165,7 +130,7 @@ void logInTo(const std::string& sn)
 
 class LogOneLine : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(sdkRoot().empty()); }
+    void SetUp() override { ASSERT_FALSE(sdk().root().empty()); }
 };
 
 TEST_F(LogOneLine, SerialNumberInARequest)
@@ -174,7 +139,7 @@ TEST_F(LogOneLine, SerialNumberInARequest)
     DataManager::getInstance().setMapValueFromSN(sn,
         {{TarsicFieldName::sn, sn}, {TarsicFieldName::ip, "127.0.0.1"},
             {TarsicFieldName::tcpPort, std::to_string(testsupport::closedLoopbackPort())}});
-    const Written w = written("request", [&] { logInTo(sn); });
+    const testsupport::WrittenLog w = sdk().written("request", [&] { logInTo(sn); });
     expectOneLinePerRecord(w, "sn=" + testsupport::forgedPeerTextEscaped());
 }
 
@@ -191,8 +156,8 @@ TEST(LogOneLineDiscovery, DiscoveryAnswer)
     });
     ASSERT_TRUE(fleet.ok()) << fleet.error();
     ::setenv("TARSIC_ADAPTERS", fleet.adapter().c_str(), 1);
-    ASSERT_FALSE(sdkRoot().empty());
-    const Written w = written("discovery", [&] {
+    ASSERT_FALSE(sdk().root().empty());
+    const testsupport::WrittenLog w = sdk().written("discovery", [&] {
         // Each terminal answers on both channels: the search's answers keep a recorder of their
         // own, apart from the log-in's.
         static CallbackRecorder search;
@@ -220,10 +185,11 @@ TEST_F(LogOneLine, TerminalReply)
     ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*requester, sn));
     FtpClient ftp;
     ScreenManager screens(*requester, DataManager::getInstance(), ftp);
-    const Written w = written("terminal", [&] {
+    const testsupport::WrittenLog w = sdk().written("terminal", [&] {
         CallbackRecorder rec;
         screens.downLoadScreenshot(
-            json {{"sn", sn}, {"downLoadDirectoryPath", sdkDir().path()}}.dump(), rec.callback());
+            json {{"sn", sn}, {"downLoadDirectoryPath", sdk().dir().path()}}.dump(),
+            rec.callback());
         ASSERT_TRUE(rec.waitFor(1, 20s));
         EXPECT_EQ(rec.at(0).code, 65390) << rec.at(0).text;
     });
@@ -260,7 +226,7 @@ TEST_F(LogOneLine, FtpListingName)
     NoTerminalCommands requester;
     HttpHelper http;
     LogsDownloadAndUpload logs(requester, DataManager::getInstance(), http);
-    const Written w = written("ftp", [&] {
+    const testsupport::WrittenLog w = sdk().written("ftp", [&] {
         CallbackRecorder rec;
         logs.downloadTerminalAllLog(
             json {{"sn", sn}, {"fileName", "out"}, {"filePath", dir.path() + "/host"}}.dump(),
@@ -288,7 +254,7 @@ TEST_F(LogOneLine, ArchiveEntryName)
         zip.close();
     }
     fs::create_directories(dir.file("out"));
-    const Written w = written("archive", [&] {
+    const testsupport::WrittenLog w = sdk().written("archive", [&] {
         std::string first;
         std::string error;
         EXPECT_FALSE(FileHelper::unzipFile(archive, dir.file("out"), first, error));
@@ -315,7 +281,7 @@ TEST_F(LogOneLine, CloudReply)
     FtpClient ftp;
     HttpHelper http;
     UpdateHelper helper(requester, DataManager::getInstance(), ftp, http);
-    const Written w = written("cloud", [&] {
+    const testsupport::WrittenLog w = sdk().written("cloud", [&] {
         CallbackRecorder rec;
         helper.getOnlineUpgradeFile(json {{"productName", "OL"}}.dump(), rec.callback());
         ASSERT_TRUE(rec.waitFor(1, 30s));
@@ -327,7 +293,7 @@ TEST_F(LogOneLine, CloudReply)
 // A task's exception carries a text of whatever it quoted.
 TEST_F(LogOneLine, ExceptionText)
 {
-    const Written w = written("exception", [] {
+    const testsupport::WrittenLog w = sdk().written("exception", [] {
         TaskQueue queue("oneline");
         std::promise<void> ran;
         queue.post([] { throw std::runtime_error(forgedBytes()); });
