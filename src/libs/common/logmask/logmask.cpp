@@ -79,17 +79,21 @@ struct Logical {
     std::size_t next; // where the character after it starts
 };
 
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0'
+        : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+        : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                                : -1;
+}
+
 int hexUnit(std::string_view s, std::size_t at)
 {
     if (at + 4 > s.size())
         return -1;
     int unit = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const char c = s[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                               : -1;
+        const int digit = hexDigit(s[i]);
         if (digit < 0)
             return -1;
         unit = unit * 16 + digit;
@@ -692,11 +696,7 @@ private:
     {
         int unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = next();
-            const int digit = c >= '0' && c <= '9' ? c - '0'
-                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                                   : -1;
+            const int digit = hexDigit(next());
             if (digit < 0)
                 return -1;
             unit = unit * 16 + digit;

@@ -21,6 +21,20 @@ QString qs(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// fd when it is open on a plain file of this user (st then describes it), else closed and -1
+// with EPERM.
+int ownPlainFile(int fd, struct stat& st)
+{
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool PlayerPath::createDir(const std::string& folder)
@@ -96,15 +110,11 @@ bool PlayerPath::createPrivateDir(const std::string& folder, std::string* refusa
 
 int PlayerPath::openPrivateFile(const std::string& path, int flags)
 {
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st { };
+    const int fd
+        = ownPlainFile(::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600), st);
     if (fd < 0)
         return -1;
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
     if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
         const int error = errno;
         ::close(fd);
@@ -144,17 +154,10 @@ int PlayerPath::openPrivateDir(const std::string& folder, std::string* refusal)
 
 int PlayerPath::openOwnFileAt(int folder, const std::string& name)
 {
-    const int fd
-        = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
+    return ownPlainFile(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY),
+        st);
 }
 
 std::vector<std::string> PlayerPath::getFileName(int folder)
