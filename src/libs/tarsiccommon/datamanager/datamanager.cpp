@@ -40,10 +40,13 @@ struct Connections {
 
 constexpr std::size_t keptIdle = 8;
 
+// The pool and the write turn below live to the very end of the process (never destroyed), as
+// the names of the fields do: a thread that still changes the store while the process exits
+// must not meet them gone. Their connections end with the process, their data committed.
 Connections& connections()
 {
-    static Connections pool;
-    return pool;
+    static auto* const pool = new Connections;
+    return *pool;
 }
 
 // Held by the change that holds the file's write lock, so that this process's changes take
@@ -57,8 +60,8 @@ struct WriteTurn {
 
 WriteTurn& writeTurn()
 {
-    static WriteTurn turn;
-    return turn;
+    static auto* const turn = new WriteTurn;
+    return *turn;
 }
 
 // This thread's hold of the turn, let go when it ends.

@@ -4,9 +4,11 @@
 
 namespace storeschema {
 
+// The names live to the very end of the process (never destroyed): a thread that still writes
+// while the process exits (a late reply) must not meet them gone.
 const std::array<std::string, fieldCount>& columnNames()
 {
-    static const std::array<std::string, fieldCount> names = {
+    static const auto* const names = new std::array<std::string, fieldCount> {
         "TIMING_SERVERS_CUMORA", // 0
         "TIMING_SERVERS_CUSTOM", // 1
         "NODE_SERVERS_CUMORA", // 2
@@ -66,15 +68,15 @@ const std::array<std::string, fieldCount>& columnNames()
         "CloudEmail", // 56
         "CloudToken", // 57
     };
-    return names;
+    return *names;
 }
 
 const std::string& columnName(TarsicFieldName field)
 {
-    static const std::string empty;
+    static const auto* const empty = new std::string;
     const auto value = static_cast<int>(field);
     return value >= 0 && value < fieldCount ? columnNames()[static_cast<std::size_t>(value)]
-                                            : empty;
+                                            : *empty;
 }
 
 bool isStoreTable(const std::string& name)
