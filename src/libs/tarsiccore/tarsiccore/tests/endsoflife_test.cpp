@@ -366,10 +366,13 @@ public:
             inside<Row>("InFinal", isFinal),
             with(beside<Row>("WhileAsking", framesAtLeast(1)),
                 [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentAsk = true; }; }),
-            beside<Row>(
-                "WhileUploading",
-                [](Row&, const ActInside& host) { return host.answers().waitFor(1, 20s); },
-                ERR_CURL_ABORTED_BY_CALLBACK),
+            // Files of seconds at the server's rate, so that the run is still uploading when
+            // the end comes after its first report.
+            with(beside<Row>(
+                     "WhileUploading",
+                     [](Row&, const ActInside& host) { return host.answers().waitFor(1, 20s); },
+                     ERR_CURL_ABORTED_BY_CALLBACK),
+                [](Cell<Row>& c) { c.setup = [](Row& r) { r.lengthenUpload(); }; }),
             with(beside<Row>("WhileConfirming", framesAtLeast(2)),
                 [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentConfirm = true; }; })};
     }
@@ -389,6 +392,7 @@ public:
         testsupport::writeRandomFile(m_fonts + "/a.ttf", 400000, 1);
         testsupport::writeRandomFile(m_fonts + "/b.ttf", 300000, 2);
     }
+    void lengthenUpload() { testsupport::writeRandomFile(m_fonts + "/a.ttf", 4 << 20, 1); }
     std::string request() const
     {
         const json fonts = {{{"name", "A"}, {"style", {"regular"}}, {"file", {"a.ttf", "b.ttf"}}}};
@@ -431,6 +435,7 @@ public:
         fs::create_directories(m_media);
         testsupport::writeRandomFile(m_media + "/clip0.mp4", 700000, 3);
     }
+    void lengthenUpload() { testsupport::writeRandomFile(m_media + "/clip0.mp4", 4 << 20, 3); }
     std::string request() const
     {
         return json {{"sn", m_t.sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
