@@ -64,6 +64,9 @@ enum class Phase { Idle, Early, Running, CleanUp };
 // from the stopped run's thread (and when it meets none, always before it returns).
 enum class Where { BeforeReturn, Later };
 
+// Where the stop answers later: just before the stopped run's final answer, or just after it.
+enum class Order { None, StopFirst, RunFirst };
+
 // A module, its peer and a run to stop. start() may be called from inside a stop's answer.
 class Fixture {
 public:
@@ -506,8 +509,7 @@ struct Row {
     std::function<std::unique_ptr<Fixture>()> make;
     Phase phase = Phase::Idle;
     Where where = Where::BeforeReturn; // when the stop meets a run
-    // The stop's answer follows the stopped run's final answer, from the thread that gave it.
-    bool afterTheRunsEnd = false;
+    Order order = Order::None; // of a later answer and the stopped run's final one
 };
 
 template <class F> std::function<std::unique_ptr<Fixture>()> make()
@@ -540,6 +542,8 @@ void runRow(const Row& row)
     }
     auto state = std::make_shared<StopState>();
     state->fixture = fixture.get();
+    // However the case ends, an answer still to come starts nothing on a fixture going away.
+    const std::shared_ptr<void> closing(nullptr, [state](void*) { state->closing = true; });
     const std::thread::id caller = std::this_thread::get_id();
     fixture->stop([state, record = state->stop.callback()](unsigned short code, const char* text) {
         record(code, text);
@@ -574,10 +578,15 @@ void runRow(const Row& row)
         if (!fixture->stoppedText().empty()) {
             EXPECT_EQ(stopped[0].text, fixture->stoppedText());
         }
-        if (row.afterTheRunsEnd) {
-            EXPECT_LE(stopped[0].at, state->stop.at(0).at) << "the stop answered first";
-            EXPECT_EQ(stopped[0].thread, state->stop.at(0).thread)
-                << "not from the stopped run's thread";
+        const RecordedAnswer answer = state->stop.at(0);
+        if (row.order == Order::StopFirst) {
+            EXPECT_LE(answer.at, stopped[0].at) << "the stopped run answered first";
+        }
+        if (row.order == Order::RunFirst) {
+            EXPECT_LE(stopped[0].at, answer.at) << "the stop answered first";
+        }
+        if (row.order != Order::None) {
+            EXPECT_EQ(answer.thread, stopped[0].thread) << "not from the stopped run's thread";
         }
     }
 
@@ -595,16 +604,16 @@ void runRow(const Row& row)
     EXPECT_TRUE(run.staysAt(run.count(), 0ms));
     EXPECT_EQ(finalsOf(*fixture, run).size(), row.phase == Phase::Idle ? 0u : 1u);
     EXPECT_EQ(state->stop.count(), 1u) << "the stop answered more than once";
-    state->closing = true;
 }
 
 std::vector<Row> table()
 {
     const auto row = [](std::string name, std::function<std::unique_ptr<Fixture>()> m, Phase p,
-                         Where w = Where::BeforeReturn, bool afterEnd = false) {
-        return Row {std::move(name), std::move(m), p, w, afterEnd};
+                         Where w = Where::BeforeReturn, Order o = Order::None) {
+        return Row {std::move(name), std::move(m), p, w, o};
     };
     const Where later = Where::Later;
+    const Order stopFirst = Order::StopFirst;
     return {row("StopProgramTransfer_Idle", make<TransferFixture>(), Phase::Idle),
         row("StopProgramTransfer_WhileAsking", make<TransferFixture>(), Phase::Early),
         row("StopProgramTransfer_WhileUploading", make<TransferFixture>(), Phase::Running),
@@ -615,12 +624,15 @@ std::vector<Row> table()
         row("CancelLogUpload_WhileToken", make<LogUploadFixture>(), Phase::Early),
         row("CancelLogUpload_WhileStoragePost", make<LogUploadFixture>(), Phase::Running),
         row("StopCurrentUpdateTask_Idle", make<UpdateFixture>(), Phase::Idle),
-        row("StopCurrentUpdateTask_WhileVerifying", make<UpdateFixture>(), Phase::Early, later),
-        row("StopCurrentUpdateTask_WhileUploading", make<UpdateFixture>(), Phase::Running, later),
-        row("StopCurrentUpdateTask_DuringTheCleanUp", make<UpdateFixture>(), Phase::CleanUp, later),
+        row("StopCurrentUpdateTask_WhileVerifying", make<UpdateFixture>(), Phase::Early, later,
+            stopFirst),
+        row("StopCurrentUpdateTask_WhileUploading", make<UpdateFixture>(), Phase::Running, later,
+            stopFirst),
+        row("StopCurrentUpdateTask_DuringTheCleanUp", make<UpdateFixture>(), Phase::CleanUp, later,
+            stopFirst),
         row("StopDownloadUpgradeFile_Idle", make<OnlineDownloadFixture>(), Phase::Idle),
         row("StopDownloadUpgradeFile_WhileDownloading", make<OnlineDownloadFixture>(),
-            Phase::Running, later, true)};
+            Phase::Running, later, Order::RunFirst)};
 }
 
 class Stops : public ::testing::TestWithParam<Row> { };
