@@ -75,7 +75,7 @@ ProgramEditor::~ProgramEditor()
             records = m_transferRecords;
         }
         for (auto& entry : records)
-            entry.second->stopRuns();
+            entry.second->endRuns();
     });
 }
 

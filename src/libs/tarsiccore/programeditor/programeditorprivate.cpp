@@ -22,6 +22,15 @@ void ProgramEditorPrivate::joinSpentWorkers()
     m_threads->joinEnded();
 }
 
+void ProgramEditorPrivate::endRuns()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
+    }
+    stopRuns();
+}
+
 void ProgramEditorPrivate::stopRuns()
 {
     {

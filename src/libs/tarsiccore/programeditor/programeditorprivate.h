@@ -35,8 +35,10 @@ public:
     // Joins every thread that has ended its part of a transfer, never the calling one. Called by
     // a start before it makes a new worker.
     void joinSpentWorkers();
-    // Reaches every run the record holds or has waiting, as a stop does; for the editor's end.
+    // Reaches every run the record holds or has waiting, as a stop does.
     void stopRuns();
+    // stopRuns for the editor's end: a stopped run no longer waits for a stop's answer.
+    void endRuns();
 
     // A claimed run, from its start to its final answer. The first claim holds the record once it
     // has taken it (m_busy); the later ones wait for it, which only a start made while every run
@@ -84,6 +86,11 @@ public:
     // Stops that reached the record, the editor's end included: a clean-up that sees one come
     // while it waits gives up its wait.
     std::atomic<std::uint64_t> m_stops {0};
+    // Stops of this record whose answer to the host is being made (under m_mutex): a run they
+    // stopped holds its final answer until they have answered, so the stop's answer comes first.
+    int m_stopsAnswering = 0;
+    // The editor is ending (under m_mutex): nothing waits for a stop's answer any more.
+    bool m_ending = false;
 
     // The pooled client m_ftpClient refers to, kept as long as the record (a run's thread let go
     // at the editor's end may still close it).

@@ -454,20 +454,28 @@ void take(ProgramEditorPrivate& record, ProgramEditorPrivate::Claim& claim)
     record.m_finishedSizes.clear();
 }
 
+// Stops whose answer this thread is making: a run that ends on the stopping thread itself (a
+// start inside the answer that cannot begin) answers at once.
+thread_local int t_answeringStops = 0;
+
 // The end of a claimed run: its claim goes (the record is free for the next start, and a start
-// waiting behind it takes it), then the host hears the run's final answer.
+// waiting behind it takes it), then the host hears the run's final answer. A stopped run's
+// answer waits until the stop that reached it has answered, however quickly the run ended.
 FinalAnswer::End endOf(const std::shared_ptr<ProgramEditorPrivate>& record,
     const std::shared_ptr<ProgramEditorPrivate::Claim>& claim, const ResultCallback& callback)
 {
     return [record, claim, callback](unsigned short code, const std::string& text) {
         {
-            std::lock_guard<std::mutex> lock(record->m_mutex);
+            std::unique_lock<std::mutex> lock(record->m_mutex);
             auto& claims = record->m_claims;
             claims.erase(std::remove(claims.begin(), claims.end(), claim), claims.end());
             if (claim->taken)
                 record->m_busy = false;
+            record->m_wake.notify_all();
+            if (claim->stopped && t_answeringStops == 0)
+                record->m_wake.wait(
+                    lock, [&] { return record->m_stopsAnswering == 0 || record->m_ending; });
         }
-        record->m_wake.notify_all();
         deliver(callback, code, text);
     };
 }
@@ -703,6 +711,25 @@ void ProgramTransfer::stop(
     // The flag before the clients' stops: a put that has not begun yet sees the flag, one that
     // has begun is ended by terminatePut, whose stop holds until the client's next log-in. The
     // stopped runs, and starts waiting behind them, end by themselves with their own answers.
+    struct Answering {
+        ProgramEditorPrivate& record;
+        explicit Answering(ProgramEditorPrivate& r)
+            : record(r)
+        {
+            std::lock_guard<std::mutex> lock(record.m_mutex);
+            ++record.m_stopsAnswering;
+            ++t_answeringStops;
+        }
+        ~Answering()
+        {
+            {
+                std::lock_guard<std::mutex> lock(record.m_mutex);
+                --record.m_stopsAnswering;
+                --t_answeringStops;
+            }
+            record.m_wake.notify_all();
+        }
+    } answering {*state};
     state->stopRuns();
     answer(ERR_SUCCESS, descriptionWithError(ERR_SUCCESS).c_str());
 }

@@ -64,7 +64,8 @@ enum class Phase { Idle, Early, Running, CleanUp };
 // from the stopped run's thread (and when it meets none, always before it returns).
 enum class Where { BeforeReturn, Later };
 
-// Where the stop answers later: just before the stopped run's final answer, or just after it.
+// The stop's answer and the stopped run's final one: the stop first (at once, or later just
+// before the run's end, from its thread), or the run first (the stop later, from its thread).
 enum class Order { None, StopFirst, RunFirst };
 
 // A module, its peer and a run to stop. start() may be called from inside a stop's answer.
@@ -585,7 +586,7 @@ void runRow(const Row& row)
         if (row.order == Order::RunFirst) {
             EXPECT_LE(stopped[0].at, answer.at) << "the stop answered first";
         }
-        if (row.order != Order::None) {
+        if (row.order != Order::None && !atOnce) {
             EXPECT_EQ(answer.thread, stopped[0].thread) << "not from the stopped run's thread";
         }
     }
@@ -615,9 +616,12 @@ std::vector<Row> table()
     const Where later = Where::Later;
     const Order stopFirst = Order::StopFirst;
     return {row("StopProgramTransfer_Idle", make<TransferFixture>(), Phase::Idle),
-        row("StopProgramTransfer_WhileAsking", make<TransferFixture>(), Phase::Early),
-        row("StopProgramTransfer_WhileUploading", make<TransferFixture>(), Phase::Running),
-        row("StopProgramTransfer_DuringTheCleanUp", make<TransferFixture>(), Phase::CleanUp),
+        row("StopProgramTransfer_WhileAsking", make<TransferFixture>(), Phase::Early,
+            Where::BeforeReturn, stopFirst),
+        row("StopProgramTransfer_WhileUploading", make<TransferFixture>(), Phase::Running,
+            Where::BeforeReturn, stopFirst),
+        row("StopProgramTransfer_DuringTheCleanUp", make<TransferFixture>(), Phase::CleanUp,
+            Where::BeforeReturn, stopFirst),
         row("CancelLogDownload_Idle", make<LogDownloadFixture>(), Phase::Idle),
         row("CancelLogDownload_WhileCopying", make<LogDownloadFixture>(), Phase::Running),
         row("CancelLogUpload_Idle", make<LogUploadFixture>(), Phase::Idle),
