@@ -9,6 +9,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "transferterminal.h"
 #include "waituntil.h"
 #include "watchdog.h"
 
@@ -138,34 +139,13 @@ protected:
 
     static std::string folders(const json& directories, const std::string& media = "sdcard/media")
     {
-        return json {{"canTranster", true}, {"uploadMediaUrl", media},
-            {"appliedInfos",
-                {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
-                    {"statusCode", 0}, {"source", 0}}},
-            {"directoryInfos", directories}}
-            .dump();
+        return transfertest::folders(directories, media);
     }
 
     void makeProgramFolder()
     {
-        CallbackRecorder created;
-        m_editor->createProgram(
-            json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
-                {"winInfo",
-                    {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
-                        {"index", 0}}}}
-                .dump(),
-            created.callback());
-        ASSERT_EQ(created.count(), 1u);
-        ASSERT_EQ(created.at(0).code, 0) << created.at(0).text;
-        m_programID = json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
-        CallbackRecorder made;
-        m_editor->makeProgram(
-            json {{"outPutPath", m_out}, {"programID", m_programID}, {"mediasPath", json::array()}}
-                .dump(),
-            made.callback());
-        ASSERT_EQ(made.count(), 1u);
-        ASSERT_EQ(made.at(0).code, 0) << made.at(0).text;
+        m_programID = transfertest::makeProgramFolder(*m_editor, m_out);
+        ASSERT_GE(m_programID, 0);
         m_programPath = m_out + "/program" + std::to_string(m_programID);
         ASSERT_FALSE(treeOf(m_programPath).empty());
         testsupport::writeRandomFile(m_icon, 3000, 7);
@@ -237,9 +217,7 @@ protected:
     std::string m_sn;
     std::int64_t m_programID = 0;
     std::string m_programPath;
-    std::string m_folderReply = folders(
-        json::array({{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
-            {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}}));
+    std::string m_folderReply = transfertest::folders();
     std::atomic<bool> m_silent {false};
     std::atomic<bool> m_silentConfirm {false};
     std::atomic<bool> m_terminalHasFonts {true};

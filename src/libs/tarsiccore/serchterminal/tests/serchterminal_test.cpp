@@ -1,5 +1,6 @@
 // The terminal search inside network namespaces that the tests create: simulated terminals
 // answer from a peer namespace, each from an address of its own.
+#include "../../programeditor/tests/transferterminal.h"
 #include "serchterminal/serchterminal.h"
 
 #include "datamanager/datamanager.h"
@@ -447,15 +448,7 @@ public:
 testsupport::SimAnswer transferAnswer(const testsupport::SimFrame& req)
 {
     if (req.what == 30 && req.requestAction() == 9) {
-        return testsupport::SimAnswer::reply(req, 0,
-            nlohmann::json {{"canTranster", true}, {"uploadMediaUrl", "sdcard/media"},
-                {"appliedInfos",
-                    {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
-                        {"statusCode", 0}, {"source", 0}}},
-                {"directoryInfos",
-                    {{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
-                        {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}}}}
-                .dump());
+        return testsupport::SimAnswer::reply(req, 0, transfertest::folders());
     }
     return testsupport::SimAnswer::reply(req, 0, "{}");
 }
@@ -463,23 +456,7 @@ testsupport::SimAnswer transferAnswer(const testsupport::SimFrame& req)
 // A program folder made by the editor, as a host sends it.
 std::string programRequest(ProgramEditor& editor, const std::string& sn, const std::string& dir)
 {
-    CallbackRecorder created;
-    editor.createProgram(
-        nlohmann::json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
-            {"winInfo",
-                {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
-                    {"index", 0}}}}
-            .dump(),
-        created.callback());
-    EXPECT_EQ(created.count(), 1u);
-    const auto id
-        = nlohmann::json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
-    CallbackRecorder made;
-    editor.makeProgram(nlohmann::json {{"outPutPath", dir}, {"programID", id},
-                           {"mediasPath", nlohmann::json::array()}}
-                           .dump(),
-        made.callback());
-    EXPECT_EQ(made.count(), 1u);
+    const std::int64_t id = transfertest::makeProgramFolder(editor, dir);
     testsupport::writeRandomFile(dir + "/thumb.png", 3000, 7);
     return nlohmann::json {{"sn", sn}, {"programName", "p"}, {"deviceIdentifier", "dev"},
         {"iconPath", dir + "/thumb.png"}, {"iconName", "icon.png"},

@@ -7,6 +7,7 @@
 // final answer comes once: its own when it had given it, else its stop. The search goes through
 // the C functions in a network namespace of its own: zlInit inside a search answer, also while
 // another host thread is in zlInit, returns 0 on both threads.
+#include "../../programeditor/tests/transferterminal.h"
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
 
@@ -271,25 +272,12 @@ public:
         if ((first && silentAsk) || (confirm && silentConfirm))
             return SimAnswer::none();
         if (req.what == 30 && req.requestAction() == 9)
-            return SimAnswer::reply(req, 0, folders());
+            return SimAnswer::reply(req, 0, transfertest::folders());
         if (req.what == 51 && req.requestType() == 0)
             return SimAnswer::reply(req, 0, R"({"fontPath":"/system/fonts"})");
         if (req.what == 51 && req.requestType() == 2 && req.requestAction() == 8)
             return SimAnswer::reply(req, 0, R"({"registered":true})");
         return SimAnswer::reply(req, 0, "{}");
-    }
-
-    static std::string folders()
-    {
-        return json {{"canTranster", true}, {"uploadMediaUrl", "sdcard/media"},
-            {"appliedInfos",
-                {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
-                    {"statusCode", 0}, {"source", 0}}},
-            {"directoryInfos",
-                json::array(
-                    {{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
-                        {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}})}}
-            .dump();
     }
 
     std::size_t framesOf(int what) { return sim.requestsOf(what).size(); }
@@ -417,20 +405,7 @@ public:
     {
         ASSERT_NO_FATAL_FAILURE(UploadRow::setUp(form));
         LayoutTemplates::setSystemTplInfo(store(), LayoutTemplates::defaultDocument());
-        CallbackRecorder created;
-        (*m_module)->createProgram(
-            json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
-                {"winInfo",
-                    {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
-                        {"index", 0}}}}
-                .dump(),
-            created.callback());
-        const std::int64_t id
-            = json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
-        CallbackRecorder made;
-        (*m_module)->makeProgram(
-            json {{"outPutPath", m_out}, {"programID", id}, {"mediasPath", json::array()}}.dump(),
-            made.callback());
+        const std::int64_t id = transfertest::makeProgramFolder(**m_module, m_out);
         m_program = m_out + "/program" + std::to_string(id);
         fs::create_directories(m_media);
         testsupport::writeRandomFile(m_media + "/clip0.mp4", 700000, 3);

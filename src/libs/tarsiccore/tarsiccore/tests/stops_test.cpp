@@ -5,6 +5,7 @@
 // thread), a start made inside that answer is taken and ends with its own final answer, and the
 // stopped run's final answer comes once, with the stop's code.
 #include "../../logupload/tests/logtestsupport.h"
+#include "../../programeditor/tests/transferterminal.h"
 #include "../../updatehelper/tests/updatetestsupport.h"
 
 #include "callbackrecorder.h"
@@ -122,21 +123,8 @@ public:
         ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_requester, m_sn));
         m_editor = std::make_unique<ProgramEditor>(*m_requester, store(), m_ftp);
         LayoutTemplates::setSystemTplInfo(store(), LayoutTemplates::defaultDocument());
-        CallbackRecorder created;
-        m_editor->createProgram(
-            json {{"name", "p"}, {"width", 1920}, {"height", 1080}, {"tplID", 0},
-                {"winInfo",
-                    {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0}, {"zindex", 1},
-                        {"index", 0}}}}
-                .dump(),
-            created.callback());
-        ASSERT_EQ(created.count(), 1u);
-        const std::int64_t id
-            = json::parse(created.at(0).text)["onSuccess"]["programID"].get<std::int64_t>();
-        CallbackRecorder made;
-        m_editor->makeProgram(
-            json {{"outPutPath", m_out}, {"programID", id}, {"mediasPath", json::array()}}.dump(),
-            made.callback());
+        const std::int64_t id = transfertest::makeProgramFolder(*m_editor, m_out);
+        ASSERT_GE(id, 0);
         m_program = m_out + "/program" + std::to_string(id);
         fs::create_directories(m_media);
         // Seconds of upload, so that a stop lands during the put; the next run's is small.
@@ -150,22 +138,9 @@ public:
         if (req.what == 30 && req.requestAction() == 9) {
             if (m_silentAsk)
                 return SimAnswer::none();
-            return SimAnswer::reply(req, 0, folders());
+            return SimAnswer::reply(req, 0, transfertest::folders());
         }
         return SimAnswer::reply(req, 0, "{}");
-    }
-
-    static std::string folders()
-    {
-        return json {{"canTranster", true}, {"uploadMediaUrl", "sdcard/media"},
-            {"appliedInfos",
-                {{"name", "p"}, {"identifier", "x"}, {"uploadUrl", "/sdcard/program/p1"},
-                    {"statusCode", 0}, {"source", 0}}},
-            {"directoryInfos",
-                json::array(
-                    {{{"type", "sd"}, {"directoryUrl", "sdcard/media"}, {"totalSize", 1LL << 34},
-                        {"availableSize", 1LL << 33}, {"criticalSize", 0}, {"reserveSize", 0}}})}}
-            .dump();
     }
 
     // The first run sends the big medium, every later one the small.
