@@ -168,7 +168,9 @@ class SecretNames {
 public:
     static const SecretNames& get()
     {
-        static const SecretNames names;
+        // Never destroyed: a thread that still logs while the process exits must not meet it
+        // gone (as the tables below).
+        static const SecretNames& names = *new SecretNames;
         return names;
     }
 
@@ -441,18 +443,19 @@ private:
     static std::size_t find(const std::string& out, std::size_t from, std::size_t i)
     {
         using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
-        static const std::array<std::string, kSecretKeys.size()> names = [] {
+        // Never destroyed, like SecretNames: threads may log while the process exits.
+        static const auto& names = *new std::array<std::string, kSecretKeys.size()>([] {
             std::array<std::string, kSecretKeys.size()> all;
             for (std::size_t k = 0; k < kSecretKeys.size(); ++k)
                 all[k] = "\"" + std::string(kSecretKeys[k]) + "\"";
             return all;
-        }();
-        static const std::vector<Searcher> searchers = [] {
+        }());
+        static const auto& searchers = *new std::vector<Searcher>([] {
             std::vector<Searcher> all;
             for (const std::string& name : names)
                 all.emplace_back(name.begin(), name.end());
             return all;
-        }();
+        }());
         const auto at
             = std::search(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), searchers[i]);
         return at == out.end() ? std::string::npos : static_cast<std::size_t>(at - out.begin());
