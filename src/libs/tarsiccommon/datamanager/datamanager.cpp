@@ -508,9 +508,6 @@ DataManager::~DataManager() = default;
 
 DataManager& DataManager::getInstance()
 {
-    // Made first, so that they outlast the store object at exit.
-    connections();
-    writeTurn();
     static DataManager instance;
     return instance;
 }

@@ -53,7 +53,8 @@ struct Run {
     ResultCallback callback; // the progress reports'
     std::shared_ptr<ReplySlot> askReply;
     ns::FtpParam terminal; // host, port, user and serial number of the terminal's FTP server
-    // Frees the claim, then answers; a run that ends without it answers 2062.
+    // Frees the claim, then answers; a run that ends without it answers
+    // ERR_CURL_ABORTED_BY_CALLBACK.
     std::unique_ptr<FinalAnswer> final;
 };
 
@@ -281,13 +282,19 @@ unsigned short uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
     return failure;
 }
 
-std::int64_t finishedSum(ProgramEditorPrivate& record)
+// The caller holds the record's lock.
+std::int64_t finishedSumLocked(const ProgramEditorPrivate& record)
 {
-    std::lock_guard<std::mutex> lock(record.m_mutex);
     std::int64_t sum = 0;
     for (std::int64_t size : record.m_finishedSizes)
         sum += size;
     return sum;
+}
+
+std::int64_t finishedSum(ProgramEditorPrivate& record)
+{
+    std::lock_guard<std::mutex> lock(record.m_mutex);
+    return finishedSumLocked(record);
 }
 
 // Media bytes sent so far: the finished files plus the bytes of the running put, except right
@@ -299,9 +306,7 @@ std::int64_t sentBytes(ProgramEditorPrivate& record, std::int64_t current)
     std::lock_guard<std::mutex> lock(record.m_mutex);
     if (record.m_finishedSizes.empty())
         return current;
-    std::int64_t done = 0;
-    for (std::int64_t size : record.m_finishedSizes)
-        done += size;
+    const std::int64_t done = finishedSumLocked(record);
     return current == record.m_finishedSizes.back() ? done : done + current;
 }
 

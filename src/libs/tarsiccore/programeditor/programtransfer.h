@@ -58,8 +58,8 @@ public:
     // files and claims the terminal's transfer state. While a run holds it the start is refused
     // with ERR_TRANSFER_RUNNING, unless every run before it is stopped: the start is then taken
     // and its worker waits until they have let go. A start taken at once sends 30/3/9 here;
-    // the rest runs on the worker. Every claimed run ends with one final answer (2062 when it
-    // ends without one, a throw included).
+    // the rest runs on the worker. Every claimed run ends with one final answer
+    // (ERR_CURL_ABORTED_BY_CALLBACK when it ends without one, a throw included).
     static void start(const std::shared_ptr<ProgramEditorPrivate>& record,
         const ns::StartTransferProgram& request, ResultCallback callback);
     // Ends the running put and every wait of the terminal's transfer, and of the starts waiting
