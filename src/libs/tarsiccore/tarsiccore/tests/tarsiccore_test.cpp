@@ -532,11 +532,13 @@ TEST_F(TarsicCoreTest, PlantedLinksFilesAndFoldersOfOthersAreRefused)
 // folder of its own put in its place.
 bool userCanSwap(uid_t user, gid_t group, const std::string& folder)
 {
+    // Made before the fork: the child of a process with threads allocates nothing (a lock of
+    // the allocator may be held by a thread that the child does not have).
+    const std::string moved = folder + ".moved";
     const pid_t pid = ::fork();
     if (pid == 0) {
         const bool swapped = ::setgid(group) == 0 && ::setuid(user) == 0
-            && ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0
-            && ::mkdir(folder.c_str(), 0700) == 0;
+            && ::rename(folder.c_str(), moved.c_str()) == 0 && ::mkdir(folder.c_str(), 0700) == 0;
         ::_exit(swapped ? 0 : 1);
     }
     int status = 0;
