@@ -1,10 +1,15 @@
 #include "httptestserver.h"
 
+#include "netns.h"
 #include "waituntil.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -198,6 +203,22 @@ bool makeSelfSignedCertificate(const std::string& dir, std::string& certFile, st
                             " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '"
         + keyFile + "' -out '" + certFile + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && std::filesystem::exists(certFile);
+}
+
+bool trustOnlyCertificate(const std::string& certFile, std::string& reason)
+{
+    // Never over the machine's own store.
+    if (!insideOwnMountNamespace()) {
+        reason = "not inside a mount namespace of the test's own";
+        return false;
+    }
+    // The bundle libcurl was built to read (Debian's curl: the one below).
+    const char* bundle = "/etc/ssl/certs/ca-certificates.crt";
+    if (::mount(certFile.c_str(), bundle, nullptr, MS_BIND, nullptr) != 0) {
+        reason = std::string("mounting over ") + bundle + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::string decodeBase64(const std::string& text)

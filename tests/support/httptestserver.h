@@ -70,6 +70,12 @@ private:
 // Writes a self-signed certificate and key for 127.0.0.1 into dir with `openssl req`.
 bool makeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile);
 
+// Inside a test run with a mount namespace of its own (TARSIC_RUN_IN_NETNS_AND_MOUNTS), makes
+// certFile the one certificate of the system store that libcurl verifies peers against (it is
+// mounted over the store's bundle), so that a server with that certificate passes the SDK's
+// peer check. False, with the reason, elsewhere.
+bool trustOnlyCertificate(const std::string& certFile, std::string& reason);
+
 // Decodes standard base64 (used for the recorded bodies).
 std::string decodeBase64(const std::string& text);
 

@@ -17,6 +17,7 @@ namespace testsupport {
 namespace {
 
 constexpr const char* kMarker = "TARSIC_TEST_IN_NETNS";
+constexpr const char* kMountsMarker = "TARSIC_TEST_OWN_MOUNTS";
 
 std::string quote(const std::string& text)
 {
@@ -45,6 +46,19 @@ bool insideNetworkNamespace()
     return marker && std::string(marker) == "1";
 }
 
+bool insideOwnMountNamespace()
+{
+    const char* marker = std::getenv(kMountsMarker);
+    if (!insideNetworkNamespace() || !marker || std::string(marker) != "1")
+        return false;
+    // Where the first process's namespace can be read, it must be another one.
+    std::array<char, 256> own {};
+    std::array<char, 256> first {};
+    const ssize_t a = ::readlink("/proc/self/ns/mnt", own.data(), own.size() - 1);
+    const ssize_t b = ::readlink("/proc/1/ns/mnt", first.data(), first.size() - 1);
+    return a > 0 && (b <= 0 || std::string(own.data()) != std::string(first.data()));
+}
+
 bool shell(const std::string& command, std::string* output)
 {
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -59,12 +73,14 @@ bool shell(const std::string& command, std::string* output)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-NetnsRun rerunCurrentTestInNetworkNamespace()
+NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts)
 {
     NetnsRun run;
     std::string probe;
-    if (!shell("unshare --net --map-root-user true", &probe)) {
-        run.reason = "'unshare --net --map-root-user' failed: " + probe;
+    const std::string unshare
+        = ownMounts ? "unshare --net --mount --map-root-user" : "unshare --net --map-root-user";
+    if (!shell(unshare + " true", &probe)) {
+        run.reason = "'" + unshare + "' failed: " + probe;
         return run;
     }
     if (!shell("command -v ip", &probe)) {
@@ -74,7 +90,8 @@ NetnsRun rerunCurrentTestInNetworkNamespace()
     run.available = true;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const std::string command = std::string(kMarker) + "=1 unshare --net --map-root-user sh -c "
+    const std::string command = std::string(kMarker) + "=1 " + (ownMounts ? kMountsMarker : "")
+        + (ownMounts ? "=1 " : "") + unshare + " sh -c "
         + quote(
             "ip link set lo up && exec " + quote(selfPath()) + " --gtest_filter=" + quote(filter));
     std::string output;

@@ -22,6 +22,8 @@
 namespace testsupport {
 
 bool insideNetworkNamespace();
+// Inside a rerun made with ownMounts.
+bool insideOwnMountNamespace();
 
 struct NetnsRun {
     bool available = false;
@@ -29,7 +31,9 @@ struct NetnsRun {
     int exitCode = -1;
     std::string output;
 };
-NetnsRun rerunCurrentTestInNetworkNamespace();
+// ownMounts: a mount namespace of the run's own as well (unshare --mount, mounts private), in
+// which the test may mount over system files (see trustOnlyCertificate).
+NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts = false);
 
 // Runs a shell command; true on exit status 0. The output is appended to output if given.
 bool shell(const std::string& command, std::string* output = nullptr);
@@ -58,11 +62,14 @@ bool addVethPair(const std::string& localName, const std::string& localCidr,
 
 } // namespace testsupport
 
-#define TARSIC_RUN_IN_NETNS()                                                                      \
+#define TARSIC_RUN_IN_NETNS() TARSIC_RUN_IN_NETNS_MOUNTS(false)
+// The same with a mount namespace of the test's own too.
+#define TARSIC_RUN_IN_NETNS_AND_MOUNTS() TARSIC_RUN_IN_NETNS_MOUNTS(true)
+#define TARSIC_RUN_IN_NETNS_MOUNTS(ownMounts)                                                      \
     do {                                                                                           \
         if (!::testsupport::insideNetworkNamespace()) {                                            \
             const ::testsupport::NetnsRun run_                                                     \
-                = ::testsupport::rerunCurrentTestInNetworkNamespace();                             \
+                = ::testsupport::rerunCurrentTestInNetworkNamespace(ownMounts);                    \
             if (!run_.available)                                                                   \
                 GTEST_SKIP() << "network namespaces unavailable: " << run_.reason;                 \
             EXPECT_EQ(run_.exitCode, 0) << run_.output;                                            \

@@ -267,6 +267,21 @@ struct ReplySink {
     bool exceeded = false;
 };
 
+// The file a download writes into. Only the body of a 200 (or of a 206 to a Range request) is
+// the file: the first write of any other answer (a redirect's page, say) ends the transfer
+// without writing.
+struct DownloadSink {
+    FILE* file = nullptr;
+    CURL* handle = nullptr;
+    bool checked = false;
+    bool refused = false;
+};
+
+bool fileStatus(long status)
+{
+    return status == 200 || status == 206;
+}
+
 void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
 {
     for (int waited = 0; waited < ms; waited += 10) {
@@ -287,11 +302,17 @@ struct httptTools::Shared {
 };
 
 struct HttpTransfer {
+    static constexpr const char* anyWebProtocol = "http,https";
+
     // Settings every request shares; the reply (when given) collects the body up to its bound.
-    static void common(CURL* h, const std::string& url, ReplySink* reply)
+    // An address without a scheme goes over https (libcurl would guess http, or ftp for a host
+    // named ftp.*).
+    static void common(
+        CURL* h, const std::string& url, ReplySink* reply, const char* protocols = anyWebProtocol)
     {
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "https");
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -302,6 +323,18 @@ struct HttpTransfer {
             // A declared length past the bound is refused before any of the body is read.
             curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reply->limit));
         }
+    }
+
+    // The protocols the address of a storage grant may name. The grant is the reply of a
+    // service, not a setting: it may take plain http only when the user's setting reached that
+    // service over plain http; otherwise its bytes and signature could leave unencrypted.
+    static const char* grantProtocols(const std::string& serviceUrl)
+    {
+        static const std::string plain = "http://";
+        std::string scheme = serviceUrl.substr(0, plain.size());
+        for (char& c : scheme)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return scheme == plain ? anyWebProtocol : "https";
     }
 
     static void progress(CURL* h, TransferContext* context)
@@ -318,6 +351,9 @@ struct HttpTransfer {
         if (reservedhost::isInvalidDomain(reservedhost::hostOfUrl(url)))
             return CURLE_COULDNT_RESOLVE_HOST;
         CURLcode res = curl_easy_perform(h);
+        if (res == CURLE_UNSUPPORTED_PROTOCOL)
+            TLOG_ERROR("httptTools request not sent, its address's scheme is not allowed: {}",
+                LogMask::withoutQueries(url));
         if (res == CURLE_WRITE_ERROR && reply && reply->exceeded)
             res = CURLE_FILESIZE_EXCEEDED;
         if (res == CURLE_FILESIZE_EXCEEDED && reply)
@@ -403,7 +439,8 @@ struct HttpTransfer {
             || !form.file("file", info.file))
             return CURLE_OUT_OF_MEMORY;
         ReplySink sink(reply);
-        common(easy.handle, url, &sink);
+        // The form goes to the host of a grant of the feedback service.
+        common(easy.handle, url, &sink, grantProtocols(httptTools::feedbackServiceUrl("")));
         curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
         curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, form.mime);
         if (totalTimeout > 0)
@@ -416,7 +453,8 @@ struct HttpTransfer {
 
     static bool upload(const std::string& url, const std::list<std::string>& headers,
         const std::map<std::string, uploadContent>& fields, std::string& reply,
-        const std::atomic<bool>* abort, long* httpStatus = nullptr)
+        const std::atomic<bool>* abort, long* httpStatus = nullptr,
+        const char* protocols = anyWebProtocol)
     {
         if (httpStatus)
             *httpStatus = 0;
@@ -452,7 +490,7 @@ struct HttpTransfer {
                 return false;
         }
         ReplySink sink(reply);
-        common(easy.handle, url, &sink);
+        common(easy.handle, url, &sink, protocols);
         curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, list.list);
         curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, form.mime);
         curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
@@ -646,8 +684,9 @@ TarsicError httptTools::download(
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, receiveBufferSize);
     // An error page must never be appended to the file as if it were its content.
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    DownloadSink sink {file, h};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &httptTools::my_write_func);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     HttpTransfer::progress(h, &context);
     if (offset > 0)
         curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -685,8 +724,18 @@ TarsicError httptTools::download(
             }
             run.setDownloadProgress(ns::Progress {});
             curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+            sink.checked = sink.refused = false;
             res = HttpTransfer::perform(h, url);
         }
+    }
+    // libcurl's error status begins at 400: a redirect (not followed), a 204 or a 304 completes
+    // as a transfer, but brings no file.
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (!complete && (sink.refused || (res == CURLE_OK && !fileStatus(status)))) {
+        TLOG_ERROR("httptTools::HttpGet answered with status {}, no file, url = {}", status,
+            LogMask::withoutQueries(url));
+        res = CURLE_HTTP_RETURNED_ERROR;
     }
     TLOG_INFO("curl_easy_perform end : {}", static_cast<int>(res));
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
@@ -725,6 +774,14 @@ bool httptTools::httpUpload(const std::string& url, const std::list<std::string>
     const std::map<std::string, uploadContent>& form, std::string& reply, long& httpStatus)
 {
     return HttpTransfer::upload(url, headers, form, reply, &m_shared->closing, &httpStatus);
+}
+
+bool httptTools::httpGrantUpload(const std::string& url, const std::string& serviceUrl,
+    const std::list<std::string>& headers, const std::map<std::string, uploadContent>& form,
+    std::string& reply, long& httpStatus)
+{
+    return HttpTransfer::upload(url, headers, form, reply, &m_shared->closing, &httpStatus,
+        HttpTransfer::grantProtocols(serviceUrl));
 }
 
 std::string httptTools::checkNetworkUrl()
@@ -862,6 +919,8 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
             else if (res == CURLE_OPERATION_TIMEDOUT)
                 cb(ERR_FEEDBACK_POST_TIMEOUT,
                     descriptionWithError(ERR_FEEDBACK_POST_TIMEOUT).c_str());
+            else if (res == CURLE_UNSUPPORTED_PROTOCOL)
+                cb(curlResultCode(res), descriptionWithError(curlResultCode(res)).c_str());
             else
                 cb(static_cast<unsigned short>(res), failure.c_str());
         });
@@ -875,7 +934,12 @@ void httptTools::AsynHttpLogFilePost(const std::string& url, const std::list<std
             std::string reply;
             const CURLcode res
                 = HttpTransfer::ossForm(url, headers, info, reply, 0, &shared.closing, *run);
-            cb(static_cast<unsigned short>(res), reply.c_str());
+            // A grant refused for its scheme says so by a code of its own (libcurl's 1 would
+            // read as the common failure).
+            if (res == CURLE_UNSUPPORTED_PROTOCOL)
+                cb(curlResultCode(res), descriptionWithError(curlResultCode(res)).c_str());
+            else
+                cb(static_cast<unsigned short>(res), reply.c_str());
         });
 }
 
@@ -942,7 +1006,16 @@ std::size_t httptTools::receive_data(char* data, std::size_t size, std::size_t c
 
 std::size_t httptTools::my_write_func(char* data, std::size_t size, std::size_t count, void* file)
 {
-    return std::fwrite(data, 1, size * count, static_cast<FILE*>(file));
+    DownloadSink& sink = *static_cast<DownloadSink*>(file);
+    if (!sink.checked) {
+        long status = 0;
+        curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
+        sink.checked = true;
+        sink.refused = !fileStatus(status);
+    }
+    if (sink.refused)
+        return 0; // libcurl ends the transfer; the status decides its code
+    return std::fwrite(data, 1, size * count, sink.file);
 }
 
 // Called by libcurl on the transferring thread, many times a second. It only stores the

@@ -32,15 +32,22 @@ struct uploadContent {
 // transfer on the calling thread; the asynchronous calls copy their arguments, run the blocking
 // call on a worker thread of this object and answer once through the callback on that thread.
 //
-// Every request: a fresh handle, http and https only, redirects not followed, https with the
-// server's certificate and host name verified against the system's certificate store. An HTTP
-// error status is a completed transfer whose body is the reply; only the download to a file
-// refuses an error status (ERR_CURL_HTTP_RETURNED_ERROR), so that an error page never becomes part
-// of the file. A reply body held in memory is bounded by the setting "httpReplyMaxBytes" (64 MiB):
-// a request whose reply declares or reaches more ends with CURLE_FILESIZE_EXCEEDED (the posts
-// on a worker answer it as curlResultCode, ERR_CURL_FILESIZE_EXCEEDED); downloads to a file have no
-// such bound. Host names under the reserved domain ".invalid" fail as unresolvable without any
-// look-up.
+// Every request: a fresh handle, http and https only (an address without a scheme goes over
+// https), redirects not followed, https with the server's certificate and host name verified
+// against the system's certificate store. An HTTP error status is a completed transfer whose
+// body is the reply; only the download to a file refuses every status but 200 and 206
+// (ERR_CURL_HTTP_RETURNED_ERROR), so that an error page or a redirect's page never becomes the
+// file.
+//
+// The address of a storage grant (the object-storage form posts, httpGrantUpload) is a service's
+// reply, not a setting: it may name plain http only when the service that gave the grant is set
+// to plain http; otherwise it is refused before anything is sent (CURLE_UNSUPPORTED_PROTOCOL,
+// answered by the workers as ERR_CURL_UNSUPPORTED_PROTOCOL). The form posts' grants come from the
+// feedback service (feedbackServiceUrl). A reply body held in memory is bounded by the setting
+// "httpReplyMaxBytes" (64 MiB): a request whose reply declares or reaches more ends with
+// CURLE_FILESIZE_EXCEEDED (the posts on a worker answer it as curlResultCode,
+// ERR_CURL_FILESIZE_EXCEEDED); downloads to a file have no such bound. Host names under the
+// reserved domain ".invalid" fail as unresolvable without any look-up.
 //
 // Each object has a transfer context: its switch (stopUploadFile), its stop and its progress.
 // An object made by newRun() is one run of its own: terminateRun() and the run's progress reach
@@ -69,11 +76,12 @@ public:
         const std::string& unused, std::string& reply);
     // Download into a local file, resuming at the size the file already has (Range request).
     // The bytes go to a side file of this download (SideFile), which takes the name by one
-    // rename once whole; a failed or stopped download leaves the name as it was.
-    // 0 on success; ERR_DIR_NOT_EXIST the parent folder cannot be made; ERR_LOCAL_FILE_OPEN_FAILED
-    // the file cannot be opened; ERR_HTTP_HANDLE_FAILED no transfer handle;
-    // curlResultCode(libcurl's code) otherwise (ERR_CURL_ABORTED_BY_CALLBACK stopped,
-    // ERR_CURL_OPERATION_TIMEDOUT time-out).
+    // rename once whole; a failed or stopped download leaves the name as it was. Only a 200
+    // (or a 206 to the Range request) brings the file: any other status (a redirect, 204, 304,
+    // an error) is ERR_CURL_HTTP_RETURNED_ERROR. 0 on success; ERR_DIR_NOT_EXIST the parent folder
+    // cannot be made; ERR_LOCAL_FILE_OPEN_FAILED the file cannot be opened; ERR_HTTP_HANDLE_FAILED
+    // no transfer handle; curlResultCode(libcurl's code) otherwise (ERR_CURL_ABORTED_BY_CALLBACK
+    // stopped, ERR_CURL_OPERATION_TIMEDOUT time-out).
     static TarsicError HttpGet(const std::string& url, const std::string& localPath);
     // The same as a transfer of this object's run.
     TarsicError downloadFile(const std::string& url, const std::string& localPath);
@@ -91,6 +99,11 @@ public:
     // The same, also giving the reply's HTTP status (0 when the transfer did not complete).
     bool httpUpload(const std::string& url, const std::list<std::string>& headers,
         const std::map<std::string, uploadContent>& form, std::string& reply, long& httpStatus);
+    // httpUpload to the address of a storage grant that the service at serviceUrl (the address
+    // the grant was fetched from) gave; see the class comment for its scheme.
+    bool httpGrantUpload(const std::string& url, const std::string& serviceUrl,
+        const std::list<std::string>& headers, const std::map<std::string, uploadContent>& form,
+        std::string& reply, long& httpStatus);
     // True when a GET of the feedback service's "/app/getToken" completes (any status).
     bool httpCheckNetwork();
 

@@ -456,6 +456,8 @@ TEST_F(HttpHelperTest, AttachmentUploadReportsEachFileThenAllReplies)
     feedback.attacheds = {{a}, {b}};
     ns::GetOssUploadAuthInfoResponse auth;
     auth.data = {"AK", "h", "PO", "SI", 3600, "CB", "fb/2024"};
+    // The grants' service is the test server over plain http, so an http grant is taken.
+    setenv("TARSIC_FEEDBACK_HOST", m_server.baseUrl().c_str(), 1);
     HttpHelper helper;
     testsupport::CallbackRecorder rec;
     helper.httpUploadFile(m_server.baseUrl() + "/oss", feedback, auth, "1700", rec.callback());
@@ -492,6 +494,7 @@ TEST_F(HttpHelperTest, AttachmentUploadReportsEachFileThenAllReplies)
     EXPECT_EQ(log.at(0).code, 0);
     EXPECT_EQ(log.at(0).text, "<ok/>");
     EXPECT_EQ(m_server.requests().back().body.find("not sent"), std::string::npos);
+    unsetenv("TARSIC_FEEDBACK_HOST");
 }
 
 TEST_F(HttpHelperTest, ReachabilityCheck)

@@ -47,7 +47,14 @@ void truncateCopy(const std::string& from, const std::string& to, std::size_t by
 
 class HttpToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_server.start()); }
+    // The storage grants of the form posts come from the feedback service, set here to the test
+    // server's plain http (see StorageGrantAddresses).
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start());
+        setenv("TARSIC_FEEDBACK_HOST", m_server.baseUrl().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("TARSIC_FEEDBACK_HOST"); }
     testsupport::TempDir m_dir;
     HttpTestServer m_server;
 };
@@ -201,6 +208,42 @@ TEST_F(HttpToolsTest, DownloadFailuresGiveTheirCodeAndLeaveNoFile)
     EXPECT_EQ(testsupport::readWholeFile(part), "first half");
 }
 
+// libcurl's error status begins at 400: a redirect (never followed), a 204 or a 304 is no file
+// either, whether the download starts or continues one.
+TEST_F(HttpToolsTest, DownloadsAnsweredWithoutAFileStatusFailAndLeaveTheNameAsItWas)
+{
+    const struct {
+        int status;
+        const char* body;
+    } rows[] = {{301, "moved"}, {302, "moved"}, {303, "other"}, {307, "moved"}, {304, ""},
+        {204, ""}, {205, ""}, {202, "accepted"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        m_server.setScript(HttpTestServer::answer(row.status, row.body,
+            {{"Location", m_server.baseUrl() + "/elsewhere"}, {"Content-Type", "text/html"}}));
+        const std::string target = m_dir.file("fresh-" + std::to_string(row.status) + ".bin");
+        EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/pkg", target),
+            2020 + CURLE_HTTP_RETURNED_ERROR);
+        EXPECT_FALSE(fs::exists(target)) << "a non-2xx answer took the target's name";
+        const std::string part = m_dir.file("part-" + std::to_string(row.status) + ".bin");
+        std::ofstream(part) << "first half";
+        httptTools tools;
+        EXPECT_EQ(tools.downloadFile(m_server.baseUrl() + "/pkg", part),
+            2020 + CURLE_HTTP_RETURNED_ERROR);
+        EXPECT_EQ(testsupport::readWholeFile(part), "first half");
+        for (const auto& entry : fs::directory_iterator(m_dir.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind("part-", 0) == 0 || name.rfind("fresh-", 0) == 0) << name;
+        }
+    }
+    for (const testsupport::HttpRequestRecord& r : m_server.requests())
+        EXPECT_EQ(r.path, "/pkg") << "a redirect was followed";
+    // A plain 200 still is the file.
+    m_server.setScript(HttpTestServer::answer(200, "whole"));
+    EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/pkg", m_dir.file("ok.bin")), 0);
+    EXPECT_EQ(testsupport::readWholeFile(m_dir.file("ok.bin")), "whole");
+}
+
 TEST_F(HttpToolsTest, StopAllAbortsADownloadAndLeavesNothingUnderTheName)
 {
     const std::string source = m_dir.file("big.bin");
@@ -297,6 +340,72 @@ TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
     EXPECT_FALSE(tools.httpUpload(m_server.baseUrl() + "/dump", {}, broken, reply));
     EXPECT_FALSE(tools.httpUpload(
         "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), {}, form, reply));
+}
+
+// The address of a storage grant is a service's reply. One without a scheme goes over TLS (the
+// plain test server sees a TLS hello and nothing else); one naming plain http is refused before
+// anything is sent unless the granting service itself is set to plain http.
+TEST_F(HttpToolsTest, StorageGrantAddresses)
+{
+    const std::string file = m_dir.file("archive.zip");
+    std::ofstream(file) << "archive bytes";
+    m_server.setScript(HttpTestServer::answer(200, "stored"));
+    const std::string hostPort = "127.0.0.1:" + std::to_string(m_server.port());
+    enum class Outcome { OverTls, Refused, Sent };
+    const struct {
+        const char* name;
+        std::string grant;
+        bool serviceOverHttp; // the service's setting names http://
+        Outcome outcome;
+    } rows[] = {
+        {"no scheme", hostPort + "/oss", true, Outcome::OverTls},
+        {"no scheme, service over https", hostPort + "/oss", false, Outcome::OverTls},
+        {"http while the service is https", "http://" + hostPort + "/oss", false, Outcome::Refused},
+        {"HTTP in capitals", "HTTP://" + hostPort + "/oss", false, Outcome::Refused},
+        {"http while the service is http", "http://" + hostPort + "/oss", true, Outcome::Sent},
+    };
+    const ns::UploadInfoOSS info {"AKID", "POL", "SIG", "CB", "logs/archive.zip", file};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string service
+            = row.serviceOverHttp ? m_server.baseUrl() : "https://feedback.tarsic.invalid";
+        setenv("TARSIC_FEEDBACK_HOST", service.c_str(), 1);
+        httptTools tools;
+        std::string reply;
+        long status = 0;
+        const std::map<std::string, uploadContent> form {
+            {"key", {"usage/x.json", false}}, {"file", {file, true}}};
+        testsupport::CallbackRecorder rec;
+        m_server.clearRequests();
+        const CURLcode blocking = tools.HttpLogFilePost(row.grant, {"Expect:"}, info, reply);
+        const bool generic = tools.httpGrantUpload(row.grant, service, {}, form, reply, status);
+        tools.AsynHttpLogFilePost(row.grant, {"Expect:"}, info, rec.callback());
+        ASSERT_TRUE(rec.waitFor(1, 10s));
+        switch (row.outcome) {
+        case Outcome::OverTls:
+            EXPECT_NE(blocking, CURLE_OK);
+            EXPECT_FALSE(generic);
+            EXPECT_NE(rec.at(0).code, 0);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return m_server.tlsHellos() >= 3; }, 5s))
+                << m_server.tlsHellos();
+            EXPECT_TRUE(m_server.requests().empty()) << "a grant without a scheme went over http";
+            break;
+        case Outcome::Refused:
+            EXPECT_EQ(blocking, CURLE_UNSUPPORTED_PROTOCOL);
+            EXPECT_FALSE(generic);
+            EXPECT_EQ(rec.at(0).code, ERR_CURL_UNSUPPORTED_PROTOCOL);
+            EXPECT_TRUE(m_server.requests().empty());
+            EXPECT_EQ(m_server.tlsHellos(), 0u);
+            break;
+        case Outcome::Sent:
+            EXPECT_EQ(blocking, CURLE_OK);
+            EXPECT_TRUE(generic);
+            EXPECT_EQ(status, 200);
+            EXPECT_EQ(rec.at(0).code, 0);
+            EXPECT_EQ(m_server.requests().size(), 3u);
+            break;
+        }
+    }
 }
 
 TEST(HttpToolsTls, ASelfSignedCertificateIsRefused)

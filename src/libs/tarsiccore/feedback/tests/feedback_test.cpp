@@ -6,9 +6,11 @@
 
 #include "callbackrecorder.h"
 #include "datamanager/datamanager.h"
+#include "grantschemes.h"
 #include "http/httphelper.h"
 #include "httptestserver.h"
 #include "multipartform.h"
+#include "netns.h"
 #include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -92,8 +94,9 @@ protected:
 
     void TearDown() override { m_module.reset(); }
 
-    void script(const std::string& token, const std::string& auth, const std::string& feedback,
-        double storageDelay = 0, double tokenDelay = 0)
+    // The feedback service and the storage on one server.
+    static json servicesScript(const std::string& token, const std::string& auth,
+        const std::string& feedback, double storageDelay = 0, double tokenDelay = 0)
     {
         json storage = {{"path", "/oss"}, {"status", 200}, {"body", "stored"}};
         if (storageDelay > 0)
@@ -101,9 +104,14 @@ protected:
         json tokenEntry = {{"path", "/app/getToken"}, {"body", token}};
         if (tokenDelay > 0)
             tokenEntry["delay"] = tokenDelay;
-        m_server.setScript({{"responses",
+        return {{"responses",
             json::array({tokenEntry, {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth}},
-                storage, {{"path", "/app/feedback"}, {"body", feedback}}})}});
+                storage, {{"path", "/app/feedback"}, {"body", feedback}}})}};
+    }
+    void script(const std::string& token, const std::string& auth, const std::string& feedback,
+        double storageDelay = 0, double tokenDelay = 0)
+    {
+        m_server.setScript(servicesScript(token, auth, feedback, storageDelay, tokenDelay));
     }
     void scriptGood(double storageDelay = 0)
     {
@@ -366,6 +374,31 @@ TEST_F(FeedbackTest, TheBodyAndProgressTexts)
         R"({"dir":"k/17-.hidden","type":"hidden"}],"contact":"c","description":"d"})");
     EXPECT_EQ(
         Feedback::getCallbackData(5, 9, 7), R"({"m_curBytes":5,"m_totalBytes":9,"status":7})");
+}
+
+// The storage grant's host is the service's reply. Without a scheme it is reached over TLS;
+// naming plain http it is refused unless the feedback service itself is set to plain http.
+TEST_F(FeedbackTest, TheGrantsHostIsHttpsUnlessTheServiceIsSetToHttp)
+{
+    TARSIC_RUN_IN_NETNS_AND_MOUNTS();
+    testsupport::GrantSchemes schemes(m_dir.path(), m_server);
+    ASSERT_TRUE(schemes.ready()) << schemes.reason();
+    for (const testsupport::GrantRow& row : schemes.rows("/oss")) {
+        SCOPED_TRACE(row.name);
+        schemes.setScript(servicesScript(kTokenReply, authReply(row.grant), kFeedbackReply));
+        schemes.clearRequests();
+        ::setenv("TARSIC_FEEDBACK_HOST", schemes.service(row).baseUrl().c_str(), 1);
+        CallbackRecorder rec = send(request(true));
+        ASSERT_TRUE(waitForEnd(rec, 30s));
+        const unsigned short code = rec.all().back().code;
+        if (row.outcome == testsupport::GrantOutcome::Refused)
+            EXPECT_EQ(code, ERR_CURL_UNSUPPORTED_PROTOCOL);
+        else if (row.outcome == testsupport::GrantOutcome::PlainSawTls)
+            EXPECT_NE(code, 0);
+        else
+            EXPECT_EQ(code, 0);
+        schemes.expectStorage(row, "/oss", 2);
+    }
 }
 
 } // namespace

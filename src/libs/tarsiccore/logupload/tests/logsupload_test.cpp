@@ -8,9 +8,11 @@
 
 #include "callbackrecorder.h"
 #include "datamanager/datamanager.h"
+#include "grantschemes.h"
 #include "http/httphelper.h"
 #include "httptestserver.h"
 #include "multipartform.h"
+#include "netns.h"
 #include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -103,12 +105,13 @@ protected:
             linkReply().dump()};
     }
 
-    void script(const Replies& r)
+    void script(const Replies& r) { script(r, m_server); }
+    static void script(const Replies& r, HttpTestServer& server)
     {
         json storage = {{"path", "/oss-upload"}, {"status", 200}, {"body", ""}};
         if (r.storageDelay > 0)
             storage["delay"] = r.storageDelay;
-        m_server.setScript({{"responses",
+        server.setScript({{"responses",
             json::array({{{"path", "/app/getToken"}, {"status", 200}, {"body", r.token}},
                 {{"path", "/app/getOssUploadAuthInfo"}, {"status", 200}, {"body", r.auth}}, storage,
                 {{"path", "/app/getOssLinkInfo"}, {"status", 200}, {"body", r.link}}})}});
@@ -381,6 +384,36 @@ TEST_F(LogsUpload, BadRequestsAndASecondUploadAreRefusedAtOnce)
     ASSERT_TRUE(logtest::waitForFinal(first, 20s));
     EXPECT_EQ(first.all().back().code, 65387);
     EXPECT_EQ(m_server.requests().size(), 4u);
+}
+
+// The storage grant's host is the service's reply. Without a scheme it is reached over TLS;
+// naming plain http it is refused (nothing is sent) unless the service itself is set to plain
+// http.
+TEST_F(LogsUpload, TheGrantsHostIsHttpsUnlessTheServiceIsSetToHttp)
+{
+    TARSIC_RUN_IN_NETNS_AND_MOUNTS();
+    testsupport::GrantSchemes schemes(m_dir.path(), m_server);
+    ASSERT_TRUE(schemes.ready()) << schemes.reason();
+    for (const testsupport::GrantRow& row : schemes.rows("/oss-upload")) {
+        SCOPED_TRACE(row.name);
+        Replies replies = goodReplies();
+        replies.auth = authReply(row.grant).dump();
+        script(replies, schemes.plain());
+        script(replies, schemes.secure());
+        schemes.clearRequests();
+        logtest::setEnv("TARSIC_FEEDBACK_HOST", schemes.service(row).baseUrl());
+        CallbackRecorder rec;
+        m_module->uploadTerminalLog(request(), rec.callback());
+        ASSERT_TRUE(logtest::waitForFinal(rec, 20s));
+        const unsigned short code = rec.all().back().code;
+        if (row.outcome == testsupport::GrantOutcome::Refused)
+            EXPECT_EQ(code, ERR_CURL_UNSUPPORTED_PROTOCOL);
+        else if (row.outcome == testsupport::GrantOutcome::PlainSawTls)
+            EXPECT_NE(code, 65387);
+        else
+            EXPECT_EQ(code, 65387) << "the upload did not finish";
+        schemes.expectStorage(row, "/oss-upload", 1);
+    }
 }
 
 } // namespace
