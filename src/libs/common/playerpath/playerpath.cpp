@@ -160,8 +160,11 @@ int PlayerPath::openOwnFileAt(int folder, const std::string& name)
         st);
 }
 
-std::vector<std::string> PlayerPath::getFileName(int folder)
+std::vector<std::string> PlayerPath::getFileName(int folder, const std::string& suffix)
 {
+    std::string wanted = suffix;
+    for (char& c : wanted)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::vector<std::string> names;
     // The listing reads through a descriptor of its own: closedir closes it.
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -173,13 +176,13 @@ std::vector<std::string> PlayerPath::getFileName(int folder)
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() < 5)
+        if (name.size() < wanted.size() || name == "." || name == "..")
             continue;
-        std::string suffix = name.substr(name.size() - 5);
-        for (char& c : suffix)
+        std::string end = name.substr(name.size() - wanted.size());
+        for (char& c : end)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         struct stat st { };
-        if (suffix != ".json" || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+        if (end != wanted || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
             || S_ISDIR(st.st_mode))
             continue;
         names.push_back(name);

@@ -39,9 +39,9 @@ public:
     // a link is not followed (-1, errno ELOOP), anything else is refused (-1, errno EPERM); a
     // fifo or device is not waited on.
     static int openOwnFileAt(int folder, const std::string& name);
-    // Names of the "*.json" entries (any case) of the open folder that are no folders (a link is
-    // listed as what it is, not followed), sorted by name.
-    static std::vector<std::string> getFileName(int folder);
+    // Names of the entries of the open folder that end in suffix (any case; "*.json" by
+    // default) and are no folders (a link is listed as what it is, not followed), sorted by name.
+    static std::vector<std::string> getFileName(int folder, const std::string& suffix = ".json");
     // UTF-8 text in the local 8-bit encoding ("?" for what it cannot hold), cut at the
     // first NUL.
     static std::string toLocal8Bit(const std::string& text);

@@ -1,7 +1,7 @@
 #include "burypoint/burypoint.h"
 
 #include "logmask/logtext.h"
-#include "playerpath/playerpath.h"
+#include "ownfilesender/ownfilesender.h"
 #include "quiltime/quiltime.h"
 #include "records/ossusage/ossusagerecords.h"
 #include "settings/settings.h"
@@ -11,9 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <list>
 #include <map>
 #include <utility>
@@ -28,22 +26,6 @@ std::string ownName(const std::string& path)
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// An open descriptor, closed at the end of its scope.
-struct Descriptor {
-    explicit Descriptor(int open)
-        : fd(open)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
-};
 
 } // namespace
 
@@ -124,42 +106,26 @@ void BuryPoint::searchBuryPointFile()
     const std::string root = m_dataManager.getString(TarsicFieldName::SDKRootDir);
     if (root.empty())
         return;
-    const std::string folder = root + usageRecordFolder;
-    // Another user's folder (or one they may change) may hold their files or links to files of
-    // ours that are not records: such a folder is not read at all.
-    std::string refusal;
-    const Descriptor dir(PlayerPath::openPrivateDir(folder, &refusal));
-    if (dir.fd < 0) {
-        TLOG_ERROR("BuryPoint::searchBuryPointFile() usage-record folder not used: {}", refusal);
-        return;
-    }
-    for (const std::string& name : PlayerPath::getFileName(dir.fd)) {
-        if (m_stop)
-            return;
-        const std::string path = folder + name;
-        TLOG_DEBUG("BuryPoint::searchBuryPointFile() filename:{}", path);
+    const auto wanted = [this](const std::string& name) {
+        TLOG_DEBUG("BuryPoint::searchBuryPointFile() filename:{}", name);
         // Only names of the pattern serial_date.json are usage records.
         if (name.find('_') == std::string::npos || name.find('.') == std::string::npos) {
-            TLOG_DEBUG("BuryPoint::searchBuryPointFile() not a usage-record file:{}", path);
-            continue;
+            TLOG_DEBUG("BuryPoint::searchBuryPointFile() not a usage-record file:{}", name);
+            return false;
         }
-        const std::string date = getDateTimeFromPath(name);
         // Today's file is still being written; other machines' files are not ours to send.
-        if (isCurrentDate(date) || !isSimpleDiskSn(name))
-            continue;
-        const Descriptor file(PlayerPath::openOwnFileAt(dir.fd, name));
-        if (file.fd < 0) {
-            TLOG_ERROR("BuryPoint::searchBuryPointFile() not sent, {}: {}", path,
-                errno == ELOOP ? "it is a link" : "it is no plain file of this user");
-            continue;
-        }
-        if (!uploadFrom(file.fd, path)) {
-            TLOG_DEBUG("BuryPoint::searchBuryPointFile() uploadFile failed");
-            continue;
-        }
-        if (::unlinkat(dir.fd, name.c_str(), 0) != 0)
-            TLOG_DEBUG("BuryPoint::searchBuryPointFile() delete File failed,filename:{}", path);
-    }
+        return !isCurrentDate(getDateTimeFromPath(name)) && isSimpleDiskSn(name);
+    };
+    const auto send = [this](int fd, const std::string& path) {
+        if (uploadFrom(fd, path))
+            return true;
+        TLOG_DEBUG("BuryPoint::searchBuryPointFile() uploadFile failed");
+        return false;
+    };
+    std::string refusal;
+    if (!OwnFileSender::sendEach(
+            root + usageRecordFolder, ".json", wanted, send, &m_stop, &refusal))
+        TLOG_ERROR("BuryPoint::searchBuryPointFile() usage-record folder not used: {}", refusal);
 }
 
 std::string BuryPoint::getDateTimeFromPath(const std::string& fileName)
@@ -188,13 +154,8 @@ bool BuryPoint::isSimpleDiskSn(const std::string& fileName)
 
 bool BuryPoint::uploadFile(const std::string& filePath)
 {
-    const Descriptor file(PlayerPath::openOwnFileAt(AT_FDCWD, filePath));
-    if (file.fd < 0) {
-        TLOG_ERROR("BuryPoint::uploadFile not sent, {}: {}", filePath,
-            errno == ELOOP ? "it is a link" : "it is no plain file of this user");
-        return false;
-    }
-    return uploadFrom(file.fd, filePath);
+    return OwnFileSender::sendOne(AT_FDCWD, filePath, filePath,
+        [this](int fd, const std::string& path) { return uploadFrom(fd, path); });
 }
 
 bool BuryPoint::uploadFrom(int fd, const std::string& filePath)
@@ -212,7 +173,8 @@ bool BuryPoint::uploadFrom(int fd, const std::string& filePath)
     form["file"] = uploadContent {filePath, true, fd};
     std::string reply;
     long status = 0;
-    if (!m_http.httpUpload(m_host, headers, form, reply, status))
+    // The grant's host is the service's reply: plain http only when the service is set to it.
+    if (!m_http.httpGrantUpload(m_host, storageAuthUrl(), headers, form, reply, status))
         return false;
     // A refusal by the storage keeps the file for a later pass.
     if (status < 200 || status > 299) {

@@ -3,14 +3,13 @@
 #include "http/httpttools.h"
 #include "logmask/logmask.h"
 #include "logmask/logtext.h"
+#include "ownfilesender/ownfilesender.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "uploaddump/sdksettings.h"
 #include "uploaddump/zqexceptionhandler.h"
 
-#include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <list>
@@ -83,29 +82,16 @@ void dumpcallback(const std::atomic<bool>* stop)
     }
     const std::string folder = rootDir + "/dump/";
     TLOG_ERROR("dumpcallback 1,{}", folder);
-    // Files in a folder that another user may write are not this process's dumps.
-    std::string refusal;
-    if (!PlayerPath::createPrivateDir(folder, &refusal)) {
-        TLOG_ERROR("dumpcallback: the folder is not used: {}", refusal);
-        return;
-    }
-    const QStringList names
-        = QDir(QString::fromStdString(folder))
-              .entryList(QStringList() << "*.dmp",
-                  QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
     const std::string version = SdkSettings::instance().version();
     httptTools http;
-    for (const QString& name : names) {
-        if (stop && *stop)
-            break;
+    const auto send = [&](int fd, const std::string& path) {
         TLOG_ERROR("dumpcallback 2");
-        const std::string path = folder + name.toStdString();
         std::map<std::string, uploadContent> form;
         form["hostname"] = uploadContent {"", false};
         form["ip"] = uploadContent {"", false};
         form["prod"] = uploadContent {credentials, false};
         form["ver"] = uploadContent {version, false};
-        form["upload_file_minidump"] = uploadContent {path, true};
+        form["upload_file_minidump"] = uploadContent {path, true, fd};
         const std::list<std::string> headers {"Content-Type:multipart/form-data;"};
         std::string reply;
         std::string url = crashCollectorUrl(false);
@@ -114,10 +100,14 @@ void dumpcallback(const std::atomic<bool>* stop)
             url = crashCollectorUrl(true);
             sent = http.httpUpload(url, headers, form, reply);
         }
-        if (sent)
-            QFile::remove(QString::fromStdString(path));
         TLOG_INFO("upload dump to url: {}", LogMask::withoutQueries(url));
         TLOG_INFO("http upload response = {}", LogText::maskedNetwork(reply));
-    }
+        return sent;
+    };
+    // Files in a folder that another user may write are not this process's dumps; a link in
+    // ours could name any file this user may read.
+    std::string refusal;
+    if (!OwnFileSender::sendEach(folder, ".dmp", {}, send, stop, &refusal))
+        TLOG_ERROR("dumpcallback: the folder is not used: {}", refusal);
     TLOG_ERROR("dumpcallback");
 }

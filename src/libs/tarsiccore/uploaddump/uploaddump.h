@@ -13,9 +13,11 @@
 // is not the user's alone (see PlayerPath::createPrivateDir).
 TARSIC_EXPORT bool installDumpHandler(const std::string& rootDir, const std::string& credentials);
 
-// Posts every readable "*.dmp" file of the latest root's "/dump/" folder, in name order, to the
+// Posts every "*.dmp" file of the latest root's "/dump/" folder, in name order, to the
 // crash collector (setting "crashCollectorHost"), or when that fails to the second one
 // ("crashCollectorHostBackup"), and deletes each one that was posted; the ".txt" side files stay.
+// Only plain files of this user are sent, from the descriptor they were opened by without
+// following a link (see OwnFileSender): a link, a folder or another user's file stays unsent.
 // Does nothing unless the setting "uploadDumpFile" is true, nor when the folder is not the
 // user's alone. Runs on the start-up thread, never
 // in the crash handler; stop (when given) ends it between two files.

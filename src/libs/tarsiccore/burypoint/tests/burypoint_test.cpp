@@ -2,8 +2,10 @@
 // files a pass sends and deletes, the authorisation request and the forms, the failures that
 // keep files, overlapping passes, stopping, and the name and date helpers.
 
+#include "grantschemes.h"
 #include "httptestserver.h"
 #include "multipartform.h"
+#include "netns.h"
 #include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -415,6 +417,38 @@ TEST_F(BuryPointTest, FoldersLinksAndFilesOfOthersAreNeitherSentNorRead)
             EXPECT_EQ(text.find("BuryPoint::searchBuryPointFile() filename:"), std::string::npos);
         }
         EXPECT_EQ(readFileText(hostFile), secret);
+    }
+}
+
+// The storage grant's host is the authorisation service's reply. Without a scheme it is reached
+// over TLS; naming plain http it is refused (nothing is sent, the record stays) unless the
+// service itself is set to plain http.
+TEST_F(BuryPointTest, TheGrantsHostIsHttpsUnlessTheServiceIsSetToHttp)
+{
+    TARSIC_RUN_IN_NETNS_AND_MOUNTS();
+    HttpTestServer plain;
+    ASSERT_TRUE(plain.start());
+    testsupport::GrantSchemes schemes(m_root.path(), plain);
+    ASSERT_TRUE(schemes.ready()) << schemes.reason();
+    const std::string record = "SN1_2024-01-02.json";
+    for (const testsupport::GrantRow& row : schemes.rows(kUploadPath)) {
+        SCOPED_TRACE(row.name);
+        addFile(record);
+        schemes.setScript(script(authReply(row.grant), 200));
+        schemes.clearRequests();
+        useServer(schemes.service(row));
+        LogWindow log;
+        BuryPoint(DataManager::getInstance(), [] { return "SN1"; }).uploadInit();
+        const bool stored = row.outcome == testsupport::GrantOutcome::StoredOnPlain
+            || row.outcome == testsupport::GrantOutcome::StoredOnSecure;
+        EXPECT_EQ(testsupport::filesIn(folder()).empty(), stored);
+        if (row.outcome == testsupport::GrantOutcome::Refused) {
+            EXPECT_NE(
+                log.text().find("not sent, its address's scheme is not allowed"), std::string::npos)
+                << log.text();
+        }
+        schemes.expectStorage(row, kUploadPath, 1);
+        std::remove((folder() + record).c_str());
     }
 }
 

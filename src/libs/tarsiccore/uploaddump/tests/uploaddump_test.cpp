@@ -18,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -329,6 +331,53 @@ TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedO
     ASSERT_EQ(backup.requests().size(), 1u);
     EXPECT_EQ(backup.requests()[0].path, "/crashreports");
     EXPECT_EQ(testsupport::filesIn(dumpFolder()).size(), 1u);
+}
+
+// What can lie in the dump folder besides dumps: a link to a file elsewhere, another user's
+// file and a folder, each named like a dump. None is sent or removed; the plain dump is.
+TEST_F(CrashReportTest, OnlyPlainDumpsOfThisUserAreSentAndRemoved)
+{
+    testsupport::HttpTestServer collector(testsupport::HttpTestServer::answer(200, "stored"));
+    ASSERT_TRUE(collector.start());
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool canChown = ::geteuid() == 0 && nobody;
+    ASSERT_EQ(::mkdir(root().c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dumpFolder().c_str(), 0700), 0);
+    const std::string outside = m_dir.path() + "/outside.txt";
+    const std::string secret = "not a dump 5Kq";
+    std::ofstream(outside) << secret;
+    std::ofstream(dumpFolder() + "/a.dmp") << "the dump";
+    ASSERT_EQ(::symlink(outside.c_str(), (dumpFolder() + "/link.dmp").c_str()), 0);
+    ASSERT_EQ(::mkdir((dumpFolder() + "/x.dmp").c_str(), 0700), 0);
+    std::ofstream(dumpFolder() + "/x.dmp/inner") << secret;
+    std::vector<std::string> kept = {"link.dmp", "x.dmp"};
+    if (canChown) {
+        std::ofstream(dumpFolder() + "/theirs.dmp") << secret;
+        ASSERT_EQ(
+            ::chown((dumpFolder() + "/theirs.dmp").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        kept.insert(kept.begin() + 1, "theirs.dmp");
+    } else {
+        std::printf("another user's dump not tried (needs root and the user nobody)\n");
+    }
+
+    nextStart({{"TARSIC_UPLOAD_DUMP_FILE", "true"},
+        {"TARSIC_CRASH_COLLECTOR_HOST", collector.baseUrl()}});
+
+    const std::vector<testsupport::HttpRequestRecord> requests = collector.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::vector<testsupport::FormPart> parts
+        = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[4].fileName, "a.dmp");
+    EXPECT_EQ(parts[4].content, "the dump");
+    EXPECT_EQ(requests[0].body.find(secret), std::string::npos);
+    std::vector<std::string> left;
+    for (const std::string& name : testsupport::filesIn(dumpFolder()))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dmp") == 0)
+            left.push_back(name);
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(testsupport::readWholeFile(outside), secret);
+    EXPECT_EQ(testsupport::readWholeFile(dumpFolder() + "/x.dmp/inner"), secret);
 }
 
 TEST(CrashCollectorUrlTest, DefaultsAreUnconfiguredHosts)
