@@ -253,7 +253,11 @@ TEST_F(HttpToolsTest, StopAllAbortsADownloadAndLeavesNothingUnderTheName)
     std::atomic<bool> done {false};
     std::thread stopper([&] {
         while (!done) {
-            if (httptTools::getDownloadProgress().m_curBytes > 0) {
+            // The record may still hold an earlier test's finished download until this one
+            // begins: only a download of this size under way counts.
+            const ns::Progress p = httptTools::getDownloadProgress();
+            if (p.m_totalBytes == 64 * 1024 * 1024 && p.m_curBytes > 0
+                && p.m_curBytes < p.m_totalBytes) {
                 httptTools::stopHttpOperate();
                 return;
             }

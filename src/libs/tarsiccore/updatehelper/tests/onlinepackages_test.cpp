@@ -252,6 +252,26 @@ TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)
         EXPECT_FALSE(SideFile::isSideName(name)) << name;
 }
 
+// A package answered by a redirect (never followed) or without content is a failed download,
+// never a file whose digest then fails; an old package at the address stays.
+TEST_F(OnlinePackagesTest, ADownloadAnsweredWithoutTheFileIsADownloadFailure)
+{
+    const std::string address = m_dir.file("pkg.tupak");
+    std::ofstream(address) << "old version";
+    for (int status : {301, 302, 304, 204}) {
+        SCOPED_TRACE(status);
+        m_server.setScript({{"responses",
+            {{{"path", "/pkg"}, {"status", status}, {"body", status < 304 ? "moved" : ""},
+                {"headers", {{"Location", m_server.baseUrl() + "/elsewhere"}}}}}}});
+        CallbackRecorder rec = download(m_server.baseUrl() + "/pkg", address, std::string(32, 'a'));
+        ASSERT_TRUE(waitForEnd(rec, 30s));
+        EXPECT_EQ(rec.all().back().code, ERR_PACKAGE_DOWNLOAD_FAILED);
+        EXPECT_EQ(testsupport::readWholeFile(address), "old version");
+    }
+    for (const std::string& name : testsupport::filesIn(m_dir.path()))
+        EXPECT_FALSE(SideFile::isSideName(name)) << name;
+}
+
 // Two downloads of different packages to one address at once: each fetches into a file of its
 // own and checks its own digest, and the address ends as one of the two packages whole.
 TEST_F(OnlinePackagesTest, TwoDownloadsToOneAddressEachCheckTheirOwnFile)
