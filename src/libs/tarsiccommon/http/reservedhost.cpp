@@ -27,7 +27,9 @@ std::string hostOfUrl(const std::string& url)
     if (!u)
         return result;
     char* host = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+    // An address without a scheme is read as the transfers send it (https).
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_DEFAULT_SCHEME)
+            == CURLUE_OK
         && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
         result = host;
         curl_free(host);

@@ -192,6 +192,8 @@ TEST_F(HttpToolsTest, DownloadFailuresGiveTheirCodeAndLeaveNoFile)
             m_dir.file("closed.bin"), 2020 + CURLE_COULDNT_CONNECT},
         {"unconfigured host", "http://download.tarsic.invalid/x", m_dir.file("invalid.bin"),
             2020 + CURLE_COULDNT_RESOLVE_HOST},
+        {"unconfigured host without a scheme", "download.tarsic.invalid/x",
+            m_dir.file("invalid2.bin"), 2020 + CURLE_COULDNT_RESOLVE_HOST},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
