@@ -11,9 +11,12 @@
 #include "sidefile/sidefile.h"
 
 #include <dirent.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -91,6 +94,23 @@ inline std::vector<std::string> sideFilesBelow(const std::string& folder)
         if (SideFile::isSideName(it->path().filename().string()))
             found.push_back(it->path().string());
     return found;
+}
+
+// The user "nobody" when this process may give files to it, else nullptr. Root in a user
+// namespace of its own (unshare --map-root-user) may not: that user is not mapped there.
+inline const passwd* chownableOtherUser()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        return nullptr;
+    char probe[] = "/tmp/chown-probe-XXXXXX";
+    const int fd = ::mkstemp(probe);
+    if (fd < 0)
+        return nullptr;
+    const bool given = ::fchown(fd, nobody->pw_uid, nobody->pw_gid) == 0;
+    ::close(fd);
+    ::unlink(probe);
+    return given ? nobody : nullptr;
 }
 
 } // namespace testsupport

@@ -267,19 +267,21 @@ struct ReplySink {
     bool exceeded = false;
 };
 
-// The file a download writes into. Only the body of a 200 (or of a 206 to a Range request) is
-// the file: the first write of any other answer (a redirect's page, say) ends the transfer
-// without writing.
+// The file a download writes into. Only the body of a 200 to a request for the whole file, or
+// of a 206 to a Range request, is the file: the first write of any other answer (a redirect's
+// page, a part the request did not ask for) ends the transfer without writing.
 struct DownloadSink {
     FILE* file = nullptr;
     CURL* handle = nullptr;
+    bool ranged = false; // the request asks for the rest of a file from an offset
     bool checked = false;
     bool refused = false;
 };
 
-bool fileStatus(long status)
+// A 200 to a Range request is refused by libcurl itself (it cannot be appended).
+bool fileStatus(long status, bool ranged)
 {
-    return status == 200 || status == 206;
+    return status == 200 || (status == 206 && ranged);
 }
 
 void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
@@ -684,7 +686,7 @@ TarsicError httptTools::download(
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, receiveBufferSize);
     // An error page must never be appended to the file as if it were its content.
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    DownloadSink sink {file, h};
+    DownloadSink sink {file, h, offset > 0};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &httptTools::my_write_func);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     HttpTransfer::progress(h, &context);
@@ -724,7 +726,7 @@ TarsicError httptTools::download(
             }
             run.setDownloadProgress(ns::Progress {});
             curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-            sink.checked = sink.refused = false;
+            sink.ranged = sink.checked = sink.refused = false;
             res = HttpTransfer::perform(h, url);
         }
     }
@@ -732,7 +734,7 @@ TarsicError httptTools::download(
     // as a transfer, but brings no file.
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (!complete && (sink.refused || (res == CURLE_OK && !fileStatus(status)))) {
+    if (!complete && (sink.refused || (res == CURLE_OK && !fileStatus(status, sink.ranged)))) {
         TLOG_ERROR("httptTools::HttpGet answered with status {}, no file, url = {}", status,
             LogMask::withoutQueries(url));
         res = CURLE_HTTP_RETURNED_ERROR;
@@ -1011,7 +1013,7 @@ std::size_t httptTools::my_write_func(char* data, std::size_t size, std::size_t 
         long status = 0;
         curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
         sink.checked = true;
-        sink.refused = !fileStatus(status);
+        sink.refused = !fileStatus(status, sink.ranged);
     }
     if (sink.refused)
         return 0; // libcurl ends the transfer; the status decides its code

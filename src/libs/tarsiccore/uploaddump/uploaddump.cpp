@@ -95,10 +95,18 @@ void dumpcallback(const std::atomic<bool>* stop)
         const std::list<std::string> headers {"Content-Type:multipart/form-data;"};
         std::string reply;
         std::string url = crashCollectorUrl(false);
-        bool sent = http.httpUpload(url, headers, form, reply);
+        // Only a collector that took the dump (2xx) lets it go: after a refusal or an error
+        // page the dump waits for the next start.
+        const auto taken = [&] {
+            long status = 0;
+            reply.clear();
+            return http.httpUpload(url, headers, form, reply, status) && status >= 200
+                && status <= 299;
+        };
+        bool sent = taken();
         if (!sent && !(stop && *stop)) {
             url = crashCollectorUrl(true);
-            sent = http.httpUpload(url, headers, form, reply);
+            sent = taken();
         }
         TLOG_INFO("upload dump to url: {}", LogMask::withoutQueries(url));
         TLOG_INFO("http upload response = {}", LogText::maskedNetwork(reply));

@@ -217,8 +217,11 @@ TEST_F(HttpToolsTest, DownloadsAnsweredWithoutAFileStatusFailAndLeaveTheNameAsIt
     const struct {
         int status;
         const char* body;
-    } rows[] = {{301, "moved"}, {302, "moved"}, {303, "other"}, {307, "moved"}, {304, ""},
-        {204, ""}, {205, ""}, {202, "accepted"}};
+    } rows[] = {{301, "moved"}, {302, "moved"}, {302, ""}, {303, "other"}, {307, "moved"},
+        {304, ""}, {204, ""}, {205, ""}, {202, "accepted"},
+        // A part that was not asked for (the request for the whole file sent no Range; the
+        // continued one asked from another offset).
+        {206, "a part"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
         m_server.setScript(HttpTestServer::answer(row.status, row.body,
@@ -240,6 +243,15 @@ TEST_F(HttpToolsTest, DownloadsAnsweredWithoutAFileStatusFailAndLeaveTheNameAsIt
     }
     for (const testsupport::HttpRequestRecord& r : m_server.requests())
         EXPECT_EQ(r.path, "/pkg") << "a redirect was followed";
+    // A continuation cut short (206, then the connection is dropped) leaves the part as it was.
+    const std::string source = m_dir.file("source.bin");
+    testsupport::writeRandomFile(source, 256 * 1024, 7);
+    const std::string part = m_dir.file("part-cut.bin");
+    truncateCopy(source, part, 1000);
+    m_server.setScript(script({fileAnswer(source, true, 5000)}));
+    httptTools tools;
+    EXPECT_EQ(tools.downloadFile(m_server.baseUrl() + "/pkg", part), 2020 + CURLE_PARTIAL_FILE);
+    EXPECT_EQ(fs::file_size(part), 1000u);
     // A plain 200 still is the file.
     m_server.setScript(HttpTestServer::answer(200, "whole"));
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/pkg", m_dir.file("ok.bin")), 0);

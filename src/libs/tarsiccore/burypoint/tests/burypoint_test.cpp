@@ -309,8 +309,8 @@ TEST_F(BuryPointTest, EachUploadIsTheStorageFormOfOneFile)
 // host's own record beside the plants still goes.
 TEST_F(BuryPointTest, FoldersLinksAndFilesOfOthersAreNeitherSentNorRead)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    const bool canChown = ::geteuid() == 0 && nobody;
+    const passwd* nobody = testsupport::chownableOtherUser();
+    const bool canChown = nobody != nullptr;
     const std::string own = "SN1_2024-01-03.json";
     const std::string linked = "SN1_2024-01-01.json";
     const std::string theirs = "SN1_2024-01-02.json";

@@ -6,6 +6,7 @@
 #include "httptestserver.h"
 #include "stdoutcapture.h"
 #include "tempdir.h"
+#include "testfiles.h"
 #include "waituntil.h"
 
 #include "datamanager/datamanager.h"
@@ -427,8 +428,8 @@ TEST_F(TarsicCoreTest, TheFoldersLogAndStoreAreTheUsersAloneWhateverTheUmask)
 // and nothing is made where a link points.
 TEST_F(TarsicCoreTest, PlantedLinksFilesAndFoldersOfOthersAreRefused)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    const bool canChown = ::geteuid() == 0 && nobody;
+    const passwd* nobody = testsupport::chownableOtherUser();
+    const bool canChown = nobody != nullptr;
     const uid_t other = nobody ? nobody->pw_uid : 0;
     const gid_t otherGroup = nobody ? nobody->pw_gid : 0;
     enum class Plant { Link, LinkToFolder, OtherUsers, OpenToOthers, OpenToGroup };
@@ -553,8 +554,8 @@ bool userCanSwap(uid_t user, gid_t group, const std::string& folder)
 // may change, or a sticky one, is taken, and there no other user can swap db/.
 TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    const bool asOther = ::geteuid() == 0 && nobody;
+    const passwd* nobody = testsupport::chownableOtherUser();
+    const bool asOther = nobody != nullptr;
     const char* const open = "its group or others may write to it and it is not sticky";
     enum class Before { Nothing, LogOpen }; // LogOpen: an earlier call opened the log elsewhere
     struct Case {

@@ -333,14 +333,47 @@ TEST_F(CrashReportTest, TheSecondCollectorTakesOverAndNothingIsSentWhenSwitchedO
     EXPECT_EQ(testsupport::filesIn(dumpFolder()).size(), 1u);
 }
 
+// A collector that answers at all has not yet taken the dump: only a 2xx lets it go, from
+// either collector; an error page or a redirect keeps it for the next start.
+TEST_F(CrashReportTest, ADumpIsRemovedOnlyWhenACollectorAnswers2xx)
+{
+    testsupport::HttpTestServer first;
+    testsupport::HttpTestServer second;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    crashChild(crashes()[1]);
+    ASSERT_EQ(testsupport::filesIn(dumpFolder()).size(), 2u);
+    const struct {
+        int first;
+        int second;
+        std::size_t dumpsLeft;
+    } rows[] = {{500, 503, 1}, {302, 404, 1}, {500, 201, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.first) + "/" + std::to_string(row.second));
+        first.setScript(testsupport::HttpTestServer::answer(row.first, "first"));
+        second.setScript(testsupport::HttpTestServer::answer(row.second, "second"));
+        first.clearRequests();
+        second.clearRequests();
+        nextStart(
+            {{"TARSIC_UPLOAD_DUMP_FILE", "true"}, {"TARSIC_CRASH_COLLECTOR_HOST", first.baseUrl()},
+                {"TARSIC_CRASH_COLLECTOR_HOST_BACKUP", second.baseUrl()}});
+        EXPECT_EQ(first.requests().size(), 1u);
+        EXPECT_EQ(second.requests().size(), 1u);
+        std::size_t dumps = 0;
+        for (const std::string& name : testsupport::filesIn(dumpFolder()))
+            dumps += name.size() > 4 && name.compare(name.size() - 4, 4, ".dmp") == 0 ? 1 : 0;
+        EXPECT_EQ(dumps, row.dumpsLeft);
+    }
+}
+
 // What can lie in the dump folder besides dumps: a link to a file elsewhere, another user's
 // file and a folder, each named like a dump. None is sent or removed; the plain dump is.
 TEST_F(CrashReportTest, OnlyPlainDumpsOfThisUserAreSentAndRemoved)
 {
     testsupport::HttpTestServer collector(testsupport::HttpTestServer::answer(200, "stored"));
     ASSERT_TRUE(collector.start());
-    const passwd* nobody = ::getpwnam("nobody");
-    const bool canChown = ::geteuid() == 0 && nobody;
+    const passwd* nobody = testsupport::chownableOtherUser();
+    const bool canChown = nobody != nullptr;
     ASSERT_EQ(::mkdir(root().c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(dumpFolder().c_str(), 0700), 0);
     const std::string outside = m_dir.path() + "/outside.txt";
