@@ -71,6 +71,13 @@ bool OwnFileSender::sendOne(
     int folder, const std::string& name, const std::string& path, const Send& send)
 {
     const Descriptor file(PlayerPath::openOwnFileAt(folder, name));
+    // A file with another name elsewhere (a hard link) is not one the SDK wrote there: its
+    // content may be any file of this user's.
+    struct stat st { };
+    if (file.fd >= 0 && (::fstat(file.fd, &st) != 0 || st.st_nlink != 1)) {
+        TLOG_ERROR("OwnFileSender not sent, {}: it has other names", path);
+        return false;
+    }
     if (file.fd < 0) {
         const int error = errno;
         TLOG_ERROR("OwnFileSender not sent, {}: {}", path,

@@ -10,9 +10,9 @@
 // at a time, in name order, and removes each one the sender took. The folder must be the user's
 // alone (PlayerPath::openPrivateDir). Each entry is reached through the folder's descriptor,
 // opened without following a link and given to the sender as that descriptor only when it is a
-// plain file of this user: a link (even to a file of ours), a folder, a fifo or another user's
-// file is neither sent nor removed, and a name that no longer holds the file that was sent is
-// left alone.
+// plain file of this user with no other name: a link (even to a file of ours), a hard link, a
+// folder, a fifo or another user's file is neither sent nor removed, and a name that no longer
+// holds the file that was sent is left alone.
 class ZLCOMMON_EXPORT OwnFileSender {
 public:
     // Whether the entry of that name is to be sent (its name only; nothing is opened yet).

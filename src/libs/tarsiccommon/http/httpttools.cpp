@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -102,9 +103,12 @@ struct MimeForm {
             && curl_mime_filename(part, fileNameOf(path).c_str()) == CURLE_OK;
     }
     // The content of an open file, read at its own offsets, so that the descriptor's position
-    // is not used and a rewind of the transfer reads it again from the start.
+    // is not used and a rewind of the transfer reads it again from the start. The part is the
+    // size the file had when the form was made: what is written on while it is sent is not
+    // read (the part's declared length would no longer hold).
     struct Descriptor {
         int fd;
+        curl_off_t size = 0;
         curl_off_t offset = 0;
     };
     bool file(const std::string& name, const std::string& path, int fd)
@@ -112,7 +116,8 @@ struct MimeForm {
         struct stat st { };
         if (::fstat(fd, &st) != 0)
             return false;
-        sources.push_back(std::make_unique<Descriptor>(Descriptor {fd}));
+        sources.push_back(
+            std::make_unique<Descriptor>(Descriptor {fd, static_cast<curl_off_t>(st.st_size)}));
         curl_mimepart* part = curl_mime_addpart(mime);
         return part && curl_mime_name(part, name.c_str()) == CURLE_OK
             && curl_mime_data_cb(part, static_cast<curl_off_t>(st.st_size), readAt, seekTo, nullptr,
@@ -123,7 +128,12 @@ struct MimeForm {
     static std::size_t readAt(char* buffer, std::size_t size, std::size_t count, void* arg)
     {
         auto* source = static_cast<Descriptor*>(arg);
-        const ssize_t n = ::pread(source->fd, buffer, size * count, source->offset);
+        const curl_off_t left = source->size > source->offset ? source->size - source->offset : 0;
+        const std::size_t wanted
+            = std::min(size * count, static_cast<std::size_t>(std::min<curl_off_t>(left, 1 << 30)));
+        if (wanted == 0)
+            return 0;
+        const ssize_t n = ::pread(source->fd, buffer, wanted, source->offset);
         if (n < 0)
             return CURL_READFUNC_ABORT;
         source->offset += n;

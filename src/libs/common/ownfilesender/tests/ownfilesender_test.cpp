@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ TEST_F(OwnFileSenderTest, OnlyPlainFilesOfTheSuffixAreSentAndOnlyThoseTakenAreRe
     write("refused.dmp", "r");
     write("other.txt", "o");
     ASSERT_EQ(::symlink(outside.c_str(), (folder() + "/link.dmp").c_str()), 0);
+    ASSERT_EQ(::link(outside.c_str(), (folder() + "/hard.dmp").c_str()), 0);
     ASSERT_EQ(::mkfifo((folder() + "/fifo.dmp").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((folder() + "/x.dmp").c_str(), 0700), 0);
     std::vector<std::string> sent;
@@ -62,7 +64,8 @@ TEST_F(OwnFileSenderTest, OnlyPlainFilesOfTheSuffixAreSentAndOnlyThoseTakenAreRe
     const std::string f = folder() + "/";
     EXPECT_EQ(sent, (std::vector<std::string> {f + "B.DMP=b", f + "a.dmp=a", f + "refused.dmp=r"}));
     EXPECT_EQ(testsupport::filesIn(folder()),
-        (std::vector<std::string> {"fifo.dmp", "link.dmp", "other.txt", "refused.dmp", "x.dmp"}));
+        (std::vector<std::string> {
+            "fifo.dmp", "hard.dmp", "link.dmp", "other.txt", "refused.dmp", "x.dmp"}));
     EXPECT_EQ(testsupport::readWholeFile(outside), "outside");
 }
 
@@ -77,6 +80,36 @@ TEST_F(OwnFileSenderTest, ANameThatNoLongerHoldsTheSentFileStays)
           });
     EXPECT_TRUE(used);
     EXPECT_EQ(testsupport::readWholeFile(folder() + "/a.dmp"), "newer");
+}
+
+// Many files: each is opened, sent and closed in turn (no descriptor is held past its file),
+// and the sender sees each one once, in name order, with its own content.
+TEST_F(OwnFileSenderTest, ManyFilesAreEachSentOnceInNameOrder)
+{
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%05d.dmp", i);
+        write(name, name);
+    }
+    // Far fewer descriptors than files: a descriptor kept per file would run out.
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    int calls = 0;
+    bool inOrder = true;
+    EXPECT_TRUE(OwnFileSender::sendEach(folder(), ".dmp", {}, [&](int fd, const std::string& path) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%05d.dmp", calls++);
+        inOrder = inOrder && path == folder() + "/" + name && contentOf(fd) == name;
+        return true;
+    }));
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(calls, count);
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(testsupport::filesIn(folder()).empty());
 }
 
 TEST_F(OwnFileSenderTest, AStopEndsTheWalkBetweenTwoFilesAndARefusedFolderIsNotRead)

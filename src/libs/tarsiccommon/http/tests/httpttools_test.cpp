@@ -369,24 +369,41 @@ TEST_F(HttpToolsTest, StorageGrantAddresses)
     std::ofstream(file) << "archive bytes";
     m_server.setScript(HttpTestServer::answer(200, "stored"));
     const std::string hostPort = "127.0.0.1:" + std::to_string(m_server.port());
-    enum class Outcome { OverTls, Refused, Sent };
+    // NotSent: refused or unreadable; in no case did anything reach the server in plain http.
+    enum class Outcome { OverTls, Refused, NotSent, Sent };
+    const std::string secure = "https://feedback.tarsic.invalid";
+    const std::string plain = m_server.baseUrl();
+    const std::string plainInCapitals = "HTTP://" + hostPort;
     const struct {
         const char* name;
         std::string grant;
-        bool serviceOverHttp; // the service's setting names http://
+        std::string service; // the setting the grant was fetched from
         Outcome outcome;
     } rows[] = {
-        {"no scheme", hostPort + "/oss", true, Outcome::OverTls},
-        {"no scheme, service over https", hostPort + "/oss", false, Outcome::OverTls},
-        {"http while the service is https", "http://" + hostPort + "/oss", false, Outcome::Refused},
-        {"HTTP in capitals", "HTTP://" + hostPort + "/oss", false, Outcome::Refused},
-        {"http while the service is http", "http://" + hostPort + "/oss", true, Outcome::Sent},
+        {"no scheme", hostPort + "/oss", plain, Outcome::OverTls},
+        {"no scheme, service over https", hostPort + "/oss", secure, Outcome::OverTls},
+        {"no scheme, with a user", "user@" + hostPort + "/oss", secure, Outcome::OverTls},
+        {"no scheme, two slashes", "//" + hostPort + "/oss", secure, Outcome::NotSent},
+        {"https in mixed case", "hTtPs://" + hostPort + "/oss", plain, Outcome::OverTls},
+        {"http while the service is https", "http://" + hostPort + "/oss", secure,
+            Outcome::Refused},
+        {"HTTP in capitals", "HTTP://" + hostPort + "/oss", secure, Outcome::Refused},
+        {"http in mixed case", "hTtP://" + hostPort + "/oss", secure, Outcome::Refused},
+        {"http with one slash", "http:/" + hostPort + "/oss", secure, Outcome::Refused},
+        {"http after a blank", " http://" + hostPort + "/oss", secure, Outcome::NotSent},
+        {"http after a blank, service http", " http://" + hostPort + "/oss", plain,
+            Outcome::NotSent},
+        {"ftp", "ftp://" + hostPort + "/oss", plain, Outcome::Refused},
+        {"file", "file:///etc/hostname", plain, Outcome::Refused},
+        {"gopher", "gopher://" + hostPort + "/oss", plain, Outcome::Refused},
+        {"http while the service is http", "http://" + hostPort + "/oss", plain, Outcome::Sent},
+        {"http in mixed case, the service's in capitals", "hTtP://" + hostPort + "/oss",
+            plainInCapitals, Outcome::Sent},
     };
     const ns::UploadInfoOSS info {"AKID", "POL", "SIG", "CB", "logs/archive.zip", file};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string service
-            = row.serviceOverHttp ? m_server.baseUrl() : "https://feedback.tarsic.invalid";
+        const std::string& service = row.service;
         setenv("TARSIC_FEEDBACK_HOST", service.c_str(), 1);
         httptTools tools;
         std::string reply;
@@ -414,6 +431,12 @@ TEST_F(HttpToolsTest, StorageGrantAddresses)
             EXPECT_EQ(rec.at(0).code, ERR_CURL_UNSUPPORTED_PROTOCOL);
             EXPECT_TRUE(m_server.requests().empty());
             EXPECT_EQ(m_server.tlsHellos(), 0u);
+            break;
+        case Outcome::NotSent:
+            EXPECT_NE(blocking, CURLE_OK);
+            EXPECT_FALSE(generic);
+            EXPECT_NE(rec.at(0).code, 0);
+            EXPECT_TRUE(m_server.requests().empty());
             break;
         case Outcome::Sent:
             EXPECT_EQ(blocking, CURLE_OK);
