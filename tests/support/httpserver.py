@@ -19,7 +19,9 @@ change it while the server runs:
      "chunked": true,                 # send "body" in chunks, without a Content-Length
      "delay": 0.5,                    # seconds to wait before answering
      "silent": true}                  # read the request, then never answer (until the client goes)
-  ]
+  ],
+  "append_on_expect": {"file": "/f", "text": "more"}  # optional: appended to that file when a
+                                      # request asks "Expect: 100-continue", before the 100 is sent
 }
 
 A request that matches nothing gets 404 with an empty body. A plain server that is greeted with
@@ -78,6 +80,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 f.flush()
         self.close_connection = True
         return True
+
+    def handle_expect_100(self):
+        grow = load_script(self.server.script_path).get("append_on_expect")
+        if grow:
+            with open(grow["file"], "a", encoding="utf-8") as f:
+                f.write(grow["text"])
+        return super().handle_expect_100()
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)

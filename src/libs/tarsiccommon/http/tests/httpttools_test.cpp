@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -358,6 +361,35 @@ TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
     EXPECT_FALSE(tools.httpUpload(m_server.baseUrl() + "/dump", {}, broken, reply));
     EXPECT_FALSE(tools.httpUpload(
         "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), {}, form, reply));
+}
+
+// A file written on while its form is sent: the part is the file as it was when the form was
+// made (the server appends to it after the request's head, before it asks for the body).
+TEST_F(HttpToolsTest, AFileGrowingWhileItIsSentIsSentAsItWas)
+{
+    const std::string path = m_dir.file("growing.dmp");
+    std::ofstream(path) << "as it was";
+    json answer = HttpTestServer::answer(200, "ok");
+    answer["append_on_expect"] = {{"file", path}, {"text", " and what came later"}};
+    m_server.setScript(answer);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    httptTools tools;
+    std::string reply;
+    long status = 0;
+    const std::map<std::string, uploadContent> form {{"f", {path, true, fd}}};
+    const bool sent = tools.httpUpload(m_server.baseUrl() + "/dump",
+        {"Content-Type:multipart/form-data;", "Expect: 100-continue"}, form, reply, status);
+    ::close(fd);
+    EXPECT_EQ(testsupport::readWholeFile(path), "as it was and what came later");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(status, 200);
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto parts
+        = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].content, "as it was");
 }
 
 // The address of a storage grant is a service's reply. One without a scheme goes over TLS (the
