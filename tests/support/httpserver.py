@@ -22,6 +22,7 @@ change it while the server runs:
   ],
   "append_on_expect": {"file": "/f", "text": "more"}  # optional: appended to that file when a
                                       # request asks "Expect: 100-continue", before the 100 is sent
+                                      # ("replace": true writes the text over the file's content)
 }
 
 A request that matches nothing gets 404 with an empty body. A plain server that is greeted with
@@ -84,7 +85,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def handle_expect_100(self):
         grow = load_script(self.server.script_path).get("append_on_expect")
         if grow:
-            with open(grow["file"], "a", encoding="utf-8") as f:
+            with open(grow["file"], "w" if grow.get("replace") else "a", encoding="utf-8") as f:
                 f.write(grow["text"])
         return super().handle_expect_100()
 

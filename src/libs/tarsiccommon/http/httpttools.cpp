@@ -134,7 +134,9 @@ struct MimeForm {
         if (wanted == 0)
             return 0;
         const ssize_t n = ::pread(source->fd, buffer, wanted, source->offset);
-        if (n < 0)
+        // A file cut shorter meanwhile can no longer fill its part: the request ends at once
+        // (the peer would wait for the missing bytes).
+        if (n <= 0)
             return CURL_READFUNC_ABORT;
         source->offset += n;
         return static_cast<std::size_t>(n);

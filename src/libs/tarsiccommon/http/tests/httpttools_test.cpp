@@ -363,9 +363,10 @@ TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
         "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), {}, form, reply));
 }
 
-// A file written on while its form is sent: the part is the file as it was when the form was
-// made (the server appends to it after the request's head, before it asks for the body).
-TEST_F(HttpToolsTest, AFileGrowingWhileItIsSentIsSentAsItWas)
+// A file written on while its form is sent (the server changes it after the request's head,
+// before it asks for the body): grown, the part is the file as it was when the form was made;
+// cut shorter, the request ends at once, not when its time is up.
+TEST_F(HttpToolsTest, AFileChangedWhileItIsSentIsSentAsItWasOrNotAtAll)
 {
     const std::string path = m_dir.file("growing.dmp");
     std::ofstream(path) << "as it was";
@@ -390,6 +391,20 @@ TEST_F(HttpToolsTest, AFileGrowingWhileItIsSentIsSentAsItWas)
         = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].content, "as it was");
+
+    // Cut shorter instead: no longer the file it was, and not sent as taken.
+    answer["append_on_expect"] = {{"file", path}, {"text", "cut"}, {"replace", true}};
+    m_server.setScript(answer);
+    m_server.clearRequests();
+    const int again = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    const std::map<std::string, uploadContent> cut {{"f", {path, true, again}}};
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(tools.httpUpload(m_server.baseUrl() + "/dump",
+        {"Content-Type:multipart/form-data;", "Expect: 100-continue"}, cut, reply, status));
+    ::close(again);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the request waited for its end";
+    EXPECT_TRUE(m_server.requests().empty());
 }
 
 // The address of a storage grant is a service's reply. One without a scheme goes over TLS (the
