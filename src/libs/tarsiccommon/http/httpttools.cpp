@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,19 +89,28 @@ struct MimeForm {
     }
     MimeForm(const MimeForm&) = delete;
     MimeForm& operator=(const MimeForm&) = delete;
-    ~MimeForm() { curl_mime_free(mime); }
+    ~MimeForm()
+    {
+        curl_mime_free(mime);
+        for (const int fd : opened)
+            ::close(fd);
+    }
     bool field(const std::string& name, const std::string& value)
     {
         curl_mimepart* part = curl_mime_addpart(mime);
         return part && curl_mime_name(part, name.c_str()) == CURLE_OK
             && curl_mime_data(part, value.data(), value.size()) == CURLE_OK;
     }
+    // A file part read from the path's file as it is now, by the reader below; a fifo or a
+    // device is not waited on, and only a plain file is taken.
     bool file(const std::string& name, const std::string& path)
     {
-        curl_mimepart* part = curl_mime_addpart(mime);
-        return part && curl_mime_name(part, name.c_str()) == CURLE_OK
-            && curl_mime_filedata(part, path.c_str()) == CURLE_OK
-            && curl_mime_filename(part, fileNameOf(path).c_str()) == CURLE_OK;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        opened.push_back(fd);
+        struct stat st { };
+        return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && file(name, path, fd);
     }
     // The content of an open file, read at its own offsets, so that the descriptor's position
     // is not used and a rewind of the transfer reads it again from the start. The part is the
@@ -149,6 +159,7 @@ struct MimeForm {
         return CURL_SEEKFUNC_OK;
     }
     std::vector<std::unique_ptr<Descriptor>> sources;
+    std::vector<int> opened; // the descriptors of the path parts, closed with the form
     // The text after the last "/" (the whole path when it has none).
     static std::string fileNameOf(const std::string& path)
     {
@@ -157,13 +168,16 @@ struct MimeForm {
     }
 };
 
+// A plain file that can be opened for reading (a fifo is not waited on).
 bool readable(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return false;
-    std::fclose(f);
-    return true;
+    struct stat st { };
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return plain;
 }
 
 // Collects the value of a "Content-Range" reply header ("bytes */TOTAL" on a 416 answer).

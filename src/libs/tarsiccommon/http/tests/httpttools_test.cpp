@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -328,6 +329,14 @@ TEST_F(HttpToolsTest, ObjectStorageFormArrivesAsTheSixParts)
     missing.file = m_dir.file("gone.zip");
     EXPECT_EQ(
         tools.HttpLogFilePost(m_server.baseUrl() + "/oss", {}, missing, reply), CURLE_READ_ERROR);
+    // A fifo or a folder is no file to send (and a fifo without a writer is not waited on).
+    ASSERT_EQ(::mkfifo(m_dir.file("fifo.zip").c_str(), 0600), 0);
+    for (const char* name : {"fifo.zip", ""}) {
+        missing.file = m_dir.file(name);
+        EXPECT_EQ(tools.HttpLogFilePost(m_server.baseUrl() + "/oss", {}, missing, reply),
+            CURLE_READ_ERROR)
+            << name;
+    }
     EXPECT_EQ(m_server.requests().size(), 1u);
 }
 
@@ -369,42 +378,66 @@ TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
 TEST_F(HttpToolsTest, AFileChangedWhileItIsSentIsSentAsItWasOrNotAtAll)
 {
     const std::string path = m_dir.file("growing.dmp");
-    std::ofstream(path) << "as it was";
-    json answer = HttpTestServer::answer(200, "ok");
-    answer["append_on_expect"] = {{"file", path}, {"text", " and what came later"}};
-    m_server.setScript(answer);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    httptTools tools;
-    std::string reply;
-    long status = 0;
-    const std::map<std::string, uploadContent> form {{"f", {path, true, fd}}};
-    const bool sent = tools.httpUpload(m_server.baseUrl() + "/dump",
-        {"Content-Type:multipart/form-data;", "Expect: 100-continue"}, form, reply, status);
-    ::close(fd);
-    EXPECT_EQ(testsupport::readWholeFile(path), "as it was and what came later");
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(status, 200);
-    const auto requests = m_server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const auto parts
-        = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
-    ASSERT_EQ(parts.size(), 1u);
-    EXPECT_EQ(parts[0].content, "as it was");
+    const std::list<std::string> headers {
+        "Content-Type:multipart/form-data;", "Expect: 100-continue"};
+    // The generic form from an open descriptor and by path, and the object-storage form.
+    enum class Form { Descriptor, Path, Storage };
+    for (const Form kind : {Form::Descriptor, Form::Path, Form::Storage}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        httptTools tools;
+        // Each send to a path of its own: an ended request may reach the server's record late.
+        const auto send = [&](const std::string& at, std::string& reply, std::size_t& parts) {
+            reply.clear();
+            if (kind == Form::Storage) {
+                const ns::UploadInfoOSS info {"AK", "PO", "SI", "CB", "k", path};
+                parts = 6;
+                return tools.HttpLogFilePost(m_server.baseUrl() + at, headers, info, reply)
+                    == CURLE_OK;
+            }
+            parts = 1;
+            long status = 0;
+            const int fd
+                = kind == Form::Descriptor ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            const std::map<std::string, uploadContent> form {{"f", {path, true, fd}}};
+            const bool sent
+                = tools.httpUpload(m_server.baseUrl() + at, headers, form, reply, status);
+            if (fd >= 0)
+                ::close(fd);
+            return sent && status == 200;
+        };
+        std::ofstream(path) << "as it was";
+        json answer = HttpTestServer::answer(200, "ok");
+        answer["append_on_expect"] = {{"file", path}, {"text", " and what came later"}};
+        m_server.setScript(answer);
+        std::string reply;
+        std::size_t count = 0;
+        const std::string grown = "/grown" + std::to_string(static_cast<int>(kind));
+        EXPECT_TRUE(send(grown, reply, count));
+        EXPECT_EQ(testsupport::readWholeFile(path), "as it was and what came later");
+        EXPECT_EQ(reply, "ok");
+        std::vector<testsupport::HttpRequestRecord> requests;
+        for (const testsupport::HttpRequestRecord& r : m_server.requests())
+            if (r.path == grown)
+                requests.push_back(r);
+        ASSERT_EQ(requests.size(), 1u);
+        const auto parts
+            = testsupport::parseMultipart(requests[0].header("Content-Type"), requests[0].body);
+        ASSERT_EQ(parts.size(), count);
+        EXPECT_EQ(parts.back().content, "as it was");
 
-    // Cut shorter instead: no longer the file it was, and not sent as taken.
-    answer["append_on_expect"] = {{"file", path}, {"text", "cut"}, {"replace", true}};
-    m_server.setScript(answer);
-    m_server.clearRequests();
-    const int again = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(again, 0);
-    const std::map<std::string, uploadContent> cut {{"f", {path, true, again}}};
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(tools.httpUpload(m_server.baseUrl() + "/dump",
-        {"Content-Type:multipart/form-data;", "Expect: 100-continue"}, cut, reply, status));
-    ::close(again);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the request waited for its end";
-    EXPECT_TRUE(m_server.requests().empty());
+        // Cut shorter instead: no longer the file it was, and not sent as taken.
+        answer["append_on_expect"] = {{"file", path}, {"text", "cut"}, {"replace", true}};
+        m_server.setScript(answer);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string cut = "/cut" + std::to_string(static_cast<int>(kind));
+        EXPECT_FALSE(send(cut, reply, count));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s)
+            << "the request waited for its end";
+        // The server may have seen the head and a part of the body, never a whole request.
+        for (const testsupport::HttpRequestRecord& r : m_server.requests())
+            if (r.path == cut)
+                EXPECT_LT(r.body.size(), std::stoul(r.header("Content-Length")));
+    }
 }
 
 // The address of a storage grant is a service's reply. One without a scheme goes over TLS (the
