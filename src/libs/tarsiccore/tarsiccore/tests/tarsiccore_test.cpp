@@ -25,12 +25,15 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -546,6 +549,36 @@ bool userCanSwap(uid_t user, gid_t group, const std::string& folder)
         && WEXITSTATUS(status) == 0;
 }
 
+// Gives the folder an access ACL as the kernel keeps it ("system.posix_acl_access", what setfacl
+// writes): the owner rwx, the owning group r-x, one named entry (tag 0x02 a user, 0x08 a group)
+// with the given permissions, the mask rwx and others nothing; its mode then reads 0770.
+bool setNamedAcl(
+    const std::string& folder, std::uint16_t tag, std::uint16_t permissions, std::uint32_t id)
+{
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    std::vector<Entry> entries = {{0x01, 07, none}, {0x04, 05, none}, {tag, permissions, id},
+        {0x10, 07, none}, {0x20, 0, none}};
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::string blob;
+    const auto put = [&blob](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            blob += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.permissions, 2);
+        put(e.id, 4);
+    }
+    return ::setxattr(folder.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0) == 0;
+}
+
 // The root is the host's, but a root that another user may change lets that user rename db/ (or
 // log/) away between the check and the open by name, and put a folder of theirs there: the
 // store, which holds the cloud token, would then be made in it. Such a root is refused with the
@@ -556,7 +589,13 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
     const passwd* nobody = ::getpwnam("nobody");
     const bool asOther = ::geteuid() == 0 && nobody;
     const char* const open = "its group or others may write to it and it is not sticky";
+    const char* const aclOpen
+        = "an ACL lets another user or group write to it and it is not sticky";
+    const char* const sharedOpen
+        = "its group, which other accounts share, may write to it and it is not sticky";
     enum class Before { Nothing, LogOpen }; // LogOpen: an earlier call opened the log elsewhere
+    // An ACL entry naming nobody (or its group nogroup) with rwx, or nobody with r-x.
+    enum class Acl { None, UserWrites, GroupWrites, UserReads };
     struct Case {
         const char* name;
         mode_t mode;
@@ -565,6 +604,8 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
         int code;
         const char* line;
         bool otherGroup = false; // the root's group is not the user's own
+        Acl acl = Acl::None;
+        bool sharedGroup = false; // the user's group is nogroup, which nobody has too
     };
     const std::vector<Case> cases = {
         {"0700", 0700, false, Before::Nothing, 0, ""},
@@ -577,11 +618,20 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
         {"0757", 0757, false, Before::Nothing, 65286, open},
         {"0777 once the log is open", 0777, false, Before::LogOpen, 65287, open},
         {"another user's 0755", 0755, true, Before::Nothing, 65286, "it belongs to another user"},
+        {"0700 with an ACL that lets nobody write", 0700, false, Before::Nothing, 65286, aclOpen,
+            false, Acl::UserWrites},
+        {"0700 with an ACL that lets nogroup write", 0700, false, Before::Nothing, 65286, aclOpen,
+            false, Acl::GroupWrites},
+        {"0700 with an ACL that lets nobody read", 0700, false, Before::Nothing, 0, "", false,
+            Acl::UserReads},
+        {"0775 of the user's own group that other accounts share", 0775, false, Before::Nothing,
+            65286, sharedOpen, false, Acl::None, true},
     };
     ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0); // another user may reach the roots
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.othersRoot || c.otherGroup || c.code == 0) && !asOther) {
+        if ((c.othersRoot || c.otherGroup || c.code == 0 || c.acl != Acl::None || c.sharedGroup)
+            && !asOther) {
             std::printf("skipped (needs root and the user nobody): %s\n", c.name);
             continue;
         }
@@ -596,6 +646,9 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
                 std::ofstream(first + "/db") << "not a folder";
                 ASSERT_EQ(zlInit(first.c_str(), "x"), 65287);
             }
+            if (c.sharedGroup) {
+                ASSERT_EQ(::setgid(nobody->pw_gid), 0); // the folders are made with this group
+            }
             ASSERT_EQ(::mkdir(sdk.c_str(), 0700), 0);
             if (c.otherGroup) {
                 const group* other = ::getgrnam("nogroup");
@@ -603,6 +656,12 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
                 ASSERT_EQ(::chown(sdk.c_str(), static_cast<uid_t>(-1), other->gr_gid), 0);
             }
             ASSERT_EQ(::chmod(sdk.c_str(), c.mode), 0);
+            if (c.acl != Acl::None) {
+                ASSERT_TRUE(setNamedAcl(sdk, c.acl == Acl::GroupWrites ? 0x08 : 0x02,
+                    c.acl == Acl::UserReads ? 05 : 07,
+                    c.acl == Acl::GroupWrites ? nobody->pw_gid : nobody->pw_uid))
+                    << std::strerror(errno);
+            }
             if (c.othersRoot) {
                 ASSERT_EQ(::chown(sdk.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             }
@@ -626,7 +685,7 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
             EXPECT_NE(said.find(sdk + ": " + c.line), std::string::npos) << said;
             for (const char* folder : {"/log", "/db", "/dump", "/apicalled"})
                 EXPECT_FALSE(exists(sdk + folder)) << folder;
-            if (asOther && (c.mode & S_IWOTH) != 0) {
+            if (asOther && ((c.mode & S_IWOTH) != 0 || c.acl != Acl::None || c.sharedGroup)) {
                 // What the refusal keeps from happening: another user may put a db/ there.
                 ASSERT_EQ(::mkdir((sdk + "/db").c_str(), 0700), 0);
                 EXPECT_TRUE(userCanSwap(nobody->pw_uid, nobody->pw_gid, sdk + "/db"));
