@@ -279,6 +279,9 @@ public:
 
     bool mayStart(char c) const { return m_starts[static_cast<unsigned char>(c)]; }
 
+    // Whether the byte may start a name or be a mark of a link (mayHoldSecret looks at no other).
+    bool mayMatter(char c) const { return m_matters[static_cast<unsigned char>(c)]; }
+
 private:
     SecretNames()
     {
@@ -287,6 +290,9 @@ private:
         for (const std::string_view ending : kSecretEndings)
             add(ending, Kind::Ending);
         add("bearer", Kind::Bearer);
+        m_matters = m_starts;
+        for (const char mark : std::string_view(":/\\%?#@"))
+            m_matters[static_cast<unsigned char>(mark)] = true;
     }
 
     void add(std::string_view name, Kind kind)
@@ -321,6 +327,7 @@ private:
     std::vector<std::string> m_names;
     std::vector<Kind> m_kinds;
     std::array<bool, 256> m_starts {};
+    std::array<bool, 256> m_matters {};
     std::array<std::uint32_t, 26 * 26> m_pairs {};
 };
 static_assert(kSecretNames.size() + kSecretEndings.size() + 1 <= 32, "one bit per name");
@@ -857,6 +864,8 @@ bool LogMask::mayHoldSecret(std::string_view text)
     bool link = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!names.mayMatter(c))
+            continue;
         if (names.mayStart(c)) {
             if (names.each(text, i, [](std::size_t, SecretNames::Kind) { return true; }))
                 return true;
