@@ -70,11 +70,11 @@ void maskTree(nlohmann::json& value)
     if (value.is_object()) {
         bool renamed = false;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (LogMask::isSecretKey(it.key())) {
+            // A secret's name may itself be a link ("https://h/p?sig=...&x=token").
+            if (LogMask::isSecretKey(it.key()))
                 it.value() = LogMask::mask;
-                continue;
-            }
-            maskTree(it.value());
+            else
+                maskTree(it.value());
             renamed = renamed || keyHoldsSecret(it.key());
         }
         if (renamed) {
