@@ -4,6 +4,7 @@
 
 #include "childrun.h"
 #include "httptestserver.h"
+#include "posixacl.h"
 #include "stdoutcapture.h"
 #include "tempdir.h"
 #include "waituntil.h"
@@ -25,12 +26,10 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -549,36 +548,6 @@ bool userCanSwap(uid_t user, gid_t group, const std::string& folder)
         && WEXITSTATUS(status) == 0;
 }
 
-// Gives the folder an access ACL as the kernel keeps it ("system.posix_acl_access", what setfacl
-// writes): the owner rwx, the owning group r-x, one named entry (tag 0x02 a user, 0x08 a group)
-// with the given permissions, the mask rwx and others nothing; its mode then reads 0770.
-bool setNamedAcl(
-    const std::string& folder, std::uint16_t tag, std::uint16_t permissions, std::uint32_t id)
-{
-    constexpr std::uint32_t none = 0xFFFFFFFF;
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t permissions;
-        std::uint32_t id;
-    };
-    std::vector<Entry> entries = {{0x01, 07, none}, {0x04, 05, none}, {tag, permissions, id},
-        {0x10, 07, none}, {0x20, 0, none}};
-    std::sort(entries.begin(), entries.end(),
-        [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    std::string blob;
-    const auto put = [&blob](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            blob += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(2, 4);
-    for (const Entry& e : entries) {
-        put(e.tag, 2);
-        put(e.permissions, 2);
-        put(e.id, 4);
-    }
-    return ::setxattr(folder.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0) == 0;
-}
-
 // The root is the host's, but a root that another user may change lets that user rename db/ (or
 // log/) away between the check and the open by name, and put a folder of theirs there: the
 // store, which holds the cloud token, would then be made in it. Such a root is refused with the
@@ -657,7 +626,9 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
             }
             ASSERT_EQ(::chmod(sdk.c_str(), c.mode), 0);
             if (c.acl != Acl::None) {
-                ASSERT_TRUE(setNamedAcl(sdk, c.acl == Acl::GroupWrites ? 0x08 : 0x02,
+                using testsupport::AclTag;
+                ASSERT_TRUE(testsupport::setNamedAcl(sdk,
+                    c.acl == Acl::GroupWrites ? AclTag::group : AclTag::user,
                     c.acl == Acl::UserReads ? 05 : 07,
                     c.acl == Acl::GroupWrites ? nobody->pw_gid : nobody->pw_uid))
                     << std::strerror(errno);
