@@ -20,13 +20,14 @@ namespace {
 // of an object-storage upload (the usage-record grant names its identifier "accessId", the
 // upload form "OSSAccessKeyId"), the signature of a signed request ("sign"), and the usual names
 // of credentials in headers, forms and other services' texts. A name is secret when it reads as
-// one of kSecretNames in any letter case, or ends with one of kSecretEndings ("accessToken",
+// one of kSecretNames in any letter case (alone or after a byte that is no letter or digit,
+// "Proxy-Authorization", "user_pwd"), or ends with one of kSecretEndings ("accessToken",
 // "appSecret", "oldPassword"); a name that merely holds one ("signal", "design", "passengers",
 // "playPolicy") is not.
-constexpr std::array<std::string_view, 20> kSecretNames
-    = {"pwd", "passwd", "pass", "credentials", "sharedsecretkey", "verifycode", "emailcode",
-        "phonecode", "accessid", "ossaccesskeyid", "policy", "signature", "sessionid", "sign",
-        "cookie", "set-cookie", "authorization", "apikey", "api_key", "private_key"};
+constexpr std::array<std::string_view, 23> kSecretNames = {"pwd", "passwd", "pass", "credentials",
+    "sharedsecretkey", "verifycode", "emailcode", "phonecode", "accessid", "ossaccesskeyid",
+    "policy", "signature", "sessionid", "sign", "cookie", "set-cookie", "authorization", "apikey",
+    "api_key", "api-key", "privatekey", "private_key", "private-key"};
 constexpr std::array<std::string_view, 3> kSecretEndings = {"password", "token", "secret"};
 
 // The most bytes of a key name the textual mask reads (escapes undone).
@@ -175,36 +176,50 @@ bool isUrlByte(char c)
         && c != '>';
 }
 
-int hexPair(std::string_view s, std::size_t at)
+// Two hex digits from `at`, each as readChar reads it ("\u0032F"); at moves past them.
+int escapedHexPair(std::string_view s, std::size_t& at)
 {
-    if (at + 2 > s.size())
+    if (at >= s.size())
         return -1;
-    const int high = hexDigit(s[at]);
-    const int low = hexDigit(s[at + 1]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
+    const Logical high = readChar(s, at);
+    if (high.next >= s.size())
+        return -1;
+    const Logical low = readChar(s, high.next);
+    const int h = hexDigit(high.c);
+    const int l = hexDigit(low.c);
+    if (h < 0 || l < 0)
+        return -1;
+    at = low.next;
+    return h * 16 + l;
 }
 
 // A character of a link as readChar reads it, but a mark of a link's parts percent-encoded
-// ("%3A", "%2f", "%253F" encoded twice) reads as that mark. Any other percent-encoded byte is
-// a byte of the link, whatever it stands for ('%').
+// ("%3A", "%2f", "%253F" encoded twice, the percent sign or its digits written as escapes,
+// "\u0025\u0032F") reads as that mark. Any other percent-encoded byte is a byte of the link,
+// whatever it stands for ('%').
 Logical linkChar(std::string_view s, std::size_t at)
 {
-    if (s[at] != '%')
-        return readChar(s, at);
-    std::size_t i = at + 1;
-    int unit = hexPair(s, i);
-    while (unit == '%' && hexPair(s, i + 2) >= 0)
-        unit = hexPair(s, i += 2);
+    const Logical percent = readChar(s, at);
+    if (percent.c != '%')
+        return percent;
+    std::size_t i = percent.next;
+    int unit = escapedHexPair(s, i);
+    for (std::size_t again = i; unit == '%';) {
+        const int inner = escapedHexPair(s, again);
+        if (inner < 0)
+            break;
+        unit = inner;
+        i = again;
+    }
     if (unit <= 0)
-        return {'%', at + 1};
+        return {'%', percent.next};
     const char mark = static_cast<char>(unit);
-    return {std::strchr(":/?#@\\", mark) != nullptr ? mark : '%', i + 2};
+    return {std::strchr(":/?#@\\", mark) != nullptr ? mark : '%', i};
 }
 
-// Whether a link's "//" follows the colon at `colon` (in any spelling).
-bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authority)
+// Whether the "//" of a link without a scheme starts at `at` (in any spelling).
+bool twoSlashesAt(std::string_view s, std::size_t at, std::size_t& authority)
 {
-    std::size_t at = colon;
     for (int slash = 0; slash < 2; ++slash) {
         if (at >= s.size() || (s[at] != '/' && s[at] != '\\' && s[at] != '%'))
             return false;
@@ -217,9 +232,35 @@ bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authorit
     return true;
 }
 
+// Whether a link's slashes follow the colon at `colon`: two or more of '/' and '\\', as
+// browsers read a backslash there ("https:\\h", "https:/\\h"), each in any spelling. A run of
+// backslashes counts byte by byte: it is the same link escaped once more or not at all.
+bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authority)
+{
+    std::size_t at = colon;
+    int slashes = 0;
+    while (at < s.size()) {
+        const char c = s[at];
+        if (c == '/' || (c == '\\' && (at + 1 >= s.size() || s[at + 1] != 'u'))) {
+            ++at;
+        } else if (c == '\\' || c == '%') {
+            const Logical l = linkChar(s, at);
+            if (l.c != '/' && l.c != '\\')
+                break;
+            at = l.next;
+        } else {
+            break;
+        }
+        ++slashes;
+    }
+    authority = at;
+    return slashes >= 2;
+}
+
 // Whether a link starts at `at`: the colon after its scheme, or the "//" of a link without one
-// after a quote, a blank or '=' (or at the text's start), a host after it; in any spelling.
-// authority is where its host starts; next where the character at `at` ends.
+// after a quote, a blank, '=' or an opening bracket or comma (or at the text's start), a host
+// after it; in any spelling. authority is where its host starts; next where the character at
+// `at` ends.
 bool linkAt(std::string_view s, std::size_t at, std::size_t& authority, std::size_t& next)
 {
     const Logical l = linkChar(s, at);
@@ -227,8 +268,8 @@ bool linkAt(std::string_view s, std::size_t at, std::size_t& authority, std::siz
     if (l.c == ':')
         return linkAfterColon(s, l.next, authority);
     const bool opens
-        = at == 0 || (s[at - 1] != '\0' && std::strchr("\"' \t=", s[at - 1]) != nullptr);
-    if (l.c != '/' || !opens || !linkAfterColon(s, at, authority) || authority >= s.size())
+        = at == 0 || (s[at - 1] != '\0' && std::strchr("\"' \t=([<,", s[at - 1]) != nullptr);
+    if (l.c != '/' || !opens || !twoSlashesAt(s, at, authority) || authority >= s.size())
         return false;
     const char host = linkChar(s, authority).c;
     return isUrlByte(host) && std::strchr("/?#@", host) == nullptr;
@@ -846,9 +887,15 @@ std::size_t nextLinkMark(std::string_view text, std::size_t at)
 
 bool LogMask::isSecretKey(std::string_view key)
 {
-    for (const std::string_view name : kSecretNames)
-        if (equalsLower(key, name))
+    // As in text, a name may close a longer one after a byte that is no letter or digit
+    // ("Proxy-Authorization", "x-api-key", "user_pwd").
+    for (const std::string_view name : kSecretNames) {
+        if (key.size() < name.size() || !equalsLower(key.substr(key.size() - name.size()), name))
+            continue;
+        const std::size_t before = key.size() - name.size();
+        if (before == 0 || std::isalnum(static_cast<unsigned char>(key[before - 1])) == 0)
             return true;
+    }
     for (const std::string_view ending : kSecretEndings)
         if (key.size() >= ending.size()
             && equalsLower(key.substr(key.size() - ending.size()), ending))

@@ -23,13 +23,14 @@ public:
     // it may then be logged as it is, without the copy that maskSecrets returns.
     static bool mayHoldSecret(std::string_view text);
 
-    // The text with the query and fragment of every link in it ("scheme://..." or "//host..."
-    // after a quote, a blank or '=', up to a blank, quote or angle bracket) replaced by
-    // "******", and its user part too ("https://******@host/..."): signed links carry their
-    // grant there, and a user part its password. The link is read with its JSON escapes undone
-    // ("https:\/\/h\/p?..." at any depth, "\u002f" and the like) and its marks
-    // percent-encoded ("https%3A%2F%2Fh%2Fp%3F...", "%253A" too); a backslash in it reads as
-    // '/', as browsers read one.
+    // The text with the query and fragment of every link in it ("scheme:" and two or more
+    // slashes, or "//host..." after a quote, a blank, '=', '(', '[', '<' or ',', up to a blank,
+    // quote or angle bracket) replaced by "******", and its user part too
+    // ("https://******@host/..."): signed links carry their grant there, and a user part its
+    // password. The link is read with its JSON escapes undone ("https:\/\/h\/p?..." at any
+    // depth, "\u002f" and the like) and its marks percent-encoded ("https%3A%2F%2Fh%2Fp%3F...",
+    // "%253A" too, "\u0025" for '%'); a backslash in it reads as '/', as browsers read one
+    // ("https:\\h\p?...").
     static std::string withoutQueries(std::string_view text);
 
     // A credential that is the whole text (a bare token, a plaintext to encrypt), told by its

@@ -248,7 +248,22 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
         HiddenCase {"each spelling in a text that is no JSON",
             R"(PLAIN https%3A%2F%2Fh%2Fp%3Fsig%3DSIG-76 //h/p?sig=SIG-77 https://h\p?sig=SIG-78)"
             R"( "https:%2f%2fh%2fp%3fsig%3dSIG-79")",
-            {"SIG-76", "SIG-77", "SIG-78", "SIG-79"}, "PLAIN"}),
+            {"SIG-76", "SIG-77", "SIG-78", "SIG-79"}, "PLAIN"},
+        HiddenCase {"a secret name that closes a longer key",
+            R"({"Proxy-Authorization":"AU-80","x-api-key":"AK-81","user_pwd":"PW-82",)"
+            R"("private-key":"PK-83","sn":"PLAIN"})",
+            {"AU-80", "AK-81", "PW-82", "PK-83"}, "PLAIN"},
+        HiddenCase {"escaped keys in upper case, a key twice, arrays of arrays",
+            R"({"PASS\u0057ORD":"PW-84","a":[[{"Sign":"SG-85"}],[[{"x":{"TOKEN":"TK-86"}}]]],)"
+            R"("token":"TK-87","token":"TK-88","sn":"PLAIN"})",
+            {"PW-84", "SG-85", "TK-86", "TK-87", "TK-88"}, "PLAIN"},
+        HiddenCase {"values of every kind under secret keys in a text cut short",
+            R"(x {"sn":"PLAIN","Password":{"a":["PW-89"]},"TOKEN":[["TK-90"]],"pwd":12345678,"a)",
+            {"PW-89", "TK-90", "12345678"}, "PLAIN"},
+        HiddenCase {"a link's slashes spelled with backslashes and escapes of '%'",
+            R"({"a":"https:\\\\h\\p?sig=SIG-91","b":"https:\u0025\u0032F\u0025\u0032Fh/p?sig=SIG-92",)"
+            R"("c":"[//h/p?sig=SIG-93]","sn":"PLAIN"})",
+            {"SIG-91", "SIG-92", "SIG-93"}, "PLAIN"}),
     [](const ::testing::TestParamInfo<HiddenCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -376,11 +391,13 @@ TEST(LogMask, NamesThatOnlyHoldASecretNameKeepTheirValues)
             std::string("playPolicy: 1, tokens: 5, passes=3, cookies=0, signs=4"),
             std::string("bypass=1 cwd=/tmp design_sign x-signal=2")})
         EXPECT_EQ(LogMask::maskSecrets(text), text);
-    for (const char* key : {"signal", "signalStrength", "design", "passengers", "playPolicy",
-             "tokens", "cookies", "tokenExpire", "bypass", "cwd", "key", "ossKey"})
+    for (const char* key :
+        {"signal", "signalStrength", "design", "passengers", "playPolicy", "tokens", "cookies",
+            "tokenExpire", "bypass", "cwd", "key", "ossKey", "oldpwd", "design_signal", "x-signs"})
         EXPECT_FALSE(LogMask::isSecretKey(key)) << key;
     for (const char* key : {"PASSWORD", "Sign", "accessToken", "AppSecret", "Set-Cookie",
-             "client_secret", "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord"})
+             "client_secret", "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord",
+             "Proxy-Authorization", "x-api-key", "user_pwd", "X.Sign", "Private-Key"})
         EXPECT_TRUE(LogMask::isSecretKey(key)) << key;
 }
 
@@ -452,6 +469,20 @@ TEST(LogMask, LinksLoseTheirQueries)
              {"=//?x '///p?y'", "=//?x '///p?y'"},
              {R"(C:\dir?x)", R"(C:\dir?x)"},
              {"100%3Fx and %2F%2Fh?y", "100%3Fx and %2F%2Fh?******"},
+             {R"(https:\u0025\u0032F\u0025\u0032Fh/p?sig=S13)",
+                 R"(https:\u0025\u0032F\u0025\u0032Fh/p?******)"},
+             {R"(https:\u002F\u002Fh/p\u0025\u0033Fsig=S14 x)",
+                 R"(https:\u002F\u002Fh/p\u0025\u0033F****** x)"},
+             {"https:%5C%5Ch/p?sig=S15", "https:%5C%5Ch/p?******"},
+             {R"(https:\\h\p?sig=S16)", R"(https:\\h\p?******)"},
+             {R"(https:/\h/p?sig=S17)", R"(https:/\h/p?******)"},
+             {R"(https:\/h/p?sig=S18)", R"(https:\/h/p?******)"},
+             {R"(https:\\u:pw@h\p)", R"(https:\\******@h\p)"},
+             {R"({"u":"https:\\\\u:pw@h\\p?s=1"})", R"({"u":"https:\\\\******@h\\p?******"})"},
+             {"[//h/p?sig=S19] (//h/q#S20) x,//h/r?S21",
+                 "[//h/p?****** (//h/q#****** x,//h/r?******"},
+             {"a:/b?c", "a:/b?c"},
+             {"%%%% \\u0025 https:% https://h/%", "%%%% \\u0025 https:% https://h/%"},
          })
         EXPECT_EQ(LogMask::withoutQueries(row.text), row.shown) << row.text;
 }
