@@ -18,9 +18,12 @@ namespace testsupport {
 
 enum class AclTag : std::uint16_t { user = 0x02, group = 0x08 };
 
+// The ACL a folder's access is checked by, or the one its new files and folders start from.
+enum class AclKind { access, defaults };
+
 // False, with errno set, when the file system keeps no ACL or the file cannot take it.
 inline bool setNamedAcl(const std::string& path, AclTag tag, std::uint16_t permissions,
-    std::uint32_t id, std::uint16_t mask = 07)
+    std::uint32_t id, std::uint16_t mask = 07, AclKind kind = AclKind::access)
 {
     constexpr std::uint32_t none = 0xFFFFFFFF;
     struct Entry {
@@ -44,7 +47,9 @@ inline bool setNamedAcl(const std::string& path, AclTag tag, std::uint16_t permi
         put(e.permissions, 2);
         put(e.id, 4);
     }
-    return ::setxattr(path.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0) == 0;
+    const char* name
+        = kind == AclKind::access ? "system.posix_acl_access" : "system.posix_acl_default";
+    return ::setxattr(path.c_str(), name, blob.data(), blob.size(), 0) == 0;
 }
 
 } // namespace testsupport

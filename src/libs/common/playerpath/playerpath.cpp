@@ -41,14 +41,21 @@ int ownPlainFile(int fd, struct stat& st)
     return fd;
 }
 
-// Whether the folder's access ACL lets a named user other than this one, or a named group,
-// write to it. The kernel keeps it as "system.posix_acl_access": a version word (2), then
-// entries of a 16-bit tag, 16-bit permissions and a 32-bit id, little-endian; a named entry's
-// write counts only when the mask entry lets it. An ACL that cannot be read counts as one that
-// lets others write.
-bool aclLetsOthersWrite(const std::string& path)
+// What the folder's access ACL lets write to it. The kernel keeps it as
+// "system.posix_acl_access": a version word (2), then entries of a 16-bit tag, 16-bit
+// permissions and a 32-bit id, little-endian; a named entry's write, and the owning group's,
+// count only when the mask entry lets them. With an ACL the mode's group bits show the mask,
+// not what the owning group may do.
+struct AclWrites {
+    bool present = false; // without one, the mode tells it all
+    bool named = false; // a named user other than this one, or a named group; or unreadable
+    bool group = false; // the owning group
+};
+
+AclWrites readAcl(const std::string& path)
 {
-    constexpr std::uint16_t namedUser = 0x02, namedGroup = 0x08, maskEntry = 0x10;
+    constexpr std::uint16_t namedUser = 0x02, groupObject = 0x04, namedGroup = 0x08,
+                            maskEntry = 0x10;
     constexpr std::uint16_t write = 0x02;
     std::vector<unsigned char> acl(4 + 8 * 32);
     ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size());
@@ -59,8 +66,13 @@ bool aclLetsOthersWrite(const std::string& path)
             size = ::getxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size());
         }
     }
-    if (size < 0)
-        return errno != ENODATA && errno != ENOTSUP && errno != ENOSYS;
+    AclWrites writes;
+    if (size < 0) {
+        // An ACL that cannot be read counts as one that lets others write.
+        writes.present = writes.named = errno != ENODATA && errno != ENOTSUP && errno != ENOSYS;
+        return writes;
+    }
+    writes.present = true;
     const auto word = [&acl](std::size_t at, int bytes) {
         std::uint32_t value = 0;
         for (int i = bytes - 1; i >= 0; --i)
@@ -68,8 +80,10 @@ bool aclLetsOthersWrite(const std::string& path)
         return value;
     };
     const auto length = static_cast<std::size_t>(size);
-    if (length < 4 || (length - 4) % 8 != 0 || word(0, 4) != 2)
-        return true;
+    if (length < 4 || (length - 4) % 8 != 0 || word(0, 4) != 2) {
+        writes.named = writes.group = true;
+        return writes;
+    }
     std::uint32_t mask = 07;
     for (std::size_t at = 4; at < length; at += 8)
         if (word(at, 2) == maskEntry)
@@ -79,9 +93,11 @@ bool aclLetsOthersWrite(const std::string& path)
         if ((word(at + 2, 2) & mask & write) == 0)
             continue;
         if ((tag == namedUser && word(at + 4, 4) != ::geteuid()) || tag == namedGroup)
-            return true;
+            writes.named = true;
+        else if (tag == groupObject)
+            writes.group = true;
     }
-    return false;
+    return writes;
 }
 
 // Whether an account other than this user has the group: as its primary group (a passwd entry)
@@ -127,18 +143,22 @@ bool groupShared(gid_t gid)
     return shared;
 }
 
-// Why an account other than this user may write to the folder (st its lstat, path its name),
-// or nullptr: everyone may; its group may, and the group is another than this user's, or one
-// that other accounts share; an ACL lets a named user or group write to it (the mask, which
-// bounds those entries, shows as the group's bits).
+// Why an account other than this user may write to the folder (st its stat, path its name),
+// or nullptr: everyone may; an ACL lets a named user or group write to it; its group may, and
+// the group is another than this user's, or one that other accounts share.
 const char* othersMayWrite(const std::string& path, const struct stat& st)
 {
     if ((st.st_mode & (S_IWOTH | S_IWGRP)) == 0)
-        return nullptr;
-    if ((st.st_mode & S_IWOTH) != 0 || st.st_gid != ::getegid())
+        return nullptr; // the group's bits bound every named entry of an ACL too
+    if ((st.st_mode & S_IWOTH) != 0)
         return "its group or others may write to it";
-    if (aclLetsOthersWrite(path))
+    const AclWrites acl = readAcl(path);
+    if (acl.named)
         return "an ACL lets another user or group write to it";
+    if (acl.present && !acl.group)
+        return nullptr;
+    if (st.st_gid != ::getegid())
+        return "its group or others may write to it";
     if (groupShared(st.st_gid))
         return "its group, which other accounts share, may write to it";
     return nullptr;

@@ -160,9 +160,11 @@ TEST(PlayerPath, PrivateFolders)
 
 // A parent whose ACL lets another user or a group write is refused as one others may write
 // (its mode shows only the mask, in the group's bits), and nothing is made in it; a named
-// entry's write that the mask takes away lets nobody in.
+// entry's write that the mask takes away lets nobody in, nor one for the user itself, nor one
+// in a sticky parent; an ACL its new folders start from opens none of them to another user.
 TEST(PlayerPath, AParentAnAclOpensToOthersIsRefused)
 {
+    using testsupport::AclKind;
     using testsupport::AclTag;
     struct Case {
         const char* name;
@@ -170,12 +172,19 @@ TEST(PlayerPath, AParentAnAclOpensToOthersIsRefused)
         std::uint32_t id;
         std::uint16_t mask;
         bool made;
+        AclKind kind = AclKind::access;
+        mode_t sticky = 0;
     };
     const std::uint32_t other = ::geteuid() + 1;
     const std::vector<Case> cases = {
         {"another user may write", AclTag::user, other, 07, false},
         {"a group may write", AclTag::group, ::getegid() + 1, 07, false},
         {"another user's write the mask takes away", AclTag::user, other, 05, true},
+        {"the user itself may write", AclTag::user, ::geteuid(), 07, true},
+        {"another user may write to a sticky parent", AclTag::user, other, 07, true,
+            AclKind::access, S_ISVTX},
+        {"new folders start with another user's write", AclTag::user, other, 07, true,
+            AclKind::defaults},
     };
     testsupport::TempDir dir;
     int n = 0;
@@ -183,13 +192,25 @@ TEST(PlayerPath, AParentAnAclOpensToOthersIsRefused)
         SCOPED_TRACE(c.name);
         const std::string base = dir.path() + "/" + std::to_string(++n);
         ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
-        if (!testsupport::setNamedAcl(base, c.tag, 07, c.id, c.mask)) {
+        if (!testsupport::setNamedAcl(base, c.tag, 07, c.id, c.mask, c.kind)) {
             std::printf("skipped (the file system keeps no ACL): %s\n", c.name);
             return;
         }
+        if (c.sticky != 0) {
+            struct stat st { };
+            ASSERT_EQ(::stat(base.c_str(), &st), 0);
+            ASSERT_EQ(::chmod(base.c_str(), (st.st_mode & 07777) | c.sticky), 0);
+        }
         std::string refusal;
-        EXPECT_EQ(PlayerPath::createPrivateDir(base + "/f/", &refusal), c.made);
+        EXPECT_EQ(PlayerPath::createPrivateDir(base + "/f/", &refusal), c.made) << refusal;
         EXPECT_EQ(fs::exists(base + "/f"), c.made);
+        if (c.made) {
+            // What is made in it is the user's alone, whatever ACL it started from.
+            EXPECT_EQ(PlayerPath::createPrivateDir(base + "/f/g/", &refusal), true) << refusal;
+            struct stat made { };
+            ASSERT_EQ(::stat((base + "/f").c_str(), &made), 0);
+            EXPECT_EQ(made.st_mode & 07777, 0700u);
+        }
         if (!c.made) {
             EXPECT_EQ(refusal,
                 base + ": an ACL lets another user or group write to it and it is not sticky");
