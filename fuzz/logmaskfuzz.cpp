@@ -91,6 +91,32 @@ std::string unescaped(std::string s)
     return s;
 }
 
+// What the oracle counts as a secret key, written apart from the mask's own table: the secret
+// fields of the records (log-in secrets, one-time codes, the grants of an object-storage upload,
+// a signed request's "sign") and the usual names of credentials, in any letter case, and any
+// name that ends in "password", "token" or "secret".
+bool isSecretName(const std::string& key)
+{
+    static const char* const names[] = {"password", "newPassword", "token", "sharedSecretKey",
+        "accessKeySecret", "credentials", "verifyCode", "emailCode", "phoneCode", "accessid",
+        "accessId", "OSSAccessKeyId", "policy", "signature", "sessionID", "sign", "pwd", "passwd",
+        "pass", "secret", "cookie", "authorization", "client_secret"};
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return text;
+    };
+    const std::string name = lower(key);
+    for (const char* secret : names)
+        if (name == lower(secret))
+            return true;
+    for (const std::string ending : {"password", "token", "secret"})
+        if (name.size() >= ending.size()
+            && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
+}
+
 bool isUrlByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -219,7 +245,7 @@ public:
             m_oracle.secret(k);
         } else {
             m_oracle.open(k, m_depth);
-            m_pending = LogMask::isSecretKey(k);
+            m_pending = isSecretName(k);
         }
         return true;
     }

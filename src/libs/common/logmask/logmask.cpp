@@ -16,11 +16,37 @@
 
 namespace {
 
-// Log-in secrets, one-time log-in codes and the grants of an object-storage upload (the
-// usage-record grant names its identifier "accessId", the upload form "OSSAccessKeyId").
-constexpr std::array<std::string_view, 15> kSecretKeys = {"password", "newPassword", "token",
-    "sharedSecretKey", "accessKeySecret", "credentials", "verifyCode", "emailCode", "phoneCode",
-    "accessid", "accessId", "OSSAccessKeyId", "policy", "signature", "sessionID"};
+// The names of secret values, in lower case: log-in secrets, one-time log-in codes, the grants
+// of an object-storage upload (the usage-record grant names its identifier "accessId", the
+// upload form "OSSAccessKeyId"), the signature of a signed request ("sign"), and the usual names
+// of credentials in headers, forms and other services' texts. A name is secret when it reads as
+// one of kSecretNames in any letter case (alone or after a byte that is no letter or digit,
+// "Proxy-Authorization", "user_pwd"), or ends with one of kSecretEndings ("accessToken",
+// "appSecret", "oldPassword"); a name that merely holds one ("signal", "design", "passengers",
+// "playPolicy") is not.
+constexpr std::array<std::string_view, 23> kSecretNames = {"pwd", "passwd", "pass", "credentials",
+    "sharedsecretkey", "verifycode", "emailcode", "phonecode", "accessid", "ossaccesskeyid",
+    "policy", "signature", "sessionid", "sign", "cookie", "set-cookie", "authorization", "apikey",
+    "api_key", "api-key", "privatekey", "private_key", "private-key"};
+constexpr std::array<std::string_view, 3> kSecretEndings = {"password", "token", "secret"};
+
+// The most bytes of a key name the textual mask reads (escapes undone).
+constexpr std::size_t kLongestKey = 64;
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool equalsLower(std::string_view text, std::string_view lowerName)
+{
+    if (text.size() != lowerName.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (lowerAscii(text[i]) != lowerName[i])
+            return false;
+    return true;
+}
 
 void maskTree(nlohmann::json& value);
 std::string maskPlainText(const std::string& text);
@@ -45,11 +71,11 @@ void maskTree(nlohmann::json& value)
     if (value.is_object()) {
         bool renamed = false;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (LogMask::isSecretKey(it.key())) {
+            // A secret's name may itself be a link ("https://h/p?sig=...&x=token").
+            if (LogMask::isSecretKey(it.key()))
                 it.value() = LogMask::mask;
-                continue;
-            }
-            maskTree(it.value());
+            else
+                maskTree(it.value());
             renamed = renamed || keyHoldsSecret(it.key());
         }
         if (renamed) {
@@ -143,14 +169,61 @@ std::string decoded(std::string_view text)
     return out;
 }
 
-// Whether a link's "//" follows the colon at `colon` (in any spelling).
-bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authority)
+bool isUrlByte(char c)
 {
-    std::size_t at = colon;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte != 0x7F && c != '"' && c != '\'' && c != '\\' && c != '<'
+        && c != '>';
+}
+
+// Two hex digits from `at`, each as readChar reads it ("\u0032F"); at moves past them.
+int escapedHexPair(std::string_view s, std::size_t& at)
+{
+    if (at >= s.size())
+        return -1;
+    const Logical high = readChar(s, at);
+    if (high.next >= s.size())
+        return -1;
+    const Logical low = readChar(s, high.next);
+    const int h = hexDigit(high.c);
+    const int l = hexDigit(low.c);
+    if (h < 0 || l < 0)
+        return -1;
+    at = low.next;
+    return h * 16 + l;
+}
+
+// A character of a link as readChar reads it, but a mark of a link's parts percent-encoded
+// ("%3A", "%2f", "%253F" encoded twice, the percent sign or its digits written as escapes,
+// "\u0025\u0032F") reads as that mark. Any other percent-encoded byte is a byte of the link,
+// whatever it stands for ('%').
+Logical linkChar(std::string_view s, std::size_t at)
+{
+    const Logical percent = readChar(s, at);
+    if (percent.c != '%')
+        return percent;
+    std::size_t i = percent.next;
+    int unit = escapedHexPair(s, i);
+    for (std::size_t again = i; unit == '%';) {
+        const int inner = escapedHexPair(s, again);
+        if (inner < 0)
+            break;
+        unit = inner;
+        i = again;
+    }
+    if (unit <= 0)
+        return {'%', percent.next};
+    const char mark = static_cast<char>(unit);
+    return {std::strchr(":/?#@\\", mark) != nullptr ? mark : '%', i};
+}
+
+// Whether the "//" of a link without a scheme starts at `at` (in any spelling).
+bool twoSlashesAt(std::string_view s, std::size_t at, std::size_t& authority)
+{
     for (int slash = 0; slash < 2; ++slash) {
-        if (at >= s.size() || (s[at] != '/' && s[at] != '\\'))
+        if (at >= s.size() || (s[at] != '/' && s[at] != '\\' && s[at] != '%'))
             return false;
-        const Logical l = readChar(s, at);
+        const Logical l = linkChar(s, at);
         if (l.c != '/')
             return false;
         at = l.next;
@@ -159,70 +232,126 @@ bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authorit
     return true;
 }
 
+// Whether a link's slashes follow the colon at `colon`: two or more of '/' and '\\', as
+// browsers read a backslash there ("https:\\h", "https:/\\h"), each in any spelling. A run of
+// backslashes counts byte by byte: it is the same link escaped once more or not at all.
+bool linkAfterColon(std::string_view s, std::size_t colon, std::size_t& authority)
+{
+    std::size_t at = colon;
+    int slashes = 0;
+    while (at < s.size()) {
+        const char c = s[at];
+        if (c == '/' || (c == '\\' && (at + 1 >= s.size() || s[at + 1] != 'u'))) {
+            ++at;
+        } else if (c == '\\' || c == '%') {
+            const Logical l = linkChar(s, at);
+            if (l.c != '/' && l.c != '\\')
+                break;
+            at = l.next;
+        } else {
+            break;
+        }
+        ++slashes;
+    }
+    authority = at;
+    return slashes >= 2;
+}
+
+// Whether a link starts at `at`: the colon after its scheme, or the "//" of a link without one
+// after a quote, a blank, '=' or an opening bracket or comma (or at the text's start), a host
+// after it; in any spelling. authority is where its host starts; next where the character at
+// `at` ends.
+bool linkAt(std::string_view s, std::size_t at, std::size_t& authority, std::size_t& next)
+{
+    const Logical l = linkChar(s, at);
+    next = l.next;
+    if (l.c == ':')
+        return linkAfterColon(s, l.next, authority);
+    const bool opens
+        = at == 0 || (s[at - 1] != '\0' && std::strchr("\"' \t=([<,", s[at - 1]) != nullptr);
+    if (l.c != '/' || !opens || !twoSlashesAt(s, at, authority) || authority >= s.size())
+        return false;
+    const char host = linkChar(s, authority).c;
+    return isUrlByte(host) && std::strchr("/?#@", host) == nullptr;
+}
+
 // --- Names that mark a secret in text that is not JSON. ---
 //
-// Without JSON's structure a secret is told by a secret key's name in any letter case, followed
-// by a colon or an equals sign (a script's dictionary, bare keys, a form or a query, a header),
-// by an "Authorization" header, or by a bearer credential.
+// Without JSON's structure a secret is told by a secret name in any letter case, followed by a
+// colon or an equals sign (a script's dictionary, bare keys, a form or a query, a header), or by
+// a bearer credential. A name of kSecretNames (and "bearer") starts where no letter or digit
+// stands before it; an ending of kSecretEndings may end any name.
 class SecretNames {
 public:
+    enum class Kind { Name, Ending, Bearer };
+
     static const SecretNames& get()
     {
         // Never destroyed: a thread that still logs while the process exits must not meet it
-        // gone (as the tables below).
+        // gone.
         static const SecretNames& names = *new SecretNames;
         return names;
     }
 
-    // The length of the name that starts at text[at] (0 for none); `bearer` tells the
-    // credential form, whose value follows after a blank. Names are looked up by their first
-    // two letters: most places of a text start none.
-    std::size_t at(std::string_view text, std::size_t at, bool& bearer) const
+    // Calls found(length, kind) for each name that starts at text[at], until it returns true;
+    // true when it did. Names are looked up by their first two letters: most places of a text
+    // start none.
+    template <class Found> bool each(std::string_view text, std::size_t at, Found&& found) const
     {
         if (at + 1 >= text.size())
-            return 0;
+            return false;
         const int first = letter(text[at]);
         const int second = letter(text[at + 1]);
         if (first < 0 || second < 0)
-            return 0;
+            return false;
         std::uint32_t bits = m_pairs[static_cast<std::size_t>(first * 26 + second)];
+        if (bits == 0)
+            return false;
+        const bool starts = at == 0 || !isAlnum(text[at - 1]);
         for (std::size_t k = 0; bits != 0; ++k, bits >>= 1) {
-            if ((bits & 1) == 0 || !matches(text, at, m_names[k]))
+            if ((bits & 1) == 0 || (m_kinds[k] != Kind::Ending && !starts)
+                || !matches(text, at, m_names[k]))
                 continue;
-            bearer = k == m_names.size() - 1;
-            return m_names[k].size();
+            if (found(m_names[k].size(), m_kinds[k]))
+                return true;
         }
-        return 0;
+        return false;
     }
 
     bool mayStart(char c) const { return m_starts[static_cast<unsigned char>(c)]; }
 
+    // Whether the byte may start a name or be a mark of a link (mayHoldSecret looks at no other).
+    bool mayMatter(char c) const { return m_matters[static_cast<unsigned char>(c)]; }
+
 private:
     SecretNames()
     {
-        for (const std::string_view key : kSecretKeys) {
-            std::string name;
-            for (const char c : key)
-                name += lower(c);
-            if (std::find(m_names.begin(), m_names.end(), name) == m_names.end())
-                m_names.push_back(name);
-        }
-        m_names.emplace_back("authorization");
-        m_names.emplace_back("bearer"); // last: the credential form
-        for (std::size_t k = 0; k < m_names.size(); ++k) {
-            const auto first = static_cast<std::size_t>(letter(m_names[k][0]));
-            m_starts[static_cast<unsigned char>(m_names[k][0])] = true;
-            m_starts[static_cast<unsigned char>(m_names[k][0] - 32)] = true;
-            m_pairs[first * 26 + static_cast<std::size_t>(letter(m_names[k][1]))]
-                |= std::uint32_t(1) << k;
-        }
+        for (const std::string_view name : kSecretNames)
+            add(name, Kind::Name);
+        for (const std::string_view ending : kSecretEndings)
+            add(ending, Kind::Ending);
+        add("bearer", Kind::Bearer);
+        m_matters = m_starts;
+        for (const char mark : std::string_view(":/\\%?#@"))
+            m_matters[static_cast<unsigned char>(mark)] = true;
     }
 
-    static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+    void add(std::string_view name, Kind kind)
+    {
+        const std::size_t k = m_names.size();
+        m_names.emplace_back(name);
+        m_kinds.push_back(kind);
+        const auto first = static_cast<std::size_t>(letter(name[0]));
+        m_starts[static_cast<unsigned char>(name[0])] = true;
+        m_starts[static_cast<unsigned char>(name[0] - 32)] = true;
+        m_pairs[first * 26 + static_cast<std::size_t>(letter(name[1]))] |= std::uint32_t(1) << k;
+    }
+
+    static bool isAlnum(char c) { return letter(c) >= 0 || (c >= '0' && c <= '9'); }
 
     static int letter(char c)
     {
-        const char l = lower(c);
+        const char l = lowerAscii(c);
         return l >= 'a' && l <= 'z' ? l - 'a' : -1;
     }
 
@@ -231,15 +360,18 @@ private:
         if (text.size() - at < name.size())
             return false;
         for (std::size_t i = 2; i < name.size(); ++i)
-            if (lower(text[at + i]) != name[i])
+            if (lowerAscii(text[at + i]) != name[i])
                 return false;
         return true;
     }
 
     std::vector<std::string> m_names;
+    std::vector<Kind> m_kinds;
     std::array<bool, 256> m_starts {};
+    std::array<bool, 256> m_matters {};
     std::array<std::uint32_t, 26 * 26> m_pairs {};
 };
+static_assert(kSecretNames.size() + kSecretEndings.size() + 1 <= 32, "one bit per name");
 
 bool isBlank(char c)
 {
@@ -286,9 +418,9 @@ bool holdsLooseSecret(std::string_view raw)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!names.mayStart(text[i]))
             continue;
-        bool bearer = false;
-        if (const std::size_t length = names.at(text, i, bearer);
-            length != 0 && valueFollows(text, i + length, bearer))
+        if (names.each(text, i, [&text, i](std::size_t length, SecretNames::Kind kind) {
+                return valueFollows(text, i + length, kind == SecretNames::Kind::Bearer);
+            }))
             return true;
     }
     return false;
@@ -356,20 +488,17 @@ size_t valueEnd(const std::string& s, size_t pos, size_t level, bool quoted)
     return s.size();
 }
 
-// The longest secret key, and the most bytes it takes in a text at the given level: every
-// character written as a \uXXXX escape, each backslash doubled once per level.
-std::size_t longestKey()
-{
-    std::size_t longest = 0;
-    for (const std::string_view key : kSecretKeys)
-        longest = std::max(longest, key.size());
-    return longest;
-}
-
+// The most bytes a key name the mask reads takes in a text at the given level: every character
+// written as a \uXXXX escape, each backslash doubled once per level.
 std::size_t keyBound(std::size_t level)
 {
-    static const std::size_t longest = longestKey();
-    return longest * ((std::size_t(1) << level) + 5);
+    return kLongestKey * ((std::size_t(1) << level) + 5);
+}
+
+// A byte of a key name as the textual mask reads one ("client_secret", "Set-Cookie").
+bool isKeyByte(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
 }
 
 // The key name a quoted text stands for: the text between the quotes of nesting level `level`
@@ -388,81 +517,57 @@ std::string decodedKey(const std::string& body, std::size_t level)
     return text;
 }
 
-// Whether the text between a key's quotes names a secret. Most keys carry no escape and are
-// compared where they stand: a long text holds a quote every few bytes.
+// Whether the text between a key's quotes names a secret.
 bool isSecretName(std::string_view body, std::size_t level)
 {
     if (body.find('\\') != std::string_view::npos)
         return LogMask::isSecretKey(decodedKey(std::string(body), level));
-    return std::find(kSecretKeys.begin(), kSecretKeys.end(), body) != kSecretKeys.end();
+    return LogMask::isSecretKey(body);
 }
 
 // Every quoted text followed by a colon is a key; it is compared by the name it reads as, so a
 // key written with escapes ("pass\u0077ord") is found as well.
 //
-// A text without a backslash holds no escaped key: there only the places where a secret's name
+// A text without a backslash holds no escaped key: there only the places where a secret name
 // stands in quotes are looked at, instead of every quote (a long text has one every few bytes).
 class KeyQuotes {
 public:
     explicit KeyQuotes(const std::string& text)
         : m_plain(text.find('\\') == std::string::npos)
     {
-        m_next.fill(0);
     }
 
-    // The next quote at or after from that may open a secret key.
-    std::size_t next(const std::string& out, std::size_t from)
+    // The next quote at or after from that may open a secret key: in a plain text, the quote
+    // before a secret name (or before the key bytes ahead of an ending) that a quote closes.
+    std::size_t next(const std::string& out, std::size_t from) const
     {
         if (!m_plain)
             return out.find('"', from);
-        std::size_t best = std::string::npos;
-        for (std::size_t i = 0; i < kSecretKeys.size(); ++i) {
-            if (m_next[i] != std::string::npos && m_next[i] < from)
-                m_next[i] = find(out, from, i);
-            best = std::min(best, m_next[i]);
-        }
-        return best;
-    }
-
-    // out's bytes [start, end) became `length` bytes of a mask (which names no key).
-    void replaced(std::size_t start, std::size_t end, std::size_t length)
-    {
-        for (std::size_t& at : m_next) {
-            if (at == std::string::npos)
+        const SecretNames& names = SecretNames::get();
+        for (std::size_t i = from + 1; i < out.size(); ++i) {
+            if (!names.mayStart(out[i]))
                 continue;
-            if (at >= end)
-                at = at - (end - start) + length;
-            else if (at >= start)
-                at = 0; // looked for again
+            std::size_t quote = std::string::npos;
+            names.each(out, i, [&](std::size_t length, SecretNames::Kind kind) {
+                if (i + length >= out.size() || out[i + length] != '"')
+                    return false;
+                std::size_t q = i - 1;
+                if (kind == SecretNames::Kind::Ending)
+                    while (q > from && i - q < kLongestKey && isKeyByte(out[q]))
+                        --q;
+                if (q < from || out[q] != '"')
+                    return false;
+                quote = q;
+                return true;
+            });
+            if (quote != std::string::npos)
+                return quote;
         }
+        return std::string::npos;
     }
 
 private:
-    // Where the quoted name of secret i stands next, from `from` on. A searcher that skips ahead
-    // by the name's length: a plain find would stop at every quote.
-    static std::size_t find(const std::string& out, std::size_t from, std::size_t i)
-    {
-        using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
-        // Never destroyed, like SecretNames: threads may log while the process exits.
-        static const auto& names = *new std::array<std::string, kSecretKeys.size()>([] {
-            std::array<std::string, kSecretKeys.size()> all;
-            for (std::size_t k = 0; k < kSecretKeys.size(); ++k)
-                all[k] = "\"" + std::string(kSecretKeys[k]) + "\"";
-            return all;
-        }());
-        static const auto& searchers = *new std::vector<Searcher>([] {
-            std::vector<Searcher> all;
-            for (const std::string& name : names)
-                all.emplace_back(name.begin(), name.end());
-            return all;
-        }());
-        const auto at
-            = std::search(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), searchers[i]);
-        return at == out.end() ? std::string::npos : static_cast<std::size_t>(at - out.begin());
-    }
-
     bool m_plain;
-    std::array<std::size_t, kSecretKeys.size()> m_next {};
 };
 
 std::string maskText(const std::string& text)
@@ -497,7 +602,7 @@ std::string maskText(const std::string& text)
                 closing = i;
                 break;
             }
-            if (!std::isalnum(static_cast<unsigned char>(out[i])) && out[i] != '\\')
+            if (!isKeyByte(out[i]) && out[i] != '\\')
                 break;
         }
         if (closing == std::string::npos || closing - next < run
@@ -525,7 +630,6 @@ std::string maskText(const std::string& text)
         const std::string quote = escapes + "\"";
         const std::string replacement = quote + LogMask::mask + quote;
         out.replace(start, end - start, replacement);
-        candidates.replaced(start, end, replacement.size());
         from = start + replacement.size();
     }
     return out;
@@ -769,47 +873,57 @@ std::string maskPlainText(const std::string& text)
     return holdsLooseSecret(out) ? LogMask::lengthOnly(text) : out;
 }
 
-std::size_t colonOrBackslash(std::string_view text, std::size_t at)
+// The next byte from `at` on where a link may start (a colon, a slash, an escape or a
+// percent sign).
+std::size_t nextLinkMark(std::string_view text, std::size_t at)
 {
-    while (at < text.size() && text[at] != ':' && text[at] != '\\')
+    while (at < text.size() && text[at] != ':' && text[at] != '/' && text[at] != '\\'
+        && text[at] != '%')
         ++at;
     return at;
 }
 
-bool isUrlByte(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte > 0x20 && byte != 0x7F && c != '"' && c != '\'' && c != '\\' && c != '<'
-        && c != '>';
-}
-
 } // namespace
 
-bool LogMask::isSecretKey(const std::string& key)
+bool LogMask::isSecretKey(std::string_view key)
 {
-    return std::find(kSecretKeys.begin(), kSecretKeys.end(), key) != kSecretKeys.end();
+    // As in text, a name may close a longer one after a byte that is no letter or digit
+    // ("Proxy-Authorization", "x-api-key", "user_pwd").
+    for (const std::string_view name : kSecretNames) {
+        if (key.size() < name.size() || !equalsLower(key.substr(key.size() - name.size()), name))
+            continue;
+        const std::size_t before = key.size() - name.size();
+        if (before == 0 || std::isalnum(static_cast<unsigned char>(key[before - 1])) == 0)
+            return true;
+    }
+    for (const std::string_view ending : kSecretEndings)
+        if (key.size() >= ending.size()
+            && equalsLower(key.substr(key.size() - ending.size()), ending))
+            return true;
+    return false;
 }
 
 bool LogMask::mayHoldSecret(std::string_view text)
 {
     // A secret's name in any case, a key written with escapes, or a link with a query, a
-    // fragment or a user part after it, its slashes in any spelling.
+    // fragment or a user part after it (a percent sign may spell one), in any spelling.
     const SecretNames& names = SecretNames::get();
     bool link = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!names.mayMatter(c))
+            continue;
         if (names.mayStart(c)) {
-            bool bearer = false;
-            if (names.at(text, i, bearer) != 0)
+            if (names.each(text, i, [](std::size_t, SecretNames::Kind) { return true; }))
                 return true;
-        } else if (c == '\\') {
-            if (i + 1 < text.size() && text[i + 1] == 'u')
-                return true;
-        } else if (c == ':') {
-            std::size_t authority = 0;
-            link = link || linkAfterColon(text, i + 1, authority);
-        } else if (link && (c == '?' || c == '#' || c == '@')) {
+        } else if (link && (c == '?' || c == '#' || c == '@' || c == '%')) {
             return true;
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'u') {
+            return true;
+        } else if (!link && (c == ':' || c == '/' || c == '\\' || c == '%')) {
+            std::size_t authority = 0;
+            std::size_t next = 0;
+            link = linkAt(text, i, authority, next);
         }
     }
     return false;
@@ -817,25 +931,24 @@ bool LogMask::mayHoldSecret(std::string_view text)
 
 std::string LogMask::withoutQueries(std::string_view text)
 {
-    // The ranges to hide, found for every "://" (a link's path or query may hold a link of its
-    // own, a redirect's target): a link runs to the first byte that cannot be in one, its
-    // authority ends at the first '/', '?' or '#', its user part at the authority's last '@',
-    // and its query (or fragment) follows the first '?' or '#' after the authority. A link
+    // The ranges to hide, found for every link start (a link's path or query may hold a link of
+    // its own, a redirect's target): a link runs to the first byte that cannot be in one, its
+    // authority ends at the first '/', '\\', '?' or '#', its user part at the authority's last
+    // '@', and its query (or fragment) follows the first '?' or '#' after the authority. A link
     // inside another ends where the other does, so only its user part is new.
     std::vector<std::pair<std::size_t, std::size_t>> hidden;
     std::size_t linkEnd = 0;
-    for (std::size_t at = colonOrBackslash(text, 0); at < text.size();
-         at = colonOrBackslash(text, at)) {
-        const Logical colon = readChar(text, at);
+    for (std::size_t at = nextLinkMark(text, 0); at < text.size(); at = nextLinkMark(text, at)) {
         std::size_t authority = 0;
-        if (colon.c != ':' || !linkAfterColon(text, colon.next, authority)) {
-            at = colon.next;
+        std::size_t next = 0;
+        if (!linkAt(text, at, authority, next)) {
+            at = next;
             continue;
         }
         std::size_t userEnd = authority;
         std::size_t end = authority;
         while (end < text.size()) {
-            const Logical l = readChar(text, end);
+            const Logical l = linkChar(text, end);
             if (!isUrlByte(l.c) || l.c == '/' || l.c == '?' || l.c == '#')
                 break;
             if (l.c == '@')
@@ -847,8 +960,8 @@ std::string LogMask::withoutQueries(std::string_view text)
         if (end >= linkEnd) {
             std::size_t query = std::string_view::npos;
             while (end < text.size()) {
-                const Logical l = readChar(text, end);
-                if (!isUrlByte(l.c))
+                const Logical l = linkChar(text, end);
+                if (!isUrlByte(l.c) && l.c != '\\')
                     break;
                 if (query == std::string_view::npos && (l.c == '?' || l.c == '#'))
                     query = l.next;

@@ -8,17 +8,14 @@
 // Hides secrets before a request, reply or frame text reaches a log.
 class ZLCOMMON_EXPORT LogMask {
 public:
-    // The text with the values of the secret keys (log-in secrets "password", "newPassword",
-    // "token", "sharedSecretKey", "accessKeySecret", "credentials"; one-time codes "verifyCode",
-    // "emailCode", "phoneCode"; upload grants "accessid", "accessId", "OSSAccessKeyId",
-    // "policy", "signature", "sessionID") replaced by "******", at any depth, also inside JSON
-    // texts carried as string values; keys are compared by the name they read as, escapes
-    // undone. Links lose their secret parts (withoutQueries). A valid JSON text comes back
-    // compact; any other text (cut short, with a binary prefix, ...) is masked in place, key by
-    // key. Text that is not JSON (the whole text, or a string value or key of a JSON text) and
-    // still holds a secret in a form without JSON's quotes (a secret's name in any case before
-    // ':' or '=', as a script's dictionary, bare keys, a form or a header write it, an
-    // "Authorization" header, a bearer credential) is told by its length (lengthOnly).
+    // The text with the values of the secret keys (isSecretKey) replaced by "******", at any
+    // depth, also inside JSON texts carried as string values; keys are compared by the name they
+    // read as, escapes undone, in any letter case. Links lose their secret parts
+    // (withoutQueries). A valid JSON text comes back compact; any other text (cut short, with a
+    // binary prefix, ...) is masked in place, key by key. Text that is not JSON (the whole text,
+    // or a string value or key of a JSON text) and still holds a secret in a form without
+    // JSON's quotes (a secret name before ':' or '=', as a script's dictionary, bare keys, a
+    // form or a header write it, a bearer credential) is told by its length (lengthOnly).
     static std::string maskSecrets(const std::string& text);
 
     // False when the text cannot hold a secret (no secret name in any case, no escape that could
@@ -26,11 +23,14 @@ public:
     // it may then be logged as it is, without the copy that maskSecrets returns.
     static bool mayHoldSecret(std::string_view text);
 
-    // The text with the query and fragment of every link in it ("scheme://..." up to a blank,
-    // quote, backslash or angle bracket) replaced by "******", and its user part too
+    // The text with the query and fragment of every link in it ("scheme:" and two or more
+    // slashes, or "//host..." after a quote, a blank, '=', '(', '[', '<' or ',', up to a blank,
+    // quote or angle bracket) replaced by "******", and its user part too
     // ("https://******@host/..."): signed links carry their grant there, and a user part its
     // password. The link is read with its JSON escapes undone ("https:\/\/h\/p?..." at any
-    // depth, "\u002f" and the like).
+    // depth, "\u002f" and the like) and its marks percent-encoded ("https%3A%2F%2Fh%2Fp%3F...",
+    // "%253A" too, "\u0025" for '%'); a backslash in it reads as '/', as browsers read one
+    // ("https:\\h\p?...").
     static std::string withoutQueries(std::string_view text);
 
     // A credential that is the whole text (a bare token, a plaintext to encrypt), told by its
@@ -53,6 +53,13 @@ public:
 
     static constexpr const char* mask = "******";
 
-    // True for a key whose value is masked.
-    static bool isSecretKey(const std::string& key);
+    // True for a key whose value is masked: its name in any letter case is a secret field of the
+    // records or a usual name of a credential ("password", "newPassword", "token",
+    // "sharedSecretKey", "accessKeySecret", "credentials"; one-time codes "verifyCode",
+    // "emailCode", "phoneCode"; upload grants "accessid", "OSSAccessKeyId", "policy",
+    // "signature", "sessionID"; a signed request's "sign"; "pwd", "passwd", "pass", "cookie",
+    // "authorization", "client_secret", ...), or it ends with "password", "token" or "secret"
+    // ("oldPassword", "accessToken", "appSecret"). A name that only holds one ("signal",
+    // "design", "playPolicy") is no secret.
+    static bool isSecretKey(std::string_view key);
 };

@@ -20,8 +20,10 @@ public:
     // when the name is a link, another user's folder, or one that others may write: files in
     // such a folder may have been put there by someone else. Its parent is refused (before
     // anything is made in it) when it belongs to a user other than this one or root, or when
-    // its group or others may write to it and it is not sticky: another user could then put a
-    // folder of theirs in its place after the check.
+    // another account may write to it and it is not sticky: everyone, a group other than this
+    // user's, this user's group when another account has it too (as its primary group or as a
+    // member), or a user or group its ACL names. Another user could then put a folder of theirs
+    // in its place after the check.
     static bool createPrivateDir(const std::string& folder, std::string* refusal = nullptr);
     // Opens (creating it when absent) a file that only this user may read: mode 0600 whatever
     // the umask, a link under the name is not followed, and an existing file must be a plain

@@ -125,8 +125,8 @@ TEST_P(LogMaskHides, NoSecretValueSurvivesAndThePlainValueDoes)
     // As a text, as a request and as a reply or answer the log shows.
     const std::string masked = LogMask::maskSecrets(c.input);
     const std::string answer = LogText::answer(c.input);
-    for (const std::string& shown :
-        {masked, answer, LogText::maskedNetwork(c.input), LogMask::maskRequest(c.input)})
+    for (const std::string& shown : {masked, answer, LogText::maskedNetwork(c.input),
+             LogMask::maskRequest(c.input), LogText::maskedRequest(c.input)})
         for (const std::string& secret : c.secrets)
             EXPECT_EQ(shown.find(secret), std::string::npos) << c.name << ": " << shown;
     EXPECT_NE(masked.find(c.plain), std::string::npos) << c.name << ": " << masked;
@@ -205,7 +205,65 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
         HiddenCase {"a token form in a reply's value",
             R"({"sn":"PLAIN","reply":"token=TOK-34&expires=60"})", {"TOK-34"}, "PLAIN"},
         HiddenCase {
-            "a reply that is a form", "token=TOK-35&expires=60", {"TOK-35"}, "****** (23 bytes)"}),
+            "a reply that is a form", "token=TOK-35&expires=60", {"TOK-35"}, "****** (23 bytes)"},
+        HiddenCase {"keys in any letter case",
+            R"({"Password":"PW-40","PASSWORD":"PW-41","passWord":"PW-42","sn":"PLAIN"})",
+            {"PW-40", "PW-41", "PW-42"}, "PLAIN"},
+        HiddenCase {"keys that end in password, token or secret",
+            R"({"newpassword":"PW-43","oldPassword":"PW-44","accessToken":"TK-45",)"
+            R"("refreshToken":"TK-46","secret":"SC-47","appSecret":"SC-48",)"
+            R"("client_secret":"SC-49","sn":"PLAIN"})",
+            {"PW-43", "PW-44", "TK-45", "TK-46", "SC-47", "SC-48", "SC-49"}, "PLAIN"},
+        HiddenCase {"the usual names of credentials",
+            R"({"pwd":"PW-50","passwd":"PW-51","pass":"PW-52","cookie":"CK-53",)"
+            R"("Authorization":"AU-54","Set-Cookie":"CK-55","sn":"PLAIN"})",
+            {"PW-50", "PW-51", "PW-52", "CK-53", "AU-54", "CK-55"}, "PLAIN"},
+        HiddenCase {
+            "a signed request's body", R"({"sign":"SG-56","time":"PLAIN"})", {"SG-56"}, "PLAIN"},
+        HiddenCase {"the token request",
+            R"({"baseUrl":"PLAIN","data":{"username":"u",)"
+            R"("PASSWORD":"PW-57"}})",
+            {"PW-57"}, "PLAIN"},
+        HiddenCase {"keys in any letter case in a text cut short",
+            R"(x {"sn":"PLAIN","PASSWORD":"PW-58","AccessToken":"TK-59","Sign":"SG-60","a)",
+            {"PW-58", "TK-59", "SG-60"}, "PLAIN"},
+        HiddenCase {"a key in any letter case in escaped JSON of plain text",
+            R"(req: "{\"sn\":\"PLAIN\",\"AppSecret\":\"SC-61\"}")", {"SC-61"}, "PLAIN"},
+        HiddenCase {"credential names in texts of values",
+            R"({"sn":"PLAIN","a":"pwd=PW-62","b":"PASSWD=PW-63","c":"Cookie: sid=CK-64",)"
+            R"("d":"client_secret=SC-65&x=1","e":"x=1&sign=SG-66","f":"PASSWORD=PW-67"})",
+            {"PW-62", "PW-63", "CK-64", "SC-65", "SG-66", "PW-67"}, "PLAIN"},
+        HiddenCase {"a percent-encoded link",
+            R"({"u":"https%3A%2F%2Fh.test%2Fp%3Fsig%3DSIG-70","sn":"PLAIN"})", {"SIG-70"},
+            "https%3A%2F%2Fh.test%2Fp%3F"},
+        HiddenCase {"a link with percent-encoded slashes",
+            R"({"u":"https:%2F%2Fh.test/p?sig=SIG-71","sn":"PLAIN"})", {"SIG-71"}, "PLAIN"},
+        HiddenCase {"a link without a scheme after a quote",
+            R"({"u":"//h.test/p?sig=SIG-72","sn":"PLAIN"})", {"SIG-72"}, "//h.test/p?"},
+        HiddenCase {"links without a scheme after a blank and after =",
+            R"({"t":"see //h.test/p?sig=SIG-73 or next=//h.test/q?sig=SIG-74","sn":"PLAIN"})",
+            {"SIG-73", "SIG-74"}, "PLAIN"},
+        HiddenCase {"a backslash in a link's path",
+            R"({"u":"https://h.test\\p?sig=SIG-75","sn":"PLAIN"})", {"SIG-75"}, "PLAIN"},
+        HiddenCase {"each spelling in a text that is no JSON",
+            R"(PLAIN https%3A%2F%2Fh%2Fp%3Fsig%3DSIG-76 //h/p?sig=SIG-77 https://h\p?sig=SIG-78)"
+            R"( "https:%2f%2fh%2fp%3fsig%3dSIG-79")",
+            {"SIG-76", "SIG-77", "SIG-78", "SIG-79"}, "PLAIN"},
+        HiddenCase {"a secret name that closes a longer key",
+            R"({"Proxy-Authorization":"AU-80","x-api-key":"AK-81","user_pwd":"PW-82",)"
+            R"("private-key":"PK-83","sn":"PLAIN"})",
+            {"AU-80", "AK-81", "PW-82", "PK-83"}, "PLAIN"},
+        HiddenCase {"escaped keys in upper case, a key twice, arrays of arrays",
+            R"({"PASS\u0057ORD":"PW-84","a":[[{"Sign":"SG-85"}],[[{"x":{"TOKEN":"TK-86"}}]]],)"
+            R"("token":"TK-87","token":"TK-88","sn":"PLAIN"})",
+            {"PW-84", "SG-85", "TK-86", "TK-87", "TK-88"}, "PLAIN"},
+        HiddenCase {"values of every kind under secret keys in a text cut short",
+            R"(x {"sn":"PLAIN","Password":{"a":["PW-89"]},"TOKEN":[["TK-90"]],"pwd":12345678,"a)",
+            {"PW-89", "TK-90", "12345678"}, "PLAIN"},
+        HiddenCase {"a link's slashes spelled with backslashes and escapes of '%'",
+            R"({"a":"https:\\\\h\\p?sig=SIG-91","b":"https:\u0025\u0032F\u0025\u0032Fh/p?sig=SIG-92",)"
+            R"("c":"[//h/p?sig=SIG-93]","sn":"PLAIN"})",
+            {"SIG-91", "SIG-92", "SIG-93"}, "PLAIN"}),
     [](const ::testing::TestParamInfo<HiddenCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -259,6 +317,16 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskRequests,
         RequestCase {"a bearer header in a value",
             R"({"h":"Authorization: Bearer tok-10","sn":"A1"})",
             R"x({"h":"****** (28 bytes)","sn":"A1"})x"},
+        RequestCase {"keys in any letter case", R"({"PassWord":"pw-12","SIGN":"s-13","sn":"A1"})",
+            R"({"PassWord":"******","SIGN":"******","sn":"A1"})"},
+        RequestCase {"names that only hold a secret's name",
+            R"({"design":"d","passengers":2,"playPolicy":1,"signal":-60,"signalStrength":3,)"
+            R"("sn":"A1","tokens":5})",
+            R"({"design":"d","passengers":2,"playPolicy":1,"signal":-60,"signalStrength":3,)"
+            R"("sn":"A1","tokens":5})"},
+        RequestCase {"a link as a key that ends in a secret's name",
+            R"({"https://h/p?sig=s-14&x=token":1,"sn":"A1"})",
+            R"({"https://h/p?******":"******","sn":"A1"})"},
         RequestCase {"a link as a key", R"({"https://u:pw-11@h/p":1,"sn":"A1"})",
             R"({"https://******@h/p":1,"sn":"A1"})"},
         RequestCase {"nested deeper than the SDK reads",
@@ -315,6 +383,24 @@ TEST(LogMask, ARequestIsShownExactlyWhenTheLibraryReadsIt)
     }
 }
 
+// A name that merely holds a secret's name, before '=' or ':' in a text, keeps its value.
+TEST(LogMask, NamesThatOnlyHoldASecretNameKeepTheirValues)
+{
+    for (const std::string& text :
+        {std::string("signal=-60 signalStrength=3 design=flat passengers=2"),
+            std::string("playPolicy: 1, tokens: 5, passes=3, cookies=0, signs=4"),
+            std::string("bypass=1 cwd=/tmp design_sign x-signal=2")})
+        EXPECT_EQ(LogMask::maskSecrets(text), text);
+    for (const char* key :
+        {"signal", "signalStrength", "design", "passengers", "playPolicy", "tokens", "cookies",
+            "tokenExpire", "bypass", "cwd", "key", "ossKey", "oldpwd", "design_signal", "x-signs"})
+        EXPECT_FALSE(LogMask::isSecretKey(key)) << key;
+    for (const char* key : {"PASSWORD", "Sign", "accessToken", "AppSecret", "Set-Cookie",
+             "client_secret", "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord",
+             "Proxy-Authorization", "x-api-key", "user_pwd", "X.Sign", "Private-Key"})
+        EXPECT_TRUE(LogMask::isSecretKey(key)) << key;
+}
+
 // The token loginCumora answers is the whole answer; it is told by its length.
 TEST(LogMask, ABareCredentialIsToldByItsLength)
 {
@@ -361,6 +447,42 @@ TEST(LogMask, LinksLoseTheirQueries)
              {"see https://h/r?to=https://u:pw@x/ end", "see https://h/r?****** end"},
              {"https://h/go/https://u:pw@x/y", "https://h/go/https://******@x/y"},
              {"https://h/p@x and a@b.test", "https://h/p@x and a@b.test"},
+             {"https%3A%2F%2Fh%2Fp%3Fsig%3DS1", "https%3A%2F%2Fh%2Fp%3F******"},
+             {"HTTPS%3a%2f%2fh%2fp%23sig%3dS2 x", "HTTPS%3a%2f%2fh%2fp%23****** x"},
+             {"https:%2F%2Fh/p?sig=S3", "https:%2F%2Fh/p?******"},
+             {"u=https%253A%252F%252Fh%252Fp%253Fsig%253DS4",
+                 "u=https%253A%252F%252Fh%252Fp%253F******"},
+             {"https%3A%2F%2Fu%3Apw%40h%2Fp", "https%3A%2F%2F******%40h%2Fp"},
+             {"https://h/a%20b%22c?sig=S5", "https://h/a%20b%22c?******"},
+             {"https://h/100%?x=1", "https://h/100%?******"},
+             {R"({"u":"//h/p?sig=S6"})", R"({"u":"//h/p?******"})"},
+             {"see //h/p?sig=S7 end", "see //h/p?****** end"},
+             {"next=//h/p#sig=S8", "next=//h/p#******"},
+             {"'//u:pw@h/p'", "'//******@h/p'"},
+             {R"({"u":"\/\/h\/p?sig=S9"})", R"({"u":"\/\/h\/p?******"})"},
+             {"next=%2F%2Fh%2Fp%3Fsig%3DS10", "next=%2F%2Fh%2Fp%3F******"},
+             {R"(https://h\p?sig=S11)", R"(https://h\p?******)"},
+             {R"(https://h\p\q#S12)", R"(https://h\p\q#******)"},
+             {R"(https://u:pw@h\p)", R"(https://******@h\p)"},
+             {"a // b? c", "a // b? c"},
+             {"/a//b?c and x//y?z", "/a//b?c and x//y?z"},
+             {"=//?x '///p?y'", "=//?x '///p?y'"},
+             {R"(C:\dir?x)", R"(C:\dir?x)"},
+             {"100%3Fx and %2F%2Fh?y", "100%3Fx and %2F%2Fh?******"},
+             {R"(https:\u0025\u0032F\u0025\u0032Fh/p?sig=S13)",
+                 R"(https:\u0025\u0032F\u0025\u0032Fh/p?******)"},
+             {R"(https:\u002F\u002Fh/p\u0025\u0033Fsig=S14 x)",
+                 R"(https:\u002F\u002Fh/p\u0025\u0033F****** x)"},
+             {"https:%5C%5Ch/p?sig=S15", "https:%5C%5Ch/p?******"},
+             {R"(https:\\h\p?sig=S16)", R"(https:\\h\p?******)"},
+             {R"(https:/\h/p?sig=S17)", R"(https:/\h/p?******)"},
+             {R"(https:\/h/p?sig=S18)", R"(https:\/h/p?******)"},
+             {R"(https:\\u:pw@h\p)", R"(https:\\******@h\p)"},
+             {R"({"u":"https:\\\\u:pw@h\\p?s=1"})", R"({"u":"https:\\\\******@h\\p?******"})"},
+             {"[//h/p?sig=S19] (//h/q#S20) x,//h/r?S21",
+                 "[//h/p?****** (//h/q#****** x,//h/r?******"},
+             {"a:/b?c", "a:/b?c"},
+             {"%%%% \\u0025 https:% https://h/%", "%%%% \\u0025 https:% https://h/%"},
          })
         EXPECT_EQ(LogMask::withoutQueries(row.text), row.shown) << row.text;
 }

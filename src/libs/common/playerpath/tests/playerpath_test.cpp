@@ -1,5 +1,6 @@
 #include "playerpath/playerpath.h"
 
+#include "posixacl.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +39,24 @@ TEST(PlayerPath, FoldersAndRemoval)
     EXPECT_FALSE(fs::exists(dir.file("plain")));
 }
 
+// Whether an account other than this user has the user's group (as its primary group or as a
+// member): then that group's write lets another account in.
+bool ownGroupShared()
+{
+    const passwd* self = ::getpwuid(::geteuid());
+    const std::string name = self ? self->pw_name : "";
+    if (const group* own = ::getgrgid(::getegid()))
+        for (char** member = own->gr_mem; *member; ++member)
+            if (name != *member)
+                return true;
+    bool shared = false;
+    ::setpwent();
+    while (const passwd* account = ::getpwent())
+        shared = shared || (account->pw_gid == ::getegid() && account->pw_uid != ::geteuid());
+    ::endpwent();
+    return shared;
+}
+
 // A folder of the SDK's own: what it makes is 0700 under any umask, the parents it makes too; a
 // folder that is a link, no folder, or one that others may write is refused with the reason.
 // Its parent may be the host's with any mode that lets no other user change it: one others may
@@ -55,6 +75,8 @@ TEST(PlayerPath, PrivateFolders)
         bool otherGroup = false; // the parent's group is not the user's own
     };
     const char* const openParent = "its group or others may write to it and it is not sticky";
+    const char* const sharedParent
+        = "its group, which other accounts share, may write to it and it is not sticky";
     const std::vector<Case> cases = {
         {"missing, with a missing parent", "", 0755, true, ""},
         {"ours at 0755: tightened", "0755", 0755, true, ""},
@@ -67,7 +89,12 @@ TEST(PlayerPath, PrivateFolders)
         {"missing, in a parent others may write", "0700", 0777, false, openParent, true},
         {"missing, in a parent another group may write", "0700", 0775, false, openParent, true,
             true},
-        {"missing, in a parent the user's own group may write", "0700", 0775, true, ""},
+        // Taken when the group is the user's alone (as root's is), refused when another
+        // account has it (as nobody's nogroup).
+        ownGroupShared()
+            ? Case {"missing, in a parent the user's own, shared group may write", "0700", 0775,
+                false, sharedParent, true}
+            : Case {"missing, in a parent the user's own group may write", "0700", 0775, true, ""},
         {"ours at 0700, in a parent others may write", "0700", 0757, false, openParent, true},
     };
     int n = 0;
@@ -129,6 +156,66 @@ TEST(PlayerPath, PrivateFolders)
     EXPECT_FALSE(PlayerPath::createPrivateDir(base + "/f/", &refusal));
     EXPECT_EQ(refusal, base + ": it belongs to another user");
     EXPECT_FALSE(fs::exists(base + "/f"));
+}
+
+// A parent whose ACL lets another user or a group write is refused as one others may write
+// (its mode shows only the mask, in the group's bits), and nothing is made in it; a named
+// entry's write that the mask takes away lets nobody in, nor one for the user itself, nor one
+// in a sticky parent; an ACL its new folders start from opens none of them to another user.
+TEST(PlayerPath, AParentAnAclOpensToOthersIsRefused)
+{
+    using testsupport::AclKind;
+    using testsupport::AclTag;
+    struct Case {
+        const char* name;
+        AclTag tag;
+        std::uint32_t id;
+        std::uint16_t mask;
+        bool made;
+        AclKind kind = AclKind::access;
+        mode_t sticky = 0;
+    };
+    const std::uint32_t other = ::geteuid() + 1;
+    const std::vector<Case> cases = {
+        {"another user may write", AclTag::user, other, 07, false},
+        {"a group may write", AclTag::group, ::getegid() + 1, 07, false},
+        {"another user's write the mask takes away", AclTag::user, other, 05, true},
+        {"the user itself may write", AclTag::user, ::geteuid(), 07, true},
+        {"another user may write to a sticky parent", AclTag::user, other, 07, true,
+            AclKind::access, S_ISVTX},
+        {"new folders start with another user's write", AclTag::user, other, 07, true,
+            AclKind::defaults},
+    };
+    testsupport::TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir.path() + "/" + std::to_string(++n);
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        if (!testsupport::setNamedAcl(base, c.tag, 07, c.id, c.mask, c.kind)) {
+            std::printf("skipped (the file system keeps no ACL): %s\n", c.name);
+            return;
+        }
+        if (c.sticky != 0) {
+            struct stat st { };
+            ASSERT_EQ(::stat(base.c_str(), &st), 0);
+            ASSERT_EQ(::chmod(base.c_str(), (st.st_mode & 07777) | c.sticky), 0);
+        }
+        std::string refusal;
+        EXPECT_EQ(PlayerPath::createPrivateDir(base + "/f/", &refusal), c.made) << refusal;
+        EXPECT_EQ(fs::exists(base + "/f"), c.made);
+        if (c.made) {
+            // What is made in it is the user's alone, whatever ACL it started from.
+            EXPECT_EQ(PlayerPath::createPrivateDir(base + "/f/g/", &refusal), true) << refusal;
+            struct stat made { };
+            ASSERT_EQ(::stat((base + "/f").c_str(), &made), 0);
+            EXPECT_EQ(made.st_mode & 07777, 0700u);
+        }
+        if (!c.made) {
+            EXPECT_EQ(refusal,
+                base + ": an ACL lets another user or group write to it and it is not sticky");
+        }
+    }
 }
 
 // The listing of an open folder: "*.json" in any case, no folders; a link is listed as what it

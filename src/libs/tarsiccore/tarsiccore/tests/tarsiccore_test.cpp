@@ -4,6 +4,7 @@
 
 #include "childrun.h"
 #include "httptestserver.h"
+#include "posixacl.h"
 #include "stdoutcapture.h"
 #include "tempdir.h"
 #include "testfiles.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -557,7 +559,13 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
     const passwd* nobody = testsupport::chownableOtherUser();
     const bool asOther = nobody != nullptr;
     const char* const open = "its group or others may write to it and it is not sticky";
+    const char* const aclOpen
+        = "an ACL lets another user or group write to it and it is not sticky";
+    const char* const sharedOpen
+        = "its group, which other accounts share, may write to it and it is not sticky";
     enum class Before { Nothing, LogOpen }; // LogOpen: an earlier call opened the log elsewhere
+    // An ACL entry naming nobody (or its group nogroup) with rwx, or nobody with r-x.
+    enum class Acl { None, UserWrites, GroupWrites, UserReads };
     struct Case {
         const char* name;
         mode_t mode;
@@ -566,6 +574,8 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
         int code;
         const char* line;
         bool otherGroup = false; // the root's group is not the user's own
+        Acl acl = Acl::None;
+        bool sharedGroup = false; // the user's group is nogroup, which nobody has too
     };
     const std::vector<Case> cases = {
         {"0700", 0700, false, Before::Nothing, 0, ""},
@@ -578,11 +588,20 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
         {"0757", 0757, false, Before::Nothing, 65286, open},
         {"0777 once the log is open", 0777, false, Before::LogOpen, 65287, open},
         {"another user's 0755", 0755, true, Before::Nothing, 65286, "it belongs to another user"},
+        {"0700 with an ACL that lets nobody write", 0700, false, Before::Nothing, 65286, aclOpen,
+            false, Acl::UserWrites},
+        {"0700 with an ACL that lets nogroup write", 0700, false, Before::Nothing, 65286, aclOpen,
+            false, Acl::GroupWrites},
+        {"0700 with an ACL that lets nobody read", 0700, false, Before::Nothing, 0, "", false,
+            Acl::UserReads},
+        {"0775 of the user's own group that other accounts share", 0775, false, Before::Nothing,
+            65286, sharedOpen, false, Acl::None, true},
     };
     ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0); // another user may reach the roots
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.othersRoot || c.otherGroup || c.code == 0) && !asOther) {
+        if ((c.othersRoot || c.otherGroup || c.code == 0 || c.acl != Acl::None || c.sharedGroup)
+            && !asOther) {
             std::printf("skipped (needs root and the user nobody): %s\n", c.name);
             continue;
         }
@@ -597,6 +616,9 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
                 std::ofstream(first + "/db") << "not a folder";
                 ASSERT_EQ(zlInit(first.c_str(), "x"), 65287);
             }
+            if (c.sharedGroup) {
+                ASSERT_EQ(::setgid(nobody->pw_gid), 0); // the folders are made with this group
+            }
             ASSERT_EQ(::mkdir(sdk.c_str(), 0700), 0);
             if (c.otherGroup) {
                 const group* other = ::getgrnam("nogroup");
@@ -604,6 +626,14 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
                 ASSERT_EQ(::chown(sdk.c_str(), static_cast<uid_t>(-1), other->gr_gid), 0);
             }
             ASSERT_EQ(::chmod(sdk.c_str(), c.mode), 0);
+            if (c.acl != Acl::None) {
+                using testsupport::AclTag;
+                ASSERT_TRUE(testsupport::setNamedAcl(sdk,
+                    c.acl == Acl::GroupWrites ? AclTag::group : AclTag::user,
+                    c.acl == Acl::UserReads ? 05 : 07,
+                    c.acl == Acl::GroupWrites ? nobody->pw_gid : nobody->pw_uid))
+                    << std::strerror(errno);
+            }
             if (c.othersRoot) {
                 ASSERT_EQ(::chown(sdk.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             }
@@ -627,7 +657,7 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
             EXPECT_NE(said.find(sdk + ": " + c.line), std::string::npos) << said;
             for (const char* folder : {"/log", "/db", "/dump", "/apicalled"})
                 EXPECT_FALSE(exists(sdk + folder)) << folder;
-            if (asOther && (c.mode & S_IWOTH) != 0) {
+            if (asOther && ((c.mode & S_IWOTH) != 0 || c.acl != Acl::None || c.sharedGroup)) {
                 // What the refusal keeps from happening: another user may put a db/ there.
                 ASSERT_EQ(::mkdir((sdk + "/db").c_str(), 0700), 0);
                 EXPECT_TRUE(userCanSwap(nobody->pw_uid, nobody->pw_gid, sdk + "/db"));
