@@ -22,6 +22,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -577,6 +578,12 @@ void Login::getInstalledPackageVersions(const std::string& json, ResultCallback 
 
 namespace {
 
+// Stored system settings that cannot be read: the request fails and they stay as they are (a
+// merge into the defaults would overwrite every stored key).
+struct UnreadableSettings { };
+
+// The stored system settings; none stored reads as the defaults. A text that cannot be read
+// throws UnreadableSettings (logged).
 ns::mosaicInfo systemInfoOf(const std::string& text)
 {
     ns::mosaicInfo info;
@@ -584,12 +591,14 @@ ns::mosaicInfo systemInfoOf(const std::string& text)
         try {
             ns::from_json(nlohmann::json::parse(text), info);
         } catch (const std::exception& e) {
-            TLOG_WARN("stored system settings are unreadable: {}", LogText::parseError(e.what()));
-            info = ns::mosaicInfo();
+            TLOG_ERROR("stored system settings are unreadable: {}", LogText::parseError(e.what()));
+            throw UnreadableSettings {};
         }
     }
     return info;
 }
+
+constexpr const char* kUnreadableSettings = "stored system settings cannot be read";
 
 } // namespace
 
@@ -603,7 +612,17 @@ void Login::getTerminalInfo(const std::string& json, ResultCallback callback)
                 answerUnknownType(cb, request.type);
                 return;
             }
-            cb(0, written(systemInfoOf(store.getString(Field::mosaicSize))).c_str());
+            const std::optional<std::string> stored = store.tryGetString(Field::mosaicSize);
+            ns::mosaicInfo info;
+            try {
+                if (!stored)
+                    throw UnreadableSettings {};
+                info = systemInfoOf(*stored);
+            } catch (const UnreadableSettings&) {
+                cb(ERR_JSON_EXCEPTION, kUnreadableSettings);
+                return;
+            }
+            cb(0, written(info).c_str());
         },
         json, std::move(callback));
 }
@@ -716,11 +735,17 @@ void Login::setSystemInfo(const std::string& json, ResultCallback callback)
             const nlohmann::json request = nlohmann::json::parse(data);
             // The stored settings are read and merged inside the change: a change of another
             // key made meanwhile is kept.
-            if (!store.write("setSystemInfo", [&](StoreChange& change) {
+            bool stored = false;
+            try {
+                stored = store.write("setSystemInfo", [&](StoreChange& change) {
                     ns::mosaicInfo merged = systemInfoOf(change.setting(Field::mosaicSize));
                     ns::from_json(request, merged); // keys present only
                     return change.setSetting(Field::mosaicSize, written(merged));
-                })) {
+                });
+            } catch (const UnreadableSettings&) {
+                stored = false; // nothing of the change is stored
+            }
+            if (!stored) {
                 answer(cb, ERR_INSERT_DATA_FAIL);
                 return;
             }
