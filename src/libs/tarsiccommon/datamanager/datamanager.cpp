@@ -418,7 +418,12 @@ public:
             return ran(false);
         if (path.empty())
             return refuse("the media path is empty");
-        return mediaWrite(path, md5, std::string());
+        // A digest no file vouches for: the file column, where the table has one, is emptied
+        // with it; a table without one keeps the columns it has.
+        if (m_sql.isTableExist(storeschema::mediainfo)
+            && m_sql.hasColumn(storeschema::mediainfo, storeschema::mediaFileColumn))
+            return mediaWrite(path, md5, std::string());
+        return keyedWrite(storeschema::mediainfo, path, {{Field::MEDIA_MD5, md5}}, true);
     }
     bool setMD5Of(const std::string& path, const MediaFile& file, const std::string& md5) override
     {
