@@ -150,6 +150,7 @@ json oldProgram(int id, const std::string& name)
 }
 
 struct Row {
+    const char* tag; // the case's name in the test list
     const char* name;
     std::function<void(const std::string& root)> run;
 };
@@ -157,7 +158,8 @@ struct Row {
 std::vector<Row> rows()
 {
     return {
-        {"an unreadable stored server list is no change's start and no answer",
+        {"UnreadableServerList",
+            "an unreadable stored server list is no change's start and no answer",
             [](const std::string&) {
                 DataManager& store = DataManager::getInstance();
                 const std::string broken = R"({"serverInfo":[{"label":"a")";
@@ -192,7 +194,8 @@ std::vector<Row> rows()
                 EXPECT_EQ(listed.code, ERR_JSON_EXCEPTION) << listed.text;
                 EXPECT_NE(listed.text.find("cannot be read"), std::string::npos) << listed.text;
             }},
-        {"unreadable stored system settings are no merge's start and no answer",
+        {"UnreadableSystemSettings",
+            "unreadable stored system settings are no merge's start and no answer",
             [](const std::string&) {
                 DataManager& store = DataManager::getInstance();
                 AnsweringTerminal terminal;
@@ -215,7 +218,8 @@ std::vector<Row> rows()
                     0);
                 EXPECT_EQ(json::parse(store.getString(F::mosaicSize)).value("mosaicNum", 0), 4);
             }},
-        {"a download renamed over a run's side file is never free for another run's clean-up",
+        {"DownloadHandedToItsRun",
+            "a download renamed over a run's side file is never free for another run's clean-up",
             [](const std::string& root) {
                 const std::string target = root + "/pkg.bin";
                 SideFile outer(target);
@@ -238,7 +242,8 @@ std::vector<Row> rows()
                 ASSERT_TRUE(outer.commit());
                 EXPECT_EQ(testsupport::readWholeFile(target), "package");
             }},
-        {"runs handing files over and runs cleaning up beside them lose no live file",
+        {"HandOversBesideCleanUps",
+            "runs handing files over and runs cleaning up beside them lose no live file",
             [](const std::string& root) {
                 const std::string target = root + "/pkg.bin";
                 std::atomic<bool> done {false};
@@ -270,7 +275,8 @@ std::vector<Row> rows()
                     EXPECT_FALSE(SideFile::isSideName(entry.path().filename().string()))
                         << entry.path();
             }},
-        {"a log-in the store does not take is answered 65347 before anything is sent",
+        {"LogInNotStored",
+            "a log-in the store does not take is answered 65347 before anything is sent",
             [](const std::string& root) {
                 DataManager& store = DataManager::getInstance();
                 AnsweringTerminal terminal;
@@ -298,7 +304,8 @@ std::vector<Row> rows()
                 EXPECT_EQ(replied.code, ERR_INSERT_DATA_FAIL) << replied.text;
                 EXPECT_EQ(store.getStringFromSN("S1", F::logined), "");
             }},
-        {"a log-out or a read whose record the store does not take is answered 65347",
+        {"LogOutAndReadNotStored",
+            "a log-out or a read whose record the store does not take is answered 65347",
             [](const std::string& root) {
                 DataManager& store = DataManager::getInstance();
                 AnsweringTerminal terminal;
@@ -329,7 +336,8 @@ std::vector<Row> rows()
                     0);
                 EXPECT_NE(store.getStringFromSN("S1", F::firmwareInfo), "");
             }},
-        {"a migration naming a stored program's ID, or one ID twice, writes nothing",
+        {"MigrationOfATakenId",
+            "a migration naming a stored program's ID, or one ID twice, writes nothing",
             [](const std::string&) {
                 DataManager& store = DataManager::getInstance();
                 AnsweringTerminal terminal;
@@ -357,7 +365,7 @@ std::vector<Row> rows()
                     json::parse(store.getStringFromProgramID(7, F::PLAYLIST))["name"], "seven");
                 EXPECT_EQ(store.getStringFromProgramID(3, F::PLAYLIST), "stored playlist");
             }},
-        {"a cached digest answers only for the file it was made from",
+        {"DigestOfAChangedFile", "a cached digest answers only for the file it was made from",
             [](const std::string& root) {
                 DataManager& store = DataManager::getInstance();
                 TarsicCommon common;
@@ -389,19 +397,23 @@ std::vector<Row> rows()
     };
 }
 
-TEST(StoredValues, EveryRowKeepsWhatIsStoredAndAnswersWhatIsNot)
+class StoredValues : public ::testing::TestWithParam<Row> { };
+
+TEST_P(StoredValues, KeepsWhatIsStoredAndAnswersWhatIsNot)
 {
-    for (const Row& r : rows()) {
-        SCOPED_TRACE(r.name);
-        testsupport::TempDir root;
-        const std::string dir = root.path();
-        EXPECT_TRUE(testsupport::runInChild([&] {
-            setenv("TARSIC_STORE_BUSY_TIMEOUT_MS", "100", 1);
-            SpdLogger::init(dir + "/store.log", 10, 2, LogLevel::Warn, nullptr, false);
-            ASSERT_TRUE(DataManager::getInstance().init(dir + "/", "tarsiccore.db"));
-            r.run(dir);
-        })) << r.name;
-    }
+    const Row& r = GetParam();
+    SCOPED_TRACE(r.name);
+    testsupport::TempDir root;
+    const std::string dir = root.path();
+    EXPECT_TRUE(testsupport::runInChild([&] {
+        setenv("TARSIC_STORE_BUSY_TIMEOUT_MS", "100", 1);
+        SpdLogger::init(dir + "/store.log", 10, 2, LogLevel::Warn, nullptr, false);
+        ASSERT_TRUE(DataManager::getInstance().init(dir + "/", "tarsiccore.db"));
+        r.run(dir);
+    })) << r.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredValues, ::testing::ValuesIn(rows()),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.tag); });
 
 } // namespace
