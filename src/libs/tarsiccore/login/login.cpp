@@ -11,6 +11,7 @@
 #include "records/screenattribute/screenattributerecords.h"
 #include "records/search/searchrecords.h"
 #include "records/terminalcontrol/terminalcontrolrecords.h"
+#include "recordtext/recordtext.h"
 #include "requester/requestguard.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -616,7 +617,7 @@ ns::mosaicInfo systemInfoOf(const std::string& text)
     ns::mosaicInfo info;
     if (!text.empty()) {
         try {
-            ns::from_json(nlohmann::json::parse(text), info);
+            storedToStruct(text, info);
         } catch (const std::exception& e) {
             TLOG_ERROR("stored system settings are unreadable: {}", LogText::parseError(e.what()));
             throw UnreadableSettings {};

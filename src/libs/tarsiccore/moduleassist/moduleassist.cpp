@@ -30,7 +30,7 @@ ns::ServerAddressContent listOf(const std::string& text, TarsicFieldName field)
     if (text.empty())
         return list;
     try {
-        jsonToStruct(text, list);
+        storedToStruct(text, list);
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("ModuleAssist: stored server list of field {} is unreadable: {}",
             static_cast<int>(field), LogText::parseError(e.what()));
