@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -941,7 +942,12 @@ std::string DataManager::getMD5Of(const std::string& path, const MediaFile& file
         return readKeyed(sql, storeschema::mediainfo, storeschema::mediaFileColumn, path);
     });
     const std::string made = mediaFileText(file, "");
-    if (stored.size() <= made.size() || stored.compare(0, made.size(), made) != 0)
+    // A cell of another file, or one whose digest is no MD5 (cut short, edited), answers
+    // nothing: the file is read again and the cell made again.
+    constexpr std::size_t md5Length = 32;
+    if (stored.size() != made.size() + md5Length || stored.compare(0, made.size(), made) != 0
+        || !std::all_of(stored.begin() + made.size(), stored.end(),
+            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
         return std::string();
     return stored.substr(made.size());
 }
