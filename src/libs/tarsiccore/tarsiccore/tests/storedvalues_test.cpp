@@ -162,8 +162,6 @@ std::vector<Row> rows()
             "an unreadable stored server list is no change's start and no answer",
             [](const std::string&) {
                 DataManager& store = DataManager::getInstance();
-                const std::string broken = R"({"serverInfo":[{"label":"a")";
-                ASSERT_TRUE(store.setString(F::TIMING_SERVERS_CUSTOM, broken));
                 const std::string server = json {{"label", "new"}, {"node", "10.9.9.9"}}.dump();
                 const std::vector<std::function<void(ResultCallback)>> changes {
                     [&](ResultCallback cb) {
@@ -184,15 +182,29 @@ std::vector<Row> rows()
                             cb);
                     },
                 };
-                for (const auto& change : changes) {
-                    EXPECT_EQ(answerOf(change).code, ERR_INSERT_DATA_FAIL);
-                    EXPECT_EQ(store.getString(F::TIMING_SERVERS_CUSTOM), broken);
+                // Cut short, no JSON, or JSON that is no list record (read leniently, each
+                // would be a list with nothing in it).
+                for (const std::string broken :
+                    {R"({"serverInfo":[{"label":"a")", "x", "null", "5", R"("text")", "[1,2]",
+                        R"({"serverInfo":5})", R"({"serverInfo":[{"label":7}]})"}) {
+                    SCOPED_TRACE(broken);
+                    ASSERT_TRUE(store.setString(F::TIMING_SERVERS_CUSTOM, broken));
+                    for (const auto& change : changes) {
+                        EXPECT_EQ(answerOf(change).code, ERR_INSERT_DATA_FAIL);
+                        EXPECT_EQ(store.getString(F::TIMING_SERVERS_CUSTOM), broken);
+                    }
+                    const auto listed = answerOf([&](ResultCallback cb) {
+                        ModuleAssist::getServerListInfo(store, kLists, R"({"lang":"en"})", cb);
+                    });
+                    EXPECT_EQ(listed.code, ERR_JSON_EXCEPTION) << listed.text;
+                    EXPECT_NE(listed.text.find("cannot be read"), std::string::npos) << listed.text;
                 }
-                const auto listed = answerOf([&](ResultCallback cb) {
-                    ModuleAssist::getServerListInfo(store, kLists, R"({"lang":"en"})", cb);
-                });
-                EXPECT_EQ(listed.code, ERR_JSON_EXCEPTION) << listed.text;
-                EXPECT_NE(listed.text.find("cannot be read"), std::string::npos) << listed.text;
+                // An empty field is an empty list: the first add after it is stored.
+                ASSERT_TRUE(store.setString(F::TIMING_SERVERS_CUSTOM, ""));
+                EXPECT_EQ(answerOf(changes.front()).code, 0);
+                EXPECT_EQ(
+                    json::parse(store.getString(F::TIMING_SERVERS_CUSTOM))["serverInfo"].size(),
+                    1u);
             }},
         {"UnreadableSystemSettings",
             "unreadable stored system settings are no merge's start and no answer",
@@ -200,16 +212,20 @@ std::vector<Row> rows()
                 DataManager& store = DataManager::getInstance();
                 AnsweringTerminal terminal;
                 Login login(terminal, store);
-                ASSERT_TRUE(store.setString(F::mosaicSize, "[1,"));
-                EXPECT_EQ(answerOf([&](ResultCallback cb) {
-                    login.setSystemInfo(R"({"mosaicNum":4})", cb);
-                }).code,
-                    ERR_INSERT_DATA_FAIL);
-                EXPECT_EQ(store.getString(F::mosaicSize), "[1,");
-                EXPECT_EQ(answerOf([&](ResultCallback cb) {
-                    login.getTerminalInfo(R"({"sn":"","type":"getSystemInfo"})", cb);
-                }).code,
-                    ERR_JSON_EXCEPTION);
+                for (const std::string broken :
+                    {"[1,", "null", "7", "[]", R"("text")", R"({"mosaicNum":"four"})"}) {
+                    SCOPED_TRACE(broken);
+                    ASSERT_TRUE(store.setString(F::mosaicSize, broken));
+                    EXPECT_EQ(answerOf([&](ResultCallback cb) {
+                        login.setSystemInfo(R"({"mosaicNum":4})", cb);
+                    }).code,
+                        ERR_INSERT_DATA_FAIL);
+                    EXPECT_EQ(store.getString(F::mosaicSize), broken);
+                    EXPECT_EQ(answerOf([&](ResultCallback cb) {
+                        login.getTerminalInfo(R"({"sn":"","type":"getSystemInfo"})", cb);
+                    }).code,
+                        ERR_JSON_EXCEPTION);
+                }
                 // Readable settings are merged as before.
                 ASSERT_TRUE(store.setString(F::mosaicSize, R"({"mosaicNum":2})"));
                 EXPECT_EQ(answerOf([&](ResultCallback cb) {
@@ -389,6 +405,16 @@ std::vector<Row> rows()
                     return change.setMD5Of(media, mediaFileOf(media), cached);
                 }) == IDataManager::StoreResult::stored);
                 EXPECT_EQ(common.getFileMD5(media), cached);
+                // A cell that is cut short or edited is no cache: the file is read again.
+                const std::string file = std::to_string(mediaFileOf(media).size) + ":"
+                    + std::to_string(mediaFileOf(media).modifiedNs) + ":";
+                for (const std::string cell : {file, file + std::string(31, 'c'),
+                         file + std::string(33, 'c'), file + std::string(32, 'z')}) {
+                    SCOPED_TRACE(cell);
+                    SQLite::Database(root + "/tarsiccore.db", SQLite::OPEN_READWRITE)
+                        .exec("UPDATE mediainfo SET MEDIA_FILE = '" + cell + "'");
+                    EXPECT_EQ(common.getFileMD5(media), md5Of("a longer file"));
+                }
                 // A row of an older store (a digest and no file) is made again.
                 ASSERT_TRUE(store.setMD5WithMediaPath(media, std::string(32, 'f')));
                 EXPECT_EQ(common.getFileMD5(media), md5Of("a longer file"));
