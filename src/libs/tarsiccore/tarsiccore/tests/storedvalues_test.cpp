@@ -372,6 +372,19 @@ std::vector<Row> rows()
                 const auto twice = migrate(json::array({oldProgram(8, "a"), oldProgram(8, "b")}));
                 EXPECT_EQ(twice.code, ERR_NAME_ALREADY_EXIST);
                 EXPECT_NE(twice.text.find("program ID 8"), std::string::npos) << twice.text;
+                // One ID in two spellings; an ID that is no text; one past 32 bits.
+                json spelled = oldProgram(9, "b");
+                spelled["ID"] = " 9 ";
+                EXPECT_EQ(migrate(json::array({oldProgram(9, "a"), spelled})).code,
+                    ERR_NAME_ALREADY_EXIST);
+                json number = oldProgram(10, "n");
+                number["ID"] = 10;
+                EXPECT_EQ(
+                    migrate(json::array({oldProgram(11, "a"), number})).code, ERR_JSON_EXCEPTION);
+                json huge = oldProgram(12, "h");
+                huge["ID"] = "99999999999";
+                const auto past = migrate(json::array({oldProgram(12, "a"), huge}));
+                EXPECT_EQ(past.code, ERR_COMMON) << past.text;
                 EXPECT_EQ(store.getStringFromProgramID(3, F::PLAYLIST), "stored playlist");
                 EXPECT_EQ(store.getMaxProgramID(), 3);
                 // Free IDs are taken over under their old numbers.
