@@ -12,8 +12,10 @@
 #include "databasemigration/databasemigration.h"
 #include "datamanager/datamanager.h"
 #include "errortext/errortext.h"
+#include "ftp/ftpclient.h"
 #include "login/login.h"
 #include "moduleassist/moduleassist.h"
+#include "programeditor/programeditor.h"
 #include "requester/itarsicrequester.h"
 #include "sidefile/sidefile.h"
 #include "spdlogger/spdlogger.h"
@@ -233,6 +235,25 @@ std::vector<Row> rows()
                 }).code,
                     0);
                 EXPECT_EQ(json::parse(store.getString(F::mosaicSize)).value("mosaicNum", 0), 4);
+            }},
+        {"UnreadableTemplates", "stored templates that are JSON but no list are no add's start",
+            [](const std::string&) {
+                DataManager& store = DataManager::getInstance();
+                AnsweringTerminal terminal;
+                FtpClient ftp;
+                ProgramEditor editor(terminal, store, ftp);
+                const json window = {{"width", 1}, {"height", 1}, {"left", 0}, {"top", 0},
+                    {"zindex", 0}, {"index", 0}};
+                const json layout
+                    = {{"data", {{{"data", {window}}}}}, {"size", {{"width", 9}, {"height", 9}}}};
+                for (const std::string broken : {"null", "5", "[]"}) {
+                    SCOPED_TRACE(broken);
+                    ASSERT_TRUE(store.setString(F::PROGRAMTEMPLATE, broken));
+                    EXPECT_NE(
+                        answerOf([&](ResultCallback cb) { editor.addTpl(layout.dump(), cb); }).code,
+                        0);
+                    EXPECT_EQ(store.getString(F::PROGRAMTEMPLATE), broken);
+                }
             }},
         {"DownloadHandedToItsRun",
             "a download renamed over a run's side file is never free for another run's clean-up",
