@@ -9,11 +9,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -87,7 +89,6 @@ void removeDeadSideFiles(int folder, const std::string& start, const std::string
         ::close(listing);
         return;
     }
-    std::vector<std::string> dead;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == own || !isSideNameOf(name, start))
@@ -102,15 +103,85 @@ void removeDeadSideFiles(int folder, const std::string& start, const std::string
         if (fd < 0)
             continue;
         struct stat opened { };
-        // Nobody holds the lock: the run that made the file has ended without removing it.
+        // Nobody holds the lock: the run that made the file has ended without removing it. It
+        // is removed while this lock is held, and only while its name still names the file
+        // checked (nothing takes a side name while the folder is held, see commit).
         if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev
-            && opened.st_ino == named.st_ino && lockRetrying(fd, LOCK_EX | LOCK_NB) == 0)
-            dead.push_back(name);
+            && opened.st_ino == named.st_ino && lockRetrying(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat still { };
+            if (::fstatat(folder, name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0
+                && still.st_dev == opened.st_dev && still.st_ino == opened.st_ino)
+                ::unlinkat(folder, name.c_str(), 0);
+        }
         ::close(fd);
     }
     ::closedir(dir);
-    for (const std::string& name : dead)
-        ::unlinkat(folder, name.c_str(), 0);
+}
+
+// The side files of this process's live runs, and the descriptors handed to them. A side file
+// committed over another run's side file (a download into it) takes the name while its own
+// lock covers it, and gives that descriptor, lock and all, to the run whose name it took: the
+// file is never unlocked on its way from one run to the other. Never destroyed: a run may end
+// while the process exits.
+struct LiveRuns {
+    std::mutex mutex;
+    std::set<std::string> paths;
+    std::map<std::string, int> handed;
+};
+
+LiveRuns& liveRuns()
+{
+    static LiveRuns* const runs = new LiveRuns;
+    return *runs;
+}
+
+// The descriptor handed to the run of path, or -1; the caller owns it.
+int takeHanded(const std::string& path)
+{
+    LiveRuns& runs = liveRuns();
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    const auto it = runs.handed.find(path);
+    if (it == runs.handed.end())
+        return -1;
+    const int fd = it->second;
+    runs.handed.erase(it);
+    return fd;
+}
+
+// A lock on a folder while it is held, so that no run makes, names or removes a side file in
+// it meanwhile; none where the folder cannot be locked.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_locked = m_fd >= 0 && lockRetrying(m_fd, LOCK_EX) == 0;
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    int fd() const { return m_fd; }
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd;
+    bool m_locked = false;
+};
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -129,15 +200,12 @@ bool SideFile::create(mode_t mode)
 {
     discard();
     m_error.clear();
-    const std::size_t slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : m_target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    const std::string start = "." + shortened(base) + ".";
+    const std::string folder = folderOf(m_target);
+    const std::string start = "." + shortened(baseOf(m_target)) + ".";
     // Held while the side file is made and locked, and while dead runs' side files are looked
     // for, so that no clean-up takes a side file in the moment before its run locks it. Where
     // the folder cannot be locked, nothing is cleaned up.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool folderLocked = folderFd >= 0 && lockRetrying(folderFd, LOCK_EX) == 0;
+    const FolderLock folderLock(folder);
     bool made = false;
     int error = EEXIST;
     for (int tries = 0; tries < maxTries && !made; ++tries) {
@@ -157,10 +225,13 @@ bool SideFile::create(mode_t mode)
     // A fresh file, so the lock is free; a file system without locks leaves it unlocked,
     // where no clean-up can take it either.
     const bool locked = made && lockRetrying(m_fd, LOCK_EX | LOCK_NB) == 0;
-    if (locked && folderLocked)
-        removeDeadSideFiles(folderFd, start, m_path.substr(m_path.rfind('/') + 1));
-    if (folderFd >= 0)
-        ::close(folderFd);
+    if (made) {
+        LiveRuns& runs = liveRuns();
+        std::lock_guard<std::mutex> lock(runs.mutex);
+        runs.paths.insert(m_path);
+    }
+    if (locked && folderLock.locked())
+        removeDeadSideFiles(folderLock.fd(), start, baseOf(m_path));
     return made ? true : fail("creating the side file", error);
 }
 
@@ -205,7 +276,7 @@ bool SideFile::commit()
 {
     if (m_path.empty())
         return m_error.empty() ? fail("closing", EBADF) : false;
-    if (!close() || ::rename(m_path.c_str(), m_target.c_str()) != 0) {
+    if (!close() || !rename()) {
         if (m_error.empty())
             fail("renaming onto its name", errno);
         const int error = errno;
@@ -213,15 +284,71 @@ bool SideFile::commit()
         errno = error;
         return false;
     }
+    forget();
     m_path.clear();
     release();
     return true;
+}
+
+bool SideFile::rename()
+{
+    if (!isSideName(baseOf(m_target)))
+        return ::rename(m_path.c_str(), m_target.c_str()) == 0;
+    // The target is the side file of another run: no clean-up looks between the rename and
+    // the hand-over, and this file's lock goes to that run with the file.
+    const FolderLock folder(folderOf(m_target));
+    LiveRuns& runs = liveRuns();
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    if (::rename(m_path.c_str(), m_target.c_str()) != 0)
+        return false;
+    if (m_fd >= 0 && runs.paths.count(m_target)) {
+        int& slot = runs.handed.emplace(m_target, -1).first->second;
+        if (slot >= 0)
+            ::close(slot);
+        slot = m_fd;
+        m_fd = -1;
+    }
+    return true;
+}
+
+void SideFile::forget()
+{
+    if (m_path.empty())
+        return;
+    int handed = -1;
+    {
+        LiveRuns& runs = liveRuns();
+        std::lock_guard<std::mutex> lock(runs.mutex);
+        runs.paths.erase(m_path);
+        const auto it = runs.handed.find(m_path);
+        if (it != runs.handed.end()) {
+            handed = it->second;
+            runs.handed.erase(it);
+        }
+    }
+    if (handed >= 0)
+        ::close(handed);
 }
 
 bool SideFile::holdReplaced()
 {
     if (m_path.empty() || m_stream)
         return fail("holding the side file", EBADF);
+    // Handed over by the run that renamed its file here: its lock has held the file since.
+    const int handed = takeHanded(m_path);
+    if (handed >= 0) {
+        struct stat named { };
+        struct stat held { };
+        if (::stat(m_path.c_str(), &named) == 0 && ::fstat(handed, &held) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = handed;
+            m_closed = true;
+            return true;
+        }
+        ::close(handed); // replaced again since: looked at below
+    }
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return fail("holding the side file", errno);
@@ -251,6 +378,7 @@ void SideFile::discard()
         m_stream = nullptr;
     }
     if (!m_path.empty()) {
+        forget();
         ::unlink(m_path.c_str());
         m_path.clear();
     }

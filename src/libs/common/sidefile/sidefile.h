@@ -54,7 +54,9 @@ public:
     bool commit();
     // For a side file that another writer has replaced by a rename of its own (a download into
     // path()): takes the lock of the file that now stands under path(), so that it stays this
-    // run's. False (errno set) when there is none or another run holds it.
+    // run's. A SideFile of this process committed over path() hands its lock over with the file,
+    // so the file was never free for another run's clean-up. False (errno set) when there is no
+    // file or another run holds it.
     bool holdReplaced();
     // Removes the side file (closing it first); the target is not touched.
     void discard();
@@ -69,6 +71,10 @@ private:
     bool fail(const char* what, int error);
     // Lets the lock go.
     void release();
+    // The rename onto the target; onto another run's side file with the lock handed over.
+    bool rename();
+    // Ends this run's entry among the live runs of the process.
+    void forget();
 
     std::string m_target;
     std::string m_path;

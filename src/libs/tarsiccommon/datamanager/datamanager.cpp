@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -238,6 +239,9 @@ bool columnsOf(const std::map<Field, std::string>& fields, const std::string& ke
 
 // Writes the fields into the key's row, adding missing columns; with create, the row is made
 // when there is none, else nothing is written then (answered false through missing).
+bool writeColumns(sqloperation& sql, const char* table, const std::string& key,
+    std::list<std::string> columns, std::vector<std::string> texts, bool create, bool& missing);
+
 bool writeRow(sqloperation& sql, const char* table, const std::string& key,
     const std::map<Field, std::string>& fields, bool create, bool& missing)
 {
@@ -245,6 +249,13 @@ bool writeRow(sqloperation& sql, const char* table, const std::string& key,
     std::vector<std::string> texts;
     if (!columnsOf(fields, key, columns, texts))
         return false;
+    return writeColumns(sql, table, key, std::move(columns), std::move(texts), create, missing);
+}
+
+// writeRow of named columns, the key column first.
+bool writeColumns(sqloperation& sql, const char* table, const std::string& key,
+    std::list<std::string> columns, std::vector<std::string> texts, bool create, bool& missing)
+{
     // One look at the table's columns serves the key check and the columns to add.
     const bool exists = sql.isTableExist(table);
     const std::list<std::string> present
@@ -408,7 +419,20 @@ public:
             return ran(false);
         if (path.empty())
             return refuse("the media path is empty");
+        // A digest no file vouches for: the file column, where the table has one, is emptied
+        // with it; a table without one keeps the columns it has.
+        if (m_sql.isTableExist(storeschema::mediainfo)
+            && m_sql.hasColumn(storeschema::mediainfo, storeschema::mediaFileColumn))
+            return mediaWrite(path, md5, std::string());
         return keyedWrite(storeschema::mediainfo, path, {{Field::MEDIA_MD5, md5}}, true);
+    }
+    bool setMD5Of(const std::string& path, const MediaFile& file, const std::string& md5) override
+    {
+        if (m_readOnly)
+            return ran(false);
+        if (path.empty())
+            return refuse("the media path is empty");
+        return mediaWrite(path, md5, DataManager::mediaFileText(file, md5));
     }
     bool deleteMD5(const std::string& path) override
     {
@@ -441,6 +465,15 @@ private:
         if (!done)
             m_spoiled = true;
         return done;
+    }
+    // The digest and what it was made from, in one row: a digest without its file answers
+    // no cache read.
+    bool mediaWrite(const std::string& path, const std::string& md5, const std::string& file)
+    {
+        bool missing = false;
+        return ran(writeColumns(m_sql, storeschema::mediainfo, path,
+            {storeschema::keyColumn, nameOf(Field::MEDIA_MD5), storeschema::mediaFileColumn},
+            {path, md5, file}, true, missing));
     }
     bool keyedWrite(const char* table, const std::string& key,
         const std::map<Field, std::string>& fields, bool create)
@@ -895,6 +928,28 @@ const std::string DataManager::getMD5FromMediaPath(const std::string& path)
         [&](sqloperation& sql, const std::string& name) {
             return readKeyed(sql, storeschema::mediainfo, name, path);
         });
+}
+
+std::string DataManager::mediaFileText(const MediaFile& file, const std::string& md5)
+{
+    return std::to_string(file.size) + ":" + std::to_string(file.modifiedNs) + ":" + md5;
+}
+
+std::string DataManager::getMD5Of(const std::string& path, const MediaFile& file)
+{
+    // One cell holds the file and the digest made of it, so one read gives both of one version.
+    const std::string stored = readWith("getMD5Of", std::string(), [&](sqloperation& sql) {
+        return readKeyed(sql, storeschema::mediainfo, storeschema::mediaFileColumn, path);
+    });
+    const std::string made = mediaFileText(file, "");
+    // A cell of another file, or one whose digest is no MD5 (cut short, edited), answers
+    // nothing: the file is read again and the cell made again.
+    constexpr std::size_t md5Length = 32;
+    if (stored.size() != made.size() + md5Length || stored.compare(0, made.size(), made) != 0
+        || !std::all_of(stored.begin() + made.size(), stored.end(),
+            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+        return std::string();
+    return stored.substr(made.size());
 }
 
 const std::string DataManager::clouldGetString(TarsicFieldName field)

@@ -72,6 +72,9 @@ public:
     const std::string getStringFromProgramID(std::int64_t id, TarsicFieldName field) override;
     std::int64_t getMaxProgramID() override;
     const std::string getMD5FromMediaPath(const std::string& path) override;
+    std::string getMD5Of(const std::string& path, const MediaFile& file) override;
+    // The text of the media file column: what the digest was made from, and the digest.
+    static std::string mediaFileText(const MediaFile& file, const std::string& md5);
     const std::string clouldGetString(TarsicFieldName field) override;
     StoreResult change(const char* what, const ChangeStep& step) override;
 

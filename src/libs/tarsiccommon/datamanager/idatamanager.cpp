@@ -8,3 +8,8 @@ std::optional<std::string> IDataManager::tryGetString(TarsicFieldName field)
 {
     return getString(field);
 }
+
+std::string IDataManager::getMD5Of(const std::string&, const MediaFile&)
+{
+    return {};
+}

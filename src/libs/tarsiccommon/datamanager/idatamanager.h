@@ -46,6 +46,10 @@ public:
 
     // mediainfo: the MD5 digest of a media file, keyed by its path as the caller passes it.
     virtual const std::string getMD5FromMediaPath(const std::string& path) = 0;
+    // The digest stored by StoreChange::setMD5Of for the file as it is now (same size and
+    // modification time); "" for another file, a digest of no file, or none. This default
+    // keeps none.
+    virtual std::string getMD5Of(const std::string& path, const MediaFile& file);
 
     // RegistrationLoginForm: the cloud account, one row (fields CloudUserName .. CloudToken).
     virtual const std::string clouldGetString(TarsicFieldName field) = 0;

@@ -18,6 +18,13 @@
 // changeProgram write nothing to a record that is gone (a deletion that came first stays).
 // Only the operations that make a record (a search answer, a log-in, the host's own store of a
 // terminal's values, a program's creation) use storeTerminal or createProgram.
+// The media file a cached digest was made from: a digest answers only while the file has the
+// same size and modification time.
+struct MediaFile {
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; // nanoseconds since the epoch
+};
+
 class TARSICCOMMON_EXPORT StoreChange {
 public:
     virtual ~StoreChange();
@@ -60,7 +67,10 @@ public:
         = 0;
     virtual bool deleteProgram(std::int64_t id) = 0;
 
-    // mediainfo: the MD5 digest of a media file by its path.
+    // mediainfo: the MD5 digest of a media file by its path. setMD5 stores a digest that no
+    // file vouches for (the cache does not answer with it); setMD5Of one made from file.
     virtual bool setMD5(const std::string& path, const std::string& md5) = 0;
+    virtual bool setMD5Of(const std::string& path, const MediaFile& file, const std::string& md5)
+        = 0;
     virtual bool deleteMD5(const std::string& path) = 0;
 };

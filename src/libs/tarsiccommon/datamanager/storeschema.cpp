@@ -91,7 +91,7 @@ bool isStoreTable(const std::string& name)
 bool isStoreColumn(const std::string& name)
 {
     const auto& names = columnNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return name == mediaFileColumn || std::find(names.begin(), names.end(), name) != names.end();
 }
 
 } // namespace storeschema

@@ -18,6 +18,7 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -224,11 +225,37 @@ ns::FileInfos TarsicCommon::readFTPListing(const std::string& listing)
     return result;
 }
 
+namespace {
+
+// The size and modification time of the file at path; false when it cannot be looked at.
+bool mediaFileOf(const std::string& path, MediaFile& file)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    file.size = static_cast<std::int64_t>(status.st_size);
+    file.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000LL
+        + static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    return true;
+}
+
+bool sameFile(const MediaFile& a, const MediaFile& b)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
+} // namespace
+
 std::string TarsicCommon::getFileMD5(const std::string& path)
 {
     if (path.empty())
         return {};
-    const std::string cached = m_dataManager.getMD5FromMediaPath(path);
+    // A cached digest answers only for the file it was made from: a file changed or replaced
+    // at the path since is read again.
+    MediaFile before;
+    if (!mediaFileOf(path, before))
+        return {};
+    const std::string cached = m_dataManager.getMD5Of(path, before);
     if (!cached.empty())
         return cached;
     QFile file(q(path));
@@ -239,8 +266,12 @@ std::string TarsicCommon::getFileMD5(const std::string& path)
     if (!hash.addData(&file))
         return {};
     const std::string digest = hash.result().toHex().toStdString();
-    m_dataManager.write(
-        "setMD5WithMediaPath", [&](StoreChange& change) { return change.setMD5(path, digest); });
+    // A file that changed while it was read is answered, but its digest is not kept.
+    MediaFile after;
+    if (mediaFileOf(path, after) && sameFile(before, after)
+        && !m_dataManager.write("setMD5WithMediaPath",
+            [&](StoreChange& change) { return change.setMD5Of(path, before, digest); }))
+        TLOG_WARN("TarsicCommon::getFileMD5 the digest of {} is not cached", path);
     return digest;
 }
 

@@ -37,8 +37,9 @@ public:
     // The plain files of a Unix long listing held in memory, read as getFTPFileNames reads a
     // saved one.
     ns::FileInfos readFTPListing(const std::string& listing);
-    // MD5 of the file's content (32 lower-case hex digits), from the store when the path is
-    // recorded there; "" for an empty path or a file that cannot be read.
+    // MD5 of the file's content (32 lower-case hex digits), from the store when it holds the
+    // digest of this file as it is now (its size and modification time); "" for an empty path
+    // or a file that cannot be read.
     std::string getFileMD5(const std::string& path);
     // Names of the plain, non-hidden files in the folder, ordered by name ignoring case.
     std::vector<std::string> getFileNames(const std::string& folder);

@@ -8,6 +8,7 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,15 @@ std::int32_t leadingInteger(const std::string& text)
     } catch (const std::out_of_range&) {
         throw std::out_of_range(kIntegerOutOfRange);
     }
+}
+
+// A request whose program ID is taken; the text names the ID.
+void answerTaken(const ResultCallback& answer, std::int32_t id, const char* how)
+{
+    const std::string text = descriptionWithError(ERR_NAME_ALREADY_EXIST) + ": program ID "
+        + std::to_string(id) + " " + how;
+    TLOG_ERROR("DatabaseMigration::dataBaseMigration refused: {}", text);
+    answer(ERR_NAME_ALREADY_EXIST, text.c_str());
 }
 
 bool isMediaWidget(const ns::Widget& widget)
@@ -155,6 +165,44 @@ void DatabaseMigration::dataBaseMigration(const std::string& json, ResultCallbac
                     descriptionWithError(ERR_OLD_DATABASE_ISEMPTY).c_str());
                 return;
             }
+            // The old IDs stay (hosts may hold them), so none of them may name a stored
+            // program, nor two rows one ID: such a request is refused before anything is
+            // written (also the media digests of its plans).
+            std::vector<std::int32_t> ids;
+            for (const Row& row : request.program) {
+                const std::int32_t id = leadingInteger(valueOf(row, kIdKey));
+                if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+                    answerTaken(answer, id, "twice in the request");
+                    return;
+                }
+                ids.push_back(id);
+            }
+            std::optional<std::int32_t> taken;
+            auto findTaken = [&](StoreChange& change) {
+                taken.reset();
+                for (std::int32_t id : ids)
+                    if (change.hasProgram(id)) {
+                        taken = id;
+                        return false;
+                    }
+                return true;
+            };
+            if (!ids.empty()) {
+                const IDataManager::StoreResult looked
+                    = m_dataManager.change("dataBaseMigration ids", [&](StoreChange& change) {
+                          findTaken(change);
+                          return false; // only looks
+                      });
+                if (looked == IDataManager::StoreResult::failed) {
+                    answer(
+                        ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());
+                    return;
+                }
+                if (taken) {
+                    answerTaken(answer, *taken, "already stored");
+                    return;
+                }
+            }
             std::vector<IDataManager::StoreWrite> cells;
             for (const Row& row : request.program) {
                 std::vector<IDataManager::StoreWrite> rowPart = rowCells(row);
@@ -162,26 +210,34 @@ void DatabaseMigration::dataBaseMigration(const std::string& json, ResultCallbac
                     std::make_move_iterator(rowPart.end()));
             }
             // The programs and the templates, numbered after the stored ones, in one change.
-            const bool stored = m_dataManager.write("dataBaseMigration", [&](StoreChange& change) {
-                for (const IDataManager::StoreWrite& cell : cells)
-                    change.createProgram(cell.programId, {{cell.field, cell.value}});
-                std::optional<ns::Templates> list
-                    = TemplateStore::parseStore(change.setting(TarsicFieldName::PROGRAMTEMPLATE));
-                for (const ns::TemplateInfo& info : request.templates) {
-                    ns::Template added = TemplateStore::customerTemplate(
-                        list ? TemplateStore::nextTemplateID(*list) : 1, info);
-                    if (!list) {
-                        TLOG_ERROR("addTpl failed");
-                        continue;
-                    }
-                    list->templates.push_back(std::move(added));
-                }
-                if (list && !request.templates.empty())
-                    change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, structToJson(*list));
-                return true;
-            });
+            // Looked for again inside the change: another program may have stored one since.
+            const IDataManager::StoreResult result
+                = m_dataManager.change("dataBaseMigration", [&](StoreChange& change) {
+                      if (!findTaken(change))
+                          return false;
+                      for (const IDataManager::StoreWrite& cell : cells)
+                          change.createProgram(cell.programId, {{cell.field, cell.value}});
+                      std::optional<ns::Templates> list = TemplateStore::parseStore(
+                          change.setting(TarsicFieldName::PROGRAMTEMPLATE));
+                      for (const ns::TemplateInfo& info : request.templates) {
+                          ns::Template added = TemplateStore::customerTemplate(
+                              list ? TemplateStore::nextTemplateID(*list) : 1, info);
+                          if (!list) {
+                              TLOG_ERROR("addTpl failed");
+                              continue;
+                          }
+                          list->templates.push_back(std::move(added));
+                      }
+                      if (list && !request.templates.empty())
+                          change.setSetting(TarsicFieldName::PROGRAMTEMPLATE, structToJson(*list));
+                      return true;
+                  });
             TLOG_INFO("DatabaseMigration::dataBaseMigration end");
-            if (!stored) {
+            if (taken && result != IDataManager::StoreResult::failed) {
+                answerTaken(answer, *taken, "already stored");
+                return;
+            }
+            if (result != IDataManager::StoreResult::stored) {
                 answer(ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());
                 return;
             }

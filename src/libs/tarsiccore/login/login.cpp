@@ -11,6 +11,7 @@
 #include "records/screenattribute/screenattributerecords.h"
 #include "records/search/searchrecords.h"
 #include "records/terminalcontrol/terminalcontrolrecords.h"
+#include "recordtext/recordtext.h"
 #include "requester/requestguard.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -175,13 +177,18 @@ using SharedPtr = std::shared_ptr<Login::Shared>;
 void onLoginReply(
     const SharedPtr& shared, const Attempt& attempt, unsigned short code, const char* data);
 
-// A terminal the host deleted meanwhile stays deleted.
-void setLoggedOutFlag(IDataManager& store, const std::string& sn, EnTerminalTcpMode mode)
+// A terminal the host deleted meanwhile stays deleted. False when the store did not take the
+// flag.
+bool setLoggedOutFlag(IDataManager& store, const std::string& sn, EnTerminalTcpMode mode)
 {
-    if (mode == TCP_MODE_COMMAND)
-        store.change("setLoggedOutFlag", [&sn](StoreChange& change) {
-            return change.changeTerminal(sn, {{Field::logined, "0"}});
-        });
+    if (mode != TCP_MODE_COMMAND)
+        return true;
+    const bool taken = store.change("setLoggedOutFlag", [&sn](StoreChange& change) {
+        return change.changeTerminal(sn, {{Field::logined, "0"}});
+    }) != IDataManager::StoreResult::failed;
+    if (!taken)
+        TLOG_ERROR("Login sn={}: the logged-out flag is not stored", sn);
+    return taken;
 }
 
 // The log-in command, sent once the connection has settled.
@@ -308,8 +315,9 @@ void onLoginReply(
     // keeps no remembered password either).
     const IDataManager::StoreResult stored = shared->store.change("loginReply",
         [&](StoreChange& change) { return change.changeTerminal(attempt.sn, fields); });
-    if (clear && stored == IDataManager::StoreResult::failed)
-        result = ERR_INSERT_DATA_FAIL; // the cleared flag is not stored: nothing is cleared
+    // What the log-in says of the terminal (and a cleared password) is not stored.
+    if (stored == IDataManager::StoreResult::failed)
+        result = ERR_INSERT_DATA_FAIL;
     TLOG_INFO("Login sn={} channel={} state={}", attempt.sn, static_cast<int>(attempt.mode),
         static_cast<int>(outcome));
     shared->deliver(attempt, result,
@@ -376,13 +384,17 @@ void Login::loginTerminal(const std::string& json, ResultCallback callback)
             attempt->payload = written(request); // without "rememberPwd"
             attempt->username = request.username;
             attempt->ip = request.ip;
+            // A log-in makes the terminal's row when it has none; one the store does not take
+            // is answered before anything is begun.
+            if (!shared->store.write("loginTerminal", [&request](StoreChange& change) {
+                    return change.storeTerminal(
+                        request.sn, {{Field::rememberPwd, std::to_string(request.rememberPwd)}});
+                })) {
+                answer(cb, ERR_INSERT_DATA_FAIL);
+                return;
+            }
             attempt->id = shared->registerCallback(request.sn, mode, std::move(cb));
             TarsicCoreCommon::setTerminalStates(request.sn, mode, NotConnected);
-            // A log-in makes the terminal's row when it has none.
-            shared->store.change("loginTerminal", [&request](StoreChange& change) {
-                return change.storeTerminal(
-                    request.sn, {{Field::rememberPwd, std::to_string(request.rememberPwd)}});
-            });
             TLOG_INFO("Login::loginTerminal sn={} channel={} ip={}", request.sn, request.loginType,
                 request.ip);
 
@@ -412,7 +424,10 @@ void Login::disconnectFromTerminal(const std::string& json, ResultCallback callb
                 [shared, sn, mode, cb = std::move(cb)](unsigned short code, const char* text) {
                     if (code == 0) {
                         TarsicCoreCommon::setTerminalStates(sn, mode, NotConnected);
-                        setLoggedOutFlag(shared->store, sn, mode);
+                        if (!setLoggedOutFlag(shared->store, sn, mode)) {
+                            answer(cb, ERR_INSERT_DATA_FAIL);
+                            return;
+                        }
                     }
                     cb(code, text ? text : "");
                 });
@@ -473,22 +488,30 @@ void Login::changePassWord(const std::string& json, ResultCallback callback)
 namespace {
 
 // Stores a read's reply when it reads as its record, with what also adds of it, in the
-// terminal's row: a terminal deleted before the reply came stays deleted.
+// terminal's row: a terminal deleted before the reply came stays deleted. False when the store
+// did not take a reply it was to keep.
 template <class T>
-void storeReply(IDataManager& store, const std::string& sn, Field field, const std::string& text,
+bool storeReply(IDataManager& store, const std::string& sn, Field field, const std::string& text,
     const std::function<void(const T&, std::map<Field, std::string>&)>& also = {})
 {
+    std::map<Field, std::string> fields;
     try {
         T record;
         ns::from_json(nlohmann::json::parse(text), record);
-        std::map<Field, std::string> fields {{field, written(record)}};
+        fields = {{field, written(record)}};
         if (also)
             also(record, fields);
-        store.change(
-            "storeReply", [&](StoreChange& change) { return change.changeTerminal(sn, fields); });
     } catch (const std::exception& e) {
         TLOG_WARN("Login: reply of sn={} not stored: {}", sn, LogText::parseError(e.what()));
+        return true;
     }
+    if (store.change(
+            "storeReply", [&](StoreChange& change) { return change.changeTerminal(sn, fields); })
+        == IDataManager::StoreResult::failed) {
+        TLOG_ERROR("Login: reply of sn={} is not stored", sn);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -512,34 +535,40 @@ void Login::terminalRead(
             // unanswered (the log-in chain waits for this answer).
             auto answered = std::make_shared<std::atomic<bool>>(false);
             IDataManager& store = shared->store;
-            ResultCallback onReply
-                = [&store, sn, what, cb, answered](unsigned short code, const char* text) {
-                      if (answered->exchange(true))
-                          return;
-                      const std::string reply = text ? text : "";
-                      if (code == 0) {
-                          switch (what) {
-                          case WHAT_FIRMWARE_INFO:
-                              storeReply<ns::Version4CS>(store, sn, Field::firmwareInfo, reply);
-                              break;
-                          case WHAT_PRODUCT_INFO:
-                              storeReply<ns::ConfigInfo>(store, sn, Field::productInfo, reply);
-                              break;
-                          case WHAT_CONFIGURATION:
-                              storeReply<ns::PlayerFunctions>(store, sn, Field::configInfo, reply,
-                                  [](const ns::PlayerFunctions& functions,
-                                      std::map<Field, std::string>& fields) {
-                                      fields[Field::version] = functions.version;
-                                  });
-                              break;
-                          default:
-                              storeReply<ns::InstalledPackageVersions>(
-                                  store, sn, Field::installedPackageVersions, reply);
-                              break;
-                          }
-                      }
-                      cb(code, reply.c_str());
-                  };
+            ResultCallback onReply = [&store, sn, what, cb, answered](
+                                         unsigned short code, const char* text) {
+                if (answered->exchange(true))
+                    return;
+                const std::string reply = text ? text : "";
+                bool stored = true;
+                if (code == 0) {
+                    switch (what) {
+                    case WHAT_FIRMWARE_INFO:
+                        stored = storeReply<ns::Version4CS>(store, sn, Field::firmwareInfo, reply);
+                        break;
+                    case WHAT_PRODUCT_INFO:
+                        stored = storeReply<ns::ConfigInfo>(store, sn, Field::productInfo, reply);
+                        break;
+                    case WHAT_CONFIGURATION:
+                        stored
+                            = storeReply<ns::PlayerFunctions>(store, sn, Field::configInfo, reply,
+                                [](const ns::PlayerFunctions& functions,
+                                    std::map<Field, std::string>& fields) {
+                                    fields[Field::version] = functions.version;
+                                });
+                        break;
+                    default:
+                        stored = storeReply<ns::InstalledPackageVersions>(
+                            store, sn, Field::installedPackageVersions, reply);
+                        break;
+                    }
+                }
+                if (!stored) {
+                    answer(cb, ERR_INSERT_DATA_FAIL);
+                    return;
+                }
+                cb(code, reply.c_str());
+            };
             TarsicRequestData record(what, 5, sn, payload);
             shared->requester.request(record, onReply);
             if (!answered->load()) {
@@ -577,19 +606,27 @@ void Login::getInstalledPackageVersions(const std::string& json, ResultCallback 
 
 namespace {
 
+// Stored system settings that cannot be read: the request fails and they stay as they are (a
+// merge into the defaults would overwrite every stored key).
+struct UnreadableSettings { };
+
+// The stored system settings; none stored reads as the defaults. A text that cannot be read
+// throws UnreadableSettings (logged).
 ns::mosaicInfo systemInfoOf(const std::string& text)
 {
     ns::mosaicInfo info;
     if (!text.empty()) {
         try {
-            ns::from_json(nlohmann::json::parse(text), info);
+            storedToStruct(text, info);
         } catch (const std::exception& e) {
-            TLOG_WARN("stored system settings are unreadable: {}", LogText::parseError(e.what()));
-            info = ns::mosaicInfo();
+            TLOG_ERROR("stored system settings are unreadable: {}", LogText::parseError(e.what()));
+            throw UnreadableSettings {};
         }
     }
     return info;
 }
+
+constexpr const char* kUnreadableSettings = "stored system settings cannot be read";
 
 } // namespace
 
@@ -603,7 +640,17 @@ void Login::getTerminalInfo(const std::string& json, ResultCallback callback)
                 answerUnknownType(cb, request.type);
                 return;
             }
-            cb(0, written(systemInfoOf(store.getString(Field::mosaicSize))).c_str());
+            const std::optional<std::string> stored = store.tryGetString(Field::mosaicSize);
+            ns::mosaicInfo info;
+            try {
+                if (!stored)
+                    throw UnreadableSettings {};
+                info = systemInfoOf(*stored);
+            } catch (const UnreadableSettings&) {
+                cb(ERR_JSON_EXCEPTION, kUnreadableSettings);
+                return;
+            }
+            cb(0, written(info).c_str());
         },
         json, std::move(callback));
 }
@@ -716,11 +763,17 @@ void Login::setSystemInfo(const std::string& json, ResultCallback callback)
             const nlohmann::json request = nlohmann::json::parse(data);
             // The stored settings are read and merged inside the change: a change of another
             // key made meanwhile is kept.
-            if (!store.write("setSystemInfo", [&](StoreChange& change) {
+            bool stored = false;
+            try {
+                stored = store.write("setSystemInfo", [&](StoreChange& change) {
                     ns::mosaicInfo merged = systemInfoOf(change.setting(Field::mosaicSize));
                     ns::from_json(request, merged); // keys present only
                     return change.setSetting(Field::mosaicSize, written(merged));
-                })) {
+                });
+            } catch (const UnreadableSettings&) {
+                stored = false; // nothing of the change is stored
+            }
+            if (!stored) {
                 answer(cb, ERR_INSERT_DATA_FAIL);
                 return;
             }

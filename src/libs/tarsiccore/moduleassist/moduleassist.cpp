@@ -10,25 +10,40 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
 
-// The custom list of a stored text; a field that is empty or holds no readable list counts as
-// an empty list (logged), so that the host can still build a new one.
+// A stored custom list that cannot be read: the request fails and the list stays as it is (a
+// change built on an empty list would overwrite every stored entry).
+struct UnreadableList {
+    TarsicFieldName field;
+};
+
+// The custom list of a stored text; an empty field is an empty list. A text that holds no
+// readable list throws UnreadableList (logged).
 ns::ServerAddressContent listOf(const std::string& text, TarsicFieldName field)
 {
     ns::ServerAddressContent list;
     if (text.empty())
         return list;
     try {
-        jsonToStruct(text, list);
+        storedToStruct(text, list);
     } catch (const nlohmann::json::exception& e) {
         TLOG_ERROR("ModuleAssist: stored server list of field {} is unreadable: {}",
             static_cast<int>(field), LogText::parseError(e.what()));
-        list = {};
+        throw UnreadableList {field};
     }
     return list;
+}
+
+void answerUnreadable(const ResultCallback& cb, const UnreadableList& unreadable)
+{
+    const std::string text = "stored server list "
+        + std::to_string(static_cast<int>(unreadable.field)) + " cannot be read";
+    cb(ERR_JSON_EXCEPTION, text.c_str());
 }
 
 bool sameServer(const ns::ServerInfo& a, const ns::ServerInfo& b)
@@ -47,11 +62,19 @@ void changeList(IDataManager& store, TarsicFieldName field, const std::string& j
         [&store, field, change](const std::string& data, ResultCallback cb) {
             Request request;
             jsonToStruct(data, request);
-            if (!store.write("changeList", [&](StoreChange& stored) {
-                    ns::ServerAddressContent list = listOf(stored.setting(field), field);
+            bool stored = false;
+            try {
+                stored = store.write("changeList", [&](StoreChange& change_) {
+                    ns::ServerAddressContent list = listOf(change_.setting(field), field);
                     change(request, list);
-                    return stored.setSetting(field, structToJson(list));
-                })) {
+                    return change_.setSetting(field, structToJson(list));
+                });
+            } catch (const UnreadableList&) {
+                // Nothing of the change is stored; the list is not written.
+                cb(ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());
+                return;
+            }
+            if (!stored) {
                 cb(ERR_INSERT_DATA_FAIL, descriptionWithError(ERR_INSERT_DATA_FAIL).c_str());
                 return;
             }
@@ -138,8 +161,18 @@ void ModuleAssist::getServerListInfo(
                 TLOG_ERROR("ModuleAssist: stored cloud lists of field {} are unreadable",
                     static_cast<int>(lists.cloud));
             }
-            const ns::ServerAddressContent custom
-                = listOf(store.getString(lists.custom), lists.custom);
+            const std::optional<std::string> customText = store.tryGetString(lists.custom);
+            if (!customText) {
+                cb(ERR_JSON_EXCEPTION, "stored server list cannot be read");
+                return;
+            }
+            ns::ServerAddressContent custom;
+            try {
+                custom = listOf(*customText, lists.custom);
+            } catch (const UnreadableList& unreadable) {
+                answerUnreadable(cb, unreadable);
+                return;
+            }
             joined.serverInfo.insert(
                 joined.serverInfo.end(), custom.serverInfo.begin(), custom.serverInfo.end());
             cb(ERR_SUCCESS, structToJson(joined).c_str());

@@ -44,7 +44,7 @@ ns::Playlist playListOf(const std::string& text)
     ns::Playlist playlist;
     playlist.id = -1;
     if (!text.empty())
-        jsonToStruct(text, playlist);
+        storedToStruct(text, playlist);
     return playlist;
 }
 

@@ -32,7 +32,7 @@ std::optional<ns::Templates> TemplateStore::parseStore(const std::string& text)
     if (text.empty())
         return std::nullopt;
     ns::Templates list;
-    jsonToStruct(text, list);
+    storedToStruct(text, list);
     return list;
 }
 

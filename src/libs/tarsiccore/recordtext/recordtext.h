@@ -4,6 +4,8 @@
 // store and the program files hold. Neither catches: a text that is not JSON, or does not fit
 // the record, raises the JSON library's exception to the request guard (code 16).
 
+#include "records/engine/recordengine.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -13,6 +15,18 @@
 template <class T> void jsonToStruct(const std::string& text, T& record)
 {
     const nlohmann::json value = nlohmann::json::parse(text);
+    from_json(value, record);
+}
+
+// The same for a text the store holds, which is always written as one record, an object: any
+// other value (null, a number, a string, a list) is no record and raises type_error 302, where
+// the lenient reader would take it as a record with nothing in it, and a change built on that
+// would overwrite what is stored.
+template <class T> void storedToStruct(const std::string& text, T& record)
+{
+    const nlohmann::json value = nlohmann::json::parse(text);
+    if (!value.is_object())
+        ns::rec::throwNotObject(value);
     from_json(value, record);
 }
 

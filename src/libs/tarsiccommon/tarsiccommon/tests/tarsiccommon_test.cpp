@@ -158,7 +158,7 @@ TEST(TarsicCommon, FileAndFolderChores)
     EXPECT_FALSE(c.writeJsonFile(dir.file("no/such/dir/x.json"), "{}"));
 }
 
-TEST(TarsicCommon, FileDigestIsCachedInTheStoreByPath)
+TEST(TarsicCommon, FileDigestIsCachedInTheStoreForItsFile)
 {
     testsupport::TempDir dir;
     ASSERT_TRUE(DataManager::getInstance().init(dir.path() + "/", "md5.db"));
@@ -168,9 +168,9 @@ TEST(TarsicCommon, FileDigestIsCachedInTheStoreByPath)
     const std::string digest = testsupport::md5OfFile(file);
     EXPECT_EQ(c.getFileMD5(file), digest);
     EXPECT_EQ(DataManager::getInstance().getMD5FromMediaPath(file), digest);
-    // The cache is keyed by path only: a changed or vanished file keeps its first digest.
+    // The cached digest answers only for the file it was made from: a vanished file has none.
     fs::remove(file);
-    EXPECT_EQ(c.getFileMD5(file), digest);
+    EXPECT_EQ(c.getFileMD5(file), "");
     EXPECT_EQ(c.getFileMD5(""), "");
     EXPECT_EQ(c.getFileMD5(dir.file("never.bin")), "");
     EXPECT_EQ(DataManager::getInstance().getMD5FromMediaPath(dir.file("never.bin")), "");

@@ -8,6 +8,7 @@
 #include "sdktestenvironment.h"
 
 #include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -124,13 +125,22 @@ TEST_F(ServerLists, TheCloudEntriesOfTheLanguageComeFirstAndAreNotLocal)
     EXPECT_EQ(listed(R"({"lang":"de"})").size(), 1u);
 }
 
-TEST_F(ServerLists, UnreadableStoredListsReadAsEmptyAndAreRebuilt)
+// The cloud lists are the download's, made again by the next one: unreadable, they list
+// nothing. The custom list is the host's own: unreadable, it fails its reads and changes and
+// stays as it is.
+TEST_F(ServerLists, AnUnreadableCustomListFailsAndIsKept)
 {
+    IDataManager& store = DataManager::getInstance();
     DataManager::getInstance().setString(kCloud, "not json");
-    DataManager::getInstance().setString(kCustom, "[1,2");
     EXPECT_TRUE(listed(R"({"lang":"en"})").empty());
-    edit(&ModuleAssist::addServerInfo, R"({"label":"A","node":"a.invalid"})");
-    EXPECT_EQ(listed(R"({"lang":"en"})").size(), 1u);
+    DataManager::getInstance().setString(kCustom, "[1,2");
+    EXPECT_EQ(edit(&ModuleAssist::addServerInfo, R"({"label":"A","node":"a.invalid"})").code,
+        ERR_INSERT_DATA_FAIL);
+    EXPECT_EQ(DataManager::getInstance().getString(kCustom), "[1,2");
+    const auto answer = runNow([&](ResultCallback cb) {
+        ModuleAssist::getServerListInfo(store, kLists, R"({"lang":"en"})", std::move(cb));
+    });
+    EXPECT_EQ(answer.code, 16);
 }
 
 TEST_F(ServerLists, RefusedRequestsAnswerTheReadersErrorAndChangeNothing)

@@ -104,6 +104,10 @@ private:
         }
         bool deleteProgram(std::int64_t) override { return true; }
         bool setMD5(const std::string&, const std::string&) override { return true; }
+        bool setMD5Of(const std::string&, const MediaFile&, const std::string&) override
+        {
+            return true;
+        }
         bool deleteMD5(const std::string&) override { return true; }
 
     private:

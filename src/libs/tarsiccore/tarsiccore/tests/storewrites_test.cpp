@@ -40,7 +40,7 @@ using F = TarsicFieldName;
 using json = nlohmann::json;
 
 // A terminal that takes every command: the connection stands, a log-in proves the remembered
-// password wrong, everything else is answered 0.
+// password wrong, a read gives its record, everything else is answered 0.
 class TakingTerminal : public ITarsicRequester {
 public:
     void request(const TarsicRequestData& record, ResultCallback callback) override
@@ -49,9 +49,15 @@ public:
             callback(ERR_CONNECTION_SUCCESS, "");
         else if (record.what == WHAT_LOGIN)
             callback(0, R"({"validition":false,"logined":false})");
+        else if (record.what == WHAT_FIRMWARE_INFO)
+            callback(0, R"({"mainVersion":"9.9.9"})");
+        else if (record.what == WHAT_DISCONNECT && record.sn == kLoggedIn)
+            callback(0, "");
         else if (record.what != WHAT_DISCONNECT)
             callback(0, "{}");
     }
+    // The terminal whose disconnection is answered (the log-out's).
+    static constexpr const char* kLoggedIn = "S3";
 };
 
 // The modules whose operations write the store, over the store of the process.
@@ -215,6 +221,19 @@ std::vector<WriteCase> writeCases(const std::string& output)
                 {{"sn", "S1"}, {"ip", "10.0.0.1"}, {"username", "admin"}, {"password", "wrong"},
                     {"loginType", 0}, {"rememberPwd", 1}}),
             terminal, ERR_PASSWORD_CLEARED},
+        {"loginTerminal",
+            loginCall(&Login::loginTerminal,
+                {{"sn", "S1"}, {"ip", "10.0.0.1"}, {"username", "admin"}, {"password", "x"},
+                    {"loginType", 0}, {"rememberPwd", 0}}),
+            terminal},
+        {"disconnectFromTerminal",
+            loginCall(&Login::disconnectFromTerminal, {{"sn", TakingTerminal::kLoggedIn}}),
+            terminal},
+        {"getFirmwareInfos", loginCall(&Login::getFirmwareInfos, {{"sn", "S1"}}), terminal},
+        {"getProductInfo", loginCall(&Login::getProductInfo, {{"sn", "S1"}}), terminal},
+        {"getconfiguration", loginCall(&Login::getconfiguration, {{"sn", "S1"}}), terminal},
+        {"getInstalledPackageVersions",
+            loginCall(&Login::getInstalledPackageVersions, {{"sn", "S1"}}), terminal},
         {"setUserInfo",
             [](Modules& m, ResultCallback cb) {
                 m.users.setUserInfo(
@@ -272,6 +291,8 @@ void storeStartingPoint(const std::string& output)
     ok(editorCall(&ProgramEditor::makeProgram, {{"outPutPath", output}, {"programID", 1}}));
     ASSERT_TRUE(store.setMapValueFromSN("S1",
         {{F::sn, "S1"}, {F::aliasName, "first"}, {F::rememberPwd, "1"}, {F::ip, "10.0.0.1"}}));
+    ASSERT_TRUE(store.setMapValueFromSN(
+        TakingTerminal::kLoggedIn, {{F::sn, TakingTerminal::kLoggedIn}, {F::logined, "1"}}));
     ASSERT_TRUE(store.setString(F::mosaicSize, R"({"mosaicNum":2})"));
     ASSERT_TRUE(store.setString(F::TIMING_SERVERS_CUSTOM,
         R"({"serverInfo":[{"label":"old","node":"10.1.1.1","islocal":true}]})"));
