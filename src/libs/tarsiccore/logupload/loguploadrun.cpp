@@ -3,6 +3,8 @@
 #include "feedbackservice/feedbackservice.h"
 #include "filehelper/filehelper.h"
 #include "http/httpttools.h"
+#include "ownthreads/faultpoint.h"
+#include "ownthreads/finalanswer.h"
 #include "quiltime/quiltime.h"
 #include "records/cloud/cloudrecords.h"
 
@@ -10,6 +12,29 @@
 
 using namespace std::chrono_literals;
 using namespace logruns;
+
+ResultCallback LogsDownloadAndUpload::uploadStep(const std::shared_ptr<UploadRun>& run,
+    std::function<After(LogsDownloadAndUpload&, unsigned short, const std::string&)> step)
+{
+    ResultCallback reached = m_lifeline.callback(std::move(step));
+    const Line line = m_lifeline.handle();
+    return [run, reached = std::move(reached), line](unsigned short code, const char* text) {
+        FinalAnswer::guarded(
+            "LogsDownloadAndUpload upload",
+            [&] {
+                faultpoint::reach("LogsDownloadAndUpload upload");
+                reached(code, text);
+            },
+            [&](const std::string& failure) {
+                run->halt();
+                const std::string answer = "the log upload failed: " + failure;
+                line.enter([&](LogsDownloadAndUpload& self) {
+                    return self.endUpload(run, ERR_COMMON, answer);
+                });
+                run->report(ERR_COMMON, answer, true);
+            });
+    };
+}
 
 void LogsDownloadAndUpload::requestToken(const std::shared_ptr<UploadRun>& run)
 {
@@ -62,7 +87,7 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::requestAuthorisation(
     ns::to_json(body, ns::Type {Settings::text(uploadTypeKey, uploadTypeDefault)});
     FeedbackService::requestAuthorisation(*run->http,
         FeedbackService::tokenHeaders(run->appId, run->token, run->request.sn), body.dump(),
-        m_lifeline.callback(
+        uploadStep(run,
             [run](LogsDownloadAndUpload& self, unsigned short code, const std::string& answer) {
                 if (code != 0) {
                     TLOG_ERROR("LogsDownloadAndUpload authorisation failed, code = {}", code);
@@ -158,7 +183,7 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::requestLink(
     const std::list<std::string> headers {
         "sn:" + run->request.sn, "appid:" + run->appId, "token:" + run->token};
     run->http->httpGetOssLinkUrl(FeedbackService::url("/app/getOssLinkInfo"), headers, body.dump(),
-        m_lifeline.callback(
+        uploadStep(run,
             [run](LogsDownloadAndUpload& self, unsigned short linkCode, const std::string& reply) {
                 return self.linkReceived(run, linkCode, reply);
             }));

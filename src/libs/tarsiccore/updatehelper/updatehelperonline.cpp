@@ -7,6 +7,7 @@
 #include "logmask/logmask.h"
 #include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
+#include "ownthreads/faultpoint.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "records/onlineupdate/onlineupdaterecords.h"
 #include "settings/settings.h"
@@ -158,7 +159,13 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->url = request.url;
             download->address = request.address;
             download->md5 = request.md5;
-            download->callback = std::move(answerTo);
+            // Every answer but a progress report is the final one.
+            download->callback = [d = download.get(), answerTo = std::move(answerTo)](
+                                     unsigned short code, const char* text) {
+                if (code != ERR_ONLINE_PACKAGE_DOWNLOADING)
+                    d->answered = true;
+                answerTo(code, text);
+            };
             download->http = m_httpHelper.newRun();
             download->line = m_threads.line();
             download->stops.open();
@@ -195,7 +202,9 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
 void UpdateHelper::runDownload(UpdateHelper* self, const std::shared_ptr<Download>& download)
 {
     Download& d = *download;
+    std::string failure;
     try {
+        faultpoint::reach("UpdateHelper download");
         // Through the line: the module may be gone already (destroyed on another of its threads).
         d.line.enter([&] {
             d.progressStarted = self->m_threads.start(
@@ -218,12 +227,22 @@ void UpdateHelper::runDownload(UpdateHelper* self, const std::shared_ptr<Downloa
         if (code == 0 && !d.temporary->holdReplaced())
             code = ERR_PACKAGE_DOWNLOAD_FAILED;
         downloadEnded(d, code);
+        d.done = true;
+        return;
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(e.what()));
-        d.endProgress();
-        answer(d.callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
-        d.stops.closeAndAnswer();
+        failure = Utf8Text::wellFormed(e.what());
+    } catch (...) {
+        failure = "unknown exception";
     }
+    // A throw of any kind ends the download with its failure, answered once, and the stops
+    // that reached it hear theirs.
+    TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(failure));
+    d.endProgress();
+    if (d.temporary)
+        d.temporary->discard();
+    if (!d.answered)
+        answer(d.callback, ERR_COMMON, failure.c_str());
+    d.stops.closeAndAnswer();
     d.done = true;
 }
 
