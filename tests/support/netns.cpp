@@ -59,12 +59,14 @@ bool shell(const std::string& command, std::string* output)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-NetnsRun rerunCurrentTestInNetworkNamespace()
+NetnsRun rerunCurrentTestInNetworkNamespace(const std::string& resolvConf)
 {
     NetnsRun run;
     std::string probe;
-    if (!shell("unshare --net --map-root-user true", &probe)) {
-        run.reason = "'unshare --net --map-root-user' failed: " + probe;
+    const std::string flags
+        = resolvConf.empty() ? "--net --map-root-user" : "--net --mount --map-root-user";
+    if (!shell("unshare " + flags + " true", &probe)) {
+        run.reason = "'unshare " + flags + "' failed: " + probe;
         return run;
     }
     if (!shell("command -v ip", &probe)) {
@@ -74,9 +76,13 @@ NetnsRun rerunCurrentTestInNetworkNamespace()
     run.available = true;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const std::string command = std::string(kMarker) + "=1 unshare --net --map-root-user sh -c "
-        + quote(
-            "ip link set lo up && exec " + quote(selfPath()) + " --gtest_filter=" + quote(filter));
+    // The namespace's own resolver file, bound over the system's in its own mount namespace.
+    const std::string resolver = resolvConf.empty()
+        ? std::string()
+        : "mount --bind " + quote(resolvConf) + " /etc/resolv.conf && ";
+    const std::string command = std::string(kMarker) + "=1 unshare " + flags + " sh -c "
+        + quote("ip link set lo up && " + resolver + "exec " + quote(selfPath())
+            + " --gtest_filter=" + quote(filter));
     std::string output;
     const bool ok = shell(command, &output);
     // A filter that matched nothing would pass silently: the one test must have run and passed.

@@ -29,7 +29,9 @@ struct NetnsRun {
     int exitCode = -1;
     std::string output;
 };
-NetnsRun rerunCurrentTestInNetworkNamespace();
+// With a resolver file, the namespace has a mount namespace of its own too, where the file
+// stands as /etc/resolv.conf.
+NetnsRun rerunCurrentTestInNetworkNamespace(const std::string& resolvConf = {});
 
 // Runs a shell command; true on exit status 0. The output is appended to output if given.
 bool shell(const std::string& command, std::string* output = nullptr);
@@ -58,14 +60,17 @@ bool addVethPair(const std::string& localName, const std::string& localCidr,
 
 } // namespace testsupport
 
-#define TARSIC_RUN_IN_NETNS()                                                                      \
+// The same, with resolvConf as the namespace's /etc/resolv.conf (written by the caller).
+#define TARSIC_RUN_IN_NETNS_WITH_RESOLVER(resolvConf)                                              \
     do {                                                                                           \
         if (!::testsupport::insideNetworkNamespace()) {                                            \
             const ::testsupport::NetnsRun run_                                                     \
-                = ::testsupport::rerunCurrentTestInNetworkNamespace();                             \
+                = ::testsupport::rerunCurrentTestInNetworkNamespace(resolvConf);                   \
             if (!run_.available)                                                                   \
-                GTEST_SKIP() << "network namespaces unavailable: " << run_.reason;                 \
+                GTEST_SKIP() << "namespaces unavailable: " << run_.reason;                         \
             EXPECT_EQ(run_.exitCode, 0) << run_.output;                                            \
             return;                                                                                \
         }                                                                                          \
     } while (0)
+
+#define TARSIC_RUN_IN_NETNS() TARSIC_RUN_IN_NETNS_WITH_RESOLVER(std::string())

@@ -8,6 +8,7 @@
 #include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
 #include "ownthreads/faultpoint.h"
+#include "ownthreads/finalanswer.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "records/onlineupdate/onlineupdaterecords.h"
 #include "settings/settings.h"
@@ -74,12 +75,15 @@ std::string UpdateHelper::spliceDownloadUrl(
         + "/ProductUpgradeDescription.json";
 }
 
-std::string UpdateHelper::getResponseFastestUrl()
+std::string UpdateHelper::getResponseFastestUrl(
+    const std::map<std::string, std::string>& hostRegions, const ModuleLine::Handle& line)
 {
     std::string result = "cn";
     int best = kResponseCeilingMs;
-    for (const auto& [host, region] : m_hostRegions) {
-        const int time = m_common.getWebResponseTime(host);
+    for (const auto& [host, region] : hostRegions) {
+        if (line.gone())
+            break; // the module's end waits for no further look-up
+        const int time = TarsicCommon().getWebResponseTime(host);
         TLOG_DEBUG("getResponseFastestUrl response time = {} url = {}", time, host);
         if (time < best) {
             best = time;
@@ -100,16 +104,40 @@ void UpdateHelper::getOnlineUpgradeFile(const std::string& json, ResultCallback 
             }
             ns::GetOnlineUpdatePackage request;
             oprow::readRequest(data, request);
-            lookUp(request.productName, std::move(answerTo));
+            // The region probe resolves several hosts: on the lookup's own thread, so that
+            // the call returns at once. The thread reaches the module through its line; a throw
+            // there, or the module's end before the requests, answers the lookup's failure.
+            auto callback = std::make_shared<ResultCallback>(std::move(answerTo));
+            const bool started = m_threads.start("tsc-upd-lookup",
+                [this, hosts = m_hostRegions, line = m_threads.line(),
+                    product = request.productName, callback] {
+                    FinalAnswer::guarded(
+                        "UpdateHelper lookup",
+                        [&] {
+                            TLOG_INFO("getOnlineUpgradeFile getResponseFastestUrl node url = {}",
+                                getResponseFastestUrl(hosts, line));
+                            const bool reached = line.enter([&] {
+                                lookUp(product, *callback);
+                                return ModuleLine::After();
+                            });
+                            if (!reached)
+                                answerCode(*callback, ERR_GET_ONLINE_PACKAGE_FAILED);
+                        },
+                        [&](const std::string&) {
+                            answerCode(*callback, ERR_GET_ONLINE_PACKAGE_FAILED);
+                        });
+                });
+            if (!started)
+                answerCode(*callback, ERR_GET_ONLINE_PACKAGE_FAILED);
         },
         json, std::move(callback));
 }
 
-// The newest description, then the stable one, one after the other; the answer lists what was
-// found, newest first. The requests' callbacks hold only the HTTP helper, never the module.
+// After the region probe: the newest description, then the stable one, one after the other; the
+// answer lists what was found, newest first. The requests' callbacks hold only the HTTP helper,
+// never the module.
 void UpdateHelper::lookUp(const std::string& product, ResultCallback callback)
 {
-    TLOG_INFO("getOnlineUpgradeFile getResponseFastestUrl node url = {}", getResponseFastestUrl());
     const std::string newest = spliceDownloadUrl("cn", product);
     const std::string stable = spliceDownloadUrl("cn", product + "_STABLE");
     IHttpHelper* http = &m_httpHelper;
