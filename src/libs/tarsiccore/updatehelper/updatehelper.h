@@ -102,7 +102,7 @@ private:
 
     std::string spliceDownloadUrl(const std::string& region, const std::string& productCode) const;
     // The region of the host that resolves fastest ("cn" when none does); gives up at the
-    // module's end.
+    // module's end, whatever look-up is under way.
     static std::string getResponseFastestUrl(
         const std::map<std::string, std::string>& hostRegions, const ModuleLine::Handle& line);
     void lookUp(const std::string& product, ResultCallback callback);

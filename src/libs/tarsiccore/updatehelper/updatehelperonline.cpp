@@ -21,9 +21,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -64,6 +68,36 @@ bool packageInfoOf(const std::string& type, unsigned short code, const std::stri
     }
 }
 
+// The time a look-up of the host takes (TarsicCommon::getWebResponseTime), made on a thread of
+// its own since a look-up cannot be cut short: the caller stops waiting at the module's end
+// (which waits on no network) and takes the ceiling then.
+int responseTime(const std::string& host, const ModuleLine::Handle& line)
+{
+    struct Result {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+        int time = kResponseCeilingMs;
+    };
+    auto result = std::make_shared<Result>();
+    try {
+        std::thread([result, host] {
+            const int time = TarsicCommon().getWebResponseTime(host);
+            std::lock_guard<std::mutex> lock(result->mutex);
+            result->time = time;
+            result->ended = true;
+            result->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        TLOG_ERROR("getResponseFastestUrl cannot start a look-up: {}", e.what());
+        return kResponseCeilingMs;
+    }
+    std::unique_lock<std::mutex> lock(result->mutex);
+    while (!result->ended && !line.gone())
+        result->done.wait_for(lock, 50ms);
+    return result->ended ? result->time : kResponseCeilingMs;
+}
+
 } // namespace
 
 std::string UpdateHelper::spliceDownloadUrl(
@@ -83,7 +117,7 @@ std::string UpdateHelper::getResponseFastestUrl(
     for (const auto& [host, region] : hostRegions) {
         if (line.gone())
             break; // the module's end waits for no further look-up
-        const int time = TarsicCommon().getWebResponseTime(host);
+        const int time = responseTime(host, line);
         TLOG_DEBUG("getResponseFastestUrl response time = {} url = {}", time, host);
         if (time < best) {
             best = time;

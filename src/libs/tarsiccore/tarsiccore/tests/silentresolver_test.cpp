@@ -11,6 +11,7 @@
 #include "sdktestenvironment.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "waituntil.h"
 
 #include "datamanager/datamanager.h"
 #include "errortext/errortext.h"
@@ -216,6 +217,19 @@ TEST(SilentResolver, AsynchronousExportsReturnAtOnceAndAnswerOnce)
         runPhase(file, -1, true);
     }
     EXPECT_GE(resolver.queries() - before, 6) << "the regions were not probed";
+
+    // The module's end during the region probe waits for no look-up, and the lookup answers once.
+    auto modules = std::make_unique<Modules>();
+    CallbackRecorder lookup;
+    const int asked = resolver.queries();
+    modules->update.getOnlineUpgradeFile(json {{"productName", "P1"}}.dump(), lookup.callback());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return resolver.queries() > asked; }, 5s));
+    const auto ending = std::chrono::steady_clock::now();
+    modules.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 1s) << "the end waited for the resolver";
+    ASSERT_TRUE(lookup.waitFor(1, 5s));
+    EXPECT_EQ(lookup.at(0).code, ERR_GET_ONLINE_PACKAGE_FAILED);
+    EXPECT_TRUE(lookup.staysAt(1, 300ms));
 }
 
 } // namespace
