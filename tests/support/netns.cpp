@@ -73,8 +73,9 @@ bool shell(const std::string& command, std::string* output)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts)
+NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts, const std::string& resolvConf)
 {
+    ownMounts = ownMounts || !resolvConf.empty();
     NetnsRun run;
     std::string probe;
     const std::string unshare
@@ -90,10 +91,14 @@ NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts)
     run.available = true;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    // The namespace's own resolver file, bound over the system's in its own mount namespace.
+    const std::string resolver = resolvConf.empty()
+        ? std::string()
+        : "mount --bind " + quote(resolvConf) + " /etc/resolv.conf && ";
     const std::string command = std::string(kMarker) + "=1 " + (ownMounts ? kMountsMarker : "")
         + (ownMounts ? "=1 " : "") + unshare + " sh -c "
-        + quote(
-            "ip link set lo up && exec " + quote(selfPath()) + " --gtest_filter=" + quote(filter));
+        + quote("ip link set lo up && " + resolver + "exec " + quote(selfPath())
+            + " --gtest_filter=" + quote(filter));
     std::string output;
     const bool ok = shell(command, &output);
     // A filter that matched nothing would pass silently: the one test must have run and passed.

@@ -32,8 +32,9 @@ struct NetnsRun {
     std::string output;
 };
 // ownMounts: a mount namespace of the run's own as well (unshare --mount, mounts private), in
-// which the test may mount over system files (see trustOnlyCertificate).
-NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts = false);
+// which the test may mount over system files (see trustOnlyCertificate). With a resolver file
+// the run has its own mounts too, and the file stands there as /etc/resolv.conf.
+NetnsRun rerunCurrentTestInNetworkNamespace(bool ownMounts = false, const std::string& resolvConf = {});
 
 // Runs a shell command; true on exit status 0. The output is appended to output if given.
 bool shell(const std::string& command, std::string* output = nullptr);
@@ -62,16 +63,18 @@ bool addVethPair(const std::string& localName, const std::string& localCidr,
 
 } // namespace testsupport
 
-#define TARSIC_RUN_IN_NETNS() TARSIC_RUN_IN_NETNS_MOUNTS(false)
+#define TARSIC_RUN_IN_NETNS() TARSIC_RUN_IN_NETNS_MOUNTS(false, std::string())
 // The same with a mount namespace of the test's own too.
-#define TARSIC_RUN_IN_NETNS_AND_MOUNTS() TARSIC_RUN_IN_NETNS_MOUNTS(true)
-#define TARSIC_RUN_IN_NETNS_MOUNTS(ownMounts)                                                      \
+#define TARSIC_RUN_IN_NETNS_AND_MOUNTS() TARSIC_RUN_IN_NETNS_MOUNTS(true, std::string())
+// The same, with resolvConf as the namespace's /etc/resolv.conf (written by the caller).
+#define TARSIC_RUN_IN_NETNS_WITH_RESOLVER(resolvConf) TARSIC_RUN_IN_NETNS_MOUNTS(true, resolvConf)
+#define TARSIC_RUN_IN_NETNS_MOUNTS(ownMounts, resolvConf)                                          \
     do {                                                                                           \
         if (!::testsupport::insideNetworkNamespace()) {                                            \
             const ::testsupport::NetnsRun run_                                                     \
-                = ::testsupport::rerunCurrentTestInNetworkNamespace(ownMounts);                    \
+                = ::testsupport::rerunCurrentTestInNetworkNamespace(ownMounts, resolvConf);        \
             if (!run_.available)                                                                   \
-                GTEST_SKIP() << "network namespaces unavailable: " << run_.reason;                 \
+                GTEST_SKIP() << "namespaces unavailable: " << run_.reason;                         \
             EXPECT_EQ(run_.exitCode, 0) << run_.output;                                            \
             return;                                                                                \
         }                                                                                          \

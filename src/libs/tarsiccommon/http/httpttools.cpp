@@ -5,6 +5,7 @@
 #include "http/httptransfercontext.h"
 #include "http/reservedhost.h"
 #include "logmask/logmask.h"
+#include "ownthreads/faultpoint.h"
 #include "ownthreads/ownthreads.h"
 #include "settings/settings.h"
 #include "sidefile/sidefile.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -586,8 +588,13 @@ void httptTools::startWorker(
     ResultCallback callback, std::function<void(Shared&, const ResultCallback&)> body)
 {
     std::shared_ptr<Shared> shared = m_shared;
+    // Set with the request's last answer (every answer but a progress one is the last): a throw
+    // after it answers nothing more.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
     // The caller's callback never lets an exception out onto the worker thread.
-    ResultCallback guarded = [callback](unsigned short code, const char* text) {
+    ResultCallback guarded = [callback, answered](unsigned short code, const char* text) {
+        if (code != ERR_MEDIA_UPLOADING)
+            answered->store(true);
         if (!callback) {
             TLOG_ERROR("httptTools callback is empty, code = {}", code);
             return;
@@ -600,18 +607,28 @@ void httptTools::startWorker(
             TLOG_ERROR("httptTools callback threw an unknown exception");
         }
     };
-    auto run = [shared, guarded, body = std::move(body)]() {
+    // Whatever the body throws, a request it has not answered yet answers its failure once.
+    auto run = [shared, guarded, answered, body = std::move(body)]() {
+        unsigned short code = ERR_COMMON;
+        std::string text;
         try {
+            faultpoint::reach("httptTools worker");
             body(*shared, guarded);
+            return;
         } catch (const nlohmann::json::exception& e) {
-            guarded(ERR_JSON_EXCEPTION, Utf8Text::wellFormed(e.what()).c_str());
+            code = ERR_JSON_EXCEPTION;
+            text = Utf8Text::wellFormed(e.what());
         } catch (const std::bad_alloc&) {
-            guarded(ERR_JSON_EXCEPTION, "bad allocation");
+            code = ERR_JSON_EXCEPTION;
+            text = "bad allocation";
         } catch (const std::exception& e) {
-            guarded(ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
+            text = Utf8Text::wellFormed(e.what());
         } catch (...) {
-            TLOG_ERROR("httptTools worker ended with an unknown exception");
+            text = "unknown exception";
         }
+        TLOG_ERROR("httptTools worker ended with an exception, code = {}", code);
+        if (!answered->load())
+            guarded(code, text.c_str());
     };
     // A run whose parent object has gone has nobody left to join its workers: refused (with
     // no lock held, so the caller may send its next request from the answer).

@@ -23,10 +23,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,6 +42,10 @@ constexpr const char* passwordSuffixKey = "ftpPasswordSuffix";
 constexpr const char* passwordSuffixDefault = "changeme!";
 constexpr const char* probeHostKey = "internetProbeHost";
 constexpr const char* probeHostDefault = "probe.tarsic.invalid";
+// How long hasInternet() waits for the resolver (ms): it runs on the callers' threads, which a
+// resolver that never answers would hold for its whole time-outs.
+constexpr const char* probeWaitKey = "internetProbeWaitMs";
+constexpr long long probeWaitDefaultMs = 500;
 
 QString q(const std::string& text)
 {
@@ -155,6 +165,58 @@ bool resolves(const std::string& host)
     freeaddrinfo(result);
     return true;
 }
+
+// The internet probe's look-up, on a thread of its own: a caller waits for it up to the bound
+// and then takes the probe as failed. A look-up that outlasts its callers' waits (a resolver
+// that never answers holds it for the resolver's own time-outs) is joined by the next caller
+// instead of a second one being started, so at most one thread waits on the resolver.
+class ProbeLookUp {
+public:
+    bool resolves(const std::string& host, std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::uint64_t awaited = m_finished + 1;
+        if (!m_running) {
+            try {
+                std::thread([this, host] { run(host); }).detach();
+            } catch (const std::system_error& e) {
+                TLOG_ERROR("TarsicCommon::hasInternet cannot start its look-up: {}", e.what());
+                return false;
+            }
+            m_running = true;
+        }
+        if (!m_done.wait_for(lock, bound, [&] { return m_finished >= awaited; })) {
+            TLOG_WARN("TarsicCommon::hasInternet no answer of the resolver within {} ms",
+                static_cast<long long>(bound.count()));
+            return false;
+        }
+        return m_result;
+    }
+
+    // Never destroyed: a look-up may outlast every caller, up to the end of the process.
+    static ProbeLookUp& instance()
+    {
+        static ProbeLookUp* const probe = new ProbeLookUp;
+        return *probe;
+    }
+
+private:
+    void run(const std::string& host)
+    {
+        const bool found = ::resolves(host);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_result = found;
+        m_running = false;
+        ++m_finished;
+        m_done.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_running = false;
+    std::uint64_t m_finished = 0; // look-ups ended
+    bool m_result = false; // of the last one
+};
 
 } // namespace
 
@@ -341,7 +403,8 @@ int TarsicCommon::getWebResponseTime(const std::string& host)
 
 bool TarsicCommon::hasInternet()
 {
-    return resolves(Settings::text(probeHostKey, probeHostDefault));
+    const std::chrono::milliseconds bound(Settings::boundMs(probeWaitKey, probeWaitDefaultMs));
+    return ProbeLookUp::instance().resolves(Settings::text(probeHostKey, probeHostDefault), bound);
 }
 
 void TarsicCommon::hello() { }

@@ -57,7 +57,8 @@ public:
     std::string getStringMD5(const std::string& text);
     // Milliseconds a blocking look-up of the host name takes; 10000 when it gives no address.
     int getWebResponseTime(const std::string& host);
-    // True when a look-up of the host of the setting "internetProbeHost" gives an address.
+    // True when a look-up of the host of the setting "internetProbeHost" gives an address
+    // within the setting "internetProbeWaitMs" (500 ms by default; false after it).
     bool hasInternet();
     void hello();
     std::string intToString(int value);

@@ -128,6 +128,10 @@ private:
     static void prepare(const std::shared_ptr<DownloadRun>& run, const Line& line);
     // The upload's first request.
     void requestToken(const std::shared_ptr<UploadRun>& run);
+    // The callback of an upload's HTTP request: step while the module exists; a throw out of
+    // the step or out of what it gives the host ends the run with its failure.
+    ResultCallback uploadStep(const std::shared_ptr<UploadRun>& run,
+        std::function<After(LogsDownloadAndUpload&, unsigned short, const std::string&)> step);
 
     // The upload's steps run while the HTTP answer pins the module; each returns what the host
     // is to hear, made once the module is let go.

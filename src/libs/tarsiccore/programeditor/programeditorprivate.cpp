@@ -9,10 +9,6 @@ ProgramEditorPrivate::ProgramEditorPrivate(
     , m_store(store)
     , m_ftpClient(ftpClient)
 {
-    // In this order, sequentially consistent.
-    m_running.store(true);
-    m_transferOk.store(true);
-    m_stopRequested.store(false);
 }
 
 ProgramEditorPrivate::~ProgramEditorPrivate() = default;

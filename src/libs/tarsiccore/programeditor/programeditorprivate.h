@@ -19,8 +19,8 @@ class PlayFont;
 
 // The transfer state of one terminal, always held through std::shared_ptr: made the first time
 // a transfer is started or stopped for its serial number and kept for the life of the editor.
-// The flags and the count are read and written by the host's stop call, the transfer's worker,
-// the upload callbacks and the progress thread.
+// The flags are read and written by the host's stop call and the transfer's worker; each run
+// keeps its own progress and outcome.
 class TARSIC_EXPORT ProgramEditorPrivate {
 public:
     ProgramEditorPrivate(ITarsicRequester& requester, IDataManager& store, IFtpClient& ftpClient);
@@ -53,36 +53,22 @@ public:
     // The font module bound to this terminal: made with the record, it uploads with the
     // terminal's pooled FTP client once a start has handed it over (PlayFont::setFtpClient).
     std::shared_ptr<PlayFont> m_playFont;
-    // Media files of the running transfer whose upload ended without error.
-    std::atomic<std::int32_t> m_finishedCount {0};
-    // The progress report loops while set.
-    std::atomic<bool> m_running;
-    // Set when a transfer starts; the end of the upload with it still set finishes the transfer
-    // on the terminal. A failure or a stop clears it.
-    std::atomic<bool> m_transferOk;
     // Set by the stop operation; the running upload sees it and ends the transfer.
-    std::atomic<bool> m_stopRequested;
+    std::atomic<bool> m_stopRequested {false};
     // From a start that took the record until its final answer. Taken and let go under m_mutex
     // (m_wake is signalled when it is let go).
     std::atomic<bool> m_busy {false};
     // The runs claimed and not yet answered, in order (under m_mutex); a start is refused while
     // one of them is not stopped.
     std::vector<std::shared_ptr<Claim>> m_claims;
-    // The first failure of the running transfer (0 while none), written by the worker and the
-    // progress thread.
-    std::atomic<int> m_resultCode {0};
 
-    // Guards m_finishedSizes, the reply slots of the worker and the thread handles; m_wake is
-    // signalled when a reply arrives, a stop is requested or the progress loop should end.
+    // Guards the claims, the runs' progress states, the reply slots of the worker and the
+    // thread handles; m_wake is signalled when a reply arrives, a stop is requested, a claim
+    // goes or a progress loop should end or has ended.
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    // Sizes of the media files uploaded so far in the running transfer, in upload order.
-    std::vector<std::int64_t> m_finishedSizes;
     // The client of the program files while they upload (under m_mutex), for the stop.
     std::shared_ptr<IFtpClient> m_fileClient;
-    // The progress thread of the running transfer has returned (under m_mutex): the worker
-    // waits for it through this, never by a join.
-    bool m_progressEnded = true;
     // Stops that reached the record, the editor's end included: a clean-up that sees one come
     // while it waits gives up its wait.
     std::atomic<std::uint64_t> m_stops {0};

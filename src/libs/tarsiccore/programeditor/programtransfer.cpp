@@ -42,6 +42,20 @@ struct ReplySlot {
     std::string text;
 };
 
+// A run's own progress and outcome, apart from the record's: once the run has let go of the
+// record, the next run's start touches none of it, and a report of this run still inside the
+// host reads none of the next one's.
+struct Progress {
+    std::atomic<bool> running {true}; // the reports loop while set
+    std::atomic<bool> transferOk {true}; // a failure or a stop clears it
+    std::atomic<int> resultCode {0}; // the first failure (0 while none)
+    // Under the record's lock.
+    bool ended = true; // no progress thread of the run is left
+    bool reporting = false; // a report has begun and not returned
+    std::thread::id thread; // the progress thread's
+    std::vector<std::int64_t> finishedSizes; // media uploaded so far, in upload order
+};
+
 // Everything one transfer's worker and progress thread share, held by both (never a reference
 // into one thread's frame).
 struct Run {
@@ -51,6 +65,7 @@ struct Run {
     ns::StartTransferProgram request;
     ns::TransferProgramInfo description;
     ResultCallback callback; // the progress reports'
+    std::shared_ptr<Progress> progress = std::make_shared<Progress>();
     std::shared_ptr<ReplySlot> askReply;
     ns::FtpParam terminal; // host, port, user and serial number of the terminal's FTP server
     // Frees the claim, then answers; a run that ends without it answers
@@ -76,10 +91,10 @@ void report(const Run& run, unsigned short code, const std::string& text)
 }
 
 // Keeps the first failure of a transfer.
-void setResult(ProgramEditorPrivate& record, int code)
+void setResult(Run& run, int code)
 {
     int none = 0;
-    record.m_resultCode.compare_exchange_strong(none, code);
+    run.progress->resultCode.compare_exchange_strong(none, code);
 }
 
 // Known to the state table but not logged in on channel 0 (a missing channel entry counts as
@@ -283,31 +298,32 @@ unsigned short uploadJsonAndIcon(Run& run, const std::string& uploadFolder)
 }
 
 // The caller holds the record's lock.
-std::int64_t finishedSumLocked(const ProgramEditorPrivate& record)
+std::int64_t finishedSumLocked(const Progress& progress)
 {
     std::int64_t sum = 0;
-    for (std::int64_t size : record.m_finishedSizes)
+    for (std::int64_t size : progress.finishedSizes)
         sum += size;
     return sum;
 }
 
-std::int64_t finishedSum(ProgramEditorPrivate& record)
+std::int64_t finishedSum(const Run& run)
 {
-    std::lock_guard<std::mutex> lock(record.m_mutex);
-    return finishedSumLocked(record);
+    std::lock_guard<std::mutex> lock(run.record->m_mutex);
+    return finishedSumLocked(*run.progress);
 }
 
 // Media bytes sent so far: the finished files plus the bytes of the running put, except right
 // after a file ended, when the client still reports that last file whole until the next put
 // begins (its bytes are in the finished sum already). A new put that stands at exactly that
 // size for a moment counts as not begun, which keeps the reports from ever going back.
-std::int64_t sentBytes(ProgramEditorPrivate& record, std::int64_t current)
+std::int64_t sentBytes(const Run& run, std::int64_t current)
 {
-    std::lock_guard<std::mutex> lock(record.m_mutex);
-    if (record.m_finishedSizes.empty())
+    std::lock_guard<std::mutex> lock(run.record->m_mutex);
+    const Progress& progress = *run.progress;
+    if (progress.finishedSizes.empty())
         return current;
-    const std::int64_t done = finishedSumLocked(record);
-    return current == record.m_finishedSizes.back() ? done : done + current;
+    const std::int64_t done = finishedSumLocked(progress);
+    return current == progress.finishedSizes.back() ? done : done + current;
 }
 
 void reportProgress(const Run& run, std::int64_t sent)
@@ -316,26 +332,37 @@ void reportProgress(const Run& run, std::int64_t sent)
     report(run, ERR_MEDIA_UPLOADING, structToJson(progress));
 }
 
+// A report begins only while the run reports (checked under the record's lock): once the
+// worker has ended the reports, none begins, and the worker does not wait for one still inside
+// the host.
 void progressReports(Run& run)
 {
     ProgramEditorPrivate& record = *run.record;
+    Progress& own = *run.progress;
     std::int64_t previous = 0;
     std::unique_lock<std::mutex> lock(record.m_mutex);
-    while (record.m_running) {
+    while (own.running) {
         lock.unlock();
         const std::int64_t current = record.ftpClient().getUploadProgress().m_curBytes;
         if (current == previous && terminalLost(run.request.sn)) {
             TLOG_ERROR("ProgramEditor::transfer sn={} lost during the upload", record.m_sn);
-            record.m_running = false;
-            record.m_transferOk = false;
-            setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
+            own.running = false;
+            own.transferOk = false;
+            setResult(run, ERR_CURL_ABORTED_BY_CALLBACK);
             record.ftpClient().terminatePut();
             return;
         }
         previous = current;
-        reportProgress(run, sentBytes(record, current));
+        const std::int64_t sent = sentBytes(run, current);
         lock.lock();
-        record.m_wake.wait_for(lock, progressPeriod, [&] { return !record.m_running.load(); });
+        if (!own.running)
+            break;
+        own.reporting = true;
+        lock.unlock();
+        reportProgress(run, sent);
+        lock.lock();
+        own.reporting = false;
+        record.m_wake.wait_for(lock, progressPeriod, [&] { return !own.running.load(); });
     }
 }
 
@@ -345,13 +372,19 @@ void progressLoop(const std::shared_ptr<Run>& run)
     ProgramEditorPrivate& record = *run->record;
     struct Ends {
         ProgramEditorPrivate& record;
+        Progress& progress;
         ~Ends()
         {
             std::lock_guard<std::mutex> lock(record.m_mutex);
-            record.m_progressEnded = true;
+            progress.reporting = false;
+            progress.ended = true;
             record.m_wake.notify_all();
         }
-    } ends {record};
+    } ends {record, *run->progress};
+    {
+        std::lock_guard<std::mutex> lock(record.m_mutex);
+        run->progress->thread = std::this_thread::get_id();
+    }
     progressReports(*run);
 }
 
@@ -381,10 +414,11 @@ void uploadMedia(Run& run, const std::string& mediaFolder, const fs::path& scrat
             TLOG_INFO("ProgramEditor::transfer {} already on the terminal as {}", path, name);
             continue;
         }
-        if (record.m_stopRequested || (!record.m_transferOk && !record.m_running)) {
+        Progress& own = *run.progress;
+        if (record.m_stopRequested || (!own.transferOk && !own.running)) {
             if (record.m_stopRequested)
-                setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
-            record.m_transferOk = false;
+                setResult(run, ERR_CURL_ABORTED_BY_CALLBACK);
+            own.transferOk = false;
             break;
         }
         ns::FtpParam param = run.terminal;
@@ -395,12 +429,11 @@ void uploadMedia(Run& run, const std::string& mediaFolder, const fs::path& scrat
         logPut("media", path, result);
         if (result == 0) {
             std::lock_guard<std::mutex> lock(record.m_mutex);
-            record.m_finishedSizes.push_back(size);
-            record.m_finishedCount += 1;
+            own.finishedSizes.push_back(size);
             continue;
         }
-        record.m_transferOk = false;
-        setResult(record, mediaFailure(result, record.m_stopRequested));
+        own.transferOk = false;
+        setResult(run, mediaFailure(result, record.m_stopRequested));
         removeWhatThePutBegan(run, client, param);
         if (stalled(result))
             break;
@@ -425,14 +458,30 @@ std::optional<fs::path> makeScratch(Run& run)
     return fs::path(pattern);
 }
 
-// Ends the progress reports and waits for the progress thread's end through the record, never
-// by a join: the progress thread may be the one releasing the editor.
-void stopProgress(ProgramEditorPrivate& record)
+// Ends the run's progress reports: once it returns, no further report of the run begins. A
+// report that has begun may still be inside the host, which may stop the run and start the next
+// one from there: the record is let go without waiting for it, the final answer after it
+// (endOf). Waits through the record, never by a join: the progress thread may be the one
+// releasing the editor.
+void stopProgress(Run& run)
 {
+    ProgramEditorPrivate& record = *run.record;
+    Progress& own = *run.progress;
     std::unique_lock<std::mutex> lock(record.m_mutex);
-    record.m_running = false;
+    own.running = false;
     record.m_wake.notify_all();
-    record.m_wake.wait(lock, [&] { return record.m_progressEnded; });
+    record.m_wake.wait(lock, [&] { return own.ended || own.reporting; });
+}
+
+// Waits until the progress thread has returned, or the run is stopped (a start behind it may be
+// waiting for the record, and a report still inside the host for that start); true when it has
+// returned.
+bool awaitProgressEnd(Run& run)
+{
+    ProgramEditorPrivate& record = *run.record;
+    std::unique_lock<std::mutex> lock(record.m_mutex);
+    record.m_wake.wait(lock, [&] { return run.progress->ended || run.claim->stopped; });
+    return run.progress->ended;
 }
 
 // The final answer; the record is free for the next start from here on.
@@ -451,12 +500,7 @@ void take(ProgramEditorPrivate& record, ProgramEditorPrivate::Claim& claim)
 {
     claim.taken = true;
     record.m_busy = true;
-    record.m_transferOk = true;
-    record.m_running = true;
-    record.m_finishedCount = 0;
     record.m_stopRequested = false;
-    record.m_resultCode = 0;
-    record.m_finishedSizes.clear();
 }
 
 // Stops whose answer this thread is making: a run that ends on the stopping thread itself (a
@@ -464,12 +508,14 @@ void take(ProgramEditorPrivate& record, ProgramEditorPrivate::Claim& claim)
 thread_local int t_answeringStops = 0;
 
 // The end of a claimed run: its claim goes (the record is free for the next start, and a start
-// waiting behind it takes it), then the host hears the run's final answer. A stopped run's
-// answer waits until the stop that reached it has answered, however quickly the run ended.
+// waiting behind it takes it), then the host hears the run's final answer, after the run's last
+// progress report has returned. A stopped run's answer waits until the stop that reached it has
+// answered, however quickly the run ended.
 FinalAnswer::End endOf(const std::shared_ptr<ProgramEditorPrivate>& record,
-    const std::shared_ptr<ProgramEditorPrivate::Claim>& claim, const ResultCallback& callback)
+    const std::shared_ptr<ProgramEditorPrivate::Claim>& claim,
+    const std::shared_ptr<Progress>& progress, const ResultCallback& callback)
 {
-    return [record, claim, callback](unsigned short code, const std::string& text) {
+    return [record, claim, progress, callback](unsigned short code, const std::string& text) {
         {
             std::unique_lock<std::mutex> lock(record->m_mutex);
             auto& claims = record->m_claims;
@@ -477,9 +523,12 @@ FinalAnswer::End endOf(const std::shared_ptr<ProgramEditorPrivate>& record,
             if (claim->taken)
                 record->m_busy = false;
             record->m_wake.notify_all();
-            if (claim->stopped && t_answeringStops == 0)
-                record->m_wake.wait(
-                    lock, [&] { return record->m_stopsAnswering == 0 || record->m_ending; });
+            const bool awaitStops = claim->stopped && t_answeringStops == 0;
+            const std::thread::id self = std::this_thread::get_id();
+            record->m_wake.wait(lock, [&] {
+                return (!awaitStops || record->m_stopsAnswering == 0 || record->m_ending)
+                    && (progress->ended || progress->thread == self);
+            });
         }
         deliver(callback, code, text);
     };
@@ -563,43 +612,49 @@ void work(const std::shared_ptr<Run>& shared)
             std::error_code ec;
             fs::remove_all(scratch, ec);
             if (!run.final->given())
-                stopProgress(*run.record);
+                stopProgress(run);
         }
     } leaves {run, *scratch};
 
     const unsigned short filesFailure = uploadJsonAndIcon(run, folders.uploadFolder);
+    Progress& own = *run.progress;
     if (filesFailure != 0) {
-        record.m_transferOk = false;
-        setResult(record, mediaFailure(filesFailure, record.m_stopRequested));
+        own.transferOk = false;
+        setResult(run, mediaFailure(filesFailure, record.m_stopRequested));
     }
     {
         std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_progressEnded = false;
+        own.ended = false;
     }
     // Refused once the editor is ending: the run then goes on without reports.
     if (!record.m_threads->start("ProgramEditor progress", [shared] { progressLoop(shared); })) {
         std::lock_guard<std::mutex> lock(record.m_mutex);
-        record.m_progressEnded = true;
+        own.ended = true;
     }
     faultpoint::reach("ProgramEditor worker");
     if (record.m_stopRequested)
-        setResult(record, ERR_CURL_ABORTED_BY_CALLBACK);
+        setResult(run, ERR_CURL_ABORTED_BY_CALLBACK);
     else if (filesFailure == 0)
         uploadMedia(run, folders.mediaFolder, *scratch);
     std::error_code ec;
     fs::remove_all(*scratch, ec);
 
-    const bool ok = record.m_transferOk && !record.m_stopRequested;
-    stopProgress(record);
+    stopProgress(run);
+    // A complete upload's last count follows the reports before it; a stop that comes meanwhile
+    // ends the run without it.
+    const bool ok = own.transferOk && !record.m_stopRequested && awaitProgressEnd(run)
+        && !record.m_stopRequested;
     if (!ok) {
-        const int result = record.m_resultCode.load();
+        if (record.m_stopRequested)
+            setResult(run, ERR_CURL_ABORTED_BY_CALLBACK);
+        const int result = own.resultCode.load();
         const auto failure
             = static_cast<unsigned short>(result ? result : ERR_CURL_ABORTED_BY_CALLBACK);
         finish(run, failure, descriptionWithError(failure));
         return;
     }
     // The last count, so that a complete upload reports its total.
-    reportProgress(run, finishedSum(record));
+    reportProgress(run, finishedSum(run));
 
     const ns::EndTransferProgram end
         = ProgramTransfer::confirmation(run.request, run.description, folders.uploadFolder);
@@ -783,8 +838,9 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
     }
     run->claim = claim;
     run->callback = callback;
-    run->final = std::make_unique<FinalAnswer>(endOf(record, claim, std::move(callback)),
-        ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
+    run->final
+        = std::make_unique<FinalAnswer>(endOf(record, claim, run->progress, std::move(callback)),
+            ERR_CURL_ABORTED_BY_CALLBACK, descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK));
     record->joinSpentWorkers();
 
     FinalAnswer& final = *run->final;

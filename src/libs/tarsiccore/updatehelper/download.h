@@ -25,7 +25,8 @@ struct UpdateHelper::Download {
     ModuleLine::Handle line; // the module's: gone once it is being destroyed
 
     std::atomic<bool> finished {false}; // the progress thread is to end
-    std::atomic<bool> done {false}; // the download has given its final answer
+    std::atomic<bool> done {false}; // the download thread has ended
+    std::atomic<bool> answered {false}; // the final answer was given
 
     std::mutex mutex;
     std::condition_variable wake;

@@ -6,6 +6,7 @@
 #include "ftp/ftpclient.h"
 #include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
+#include "ownthreads/faultpoint.h"
 #include "quiltime/quiltime.h"
 #include "records/ftp/ftprecords.h"
 #include "records/login/loginrecords.h"
@@ -251,15 +252,31 @@ void UpdateHelper::startRun(const std::shared_ptr<UploadSession>& session)
 void UpdateHelper::runUpdate(UpdateHelper* self, const std::shared_ptr<UploadSession>& session)
 {
     bool goOn = true;
+    bool threw = false;
+    std::string failure;
     try {
-        goOn = session->verifyText.empty() || verified(self, *session);
+        if (!session->verifyText.empty()) {
+            faultpoint::reach("UpdateHelper verification");
+            goOn = verified(self, *session);
+        }
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper verification of {} failed: {}", session->sn, e.what());
-        endRun(*session, ERR_COMMON, Utf8Text::wellFormed(e.what()));
-        goOn = false;
+        failure = Utf8Text::wellFormed(e.what());
+        threw = true;
+    } catch (...) {
+        failure = "unknown exception";
+        threw = true;
     }
-    if (goOn)
-        runUpload(self, session);
+    if (!threw) {
+        if (goOn)
+            runUpload(self, session);
+        return;
+    }
+    // A throw of any kind ends the run with its failure, unless it had ended already.
+    if (session->active) {
+        TLOG_ERROR("UpdateHelper verification of {} failed: {}", session->sn,
+            LogText::parseError(failure));
+        endRun(*session, ERR_COMMON, failure);
+    }
 }
 
 // The verification: sent unless a stop came first, and awaited until the terminal's reply or a

@@ -101,7 +101,10 @@ private:
     static bool loggedInOnBothChannels(const std::string& sn);
 
     std::string spliceDownloadUrl(const std::string& region, const std::string& productCode) const;
-    std::string getResponseFastestUrl();
+    // The region of the host that resolves fastest ("cn" when none does); gives up at the
+    // module's end, whatever look-up is under way.
+    static std::string getResponseFastestUrl(
+        const std::map<std::string, std::string>& hostRegions, const ModuleLine::Handle& line);
     void lookUp(const std::string& product, ResultCallback callback);
     static void runDownload(UpdateHelper* self, const std::shared_ptr<Download>& download);
     static void runDownloadProgress(const std::shared_ptr<Download>& download);

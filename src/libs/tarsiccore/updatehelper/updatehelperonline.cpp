@@ -7,6 +7,8 @@
 #include "logmask/logmask.h"
 #include "logmask/logtext.h"
 #include "operationtable/terminaloperation.h"
+#include "ownthreads/faultpoint.h"
+#include "ownthreads/finalanswer.h"
 #include "records/appupdate/appupdaterecords.h"
 #include "records/onlineupdate/onlineupdaterecords.h"
 #include "settings/settings.h"
@@ -19,9 +21,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -62,6 +68,36 @@ bool packageInfoOf(const std::string& type, unsigned short code, const std::stri
     }
 }
 
+// The time a look-up of the host takes (TarsicCommon::getWebResponseTime), made on a thread of
+// its own since a look-up cannot be cut short: the caller stops waiting at the module's end
+// (which waits on no network) and takes the ceiling then.
+int responseTime(const std::string& host, const ModuleLine::Handle& line)
+{
+    struct Result {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+        int time = kResponseCeilingMs;
+    };
+    auto result = std::make_shared<Result>();
+    try {
+        std::thread([result, host] {
+            const int time = TarsicCommon().getWebResponseTime(host);
+            std::lock_guard<std::mutex> lock(result->mutex);
+            result->time = time;
+            result->ended = true;
+            result->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        TLOG_ERROR("getResponseFastestUrl cannot start a look-up: {}", e.what());
+        return kResponseCeilingMs;
+    }
+    std::unique_lock<std::mutex> lock(result->mutex);
+    while (!result->ended && !line.gone())
+        result->done.wait_for(lock, 50ms);
+    return result->ended ? result->time : kResponseCeilingMs;
+}
+
 } // namespace
 
 std::string UpdateHelper::spliceDownloadUrl(
@@ -73,12 +109,15 @@ std::string UpdateHelper::spliceDownloadUrl(
         + "/ProductUpgradeDescription.json";
 }
 
-std::string UpdateHelper::getResponseFastestUrl()
+std::string UpdateHelper::getResponseFastestUrl(
+    const std::map<std::string, std::string>& hostRegions, const ModuleLine::Handle& line)
 {
     std::string result = "cn";
     int best = kResponseCeilingMs;
-    for (const auto& [host, region] : m_hostRegions) {
-        const int time = m_common.getWebResponseTime(host);
+    for (const auto& [host, region] : hostRegions) {
+        if (line.gone())
+            break; // the module's end waits for no further look-up
+        const int time = responseTime(host, line);
         TLOG_DEBUG("getResponseFastestUrl response time = {} url = {}", time, host);
         if (time < best) {
             best = time;
@@ -99,16 +138,40 @@ void UpdateHelper::getOnlineUpgradeFile(const std::string& json, ResultCallback 
             }
             ns::GetOnlineUpdatePackage request;
             oprow::readRequest(data, request);
-            lookUp(request.productName, std::move(answerTo));
+            // The region probe resolves several hosts: on the lookup's own thread, so that
+            // the call returns at once. The thread reaches the module through its line; a throw
+            // there, or the module's end before the requests, answers the lookup's failure.
+            auto callback = std::make_shared<ResultCallback>(std::move(answerTo));
+            const bool started = m_threads.start("tsc-upd-lookup",
+                [this, hosts = m_hostRegions, line = m_threads.line(),
+                    product = request.productName, callback] {
+                    FinalAnswer::guarded(
+                        "UpdateHelper lookup",
+                        [&] {
+                            TLOG_INFO("getOnlineUpgradeFile getResponseFastestUrl node url = {}",
+                                getResponseFastestUrl(hosts, line));
+                            const bool reached = line.enter([&] {
+                                lookUp(product, *callback);
+                                return ModuleLine::After();
+                            });
+                            if (!reached)
+                                answerCode(*callback, ERR_GET_ONLINE_PACKAGE_FAILED);
+                        },
+                        [&](const std::string&) {
+                            answerCode(*callback, ERR_GET_ONLINE_PACKAGE_FAILED);
+                        });
+                });
+            if (!started)
+                answerCode(*callback, ERR_GET_ONLINE_PACKAGE_FAILED);
         },
         json, std::move(callback));
 }
 
-// The newest description, then the stable one, one after the other; the answer lists what was
-// found, newest first. The requests' callbacks hold only the HTTP helper, never the module.
+// After the region probe: the newest description, then the stable one, one after the other; the
+// answer lists what was found, newest first. The requests' callbacks hold only the HTTP helper,
+// never the module.
 void UpdateHelper::lookUp(const std::string& product, ResultCallback callback)
 {
-    TLOG_INFO("getOnlineUpgradeFile getResponseFastestUrl node url = {}", getResponseFastestUrl());
     const std::string newest = spliceDownloadUrl("cn", product);
     const std::string stable = spliceDownloadUrl("cn", product + "_STABLE");
     IHttpHelper* http = &m_httpHelper;
@@ -158,7 +221,13 @@ void UpdateHelper::downloadUpgradeFile(const std::string& json, ResultCallback c
             download->url = request.url;
             download->address = request.address;
             download->md5 = request.md5;
-            download->callback = std::move(answerTo);
+            // Every answer but a progress report is the final one.
+            download->callback = [d = download.get(), answerTo = std::move(answerTo)](
+                                     unsigned short code, const char* text) {
+                if (code != ERR_ONLINE_PACKAGE_DOWNLOADING)
+                    d->answered = true;
+                answerTo(code, text);
+            };
             download->http = m_httpHelper.newRun();
             download->line = m_threads.line();
             download->stops.open();
@@ -195,7 +264,9 @@ void UpdateHelper::stopDownloads(std::vector<std::shared_ptr<Download>>& downloa
 void UpdateHelper::runDownload(UpdateHelper* self, const std::shared_ptr<Download>& download)
 {
     Download& d = *download;
+    std::string failure;
     try {
+        faultpoint::reach("UpdateHelper download");
         // Through the line: the module may be gone already (destroyed on another of its threads).
         d.line.enter([&] {
             d.progressStarted = self->m_threads.start(
@@ -218,12 +289,22 @@ void UpdateHelper::runDownload(UpdateHelper* self, const std::shared_ptr<Downloa
         if (code == 0 && !d.temporary->holdReplaced())
             code = ERR_PACKAGE_DOWNLOAD_FAILED;
         downloadEnded(d, code);
+        d.done = true;
+        return;
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(e.what()));
-        d.endProgress();
-        answer(d.callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
-        d.stops.closeAndAnswer();
+        failure = Utf8Text::wellFormed(e.what());
+    } catch (...) {
+        failure = "unknown exception";
     }
+    // A throw of any kind ends the download with its failure, answered once, and the stops
+    // that reached it hear theirs.
+    TLOG_ERROR("UpdateHelper::downloadUpgradeFile failed: {}", LogText::parseError(failure));
+    d.endProgress();
+    if (d.temporary)
+        d.temporary->discard();
+    if (!d.answered)
+        answer(d.callback, ERR_COMMON, failure.c_str());
+    d.stops.closeAndAnswer();
     d.done = true;
 }
 

@@ -3,6 +3,7 @@
 #include "callbackrecorder.h"
 #include "httptestserver.h"
 #include "multipartform.h"
+#include "ownthreads/faultpoint.h"
 #include "tempdir.h"
 #include "testfiles.h"
 #include "together.h"
@@ -600,6 +601,37 @@ TEST_F(HttpToolsTest, AsynchronousPostsMapTheirFailures)
     copy.AsynHttpPost(m_server.baseUrl() + "/p", {}, "{}", copied.callback());
     ASSERT_TRUE(copied.waitFor(1, 5s));
     EXPECT_EQ(copied.at(0).code, 2106) << "a copy keeps the switch";
+}
+
+// A throw of any kind on a worker (an int here) answers the request's failure once, and the
+// object serves the next request as before.
+TEST_F(HttpToolsTest, AWorkerThatThrowsAnythingAnswersItsFailureOnce)
+{
+    m_server.setScript(HttpTestServer::answer(200, "ok"));
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "httptTools worker")
+            throw 7;
+    });
+    httptTools tools;
+    testsupport::CallbackRecorder get;
+    testsupport::CallbackRecorder post;
+    tools.AsynHttpGet(m_server.baseUrl() + "/g", get.callback());
+    tools.AsynHttpPost(m_server.baseUrl() + "/p", {}, "{}", post.callback());
+    const bool answered = get.waitFor(1, 10s) && post.waitFor(1, 10s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(answered);
+    for (const testsupport::CallbackRecorder* rec : {&get, &post}) {
+        EXPECT_EQ(rec->at(0).code, ERR_COMMON);
+        EXPECT_EQ(rec->at(0).text, "unknown exception");
+        EXPECT_TRUE(rec->staysAt(1, 200ms)) << "answered more than once";
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+
+    testsupport::CallbackRecorder next;
+    tools.AsynHttpGet(m_server.baseUrl() + "/g", next.callback());
+    ASSERT_TRUE(next.waitFor(1, 10s));
+    EXPECT_EQ(next.at(0).code, 0);
+    EXPECT_EQ(next.at(0).text, "ok");
 }
 
 TEST_F(HttpToolsTest, FeedbackPostTimeOutGives2107)

@@ -3,6 +3,7 @@
 // method, path, headers and body, the reports and their order, the link in the store, refused
 // and unreadable replies, cancelling, and that neither the secret nor the link reach the log.
 #include "logupload/logsdownloadandupload.h"
+#include "ownthreads/faultpoint.h"
 
 #include "logtestsupport.h"
 
@@ -286,6 +287,32 @@ TEST_F(LogsUpload, AnUnreachableServiceOrCertificateIsATokenFailure)
 
 // A cancel during the storage post aborts it at once (the storage would answer after 5 s);
 // a cancel before the post ends the upload at the next step. Either way 65384, once.
+// A throw of any kind in a step on an HTTP answer (an int here, at the token's answer) ends the
+// upload once with its failure and frees the terminal: the next upload is taken.
+TEST_F(LogsUpload, AStepThatThrowsAnythingEndsTheUploadOnce)
+{
+    script(goodReplies());
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "LogsDownloadAndUpload upload")
+            throw 7;
+    });
+    CallbackRecorder rec;
+    m_module->uploadTerminalLog(request(), rec.callback());
+    const bool ended = logtest::waitForFinal(rec, 20s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    ASSERT_EQ(rec.count(), 1u);
+    EXPECT_EQ(rec.at(0).code, ERR_COMMON);
+    EXPECT_EQ(rec.at(0).text, "the log upload failed: unknown exception");
+    EXPECT_EQ(m_server.requests().size(), 1u) << "a step after the token was made";
+
+    CallbackRecorder next;
+    m_module->uploadTerminalLog(request(), next.callback());
+    ASSERT_TRUE(logtest::waitForFinal(next, 20s));
+    EXPECT_EQ(next.all().back().code, 65387) << next.all().back().text;
+}
+
 TEST_F(LogsUpload, CancelEndsTheUploadWith65384)
 {
     Replies slow = goodReplies();

@@ -470,8 +470,8 @@ TEST_F(ProgramEditorTest, TransferStatesAreMadeOncePerTerminal)
 {
     const std::shared_ptr<ProgramEditorPrivate> state = m_editor.transferState("SN1");
     EXPECT_EQ(state->m_sn, "SN1");
-    EXPECT_TRUE(state->m_running);
-    EXPECT_TRUE(state->m_transferOk);
+    EXPECT_FALSE(state->m_busy);
+    EXPECT_TRUE(state->m_claims.empty());
     EXPECT_FALSE(state->m_stopRequested);
     EXPECT_EQ(m_editor.transferState("SN1"), state);
     EXPECT_NE(m_editor.transferState("SN2"), state);

@@ -3,7 +3,10 @@
 // clean-up after an earlier stop). In every row the stop's answer comes once and where the
 // stop answers (on the caller's thread before the call returns, or later from the stopped run's
 // thread), a start made inside that answer is taken and ends with its own final answer, and the
-// stopped run's final answer comes once, with the stop's code.
+// stopped run's final answer comes once, with the stop's code. A second table makes the host's
+// blocking start inside the stopped run's progress report (right after the stop, or inside the
+// answer of a stop made from that report): it returns with its own final answer well inside its
+// bound, and the stopped run still answers once.
 #include "../../logupload/tests/logtestsupport.h"
 #include "../../programeditor/tests/transferterminal.h"
 #include "../../updatehelper/tests/updatetestsupport.h"
@@ -84,6 +87,10 @@ public:
     virtual int doneCode() const = 0; // the final code of a run that went through
     virtual int stoppedCode() const = 0;
     virtual std::string stoppedText() const { return {}; }
+    // A progress report of a running run.
+    virtual bool isReport(const RecordedAnswer& a) const { return !isFinal(a); }
+    // The final code of a start made inside the stopped run's report right after the stop.
+    virtual int startInTheReportCode() const { return doneCode(); }
 };
 
 std::vector<RecordedAnswer> finalsOf(const Fixture& f, const CallbackRecorder& rec)
@@ -182,6 +189,11 @@ public:
     }
     void settle() override { m_silentAsk = false; }
     bool isFinal(const RecordedAnswer& a) const override { return a.code != ERR_MEDIA_UPLOADING; }
+    bool isReport(const RecordedAnswer& a) const override
+    {
+        return a.code == ERR_MEDIA_UPLOADING
+            && json::parse(a.text)["m_curBytes"].get<std::int64_t>() > 0;
+    }
     int doneCode() const override { return 0; }
     int stoppedCode() const override { return 2062; }
 
@@ -255,6 +267,11 @@ public:
         logtest::storeTerminal(m_sn, m_fast->port());
     }
     bool isFinal(const RecordedAnswer& a) const override { return a.code != 0; }
+    // The watcher's reports while the files are copied.
+    bool isReport(const RecordedAnswer& a) const override
+    {
+        return a.code == 0 && logtest::parsed(a.text).value("status", -1) == 1;
+    }
     int doneCode() const override { return 65381; }
     int stoppedCode() const override { return 65380; }
 
@@ -407,8 +424,15 @@ public:
     }
     void settle() override { m_t->channel0.setScript(updatetest::terminalAnswer); }
     bool isFinal(const RecordedAnswer& a) const override { return isUpdateFinal(a); }
+    bool isReport(const RecordedAnswer& a) const override
+    {
+        return a.code == ERR_UPDATEPACKAGE_UPLOADING
+            && json::parse(a.text).value("bytesSent", std::int64_t {0}) > 0;
+    }
     int doneCode() const override { return 0; }
     int stoppedCode() const override { return 0; }
+    // The stopped run holds its slot until it has answered the stop: the start is refused.
+    int startInTheReportCode() const override { return ERR_UPDATE_RUNNING; }
     std::string stoppedText() const override { return "stop update"; }
 
 private:
@@ -622,5 +646,125 @@ TEST_P(Stops, AnswerWhereTheyShouldOnceAndAStartInTheAnswerIsTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Stops, ::testing::ValuesIn(table()), testsupport::caseName);
+
+// ---- blocking starts inside the stopped run's report ----
+
+// Where the host makes its blocking start: inside the running run's report, right after its
+// stop, or inside the answer of a stop made from that report.
+enum class Inside { Report, StopAnswer };
+
+struct InsideRow {
+    std::string name;
+    std::function<std::unique_ptr<Fixture>()> make;
+    Inside inside = Inside::Report;
+};
+
+// Shared with the callbacks, which may outlive a failed case.
+struct InsideState {
+    CallbackRecorder stop;
+    CallbackRecorder next;
+    std::atomic<bool> reached {false}; // a report has made the stop
+    std::atomic<bool> closing {false};
+    std::atomic<bool> nextEnded {false};
+    std::atomic<long long> tookMs {-1};
+    Fixture* fixture = nullptr;
+    Inside inside = Inside::Report;
+};
+
+// The blocking form of a start, as the host's blocking exports make it: the call returns with
+// the run's final answer, or after its bound.
+void blockingStart(InsideState& s)
+{
+    const auto began = std::chrono::steady_clock::now();
+    s.fixture->settle();
+    s.fixture->start(s.next.callback());
+    s.nextEnded = s.next.waitForAnswer(
+        [&s](const RecordedAnswer& a) { return s.fixture->isFinal(a); }, 10s);
+    s.tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - began)
+                   .count();
+}
+
+void runInside(const InsideRow& row)
+{
+    logtest::setEnv("TARSIC_FTP_PASSWORD_SUFFIX", logtest::kFtpSuffix);
+    logtest::setEnv("TARSIC_INTERNET_PROBE_HOST", "localhost");
+    std::unique_ptr<Fixture> fixture = row.make();
+    ASSERT_NO_FATAL_FAILURE(fixture->setUp(Phase::Running));
+    auto state = std::make_shared<InsideState>();
+    state->fixture = fixture.get();
+    state->inside = row.inside;
+    const std::shared_ptr<void> closing(nullptr, [state](void*) { state->closing = true; });
+    CallbackRecorder run;
+    fixture->start([state, record = run.callback()](unsigned short code, const char* text) {
+        record(code, text);
+        RecordedAnswer a;
+        a.code = code;
+        a.text = text ? text : "";
+        if (state->closing || !state->fixture->isReport(a) || state->reached.exchange(true))
+            return;
+        if (state->inside == Inside::Report) {
+            state->fixture->stop(state->stop.callback());
+            blockingStart(*state);
+            return;
+        }
+        state->fixture->stop(
+            [state, stopped = state->stop.callback()](unsigned short c, const char* t) {
+                stopped(c, t);
+                if (!state->closing)
+                    blockingStart(*state);
+            });
+    });
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->reached.load(); }, 20s))
+        << "no report came";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->tookMs >= 0; }, 30s))
+        << "the blocking start never returned";
+    EXPECT_TRUE(state->nextEnded) << "the blocking start returned without its final answer";
+    EXPECT_LT(state->tookMs, 10000) << "the blocking start waited out its bound";
+    const std::vector<RecordedAnswer> nextFinals = finalsOf(*fixture, state->next);
+    ASSERT_EQ(nextFinals.size(), 1u);
+    const int expected
+        = row.inside == Inside::Report ? fixture->startInTheReportCode() : fixture->doneCode();
+    EXPECT_EQ(nextFinals[0].code, expected) << nextFinals[0].text;
+
+    ASSERT_TRUE(state->stop.waitFor(1, 15s)) << "the stop never answered";
+    EXPECT_EQ(state->stop.at(0).code, 0);
+    ASSERT_TRUE(
+        run.waitForAnswer([&](const RecordedAnswer& a) { return fixture->isFinal(a); }, 15s))
+        << "the stopped run never answered finally";
+    EXPECT_TRUE(state->next.staysAt(state->next.count(), 300ms));
+    const std::vector<RecordedAnswer> stopped = finalsOf(*fixture, run);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].code, fixture->stoppedCode()) << stopped[0].text;
+    EXPECT_EQ(state->stop.count(), 1u) << "the stop answered more than once";
+    EXPECT_EQ(finalsOf(*fixture, state->next).size(), 1u);
+}
+
+std::vector<InsideRow> insideTable()
+{
+    std::vector<InsideRow> rows;
+    const auto both
+        = [&rows](const std::string& name, const std::function<std::unique_ptr<Fixture>()>& m) {
+              rows.push_back({name + "_BlockingStartInTheReport", m, Inside::Report});
+              rows.push_back({name + "_BlockingStartInTheStopsAnswer", m, Inside::StopAnswer});
+          };
+    both("StopProgramTransfer", make<TransferFixture>());
+    both("CancelLogDownload", make<LogDownloadFixture>());
+    both("CancelLogUpload", make<LogUploadFixture>());
+    both("StopCurrentUpdateTask", make<UpdateFixture>());
+    both("StopDownloadUpgradeFile", make<OnlineDownloadFixture>());
+    return rows;
+}
+
+class StopsInsideReports : public ::testing::TestWithParam<InsideRow> { };
+
+TEST_P(StopsInsideReports, ABlockingStartReturnsWithItsOwnAnswerAndTheStoppedRunAnswersOnce)
+{
+    runInside(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopsInsideReports, ::testing::ValuesIn(insideTable()), testsupport::caseName);
 
 } // namespace

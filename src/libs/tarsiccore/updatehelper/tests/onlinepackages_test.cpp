@@ -9,6 +9,7 @@
 #include "ftp/ftpclient.h"
 #include "http/httphelper.h"
 #include "httptestserver.h"
+#include "ownthreads/faultpoint.h"
 #include "sdktestenvironment.h"
 #include "sidefile/sidefile.h"
 #include "tarsicrequester/tarsicrequester.h"
@@ -183,6 +184,27 @@ TEST_F(OnlinePackagesTest, NoInternetIsAnsweredAtOnce)
     ASSERT_EQ(fetch.count(), 1u);
     EXPECT_EQ(fetch.at(0).code, ERR_NETWORK_CONNECT_FAILED);
     EXPECT_TRUE(m_server.requests().empty());
+}
+
+// A throw of any kind on the download's thread (an int here) answers its failure once and
+// leaves nothing at the address.
+TEST_F(OnlinePackagesTest, ADownloadThatThrowsAnythingAnswersItsFailureOnce)
+{
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "UpdateHelper download")
+            throw 7;
+    });
+    const std::string address = m_dir.file("thrown.tupak");
+    CallbackRecorder rec = download(m_server.baseUrl() + "/pkg", address, "abc");
+    const bool ended = waitForEnd(rec, 10s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    ASSERT_EQ(rec.count(), 1u);
+    EXPECT_EQ(rec.at(0).code, ERR_COMMON);
+    EXPECT_EQ(rec.at(0).text, "unknown exception");
+    EXPECT_TRUE(m_server.requests().empty());
+    EXPECT_FALSE(fs::exists(address));
 }
 
 TEST_F(OnlinePackagesTest, DownloadIsVerifiedBeforeItTakesItsName)

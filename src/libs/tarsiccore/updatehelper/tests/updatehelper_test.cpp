@@ -14,6 +14,7 @@
 #include "ftp/ftpclient.h"
 #include "ftptestserver.h"
 #include "http/httphelper.h"
+#include "ownthreads/faultpoint.h"
 #include "sdktestenvironment.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tarsicrequester/tarsicrequester.h"
@@ -205,6 +206,33 @@ TEST_F(UpdateHelperTest, VerifyRoadReportsEachStageAndThePackageArrivesWhole)
 
 // A Kaplor terminal takes the package as "admin" under its cache folder and installs it from
 // there on channel 0.
+// A throw of any kind during the verification (an int here) ends the update once with its
+// failure, sends nothing and frees the slot: the next update of the kind is taken.
+TEST_F(UpdateHelperTest, AVerificationThatThrowsAnythingAnswersItsFailureOnce)
+{
+    Terminal& t = addTerminal();
+    const std::string path = package("player-2.3.4.tupak", 64 * 1024);
+    faultpoint::setHook([](const char* name) {
+        if (std::string(name) == "UpdateHelper verification")
+            throw 7;
+    });
+    CallbackRecorder rec;
+    m_helper->updateApp(request(t, path), rec.callback());
+    const bool ended = waitForEnd(rec, 10s);
+    faultpoint::setHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(rec.staysAt(rec.count(), 300ms));
+    ASSERT_EQ(rec.count(), 1u);
+    EXPECT_EQ(rec.at(0).code, ERR_COMMON);
+    EXPECT_EQ(rec.at(0).text, "unknown exception");
+    EXPECT_TRUE(t.channel0.requests().empty()) << "the verification was sent";
+
+    CallbackRecorder next;
+    m_helper->updateApp(request(t, path), next.callback());
+    ASSERT_TRUE(waitForEnd(next, 30s));
+    EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
+}
+
 TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
