@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,7 +14,9 @@ struct BlockingCallState {
     std::condition_variable m_cv; // signalled when a result is stored
     unsigned short codeTmp = 0xFFFF; // 0xFFFF while no result is stored
     std::string dataTmp;
-    std::int64_t startTime = 0; // ms since the epoch at entry
+    // At entry, on the steady clock: a wall clock set forward or back during the call moves
+    // neither the wait nor the test for a late result.
+    std::chrono::steady_clock::time_point startTime {};
     std::int64_t timeout = 0; // ms
     bool finished = false; // set by the caller when it stops waiting for good
 
