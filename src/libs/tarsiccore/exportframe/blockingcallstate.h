@@ -1,7 +1,8 @@
 #pragma once
 
+#include "servedwait/servedcondition.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,7 +12,9 @@
 // finished and is dropped.
 struct BlockingCallState {
     std::mutex m_mutex; // guards every field below
-    std::condition_variable m_cv; // signalled when a result is stored
+    // Signalled when a result is stored; on a callback thread the wait runs that thread's
+    // queued callbacks meanwhile.
+    ServedCondition m_cv;
     unsigned short codeTmp = 0xFFFF; // 0xFFFF while no result is stored
     std::string dataTmp;
     // At entry, on the steady clock: a wall clock set forward or back during the call moves

@@ -38,7 +38,7 @@ std::chrono::steady_clock::time_point deadlineAfter(std::int64_t ms)
 bool waitForResult(BlockingCallState& state, std::unique_lock<std::mutex>& lock,
     std::chrono::steady_clock::time_point deadline)
 {
-    return state.m_cv.wait_until(
+    return state.m_cv.waitUntil(
         lock, deadline, [&state] { return state.codeTmp != BlockingCallState::noResult; });
 }
 
@@ -99,7 +99,7 @@ ResultCallback storingInto(std::shared_ptr<BlockingCallState> state, std::string
         }
         state->dataTmp = text ? text : "";
         state->codeTmp = code;
-        state->m_cv.notify_one();
+        state->m_cv.notifyAll();
     };
 }
 
