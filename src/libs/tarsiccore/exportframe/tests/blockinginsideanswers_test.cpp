@@ -8,13 +8,24 @@
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
 
+#include "datamanager/datamanager.h"
+#include "errortext/errortext.h"
+#include "ftp/ftpclient.h"
+#include "layouttemplates/layouttemplates.h"
+#include "programeditor/programeditor.h"
+#include "tarsiccommon/tarsiccommon.h"
+#include "tarsiccore/tarsiccore.h"
 #include "tcp/encswhat.h"
 
+#include "../../programeditor/tests/transferterminal.h"
+
 #include "callbackrecorder.h"
+#include "ftptestserver.h"
 #include "netns.h"
 #include "tempdir.h"
 #include "terminalfleet.h"
 #include "terminalsimulator.h"
+#include "testfiles.h"
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -45,11 +57,12 @@ constexpr const char* kLoginReply
 // test lets it go, and the brightness reply at once.
 class Terminal {
 public:
-    Terminal(const testsupport::PeerNamespace& peer, std::string address, std::string sn, int ratio)
+    // netns: the namespace the terminal lives in (empty: this one).
+    Terminal(const std::string& netns, std::string address, std::string sn, int ratio)
         : m_address(std::move(address))
         , m_sn(std::move(sn))
         , m_volume(json {{"volumeInfo", {{"ratio", ratio}}}}.dump())
-        , m_sim(TerminalSimulator::Options {m_address, 16603, true, true, 1, peer.path()})
+        , m_sim(TerminalSimulator::Options {m_address, 16603, true, true, 1, netns})
     {
         m_sim.setScript([this](const SimFrame& req) {
             if (req.what == WHAT_LOGIN)
@@ -61,6 +74,9 @@ public:
             }
             if (req.what == WHAT_SCREEN_BRIGHTNESS)
                 return SimAnswer::reply(req, 0, R"({"brightness":30})");
+            // The folder query of a program transfer.
+            if (req.what == 30 && req.requestAction() == 9)
+                return SimAnswer::reply(req, 0, transfertest::folders());
             return SimAnswer::reply(req, 0, "{}");
         });
     }
@@ -193,7 +209,47 @@ struct Case {
     const char* outerThread; // where the outer answer runs
     std::function<void()> startOuter;
     std::function<void()> other; // the other call made while the inner one waits
+    unsigned short outerCode = 0; // of the answer the inner calls are made in
+    Terminal* own = nullptr; // the answer's terminal, when it is not A
 };
+
+// A program of one window and one medium, sent to t, whose FTP server takes the medium at a
+// pace that gives a few progress reports.
+struct TransferPeer {
+    explicit TransferPeer(const testsupport::TempDir& dir, const std::string& sn)
+        : root(dir.path() + "/ftp")
+        , server(
+              (std::filesystem::create_directories(root), root), TarsicCommon().getFtpPassword(sn))
+    {
+        server.setUploadRateLimit(512 * 1024);
+    }
+    std::string root;
+    testsupport::FtpTestServer server;
+};
+
+std::string transferRequest(const testsupport::TempDir& dir, Terminal& t)
+{
+    static std::unique_ptr<TransferPeer> peer;
+    peer = std::make_unique<TransferPeer>(dir, t.sn());
+    EXPECT_TRUE(peer->server.start());
+    DataManager::getInstance().setMapValueFromSN(t.sn(),
+        {{TarsicFieldName::sn, t.sn()}, {TarsicFieldName::ip, t.address()},
+            {TarsicFieldName::ftpPort, std::to_string(peer->server.port())}});
+    LayoutTemplates::setSystemTplInfo(
+        DataManager::getInstance(), LayoutTemplates::defaultDocument());
+    FtpClient ftp;
+    ProgramEditor editor(TarsicCore::getInstance().requester(), DataManager::getInstance(), ftp);
+    const std::string out = dir.path() + "/out";
+    const std::int64_t id = transfertest::makeProgramFolder(editor, out);
+    const std::string media = dir.path() + "/clip0.mp4";
+    testsupport::writeRandomFile(media, 1500000, 3);
+    return json {{"sn", t.sn()}, {"programName", "p"}, {"deviceIdentifier", "dev"},
+        {"iconPath", ""}, {"iconName", ""},
+        {"sendProgramFilePaths",
+            {{"programPath", out + "/program" + std::to_string(id)},
+                {"mediasPath", {{media, ""}}}}}}
+        .dump();
+}
 
 TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThreadIsHeld)
 {
@@ -206,8 +262,10 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
     };
     testsupport::TerminalFleet fleet(peer, "bi", "10.207.1", 2, payload, false);
     ASSERT_TRUE(fleet.ok()) << fleet.error();
-    Terminal a(peer, fleet.address(0), "BIA", 41);
-    Terminal b(peer, fleet.address(1), "BIB", 42);
+    Terminal a(peer.path(), fleet.address(0), "BIA", 41);
+    Terminal b(peer.path(), fleet.address(1), "BIB", 42);
+    // C on loopback, with the FTP server of its storage: the program transfer's terminal.
+    Terminal c("", "127.0.0.1", "BIC", 43);
     ::setenv("TARSIC_ADAPTERS", fleet.adapter().c_str(), 1);
     testsupport::TempDir dir;
     ASSERT_EQ(zlInit((dir.path() + "/sdk").c_str(), "credentials"), 0);
@@ -220,6 +278,10 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
     zlLoginAsync(b.login().c_str(), &otherCallback);
     ASSERT_TRUE(loggedIn.waitFor(1, 5s));
     ASSERT_EQ(loggedIn.at(0).code, 0) << loggedIn.at(0).text;
+    zlLoginAsync(c.login().c_str(), &otherCallback);
+    ASSERT_TRUE(loggedIn.waitFor(2, 5s));
+    ASSERT_EQ(loggedIn.at(1).code, 0) << loggedIn.at(1).text;
+    const std::string transfer = transferRequest(dir, c);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_other = nullptr;
@@ -227,6 +289,8 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
 
     const auto brightnessOfA
         = [&] { zlGetScreenBrightnessAsync(a.request().c_str(), &otherCallback); };
+    const auto brightnessOfC
+        = [&] { zlGetScreenBrightnessAsync(c.request().c_str(), &otherCallback); };
     const auto searchForB = [&] {
         zlSearchAppointIpAsync(json {{"ip", b.address()}}.dump().c_str(), &otherCallback);
     };
@@ -241,6 +305,9 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
                 zlSearchAppointIpAsync(json {{"ip", a.address()}}.dump().c_str(), &outerCallback);
             },
             searchForB},
+        {"a progress report of a transfer to C", "ProgramEditor",
+            [&] { zlStartTransferProgramAsync(transfer.c_str(), &outerCallback); }, brightnessOfC,
+            ERR_MEDIA_UPLOADING, &c},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,12 +322,15 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
         auto state = std::make_shared<Outer>();
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            g_outer = [state, &a, &b, other = c.other](unsigned short code, const char* text) {
+            Terminal& own = c.own ? *c.own : a;
+            Terminal& another = c.own ? a : b;
+            g_outer = [state, &own, &another, other = c.other, outerCode = c.outerCode](
+                          unsigned short code, const char* text) {
                 state->answers.callback()(code, text);
-                if (++state->count != 1 || code != 0)
+                if (code != outerCode || ++state->count != 1)
                     return;
-                state->got.push_back(blockingVolumeInside(a, other));
-                state->got.push_back(blockingVolumeInside(b, other));
+                state->got.push_back(blockingVolumeInside(own, other));
+                state->got.push_back(blockingVolumeInside(another, other));
                 state->done = true;
             };
         }
@@ -269,11 +339,16 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
         ASSERT_TRUE(testsupport::waitUntil([&] { return state->done.load(); }, 60s))
             << outer.count() << " outer answers";
         ASSERT_GE(outer.count(), 1u);
-        EXPECT_EQ(outer.at(0).code, 0) << outer.at(0).text;
-        EXPECT_EQ(outer.at(0).threadName, c.outerThread);
+        EXPECT_EQ(outer.at(0).code, c.outerCode) << outer.at(0).text;
+        EXPECT_EQ(outer.at(0).threadName.rfind(c.outerThread, 0), 0u) << outer.at(0).threadName;
         ASSERT_EQ(state->got.size(), 2u);
-        expectAnsweredInside(state->got[0], a, "getVolume of the answer's own terminal");
-        expectAnsweredInside(state->got[1], b, "getVolume of another terminal");
+        expectAnsweredInside(
+            state->got[0], c.own ? *c.own : a, "getVolume of the answer's own terminal");
+        expectAnsweredInside(state->got[1], c.own ? a : b, "getVolume of another terminal");
+        // A run goes on to its final answer.
+        EXPECT_TRUE(outer.waitForAnswer(
+            [&](const testsupport::RecordedAnswer& r) { return r.code != ERR_MEDIA_UPLOADING; },
+            30s));
         std::lock_guard<std::mutex> lock(g_mutex);
         g_outer = nullptr;
     }
