@@ -27,6 +27,7 @@
 #include "terminalsimulator.h"
 #include "testfiles.h"
 #include "waituntil.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -336,8 +337,10 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
         }
         c.startOuter();
         const CallbackRecorder& outer = state->answers;
-        ASSERT_TRUE(testsupport::waitUntil([&] { return state->done.load(); }, 60s))
-            << outer.count() << " outer answers";
+        // The outer answer uses the terminals of this test: the test never leaves before it
+        // returned (a call that never does ends the process with the failure).
+        testsupport::mustEndWithin(90s, std::string("the inner calls inside ") + c.name,
+            [&] { testsupport::waitUntil([&] { return state->done.load(); }, 1h); });
         ASSERT_GE(outer.count(), 1u);
         EXPECT_EQ(outer.at(0).code, c.outerCode) << outer.at(0).text;
         EXPECT_EQ(outer.at(0).threadName.rfind(c.outerThread, 0), 0u) << outer.at(0).threadName;
