@@ -2,6 +2,7 @@
 
 #include "errortext/errortext.h"
 #include "ownthreads/ownthreads.h"
+#include "servedwait/callbackthread.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/framereader.h"
 #include "tcp/ioservice.h"
@@ -67,7 +68,7 @@ template <typename F> void guarded(const char* what, F&& f)
 
 } // namespace
 
-struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
+struct TcpClient::State : std::enable_shared_from_this<TcpClient::State>, CallbackThread {
     explicit State(asio::io_context& context)
         : io(context)
         , connectTimer(std::make_unique<asio::steady_timer>(context))
@@ -161,61 +162,152 @@ struct TcpClient::State : std::enable_shared_from_this<TcpClient::State> {
         push(std::move(items));
     }
 
+    // The frames and events taken off the queue and not yet run, with the callbacks they go
+    // to. Callback thread only: a wait inside a callback runs the rest (serveUntil) before
+    // anything queued later.
+    std::deque<UserData> batch;
+    std::shared_ptr<const TcpEventCallback> batchOnEvent;
+    std::shared_ptr<const TcpReceiveCallback> batchOnFrame;
+    std::size_t ranBytes = 0; // of the items run since the queue's count last heard of them
+    bool woken = false; // under queueMutex: a serveUntil asks its done() again
+
     void runUserThread()
     {
         pthread_setname_np(pthread_self(), "tarsic-cb");
+        const Running running(this);
         for (;;) {
             // Sleeps until items come, however lively the channel: a look-ahead would spare a
             // wake-up per reply at the price of a core kept busy for it.
-            std::deque<UserData> batch;
-            std::size_t batchBytes = 0;
             {
                 std::unique_lock<std::mutex> lock(queueMutex);
                 condition.wait(lock, [this] { return stop || !queue.empty(); });
                 if (stop)
                     return;
-                batch.swap(queue);
-                batchBytes = queuedBytes;
+                takeBatchLocked();
             }
-            std::shared_ptr<const TcpEventCallback> onEvent;
-            std::shared_ptr<const TcpReceiveCallback> onFrame;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                onEvent = connectCallback;
-                onFrame = resultCallback;
-            }
+            takeBatchCallbacks();
             t_corking = this;
-            for (const UserData& item : batch) {
-                if (stopFlag) {
-                    t_corking = nullptr;
-                    return;
-                }
-                if (item.type == 0) {
-                    if (onEvent && *onEvent)
-                        guarded("connect", [&] {
-                            (*onEvent)(static_cast<unsigned short>(item.code), item.data.c_str(),
-                                item.connection);
-                        });
-                } else if (onFrame && *onFrame) {
-                    guarded("receive",
-                        [&] { (*onFrame)(static_cast<unsigned short>(item.code), item.data); });
-                }
-            }
+            const bool goesOn = runBatch();
             t_corking = nullptr;
+            if (!goesOn)
+                return;
             uncork();
-            batch.clear();
-            bool resume = false;
-            {
-                std::lock_guard<std::mutex> lock(queueMutex);
-                queuedBytes -= batchBytes;
-                if (resumeWanted && queuedBytes <= kQueueBytes / 2) {
-                    resumeWanted = false;
-                    resume = true;
-                }
-            }
-            if (resume && !stopFlag)
-                asio::post(io, [self = shared_from_this()] { self->resumeRead(); });
+            settle();
         }
+    }
+
+    // With queueMutex held: the queue becomes the batch (behind what is left of it).
+    void takeBatchLocked()
+    {
+        if (batch.empty())
+            batch.swap(queue);
+        else
+            for (UserData& item : queue)
+                batch.push_back(std::move(item));
+        queue.clear();
+    }
+
+    void takeBatchCallbacks()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        batchOnEvent = connectCallback;
+        batchOnFrame = resultCallback;
+    }
+
+    // Runs the batch's items one by one; false once the client is being destroyed.
+    bool runBatch()
+    {
+        while (!batch.empty()) {
+            if (stopFlag)
+                return false;
+            const UserData item = std::move(batch.front());
+            batch.pop_front();
+            runItem(item);
+            ranBytes += queuedCost(item);
+        }
+        return !stopFlag;
+    }
+
+    void runItem(const UserData& item)
+    {
+        // Held for the call: a wait inside it may take the next batch's callbacks.
+        const std::shared_ptr<const TcpEventCallback> onEvent = batchOnEvent;
+        const std::shared_ptr<const TcpReceiveCallback> onFrame = batchOnFrame;
+        if (item.type == 0) {
+            if (onEvent && *onEvent)
+                guarded("connect", [&] {
+                    (*onEvent)(
+                        static_cast<unsigned short>(item.code), item.data.c_str(), item.connection);
+                });
+        } else if (onFrame && *onFrame) {
+            guarded(
+                "receive", [&] { (*onFrame)(static_cast<unsigned short>(item.code), item.data); });
+        }
+    }
+
+    // The items run leave the queue's count; reading goes on once the callbacks have drained it.
+    void settle()
+    {
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            queuedBytes -= ranBytes;
+            ranBytes = 0;
+            if (resumeWanted && queuedBytes <= kQueueBytes / 2) {
+                resumeWanted = false;
+                resume = true;
+            }
+        }
+        if (resume && !stopFlag)
+            asio::post(io, [self = shared_from_this()] { self->resumeRead(); });
+    }
+
+    // A wait inside one of this connection's callbacks (a blocking export made inside an
+    // answer): the items behind that callback run meanwhile, in order, so that the reply it
+    // waits for and the channel's other replies still come.
+    bool serveUntil(const std::function<bool()>& done, Clock::time_point deadline) override
+    {
+        for (;;) {
+            if (done())
+                return true;
+            if (stopFlag)
+                return false;
+            if (!batch.empty()) {
+                const UserData item = std::move(batch.front());
+                batch.pop_front();
+                runItem(item);
+                ranBytes += queuedCost(item);
+                continue;
+            }
+            // What the callbacks sent so far (the waiting call's request among it) goes out
+            // before this thread sleeps.
+            uncork();
+            settle();
+            {
+                std::unique_lock<std::mutex> lock(queueMutex);
+                condition.wait_until(
+                    lock, deadline, [this] { return stop || woken || !queue.empty(); });
+                woken = false;
+                if (stop)
+                    return false;
+                if (queue.empty()) {
+                    if (Clock::now() >= deadline)
+                        return false;
+                    continue;
+                }
+                takeBatchLocked();
+            }
+            takeBatchCallbacks();
+        }
+    }
+
+    void wake() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            woken = true;
+        }
+        condition.notify_all();
     }
 
     // ---- network thread -------------------------------------------------------------------

@@ -33,8 +33,10 @@ struct UserData {
 // network thread, cuts the byte stream into frames (FrameReader) and hands frames (all but
 // heartbeat answers, which only keep the idle check quiet) and connection events to a
 // user-callback thread of its own, which runs the callbacks one after another in arrival order.
-// Nothing the caller supplies runs on the network thread. Every member may be called from any
-// thread.
+// A callback that waits (a host's blocking export inside an answer, through ServedCondition) has
+// the callbacks behind it run by that wait, on this same thread and in order, so that the reply
+// it waits for still comes. Nothing the caller supplies runs on the network thread. Every
+// member may be called from any thread.
 class TARSICCOMMON_EXPORT TcpClient : public QObject {
 public:
     // A connection buffers at most 1 MiB of received bytes, so a frame must fit in it whole; a

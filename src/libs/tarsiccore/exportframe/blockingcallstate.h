@@ -1,6 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include "servedwait/servedcondition.h"
+
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -10,10 +12,14 @@
 // finished and is dropped.
 struct BlockingCallState {
     std::mutex m_mutex; // guards every field below
-    std::condition_variable m_cv; // signalled when a result is stored
+    // Signalled when a result is stored; on a callback thread the wait runs that thread's
+    // queued callbacks meanwhile.
+    ServedCondition m_cv;
     unsigned short codeTmp = 0xFFFF; // 0xFFFF while no result is stored
     std::string dataTmp;
-    std::int64_t startTime = 0; // ms since the epoch at entry
+    // At entry, on the steady clock: a wall clock set forward or back during the call moves
+    // neither the wait nor the test for a late result.
+    std::chrono::steady_clock::time_point startTime {};
     std::int64_t timeout = 0; // ms
     bool finished = false; // set by the caller when it stops waiting for good
 

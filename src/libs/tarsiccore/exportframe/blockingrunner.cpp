@@ -5,7 +5,6 @@
 #include "exportframe/reportqueue.h"
 #include "logmask/logmask.h"
 #include "logmask/logtext.h"
-#include "quiltime/quiltime.h"
 #include "records/collector/collectorrecords.h"
 #include "spdlogger/spdlogger.h"
 
@@ -39,7 +38,7 @@ std::chrono::steady_clock::time_point deadlineAfter(std::int64_t ms)
 bool waitForResult(BlockingCallState& state, std::unique_lock<std::mutex>& lock,
     std::chrono::steady_clock::time_point deadline)
 {
-    return state.m_cv.wait_until(
+    return state.m_cv.waitUntil(
         lock, deadline, [&state] { return state.codeTmp != BlockingCallState::noResult; });
 }
 
@@ -87,7 +86,8 @@ ResultCallback storingInto(std::shared_ptr<BlockingCallState> state, std::string
         TLOG_DEBUG("{}", arrivedLine);
         std::lock_guard<std::mutex> lock(state->m_mutex);
         const bool late = withDeadline && state->timeout > 0
-            && QuilTime::getCurrentMilliseconds() - state->startTime >= state->timeout;
+            && std::chrono::steady_clock::now() - state->startTime
+                >= std::chrono::milliseconds(state->timeout);
         const bool taken = state->codeTmp != BlockingCallState::noResult;
         if (taken || state->finished || late) {
             if (!taken && withDeadline)
@@ -99,7 +99,7 @@ ResultCallback storingInto(std::shared_ptr<BlockingCallState> state, std::string
         }
         state->dataTmp = text ? text : "";
         state->codeTmp = code;
-        state->m_cv.notify_one();
+        state->m_cv.notifyAll();
     };
 }
 
@@ -127,7 +127,7 @@ void BlockingRunner::exportFuncAPI(
 {
     try {
         auto state = std::make_shared<BlockingCallState>();
-        state->startTime = QuilTime::getCurrentMilliseconds();
+        state->startTime = std::chrono::steady_clock::now();
         state->timeout = timeoutMs;
         const bool secretAnswer = ExportFrame::blockingAnswerIsSecret();
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));
@@ -146,7 +146,7 @@ void BlockingRunner::exportFuncFeedBackAPI(
 {
     try {
         auto state = std::make_shared<BlockingCallState>();
-        state->startTime = QuilTime::getCurrentMilliseconds();
+        state->startTime = std::chrono::steady_clock::now();
         state->timeout = timeoutMs;
         const bool secretAnswer = ExportFrame::blockingAnswerIsSecret();
         TLOG_DEBUG("exportFuncAPI  begin data:{}", masked(data));

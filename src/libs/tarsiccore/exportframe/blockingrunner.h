@@ -10,8 +10,11 @@
 // for its result and calls the host's callback on the caller's own thread before returning.
 // Every wait is bounded. The host's callback is never called while the runner holds a lock that
 // the reporting thread needs, so a slow host never holds up the thread that reports (for
-// replies, the transport's callback thread of every terminal). An exception inside a runner
-// (an empty host callback included) ends the call without a callback; nothing is thrown.
+// replies, the transport's callback thread of every terminal). Called inside an answer on such
+// a thread (a connection's callback thread, a task queue's worker), the wait runs that thread's
+// queued callbacks meanwhile (ServedCondition), so that a reply only it can deliver still comes
+// and the thread's other answers are not held. An exception inside a runner (an empty host
+// callback included) ends the call without a callback; nothing is thrown.
 class TARSIC_EXPORT BlockingRunner {
 public:
     // One result: the first result within timeoutMs (counted from the end of the operation's

@@ -26,13 +26,13 @@ void ReportQueue::push(unsigned short code, const char* text)
         return;
     }
     m_reports.push_back({code, text ? text : ""});
-    m_arrived.notify_one();
+    m_arrived.notifyAll();
 }
 
 bool ReportQueue::next(std::chrono::steady_clock::time_point deadline, Report& report)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_arrived.wait_until(lock, deadline, [this] { return !m_reports.empty(); }))
+    if (!m_arrived.waitUntil(lock, deadline, [this] { return !m_reports.empty(); }))
         return false;
     report = std::move(m_reports.front());
     m_reports.pop_front();

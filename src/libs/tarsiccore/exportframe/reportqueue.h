@@ -1,9 +1,9 @@
 #pragma once
 
 #include "exportframe/exportframe.h"
+#include "servedwait/servedcondition.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -39,7 +39,7 @@ public:
 private:
     const std::string m_name;
     std::mutex m_mutex;
-    std::condition_variable m_arrived;
+    ServedCondition m_arrived; // on a callback thread, its queue runs while next() waits
     std::deque<Report> m_reports;
     bool m_closed = false;
 };

@@ -98,8 +98,9 @@ void ScreenConfiguration::SetRecvCardFile(const std::string& json, ResultCallbac
 {
     ITarsicRequester& requester = m_requester;
     IDataManager& store = m_dataManager;
+    const FileRuns::Handle uploads = m_uploads.handle();
     readThenRun<ns::RecvCardFileData>("SetRecvCardFile", json, std::move(callback),
-        [&store, &requester](const ns::RecvCardFileData& request, ResultCallback answer) {
+        [&store, &requester, uploads](const ns::RecvCardFileData& request, ResultCallback answer) {
             // The name becomes a path on the terminal: it must stay inside the folder it names.
             if (!TerminalFiles::isPlainName(request.fileName)) {
                 const std::string why
@@ -107,7 +108,7 @@ void ScreenConfiguration::SetRecvCardFile(const std::string& json, ResultCallbac
                 answer(ERR_UNSAFE_FILE_NAME, why.c_str());
                 return;
             }
-            auto onFolder = [&store, &requester, request, answer](
+            auto onFolder = [&store, &requester, uploads, request, answer](
                                 unsigned short code, const char* text) {
                 if (code != 0) {
                     answer(code, text);
@@ -120,18 +121,31 @@ void ScreenConfiguration::SetRecvCardFile(const std::string& json, ResultCallbac
                     answer(ERR_DIR_NOT_EXIST, text);
                     return;
                 }
-                std::string uploaded;
-                const unsigned short put = uploadInto(
-                    store, request.sn, request.filePath, folder.uri, request.fileName, uploaded);
-                if (put != 0) {
-                    TLOG_ERROR("ScreenConfiguration::SetRecvCardFile upload failed, sn = {}, "
-                               "code = {}",
-                        request.sn, put);
-                    answer(put, uploaded.c_str());
-                    return;
-                }
-                requester.request(
-                    recvCardRequest(ACTION_SET, request.sn, fileNamePayload(request)), answer);
+                std::string remote = folder.uri;
+                if (remote.empty() || remote.back() != '/')
+                    remote += '/';
+                remote += request.fileName;
+                const ns::FtpParam terminal = TerminalFiles::ftpParam(store, request.sn);
+                uploads.start("tarsic-recvcard", answer,
+                    [&requester, request, terminal, remote](FileRuns::Session& session) {
+                        std::string uploaded;
+                        const unsigned short put
+                            = session.upload(terminal, request.filePath, remote, uploaded);
+                        if (put != 0) {
+                            TLOG_ERROR("ScreenConfiguration::SetRecvCardFile upload failed, sn = "
+                                       "{}, code = {}",
+                                request.sn, put);
+                            return FileRuns::Result {put, uploaded};
+                        }
+                        // The requester is the module's: reached only while the module is.
+                        const bool sent = session.whileModuleLives([&] {
+                            requester.request(
+                                recvCardRequest(ACTION_SET, request.sn, fileNamePayload(request)),
+                                session.answerLater());
+                        });
+                        return sent ? FileRuns::Result {}
+                                    : FileRuns::Result {ERR_CURL_ABORTED_BY_CALLBACK, ""};
+                    });
             };
             requester.request(recvCardRequest(ACTION_GET, request.sn, ""),
                 [onFolder, answer](unsigned short code, const char* text) {

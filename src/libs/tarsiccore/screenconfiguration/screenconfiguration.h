@@ -3,6 +3,7 @@
 #include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
+#include "terminalfiles/fileruns.h"
 
 #include <string>
 
@@ -16,8 +17,10 @@ public:
 
     // A receiving-card file: the folder query (getUri, command 27/4/5), the FTP upload into that
     // folder (putFile) and the naming of the file (SetRecvCardFileSetScreen, 27/4/4), one answer:
-    // the first failure or the terminal's reply to the last step. The upload runs on the reply's
-    // thread, and the last step is sent only after it ended well.
+    // the first failure or the terminal's reply to the last step. The upload (and the removal
+    // of what a failed one left) runs on a thread of this module, never on the reply's thread,
+    // and the last step is sent only after it ended well. The module's end stops an upload or
+    // a removal under way, which then answers ERR_CURL_ABORTED_BY_CALLBACK.
     void SetRecvCardFile(const std::string& json, ResultCallback callback);
     // The two terminal steps alone: the terminal's reply passed on.
     void getUri(const std::string& json, ResultCallback callback);
@@ -29,4 +32,8 @@ public:
     // The flat screen request: one screen whose cabinets are placed in their chaining order
     // (ScreenAttributeHelper), sent as setScreenAttribute sends its screens (27/1/4).
     void setScreenAttributeSDK(const std::string& json, ResultCallback callback);
+
+private:
+    // Last: ended first, before anything an upload's answer might reach.
+    FileRuns m_uploads;
 };

@@ -168,9 +168,11 @@ namespace {
 
 // The terminal's answer to a screenshot request: the picture's place on the terminal, fetched
 // into the host's folder under the host's name for it (or the terminal's, when the host gave
-// none). Runs on the reply's thread; answers once.
-void screenShotCallBack(IDataManager& store, const ns::ScreenshotInfo& request,
-    const ResultCallback& answer, unsigned short code, const char* text)
+// none) by a run of the module. Runs on the reply's thread, which it leaves at once; answers
+// once.
+void screenShotCallBack(IDataManager& store, const FileRuns::Handle& fetches,
+    const ns::ScreenshotInfo& request, const ResultCallback& answer, unsigned short code,
+    const char* text)
 {
     if (code != 0) {
         answer(code, text);
@@ -189,10 +191,13 @@ void screenShotCallBack(IDataManager& store, const ns::ScreenshotInfo& request,
         answer(refused, why.c_str());
         return;
     }
-    std::string fetched;
-    const unsigned short fetchedCode = TerminalFiles::fetch(
-        TerminalFiles::ftpParam(store, request.sn), result.path, target, fetched);
-    answer(fetchedCode, fetched.c_str());
+    const ns::FtpParam terminal = TerminalFiles::ftpParam(store, request.sn);
+    fetches.start("tarsic-shot", answer,
+        [terminal, remote = result.path, target](FileRuns::Session& session) {
+            std::string fetched;
+            const unsigned short fetchedCode = session.fetch(terminal, remote, target, fetched);
+            return FileRuns::Result {fetchedCode, fetched};
+        });
 }
 
 } // namespace
@@ -203,8 +208,9 @@ void ScreenManager::downLoadScreenshot(const std::string& json, ResultCallback c
         return;
     IDataManager& store = m_dataManager;
     ITarsicRequester& requester = m_requester;
+    const FileRuns::Handle fetches = m_fetches.handle();
     TarsicCoreCommon::request(
-        [&store, &requester](const std::string& data, ResultCallback answer) {
+        [&store, &requester, fetches](const std::string& data, ResultCallback answer) {
             ns::ScreenshotInfo request;
             oprow::readRequest(data, request);
             // A host name that leads elsewhere is refused before the terminal is asked.
@@ -218,10 +224,10 @@ void ScreenManager::downLoadScreenshot(const std::string& json, ResultCallback c
             TarsicRequestData record(
                 WHAT_SCREENSHOT, ACTION_GET, request.sn, oprow::compactJson(request));
             requester.request(
-                record, [&store, request, answer](unsigned short code, const char* text) {
+                record, [&store, fetches, request, answer](unsigned short code, const char* text) {
                     RequestGuard::guard(
-                        [&] { screenShotCallBack(store, request, answer, code, text); }, answer,
-                        text);
+                        [&] { screenShotCallBack(store, fetches, request, answer, code, text); },
+                        answer, text);
                 });
         },
         json, std::move(callback));

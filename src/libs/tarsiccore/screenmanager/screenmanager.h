@@ -3,6 +3,7 @@
 #include "featuremodule/featuremodule.h"
 #include "operationtable/operationmacros.h"
 #include "tarsiccore_global.h"
+#include "terminalfiles/fileruns.h"
 
 #include <string>
 
@@ -23,10 +24,15 @@ public:
     void setNetTimingInfo(const std::string& json, ResultCallback callback);
 
     // Asks the terminal for a screenshot (command 23, operation 5) and fetches the picture it
-    // names by FTP into the host's folder, on the reply's thread; one answer: the terminal's
-    // refusal, the FTP failure, an unsafe name, or (0, "Success") when the file arrived whole.
+    // names by FTP into the host's folder, on a thread of this module (the reply's thread goes
+    // on serving the terminal's other replies); one answer: the terminal's refusal, the FTP
+    // failure, an unsafe name, or (0, "Success") when the file arrived whole. The module's end
+    // stops a fetch under way, which then answers ERR_CURL_ABORTED_BY_CALLBACK.
     void downLoadScreenshot(const std::string& json, ResultCallback callback);
 
 private:
     bool takesTimingCommand(const std::string& sn);
+
+    // Last: ended first, before anything a fetch's answer might reach.
+    FileRuns m_fetches;
 };

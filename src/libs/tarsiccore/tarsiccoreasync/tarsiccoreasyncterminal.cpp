@@ -10,6 +10,7 @@
 #include "records/search/searchrecords.h"
 #include "requester/requestguard.h"
 #include "serchterminal/serchterminal.h"
+#include "servedwait/servedcondition.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 
@@ -17,7 +18,6 @@
 #include <QString>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -183,7 +183,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
     // that none is lost while the host is being called.
     struct CallState {
         std::mutex mutex;
-        std::condition_variable wake;
+        ServedCondition wake; // on a callback thread, its queue runs while the call waits
         std::deque<std::pair<unsigned short, std::string>> results;
     };
     auto state = std::make_shared<CallState>();
@@ -194,7 +194,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
             std::lock_guard<std::mutex> lock(state->mutex);
             state->results.emplace_back(code, text ? text : "");
         }
-        state->wake.notify_all();
+        state->wake.notifyAll();
     };
     const std::string json = ExportFrame::text(data);
     RequestGuard::run([&] { login->loginTerminal(json, registered); }, registered, json);
@@ -210,7 +210,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
             : state->results.front().first;
         qtLine("exportFuncAPI loginTerminal callback 2 codeTmp " + std::to_string(waiting));
         const bool got
-            = state->wake.wait_for(lock, waitFor, [&] { return !state->results.empty(); });
+            = state->wake.waitFor(lock, waitFor, [&] { return !state->results.empty(); });
         if (!got && !first) {
             TLOG_WARN(
                 "exportFuncAPI loginTerminal no event within {} ms, call ends", waitFor.count());
@@ -268,7 +268,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
     // window reaches the host. Shared with the collecting callback, which may outlive the call.
     struct CollectState {
         std::mutex mutex;
-        std::condition_variable wake;
+        ServedCondition wake; // on a callback thread, its queue runs while the call waits
         std::map<unsigned short, std::deque<std::string>> store;
         Clock::time_point start = Clock::now();
         std::chrono::milliseconds window {0};
@@ -288,7 +288,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
             state->store[code].emplace_back(text ? text : "");
         }
         qtLine("search notify_all ");
-        state->wake.notify_all();
+        state->wake.notifyAll();
     };
     search->serchTerminal(collect, false, kBroadcast, kDiscoveryPort);
     search.reset();
@@ -300,7 +300,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
         std::map<unsigned short, std::deque<std::string>> taken;
         {
             std::unique_lock<std::mutex> lock(state->mutex);
-            state->wake.wait_until(lock, end, [&] { return !state->store.empty(); });
+            state->wake.waitUntil(lock, end, [&] { return !state->store.empty(); });
             taken.swap(state->store);
         }
         TLOG_ERROR("search callback");

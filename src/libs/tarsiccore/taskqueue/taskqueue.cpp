@@ -1,8 +1,10 @@
 #include "taskqueue/taskqueue.h"
 
 #include "ownthreads/ownthreads.h"
+#include "servedwait/callbackthread.h"
 #include "spdlogger/spdlogger.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -12,12 +14,13 @@
 
 using Clock = std::chrono::steady_clock;
 
-struct TaskQueue::State {
+struct TaskQueue::State : CallbackThread {
     mutable std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable arrived;
     // Ordered by due time, then by posting order.
     std::multimap<Clock::time_point, Task> tasks;
     bool stopping = false;
+    bool woken = false; // a serveUntil asks its done() again
     // Declared last, so that its end runs first when the state goes (on the thread itself
     // when the thread holds the last reference).
     std::string name;
@@ -25,35 +28,84 @@ struct TaskQueue::State {
 
     void run()
     {
+        const Running running(this);
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             if (stopping)
                 return;
-            if (tasks.empty()) {
-                wake.wait(lock);
-                continue;
-            }
-            auto first = tasks.begin();
-            // A copy: the task (and its key) may be dropped while this thread waits.
-            const Clock::time_point due = first->first;
-            if (due > Clock::now()) {
-                wake.wait_until(lock, due);
-                continue;
-            }
-            Task task = std::move(first->second);
-            tasks.erase(first);
-            lock.unlock();
-            try {
-                task();
-            } catch (const std::exception& e) {
-                TLOG_ERROR("TaskQueue {} task threw: {}", name, e.what());
-            } catch (...) {
-                TLOG_ERROR("TaskQueue {} task threw", name);
-            }
-            // Whatever the task captured is released before the lock is taken again.
-            task = nullptr;
-            lock.lock();
+            if (!runDue(lock))
+                waitForWork(lock, Clock::time_point::max());
         }
+    }
+
+    // With the lock held: runs the first task if it is due (true); the lock is let go meanwhile.
+    bool runDue(std::unique_lock<std::mutex>& lock)
+    {
+        if (tasks.empty() || tasks.begin()->first > Clock::now())
+            return false;
+        auto first = tasks.begin();
+        Task task = std::move(first->second);
+        tasks.erase(first);
+        lock.unlock();
+        try {
+            task();
+        } catch (const std::exception& e) {
+            TLOG_ERROR("TaskQueue {} task threw: {}", name, e.what());
+        } catch (...) {
+            TLOG_ERROR("TaskQueue {} task threw", name);
+        }
+        // Whatever the task captured is released before the lock is taken again.
+        task = nullptr;
+        lock.lock();
+        return true;
+    }
+
+    // With the lock held: sleeps until a task is posted or the first one is due, until the
+    // deadline at the latest.
+    void waitForWork(std::unique_lock<std::mutex>& lock, Clock::time_point deadline)
+    {
+        // A copy: the task (and its key) may be dropped while this thread waits.
+        const Clock::time_point due
+            = tasks.empty() ? deadline : std::min(deadline, tasks.begin()->first);
+        const std::size_t before = tasks.size();
+        woken = false;
+        if (due == Clock::time_point::max())
+            arrived.wait(lock);
+        else
+            arrived.wait_until(
+                lock, due, [&] { return stopping || woken || tasks.size() != before; });
+    }
+
+    // A wait inside one of this queue's tasks (a blocking export made inside an answer): the
+    // tasks due meanwhile run, in order, so that what the wait needs from this queue still runs.
+    bool serveUntil(const std::function<bool()>& done, Clock::time_point deadline) override
+    {
+        for (;;) {
+            if (done())
+                return true;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (stopping)
+                return false;
+            if (runDue(lock))
+                continue;
+            if (woken || Clock::now() >= deadline) {
+                const bool again = woken;
+                woken = false;
+                if (again)
+                    continue;
+                return false;
+            }
+            waitForWork(lock, deadline);
+        }
+    }
+
+    void wake() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            woken = true;
+        }
+        arrived.notify_all();
     }
 };
 
@@ -87,7 +139,7 @@ bool TaskQueue::postAfter(std::chrono::milliseconds delay, Task task)
             return false;
         m_state->tasks.emplace(Clock::now() + delay, std::move(task));
     }
-    m_state->wake.notify_all();
+    m_state->arrived.notify_all();
     return true;
 }
 
@@ -99,7 +151,7 @@ void TaskQueue::stop()
         m_state->stopping = true;
         dropped.swap(m_state->tasks);
     }
-    m_state->wake.notify_all();
+    m_state->arrived.notify_all();
     // The dropped tasks go outside the lock: what they hold may post again (and is refused).
     dropped.clear();
     // From a task of this queue the thread is let go and ends after that task.

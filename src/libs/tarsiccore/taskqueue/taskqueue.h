@@ -8,7 +8,9 @@
 
 // One worker thread that runs posted tasks one after another, each at or after its due time
 // (tasks due at the same time run in posting order). Modules use it to take slow work off the
-// transport's threads and to run something later without holding a caller's thread.
+// transport's threads and to run something later without holding a caller's thread. A task that
+// waits through ServedCondition (a host's blocking export inside an answer) runs the tasks due
+// meanwhile itself, in order, on this same thread.
 //
 // stop() (and the destructor) drops the tasks that have not started, waits for the running one
 // and joins the thread; tasks posted after that are dropped. A task that throws is logged and

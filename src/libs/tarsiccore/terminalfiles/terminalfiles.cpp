@@ -77,16 +77,29 @@ namespace {
 using Transfer
     = void (FtpClient::*)(const ns::FtpParam&, std::function<void(unsigned short, const char*)>);
 
+unsigned short stoppedCode(std::string& text)
+{
+    text = descriptionWithError(ERR_CURL_ABORTED_BY_CALLBACK);
+    return ERR_CURL_ABORTED_BY_CALLBACK;
+}
+
 // beganWriting tells whether a put began writing the remote file.
-unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& remotePath,
-    const std::string& localPath, Transfer transfer, std::string& text, bool& beganWriting)
+unsigned short transferOnce(FtpClient& client, const std::function<bool()>& stopped,
+    const ns::FtpParam& terminal, const std::string& remotePath, const std::string& localPath,
+    Transfer transfer, std::string& text, bool& beganWriting)
 {
     beganWriting = false;
+    if (stopped && stopped())
+        return stoppedCode(text);
     ns::FtpParam param = terminal;
     param.remotePath = remotePath;
     param.localPath = localPath;
-    FtpClient client;
     const int connected = client.connect(param);
+    // The log-in begins a new run of the client, which forgets a stop that came before it.
+    if (stopped && stopped()) {
+        client.closeFtp();
+        return stoppedCode(text);
+    }
     if (connected != 0) {
         const TarsicError code = connected < 0 ? ERR_COMMON : curlResultCode(connected);
         text = descriptionWithError(code);
@@ -109,16 +122,33 @@ unsigned short transferOnce(const ns::FtpParam& terminal, const std::string& rem
 unsigned short TerminalFiles::fetch(const ns::FtpParam& terminal, const std::string& remotePath,
     const std::string& localPath, std::string& text)
 {
-    bool beganWriting = false;
-    return transferOnce(terminal, remotePath, localPath, &FtpClient::get, text, beganWriting);
+    FtpClient client;
+    return fetchWith(client, {}, terminal, remotePath, localPath, text);
 }
 
 unsigned short TerminalFiles::upload(const ns::FtpParam& terminal, const std::string& localPath,
     const std::string& remotePath, std::string& text)
 {
+    FtpClient client;
+    return uploadWith(client, {}, terminal, localPath, remotePath, text);
+}
+
+unsigned short TerminalFiles::fetchWith(FtpClient& client, const std::function<bool()>& stopped,
+    const ns::FtpParam& terminal, const std::string& remotePath, const std::string& localPath,
+    std::string& text)
+{
     bool beganWriting = false;
-    const unsigned short code
-        = transferOnce(terminal, remotePath, localPath, &FtpClient::put, text, beganWriting);
+    return transferOnce(
+        client, stopped, terminal, remotePath, localPath, &FtpClient::get, text, beganWriting);
+}
+
+unsigned short TerminalFiles::uploadWith(FtpClient& client, const std::function<bool()>& stopped,
+    const ns::FtpParam& terminal, const std::string& localPath, const std::string& remotePath,
+    std::string& text)
+{
+    bool beganWriting = false;
+    const unsigned short code = transferOnce(
+        client, stopped, terminal, remotePath, localPath, &FtpClient::put, text, beganWriting);
     // A failed upload (a full disk on the terminal, a broken connection) may have left part of
     // the file under its name; it goes, so that nothing half stands there as if it were whole.
     // Not when the upload never began writing (a missing local file, a refused log-in, a data
@@ -129,7 +159,7 @@ unsigned short TerminalFiles::upload(const ns::FtpParam& terminal, const std::st
     if (code != 0 && beganWriting && plainText) {
         ns::FtpParam param = terminal;
         param.remotePath = remotePath;
-        remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(terminal.sn));
+        remotecleanup::removeRemoteFile(param, TarsicCommon().getFtpPassword(terminal.sn), stopped);
     }
     return code;
 }

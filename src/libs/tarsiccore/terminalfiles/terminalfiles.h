@@ -4,7 +4,10 @@
 #include "records/ftp/ftprecords.h"
 #include "tarsiccore_global.h"
 
+#include <functional>
 #include <string>
+
+class FtpClient;
 
 // What the modules that move files with a terminal share: the terminal's FTP parameters from
 // the store, and the check that a file name (from a terminal's reply or a host's request) stays
@@ -33,6 +36,15 @@ public:
         const std::string& localPath, std::string& text);
     static unsigned short upload(const ns::FtpParam& terminal, const std::string& localPath,
         const std::string& remotePath, std::string& text);
+    // The same on the caller's client, ended early once stopped() holds: looked at before and
+    // after the log-in (a stop that lands while a transfer runs ends it through the client's
+    // terminatePut), and a failed upload's clean-up gives up then.
+    static unsigned short fetchWith(FtpClient& client, const std::function<bool()>& stopped,
+        const ns::FtpParam& terminal, const std::string& remotePath, const std::string& localPath,
+        std::string& text);
+    static unsigned short uploadWith(FtpClient& client, const std::function<bool()>& stopped,
+        const ns::FtpParam& terminal, const std::string& localPath, const std::string& remotePath,
+        std::string& text);
 
     // The last part of a terminal path ("/a/b.png" gives "b.png").
     static std::string lastPart(const std::string& remotePath);

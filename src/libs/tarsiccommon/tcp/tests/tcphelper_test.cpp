@@ -6,6 +6,8 @@
 #include "tcp/tcpclient.h"
 #include "tcp/tcphelper.h"
 
+#include "servedwait/servedcondition.h"
+
 #include "callbackrecorder.h"
 #include "casename.h"
 #include "programlog.h"
@@ -907,6 +909,77 @@ TEST(SequenceCounter, WrapsFromOneMillionBackToFour)
     EXPECT_EQ(counter.next(), 5);
     SequenceCounter fresh;
     EXPECT_EQ(fresh.next(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Inside the answer to the first of three replies that came in one segment, a wait (as a
+// blocking export makes one) for the answer of a request this answer sends: the channel's
+// thread runs the two replies behind it, in order, then its own, and the wait ends with its
+// reply; the requests behind the answer leave at once (a held send would wait for the end of
+// the batch).
+TEST_F(TcpHelperTest, AWaitInsideAnAnswerRunsTheRepliesBehindItInOrder)
+{
+    connected();
+    std::vector<SimFrame> asked;
+    std::mutex askedMutex;
+    m_sim.setScript([&](const SimFrame& req) {
+        std::lock_guard<std::mutex> lock(askedMutex);
+        asked.push_back(req);
+        if (asked.size() < 3)
+            return SimAnswer::none(); // the first two are answered together with the third
+        SimAnswer all;
+        for (std::size_t i = asked.size() == 3 ? 0 : asked.size() - 1; i < asked.size(); ++i)
+            all.replies.push_back(SimAnswer::replyFrame(asked[i], 0, asked[i].payload));
+        return all;
+    });
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(what);
+    };
+    struct Awaited {
+        std::mutex mutex;
+        ServedCondition arrived;
+        std::string text;
+    } awaited;
+    std::atomic<bool> waitEnded {false};
+    std::atomic<bool> gotIt {false};
+    m_helper->request(readRecord("SN1", R"({"n":1})"), [&](unsigned short, const char*) {
+        note("1 begins");
+        m_helper->request(readRecord("SN1", R"({"n":4})"), [&](unsigned short, const char* text) {
+            note("4");
+            {
+                std::lock_guard<std::mutex> lock(awaited.mutex);
+                awaited.text = text;
+            }
+            awaited.arrived.notifyAll();
+        });
+        std::unique_lock<std::mutex> lock(awaited.mutex);
+        gotIt = awaited.arrived.waitFor(lock, 5s, [&] { return !awaited.text.empty(); });
+        lock.unlock();
+        note("1 ends");
+        waitEnded = true;
+    });
+    CallbackRecorder second;
+    CallbackRecorder third;
+    m_helper->request(readRecord("SN1", R"({"n":2})"), [&](unsigned short code, const char* t) {
+        note("2");
+        second.callback()(code, t);
+    });
+    m_helper->request(readRecord("SN1", R"({"n":3})"), [&](unsigned short code, const char* t) {
+        note("3");
+        third.callback()(code, t);
+    });
+    // The fourth request goes out from inside the first answer; the simulator answers it alone.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return waitEnded.load(); }, 6s));
+    EXPECT_TRUE(gotIt);
+    std::lock_guard<std::mutex> lock(orderMutex);
+    EXPECT_EQ(order, (std::vector<std::string> {"1 begins", "2", "3", "4", "1 ends"}));
+    EXPECT_EQ(awaited.text, R"({"n":4})");
 }
 
 } // namespace

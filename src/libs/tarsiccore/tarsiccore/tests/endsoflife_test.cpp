@@ -38,6 +38,8 @@
 #include "logupload/logsdownloadandupload.h"
 #include "playfont/playfont.h"
 #include "programeditor/programeditor.h"
+#include "screenconfiguration/screenconfiguration.h"
+#include "screenmanager/screenmanager.h"
 #include "serchterminal/serchterminal.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccore/tarsiccore.h"
@@ -899,6 +901,199 @@ private:
     std::string m_md5;
 };
 
+// ---- screenshot and receiving-card file: FTP work that a terminal's reply starts ----
+
+// A terminal whose reply starts FTP work of the module (the screenshot's fetch, the card file's
+// upload), on loopback with the simulator and the FTP server of Terminal.
+template <class Module> class ReplyFilesRow {
+public:
+    void setUp(Form form)
+    {
+        m_form = form;
+        ASSERT_TRUE(m_t.started);
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
+        if (form == Form::ZlInit) {
+            ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
+        }
+        m_module = std::make_unique<HeldModule<Module>>(
+            std::make_unique<Module>(*m_t.requester, store(), m_t.ftp));
+    }
+    void ready() { }
+    void release() { m_module->release(); }
+    static bool isFinal(const RecordedAnswer&) { return true; }
+
+    // The FTP server started again with what change sets.
+    void restartServer(const std::function<void(testsupport::FtpTestServer&)>& change)
+    {
+        m_t.server->stop();
+        change(*m_t.server);
+        ASSERT_TRUE(m_t.server->start());
+        store().setIntWithSN(m_t.sn, TarsicFieldName::ftpPort, m_t.server->port());
+    }
+
+    // Another request of the terminal is answered while the run works: the reply's thread is
+    // free. Through the requester that serves the run's replies.
+    bool answersMeanwhile()
+    {
+        ITarsicRequester& requester = m_form == Form::Release
+            ? static_cast<ITarsicRequester&>(*m_t.requester)
+            : TarsicCore::getInstance().requester();
+        CallbackRecorder other;
+        requester.request(TarsicRequestData(WHAT_VOLUME, ACTION_GET, m_t.sn, ""), other.callback());
+        return other.waitFor(1, 3s) && other.at(0).code == 0;
+    }
+
+    Terminal m_t;
+    Form m_form = Form::Release;
+    std::unique_ptr<HeldModule<Module>> m_module;
+};
+
+class ScreenshotRow : public ReplyFilesRow<ScreenManager> {
+public:
+    static constexpr const char* kName = "Screenshot";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(ReplyFilesRow::setUp(form));
+        fs::create_directories(m_t.ftpRoot + "/shots");
+        fs::create_directories(m_local);
+        testsupport::writeRandomFile(m_t.ftpRoot + "/shots/shot.png", 200000, 5);
+        m_t.sim.setScript([this](const SimFrame& req) {
+            if (req.what == WHAT_SCREENSHOT)
+                return SimAnswer::reply(req, 0, R"({"path":"/shots/shot.png"})");
+            return m_t.answer(req);
+        });
+    }
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        const std::string request = json {{"sn", m_t.sn}, {"width", 1920}, {"height", 1080},
+            {"downLoadDirectoryPath", m_local}, {"pictureName", "shot.png"}, {"pictureType", 1},
+            {"type", "PNG"}}.dump();
+        startRun(form, *m_module, &ScreenManager::downLoadScreenshot, zlDownLoadScreenshotAsync,
+            request, slot, std::move(answer));
+    }
+    // A terminal whose FTP sends slowly: the fetch would take half a minute.
+    void slowFetch()
+    {
+        testsupport::writeRandomFile(m_t.ftpRoot + "/shots/shot.png", 2 << 20, 5);
+        restartServer([](testsupport::FtpTestServer& s) { s.setRateLimit(64 * 1024); });
+    }
+    bool fetching() const
+    {
+        return testsupport::waitUntil(
+            [&] { return !testsupport::sideFilesBelow(m_local).empty(); }, 20s);
+    }
+
+    // Inside its answer, on the fetch's own thread; beside a fetch from a slow terminal, while
+    // the terminal's other replies are answered, the fetch stops at the end.
+    static std::vector<Cell<ScreenshotRow>> cells()
+    {
+        return {with(inside<ScreenshotRow>("InFinal", isFinal, 0),
+                    [](auto& c) {
+                        c.check = [](ScreenshotRow& r, const ActInside& host) {
+                            EXPECT_EQ(host.answers().at(0).threadName, "tarsic-shot");
+                            EXPECT_TRUE(fs::exists(r.m_local + "/shot.png"));
+                        };
+                    }),
+            with(beside<ScreenshotRow>(
+                     "WhileFetchingFromASlowTerminal",
+                     [](ScreenshotRow& r, const ActInside&) {
+                         return r.fetching() && r.answersMeanwhile();
+                     },
+                     ERR_CURL_ABORTED_BY_CALLBACK),
+                [](auto& c) {
+                    c.bound = 5s;
+                    c.setup = [](ScreenshotRow& r) { r.slowFetch(); };
+                    c.check = [](ScreenshotRow& r, const ActInside&) {
+                        EXPECT_FALSE(fs::exists(r.m_local + "/shot.png"));
+                    };
+                })};
+    }
+
+private:
+    std::string m_local = m_t.dir.file("shots");
+};
+
+class RecvCardRow : public ReplyFilesRow<ScreenConfiguration> {
+public:
+    static constexpr const char* kName = "RecvCardFile";
+    void setUp(Form form)
+    {
+        ASSERT_NO_FATAL_FAILURE(ReplyFilesRow::setUp(form));
+        fs::create_directories(m_t.ftpRoot + "/cards");
+        testsupport::writeRandomFile(m_card, 200000, 6);
+        m_t.sim.setScript([this](const SimFrame& req) {
+            if (req.what == WHAT_SCREEN_ATTRIBUTE && req.requestType() == 4
+                && req.requestAction() == ACTION_GET)
+                return SimAnswer::reply(req, 0, R"({"uri":"/cards"})");
+            return m_t.answer(req);
+        });
+    }
+    void start(Form form, int slot, HostAnswer answer)
+    {
+        const std::string request
+            = json {{"sn", m_t.sn}, {"filePath", m_card}, {"fileName", "card.rcfg"}}.dump();
+        startRun(form, *m_module, &ScreenConfiguration::SetRecvCardFile, zlSetRecvCardFileAsync,
+            request, slot, std::move(answer));
+    }
+    std::size_t namings() const
+    {
+        std::size_t n = 0;
+        for (const SimFrame& f : m_t.sim.requestsOf(WHAT_SCREEN_ATTRIBUTE))
+            n += f.requestAction() == ACTION_SET ? 1 : 0;
+        return n;
+    }
+
+    // Inside its answer (the terminal's reply to the naming); beside an upload of seconds, and
+    // beside the clean-up of an upload that filled the terminal's disk while the terminal
+    // answers its DELE 25 s late: neither end waits for the terminal, and the terminal's other
+    // replies are answered meanwhile.
+    static std::vector<Cell<RecvCardRow>> cells()
+    {
+        const auto noNaming = [](RecvCardRow& r, const ActInside&) { EXPECT_EQ(r.namings(), 0u); };
+        return {inside<RecvCardRow>("InFinal", isFinal, 0),
+            with(beside<RecvCardRow>(
+                     "WhileUploading",
+                     [](RecvCardRow& r, const ActInside&) {
+                         return testsupport::waitUntil(
+                                    [&] { return !r.m_t.server->storesReceived().empty(); }, 20s)
+                             && r.answersMeanwhile();
+                     },
+                     ERR_CURL_ABORTED_BY_CALLBACK),
+                [&](auto& c) {
+                    c.bound = 5s;
+                    c.setup = [](RecvCardRow& r) {
+                        testsupport::writeRandomFile(r.m_card, 4 << 20, 6);
+                    };
+                    c.check = noNaming;
+                }),
+            with(beside<RecvCardRow>(
+                     "WhileCleaningUpAfterAFullDisk",
+                     [](RecvCardRow& r, const ActInside&) {
+                         return testsupport::waitUntil(
+                                    [&] { return r.m_t.server->deletingLate(); }, 20s)
+                             && r.answersMeanwhile();
+                     },
+                     ERR_CURL_ABORTED_BY_CALLBACK),
+                [&](auto& c) {
+                    c.bound = 5s;
+                    c.setup = [](RecvCardRow& r) {
+                        r.restartServer([](testsupport::FtpTestServer& s) {
+                            s.setUploadRateLimit(0);
+                            s.setDiskCapacity(64 * 1024, 552);
+                            s.setLateDelete(25);
+                        });
+                    };
+                    c.check = [noNaming](RecvCardRow& r, const ActInside& host) {
+                        noNaming(r, host);
+                        EXPECT_FALSE(r.m_t.server->lateDeleteAnswered());
+                    };
+                })};
+    }
+
+private:
+    std::string m_card = m_t.dir.file("card.rcfg");
+};
+
 // ---- device information: the simulator answers its steps ----
 
 class DeviceInfoRow {
@@ -1274,6 +1469,8 @@ std::vector<Entry> table()
     addRow<FeedbackRow>(all);
     addRow<OnlineDownloadRow>(all);
     addRow<DeviceInfoRow>(all);
+    addRow<ScreenshotRow>(all);
+    addRow<RecvCardRow>(all);
     addRow<UpdateRow>(all);
     return all;
 }

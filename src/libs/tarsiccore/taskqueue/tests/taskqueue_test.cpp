@@ -1,5 +1,7 @@
 #include "taskqueue/taskqueue.h"
 
+#include "servedwait/servedcondition.h"
+
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,96 @@ TEST(TaskQueue, ATaskThatThrowsDoesNotStopTheQueueAndStopFromInsideIsSafe)
     queue.reset();
     EXPECT_TRUE(log.waitFor(2, 1s));
     EXPECT_TRUE(testsupport::waitUntil([&] { return weak.expired(); }, 1s, 5ms));
+}
+
+} // namespace
+
+namespace {
+
+// What a task waits for through ServedCondition, as a blocking export inside an answer does.
+struct Awaited {
+    std::mutex mutex;
+    ServedCondition arrived;
+    int value = 0;
+    void store(int v)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            value = v;
+        }
+        arrived.notifyAll();
+    }
+    bool waitFor(std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return arrived.waitFor(lock, bound, [&] { return value != 0; });
+    }
+};
+
+TEST(TaskQueue, AWaitInsideATaskRunsTheTasksBehindItInOrderOnTheSameThread)
+{
+    TaskQueue queue("tq-served");
+    Log log;
+    Awaited awaited;
+    std::thread::id worker;
+    std::atomic<bool> sameThread {true};
+    std::atomic<bool> got {false};
+    const auto onWorker = [&] {
+        if (std::this_thread::get_id() != worker)
+            sameThread = false;
+    };
+    queue.post([&] {
+        worker = std::this_thread::get_id();
+        log.add(1);
+        // Tasks posted behind this one: the second stores what this one waits for.
+        queue.post([&] {
+            onWorker();
+            log.add(2);
+        });
+        queue.post([&] {
+            onWorker();
+            log.add(3);
+            awaited.store(7);
+        });
+        queue.post([&] {
+            onWorker();
+            log.add(5);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        got = awaited.waitFor(5s) && std::chrono::steady_clock::now() - start < 2s;
+        log.add(4);
+    });
+    ASSERT_TRUE(log.waitFor(5, 5s));
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(sameThread);
+    // The wait ends once its value came: the task after it runs after the waiting task.
+    EXPECT_EQ(log.order, (std::vector<int> {1, 2, 3, 4, 5}));
+}
+
+TEST(TaskQueue, AWaitInsideATaskForAnotherThreadEndsWhenThatThreadStores)
+{
+    TaskQueue queue("tq-served2");
+    Awaited awaited;
+    std::atomic<bool> got {false};
+    std::atomic<bool> done {false};
+    std::thread other;
+    queue.post([&] {
+        other = std::thread([&] {
+            std::this_thread::sleep_for(50ms);
+            awaited.store(3);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        got = awaited.waitFor(5s) && std::chrono::steady_clock::now() - start < 2s;
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done.load(); }, 6s));
+    other.join();
+    EXPECT_TRUE(got);
+    // A wait that nothing ends ends at its bound, and the queue goes on.
+    std::atomic<bool> timedOut {false};
+    Awaited never;
+    queue.post([&] { timedOut = !never.waitFor(100ms); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return timedOut.load(); }, 3s));
 }
 
 } // namespace
