@@ -101,6 +101,9 @@ private:
 
 // Set while this thread runs a change's step: a change inside it would wait for its own turn.
 thread_local bool t_inChange = false;
+// Set while this thread runs a read step: a change inside it would make the log's copy-back
+// wait for the step's own snapshot.
+thread_local bool t_inRead = false;
 
 class Lease {
 public:
@@ -130,16 +133,18 @@ private:
         Connections& pool = connections();
         {
             std::lock_guard<std::mutex> lock(pool.mutex);
-            if (m_generation == pool.generation && !pool.path.empty()
-                && pool.idle.size() < keptIdle) {
+            // A connection still inside a transaction (its ROLLBACK was refused) would hand
+            // the next operation the old one's reads and writes: it goes instead.
+            if (m_generation == pool.generation && !pool.path.empty() && pool.idle.size() < keptIdle
+                && !m_connection->inTransaction()) {
                 pool.idle.push_back(std::move(m_connection));
                 --pool.lent;
                 pool.returned.notify_all();
                 return;
             }
         }
-        // Closed before the count goes down, so that a close waiting for it is the file's last.
-        m_connection->close(false);
+        // Closed before the count goes down, so that a close waiting for it finds it gone.
+        m_connection->close();
         m_connection.reset();
         std::lock_guard<std::mutex> lock(pool.mutex);
         --pool.lent;
@@ -456,39 +461,34 @@ private:
     bool m_spoiled = false;
 };
 
-// Takes the file's write lock and this process's turn, waiting up to the connection's busy
-// bound. While another program holds the lock the turn is let go, so that the wait holds up
-// nothing of this process.
+// Takes this process's turn and then the file's write lock, waiting up to the connection's busy
+// bound for both together. The thread holding the turn is the one of this process that asks
+// SQLite while another program holds the lock; the others wait for the turn and are woken one
+// by one as it is let go. Reads take no turn, so the wait holds up none of them.
 bool beginChange(sqloperation& sql, Turn& turn, const char* what)
 {
     const auto deadline = std::chrono::steady_clock::now() + sql.busyLimit();
-    for (;;) {
-        if (!turn.take(deadline)) {
-            TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
-                       "other changes ran",
-                what);
-            return false;
-        }
-        switch (sql.tryBeginTransaction()) {
-        case sqloperation::Begin::begun:
-            return true;
-        case sqloperation::Begin::refused:
-            TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
-            return false;
-        case sqloperation::Begin::busy:
-            break;
-        }
-        turn.release();
-        if (std::chrono::steady_clock::now() >= deadline) {
-            TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
-                       "the busy bound",
-                what);
-            return false;
-        }
-        // Looked for every millisecond: a program writing one transaction after another leaves
-        // the lock free only for moments between them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!turn.take(deadline)) {
+        TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
+                   "other changes ran",
+            what);
+        return false;
     }
+    switch (sql.beginTransactionBy(deadline)) {
+    case sqloperation::Begin::begun:
+        return true;
+    case sqloperation::Begin::refused:
+        turn.release();
+        TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
+        return false;
+    case sqloperation::Begin::busy:
+        break;
+    }
+    turn.release();
+    TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
+               "the busy bound",
+        what);
+    return false;
 }
 
 // A read over a connection of its own: absent when the store is closed.
@@ -556,9 +556,10 @@ void DataManager::close()
         pool.returned.wait(lock, [&pool] { return pool.lent == 0; });
         idle.swap(pool.idle);
     }
-    // The last one to go copies the log back into the file.
-    for (std::size_t i = 0; i < idle.size(); ++i)
-        idle[i]->close(i + 1 == idle.size());
+    // The file's mode stays: another program may have it open (SQLite's last close of it
+    // copies the log back into the file).
+    for (auto& connection : idle)
+        connection->close();
     TLOG_INFO("DataManager::close end");
 }
 
@@ -580,8 +581,9 @@ using Result = IDataManager::StoreResult;
 // its SqlChange inside one transaction that holds the write lock and this process's turn.
 template <class Step> Result runChange(const char* what, Step&& step)
 {
-    if (t_inChange) {
-        TLOG_ERROR("DataManager::{} not stored: a change inside a change", what);
+    if (t_inChange || t_inRead) {
+        TLOG_ERROR("DataManager::{} not stored: a change inside a {}", what,
+            t_inChange ? "change" : "read");
         return Result::failed;
     }
     Lease connection = lend();
@@ -649,6 +651,42 @@ std::string namedField(const char* what, Field field)
 IDataManager::StoreResult DataManager::change(const char* what, const ChangeStep& step)
 {
     return runChange(what, [&step](sqloperation&, StoreChange& changes) { return step(changes); });
+}
+
+bool DataManager::read(const char* what, const ReadStep& step)
+{
+    if (t_inChange) {
+        // It would read another version than the change's own reads.
+        TLOG_ERROR("DataManager::{} not read: a read inside a change", what);
+        return false;
+    }
+    Lease connection = lend();
+    if (!connection) {
+        TLOG_ERROR("DataManager::{} database is not open", what);
+        return false;
+    }
+    sqloperation& sql = *connection;
+    // A read inside a read has a connection (and a version) of its own.
+    const bool outer = !t_inRead;
+    if (!sql.beginReading())
+        return false;
+    const std::uint64_t failuresBefore = sql.failures();
+    SqlChange reads(sql, true);
+    t_inRead = true;
+    try {
+        step(reads);
+    } catch (...) {
+        t_inRead = !outer;
+        sql.rollbackTransaction();
+        throw;
+    }
+    t_inRead = !outer;
+    const bool clean = !reads.spoiled() && sql.failures() == failuresBefore;
+    // Only read: the end of the transaction lets its snapshot go.
+    sql.rollbackTransaction();
+    if (!clean)
+        TLOG_ERROR("DataManager::{} not read whole", what);
+    return clean;
 }
 
 // ---- one-shot writes ----
