@@ -120,7 +120,13 @@ void ModuleAssist::getServerListInfo(
             jsonToStruct(data, request);
             const std::string lang = request.lang.empty() ? "en" : request.lang;
             ns::ServerAddressContent joined;
-            const std::string cloudText = store.getString(lists.cloud);
+            // Both lists of one version.
+            std::string cloudText;
+            std::string customText;
+            store.read("getServerListInfo", [&](StoreRead& stored) {
+                cloudText = stored.setting(lists.cloud);
+                customText = stored.setting(lists.custom);
+            });
             const nlohmann::json cloud = nlohmann::json::parse(cloudText, nullptr, false);
             if (cloud.is_object() && cloud.contains(lang) && cloud[lang].is_array()) {
                 for (const nlohmann::json& element : cloud[lang]) {
@@ -138,8 +144,7 @@ void ModuleAssist::getServerListInfo(
                 TLOG_ERROR("ModuleAssist: stored cloud lists of field {} are unreadable",
                     static_cast<int>(lists.cloud));
             }
-            const ns::ServerAddressContent custom
-                = listOf(store.getString(lists.custom), lists.custom);
+            const ns::ServerAddressContent custom = listOf(customText, lists.custom);
             joined.serverInfo.insert(
                 joined.serverInfo.end(), custom.serverInfo.begin(), custom.serverInfo.end());
             cb(ERR_SUCCESS, structToJson(joined).c_str());
