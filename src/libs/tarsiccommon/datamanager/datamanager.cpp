@@ -52,11 +52,24 @@ Connections& connections()
 // Held by the change that holds the file's write lock, so that this process's changes take
 // the lock one after another instead of polling for it. (A flag under a plain mutex, not a
 // timed mutex: ThreadSanitizer does not see the timed mutex's timed lock.)
+//
+// While another program writes too, this process's changes would keep the lock among
+// themselves: each next one takes it the moment the last lets it go, and the other program's
+// waiter, looking every few hundred microseconds, rarely finds it free. So after a few changes
+// in a row that follow one that had to wait for another program, the turn rests a moment, long
+// enough for that program's waiter to look once.
 struct WriteTurn {
     std::mutex mutex;
     std::condition_variable freed;
     bool taken = false;
+    std::chrono::steady_clock::time_point contended; // another program last held the lock
+    int inARow = 0; // changes committed since then without a rest
+    std::chrono::steady_clock::time_point restUntil;
 };
+
+constexpr auto contentionKept = std::chrono::milliseconds(20);
+constexpr int changesBeforeARest = 4;
+constexpr auto restAfterChanges = std::chrono::microseconds(300);
 
 WriteTurn& writeTurn()
 {
@@ -76,11 +89,25 @@ public:
     {
         WriteTurn& turn = writeTurn();
         std::unique_lock<std::mutex> lock(turn.mutex);
-        if (!turn.freed.wait_until(lock, deadline, [&turn] { return !turn.taken; }))
-            return false;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!turn.taken && now >= turn.restUntil)
+                break;
+            if (now >= deadline)
+                return false;
+            turn.freed.wait_until(lock, turn.taken ? deadline : std::min(deadline, turn.restUntil));
+        }
         turn.taken = true;
         m_held = true;
         return true;
+    }
+    // The change holding the turn found another program holding the file's lock.
+    void contended()
+    {
+        WriteTurn& turn = writeTurn();
+        std::lock_guard<std::mutex> lock(turn.mutex);
+        turn.contended = std::chrono::steady_clock::now();
+        turn.inARow = 0;
     }
     void release()
     {
@@ -90,6 +117,11 @@ public:
         {
             std::lock_guard<std::mutex> lock(turn.mutex);
             turn.taken = false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - turn.contended < contentionKept && ++turn.inARow >= changesBeforeARest) {
+                turn.inARow = 0;
+                turn.restUntil = now + restAfterChanges;
+            }
         }
         turn.freed.notify_one();
         m_held = false;
@@ -476,6 +508,8 @@ bool beginChange(sqloperation& sql, Turn& turn, const char* what)
     }
     switch (sql.beginTransactionBy(deadline)) {
     case sqloperation::Begin::begun:
+        if (sql.waitedForTheLock())
+            turn.contended();
         return true;
     case sqloperation::Begin::refused:
         turn.release();

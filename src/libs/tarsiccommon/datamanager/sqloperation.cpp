@@ -301,9 +301,7 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
 {
     // SQLite's own wait looks again only every 100 ms after its first few tries. A program
     // writing one transaction after another leaves the lock free only for moments between
-    // them, which such a wait keeps missing until it gives up. The looks start 50 us apart and
-    // spread out to a millisecond: a lock held for one short transaction is found free at
-    // once, a long hold costs the waiter little.
+    // them, which such a wait keeps missing until it gives up.
     auto* op = static_cast<sqloperation*>(self);
     if (!op->m_waitWhenBusy)
         return 0;
@@ -312,7 +310,16 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
         op->m_busyDeadline = now + op->m_busyLimit;
     if (now >= op->m_busyDeadline)
         return 0;
-    const auto step = std::chrono::microseconds(std::min(1000, 50 << std::min(attempt / 4, 5)));
+    if (attempt == 0)
+        op->m_waited = true;
+    // 50 us apart at first, then up to 250 us: another program that lets the lock go between
+    // two of its changes for a moment is found then. A lock held for long (a tool, a long
+    // transaction) is looked for every millisecond after 50 ms.
+    const auto waited = now - (op->m_busyDeadline - op->m_busyLimit);
+    const int stepUs = waited > std::chrono::milliseconds(50)
+        ? 1000
+        : std::min(250, 50 << std::min(attempt / 4, 3));
+    const auto step = std::chrono::microseconds(stepUs);
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(step, op->m_busyDeadline - now));
     return 1;
@@ -322,10 +329,15 @@ int sqloperation::afterCommit(void* self, sqlite3* db, const char* name, int pag
 {
     if (pages < walCheckpointPages)
         return SQLITE_OK;
-    // Without this a log that other connections keep reading is never started again, and
-    // grows for as long as programs write. TRUNCATE waits for readers of older values (briefly)
-    // and leaves the log empty; when they outlast the wait it copies what it can, and a later
-    // commit tries again.
+    if (pages < walEmptyPages) {
+        // As SQLite's own checkpoint: what no reader still needs is copied back, holding up no
+        // writer; the next writer starts the log over when nobody reads an older value.
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    // Readers of older values kept the log from starting over (two busy programs do that for
+    // as long as they write): TRUNCATE waits for them (briefly) and leaves the log empty; when
+    // they outlast the wait it copies what it can, and a later commit tries again.
     auto* op = static_cast<sqloperation*>(self);
     op->m_busyDeadline = std::chrono::steady_clock::now() + checkpointWait;
     op->m_deadlineSet = true;
@@ -747,6 +759,7 @@ sqloperation::Begin sqloperation::beginTransactionBy(std::chrono::steady_clock::
     }
     m_busyDeadline = deadline;
     m_deadlineSet = true;
+    m_waited = false;
     const int rc = m_db->tryExec("BEGIN IMMEDIATE");
     m_deadlineSet = false;
     if (rc == SQLITE_OK)

@@ -45,10 +45,11 @@ public:
     // write-ahead log beside the file ("-wal", with its index "-shm"), synced only when the log
     // is copied back: a killed process loses no committed write, a power cut leaves the file
     // consistent, and other programs keep reading the committed values meanwhile. Once the log
-    // holds walCheckpointPages pages after a commit, the committing connection copies it back
-    // and empties it (waiting at most checkpointWait for readers of older values), and a log
-    // that starts again is cut to journalSizeLimit bytes: the log stays near that size however
-    // long programs write.
+    // holds walCheckpointPages pages after a commit, what no reader needs is copied back (as
+    // SQLite does by itself); once it holds walEmptyPages, readers that kept it from starting
+    // over are waited for (at most checkpointWait) and it is emptied. A log that starts over is
+    // cut to journalSizeLimit bytes. So the log stays under about 8 MiB (2000 pages of 4 KiB)
+    // however long programs write.
     bool open(const QString& path, const QString& ignored = QString());
     // Another connection to a file that one of this process's connections has open already: the
     // switch to the write-ahead log is not waited for (the file is in its mode already, or
@@ -60,6 +61,7 @@ public:
     static constexpr const char* busyTimeoutKey = "storeBusyTimeoutMs";
     static constexpr long long busyTimeoutDefaultMs = 2000;
     static constexpr int walCheckpointPages = 1000;
+    static constexpr int walEmptyPages = 2000;
     static constexpr long long journalSizeLimit = 4 * 1024 * 1024;
     static constexpr std::chrono::milliseconds checkpointWait {100};
     // The connection goes; the file's mode stays what it is. The log is copied back into the
@@ -125,6 +127,8 @@ public:
     // write at all.
     enum class Begin { begun, busy, refused };
     Begin beginTransactionBy(std::chrono::steady_clock::time_point deadline);
+    // Whether the last beginTransactionBy found the lock held by another connection.
+    bool waitedForTheLock() const { return m_waited; }
     // A transaction that only reads (one snapshot, no lock taken until a write).
     bool beginReading();
     // How long a statement waits for a lock another connection holds ("storeBusyTimeoutMs").
@@ -166,5 +170,6 @@ private:
     // from then) unless the step that may wait has set it (m_deadlineSet).
     std::chrono::steady_clock::time_point m_busyDeadline;
     bool m_deadlineSet = false;
+    bool m_waited = false;
     bool m_waitWhenBusy = true;
 };
