@@ -34,6 +34,10 @@ struct Connections {
     std::condition_variable returned;
     std::string path; // the opened file; empty while the store is closed
     std::vector<std::unique_ptr<sqloperation>> idle;
+    // The connection of the changes: one change at a time holds the turn and uses it, so its
+    // cache of the file's pages stays warm from one change to the next.
+    std::unique_ptr<sqloperation> writer;
+    std::chrono::milliseconds busyLimit {sqloperation::busyTimeoutDefaultMs};
     std::size_t lent = 0;
     std::uint64_t generation = 0; // a close ends every connection of the generation before
 };
@@ -140,15 +144,17 @@ thread_local bool t_inRead = false;
 class Lease {
 public:
     Lease() = default;
-    Lease(std::unique_ptr<sqloperation> connection, std::uint64_t generation)
+    Lease(std::unique_ptr<sqloperation> connection, std::uint64_t generation, bool writer)
         : m_connection(std::move(connection))
         , m_generation(generation)
+        , m_writer(writer)
     {
     }
     ~Lease() { giveBack(); }
     Lease(Lease&& other) noexcept
         : m_connection(std::move(other.m_connection))
         , m_generation(other.m_generation)
+        , m_writer(other.m_writer)
     {
     }
     Lease& operator=(Lease&&) = delete;
@@ -167,8 +173,15 @@ private:
             std::lock_guard<std::mutex> lock(pool.mutex);
             // A connection still inside a transaction (its ROLLBACK was refused) would hand
             // the next operation the old one's reads and writes: it goes instead.
-            if (m_generation == pool.generation && !pool.path.empty() && pool.idle.size() < keptIdle
-                && !m_connection->inTransaction()) {
+            const bool kept = m_generation == pool.generation && !pool.path.empty()
+                && !m_connection->inTransaction();
+            if (kept && m_writer && !pool.writer) {
+                pool.writer = std::move(m_connection);
+                --pool.lent;
+                pool.returned.notify_all();
+                return;
+            }
+            if (kept && pool.idle.size() < keptIdle) {
                 pool.idle.push_back(std::move(m_connection));
                 --pool.lent;
                 pool.returned.notify_all();
@@ -185,10 +198,12 @@ private:
 
     std::unique_ptr<sqloperation> m_connection;
     std::uint64_t m_generation = 0;
+    bool m_writer = false;
 };
 
 // A connection for one operation; none while the store is closed or no more can be opened.
-Lease lend()
+// The holder of the turn gets the changes' connection.
+Lease lend(bool forChange = false)
 {
     Connections& pool = connections();
     std::unique_lock<std::mutex> lock(pool.mutex);
@@ -196,16 +211,18 @@ Lease lend()
         return {};
     const std::uint64_t generation = pool.generation;
     ++pool.lent;
+    if (forChange && pool.writer)
+        return Lease(std::move(pool.writer), generation, true);
     if (!pool.idle.empty()) {
         std::unique_ptr<sqloperation> connection = std::move(pool.idle.back());
         pool.idle.pop_back();
-        return Lease(std::move(connection), generation);
+        return Lease(std::move(connection), generation, forChange);
     }
     const std::string path = pool.path;
     lock.unlock();
     auto connection = std::make_unique<sqloperation>();
     if (connection->openBeside(QString::fromStdString(path)))
-        return Lease(std::move(connection), generation);
+        return Lease(std::move(connection), generation, forChange);
     lock.lock();
     --pool.lent;
     pool.returned.notify_all();
@@ -493,32 +510,42 @@ private:
     bool m_spoiled = false;
 };
 
-// Takes this process's turn and then the file's write lock, waiting up to the connection's busy
-// bound for both together. The thread holding the turn is the one of this process that asks
-// SQLite while another program holds the lock; the others wait for the turn and are woken one
-// by one as it is let go. Reads take no turn, so the wait holds up none of them.
-bool beginChange(sqloperation& sql, Turn& turn, const char* what)
+// The busy bound of the open store ("storeBusyTimeoutMs", read at its opening).
+std::chrono::steady_clock::time_point changeDeadline()
 {
-    const auto deadline = std::chrono::steady_clock::now() + sql.busyLimit();
-    if (!turn.take(deadline)) {
-        TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
-                   "other changes ran",
-            what);
-        return false;
-    }
+    Connections& pool = connections();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return std::chrono::steady_clock::now() + pool.busyLimit;
+}
+
+// Takes this process's turn and then the file's write lock, both by the deadline (the busy
+// bound from the change's start). The thread holding the turn is the one of this process that
+// asks SQLite while another program holds the lock; the others wait for the turn and are
+// woken one by one as it is let go. Reads take no turn, so the wait holds up none of them.
+bool takeTurn(Turn& turn, std::chrono::steady_clock::time_point deadline, const char* what)
+{
+    if (turn.take(deadline))
+        return true;
+    TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
+               "other changes ran",
+        what);
+    return false;
+}
+
+bool beginChange(
+    sqloperation& sql, Turn& turn, std::chrono::steady_clock::time_point deadline, const char* what)
+{
     switch (sql.beginTransactionBy(deadline)) {
     case sqloperation::Begin::begun:
         if (sql.waitedForTheLock())
             turn.contended();
         return true;
     case sqloperation::Begin::refused:
-        turn.release();
         TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
         return false;
     case sqloperation::Begin::busy:
         break;
     }
-    turn.release();
     TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
                "the busy bound",
         what);
@@ -572,7 +599,8 @@ bool DataManager::init(const std::string& dir, const std::string& file)
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.path = path;
-        pool.idle.push_back(std::move(first));
+        pool.busyLimit = first->busyLimit();
+        pool.writer = std::move(first);
     }
     TLOG_INFO("DataManager::init end");
     return true;
@@ -589,6 +617,8 @@ void DataManager::close()
         ++pool.generation;
         pool.returned.wait(lock, [&pool] { return pool.lent == 0; });
         idle.swap(pool.idle);
+        if (pool.writer)
+            idle.push_back(std::move(pool.writer));
     }
     // The file's mode stays: another program may have it open (SQLite's last close of it
     // copies the log back into the file).
@@ -620,16 +650,18 @@ template <class Step> Result runChange(const char* what, Step&& step)
             t_inChange ? "change" : "read");
         return Result::failed;
     }
-    Lease connection = lend();
+    Turn turn;
+    const auto deadline = changeDeadline();
+    const bool turnTaken = takeTurn(turn, deadline, what);
+    Lease connection = lend(turnTaken);
     if (!connection) {
         TLOG_ERROR("DataManager::{} database is not open", what);
         return Result::failed;
     }
     sqloperation& sql = *connection;
-    Turn turn;
     // A store that takes no write (read-only, full, held past the bound) still answers a step
     // that only reads and declines, as it would have answered had it taken one.
-    const bool readOnly = !beginChange(sql, turn, what);
+    const bool readOnly = !turnTaken || !beginChange(sql, turn, deadline, what);
     if (readOnly && !sql.beginReading())
         return Result::failed;
     // The table steps log their own failures and go on; the count says whether any failed.
@@ -858,11 +890,12 @@ bool DataManager::writeBatch(const std::vector<StoreWrite>& writes)
 
 bool DataManager::removeTable(const std::string& name)
 {
-    Lease connection = lend();
-    if (!connection)
-        return false;
     Turn turn;
-    if (!beginChange(*connection, turn, "removeTable"))
+    const auto deadline = changeDeadline();
+    if (!takeTurn(turn, deadline, "removeTable"))
+        return false;
+    Lease connection = lend(true);
+    if (!connection || !beginChange(*connection, turn, deadline, "removeTable"))
         return false;
     if (!connection->deleteTable(name) || !connection->commitTransaction()) {
         connection->rollbackTransaction();
