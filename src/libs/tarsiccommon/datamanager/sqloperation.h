@@ -48,8 +48,8 @@ public:
     // holds walCheckpointPages pages after a commit, what no reader needs is copied back (as
     // SQLite does by itself); once it holds walEmptyPages, readers that kept it from starting
     // over are waited for (at most checkpointWait) and it is emptied. A log that starts over is
-    // cut to journalSizeLimit bytes. So the log stays under about 8 MiB (2000 pages of 4 KiB)
-    // however long programs write.
+    // cut to journalSizeLimit bytes. So the log stays near 8 MB (2000 pages of 4 KiB) however
+    // long programs write (beyond it only by what commits while the wait lasts).
     bool open(const QString& path, const QString& ignored = QString());
     // Another connection to a file that one of this process's connections has open already: the
     // switch to the write-ahead log is not waited for (the file is in its mode already, or

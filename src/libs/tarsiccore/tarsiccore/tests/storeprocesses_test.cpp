@@ -249,9 +249,12 @@ TEST_P(StoreBesideAClosingProgram, LosesNoStoredChangeAndKeepsItsLogBounded)
         ASSERT_TRUE(malformed.empty()) << malformed.front();
     }
     unsetenv("TARSIC_DOWNLOAD_HOST");
-    // The log is emptied once it holds walCheckpointPages pages; it can pass that only by what
-    // is committed while readers of older values finish.
-    EXPECT_LT(largestLog, 2 * sqloperation::journalSizeLimit);
+    // The log is emptied once it holds walEmptyPages pages (of 4 KiB and a frame header each,
+    // about 8.2 MB); it passes that only by what is committed while readers of older values
+    // finish (a slow sanitized run saw 8.5 MB). Without a bound two writing programs grew it
+    // to tens of megabytes.
+    constexpr long long kLogBound = sqloperation::walEmptyPages * (4096LL + 24) * 3 / 2;
+    EXPECT_LT(largestLog, kLogBound);
     RecordProperty("largestLogBytes", std::to_string(largestLog));
 }
 
