@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace testsupport {
 
@@ -63,6 +64,41 @@ inline ::testing::AssertionResult runInChild(const std::function<void()>& body)
     if (r.signalled)
         return ::testing::AssertionFailure() << "child died by signal " << r.signal;
     return ::testing::AssertionFailure() << "child exited with " << r.exitCode;
+}
+
+// Forks one process per body, lets them start together (each waits until all are forked), and
+// waits for all: success when every one ran its body without a failure and exited cleanly.
+inline ::testing::AssertionResult runInProcessesTogether(
+    const std::vector<std::function<void()>>& bodies)
+{
+    int gate[2];
+    if (::pipe(gate) != 0)
+        return ::testing::AssertionFailure() << "no pipe";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<pid_t> children;
+    for (const auto& body : bodies) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char byte = 0;
+            while (::read(gate[0], &byte, 1) > 0) { } // until the parent lets go of the gate
+            body();
+            std::fflush(stdout);
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    bool clean = true;
+    for (pid_t pid : children) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0) { }
+        clean = clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return clean ? ::testing::AssertionSuccess()
+                 : ::testing::AssertionFailure() << "a process failed";
 }
 
 } // namespace testsupport

@@ -35,6 +35,10 @@ struct Connections {
     std::condition_variable returned;
     std::string path; // the opened file; empty while the store is closed
     std::vector<std::unique_ptr<sqloperation>> idle;
+    // The connection of the changes: one change at a time holds the turn and uses it, so its
+    // cache of the file's pages stays warm from one change to the next.
+    std::unique_ptr<sqloperation> writer;
+    std::chrono::milliseconds busyLimit {sqloperation::busyTimeoutDefaultMs};
     std::size_t lent = 0;
     std::uint64_t generation = 0; // a close ends every connection of the generation before
 };
@@ -53,11 +57,24 @@ Connections& connections()
 // Held by the change that holds the file's write lock, so that this process's changes take
 // the lock one after another instead of polling for it. (A flag under a plain mutex, not a
 // timed mutex: ThreadSanitizer does not see the timed mutex's timed lock.)
+//
+// While another program writes too, this process's changes would keep the lock among
+// themselves: each next one takes it the moment the last lets it go, and the other program's
+// waiter, looking every few hundred microseconds, rarely finds it free. So after a few changes
+// in a row that follow one that had to wait for another program, the turn rests a moment, long
+// enough for that program's waiter to look once.
 struct WriteTurn {
     std::mutex mutex;
     std::condition_variable freed;
     bool taken = false;
+    std::chrono::steady_clock::time_point contended; // another program last held the lock
+    int inARow = 0; // changes committed since then without a rest
+    std::chrono::steady_clock::time_point restUntil;
 };
+
+constexpr auto contentionKept = std::chrono::milliseconds(20);
+constexpr int changesBeforeARest = 4;
+constexpr auto restAfterChanges = std::chrono::microseconds(300);
 
 WriteTurn& writeTurn()
 {
@@ -77,11 +94,25 @@ public:
     {
         WriteTurn& turn = writeTurn();
         std::unique_lock<std::mutex> lock(turn.mutex);
-        if (!turn.freed.wait_until(lock, deadline, [&turn] { return !turn.taken; }))
-            return false;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!turn.taken && now >= turn.restUntil)
+                break;
+            if (now >= deadline)
+                return false;
+            turn.freed.wait_until(lock, turn.taken ? deadline : std::min(deadline, turn.restUntil));
+        }
         turn.taken = true;
         m_held = true;
         return true;
+    }
+    // The change holding the turn found another program holding the file's lock.
+    void contended()
+    {
+        WriteTurn& turn = writeTurn();
+        std::lock_guard<std::mutex> lock(turn.mutex);
+        turn.contended = std::chrono::steady_clock::now();
+        turn.inARow = 0;
     }
     void release()
     {
@@ -91,6 +122,11 @@ public:
         {
             std::lock_guard<std::mutex> lock(turn.mutex);
             turn.taken = false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - turn.contended < contentionKept && ++turn.inARow >= changesBeforeARest) {
+                turn.inARow = 0;
+                turn.restUntil = now + restAfterChanges;
+            }
         }
         turn.freed.notify_one();
         m_held = false;
@@ -102,19 +138,24 @@ private:
 
 // Set while this thread runs a change's step: a change inside it would wait for its own turn.
 thread_local bool t_inChange = false;
+// Set while this thread runs a read step: a change inside it would make the log's copy-back
+// wait for the step's own snapshot.
+thread_local bool t_inRead = false;
 
 class Lease {
 public:
     Lease() = default;
-    Lease(std::unique_ptr<sqloperation> connection, std::uint64_t generation)
+    Lease(std::unique_ptr<sqloperation> connection, std::uint64_t generation, bool writer)
         : m_connection(std::move(connection))
         , m_generation(generation)
+        , m_writer(writer)
     {
     }
     ~Lease() { giveBack(); }
     Lease(Lease&& other) noexcept
         : m_connection(std::move(other.m_connection))
         , m_generation(other.m_generation)
+        , m_writer(other.m_writer)
     {
     }
     Lease& operator=(Lease&&) = delete;
@@ -131,16 +172,25 @@ private:
         Connections& pool = connections();
         {
             std::lock_guard<std::mutex> lock(pool.mutex);
-            if (m_generation == pool.generation && !pool.path.empty()
-                && pool.idle.size() < keptIdle) {
+            // A connection still inside a transaction (its ROLLBACK was refused) would hand
+            // the next operation the old one's reads and writes: it goes instead.
+            const bool kept = m_generation == pool.generation && !pool.path.empty()
+                && !m_connection->inTransaction();
+            if (kept && m_writer && !pool.writer) {
+                pool.writer = std::move(m_connection);
+                --pool.lent;
+                pool.returned.notify_all();
+                return;
+            }
+            if (kept && pool.idle.size() < keptIdle) {
                 pool.idle.push_back(std::move(m_connection));
                 --pool.lent;
                 pool.returned.notify_all();
                 return;
             }
         }
-        // Closed before the count goes down, so that a close waiting for it is the file's last.
-        m_connection->close(false);
+        // Closed before the count goes down, so that a close waiting for it finds it gone.
+        m_connection->close();
         m_connection.reset();
         std::lock_guard<std::mutex> lock(pool.mutex);
         --pool.lent;
@@ -149,10 +199,12 @@ private:
 
     std::unique_ptr<sqloperation> m_connection;
     std::uint64_t m_generation = 0;
+    bool m_writer = false;
 };
 
 // A connection for one operation; none while the store is closed or no more can be opened.
-Lease lend()
+// The holder of the turn gets the changes' connection.
+Lease lend(bool forChange = false)
 {
     Connections& pool = connections();
     std::unique_lock<std::mutex> lock(pool.mutex);
@@ -160,16 +212,18 @@ Lease lend()
         return {};
     const std::uint64_t generation = pool.generation;
     ++pool.lent;
+    if (forChange && pool.writer)
+        return Lease(std::move(pool.writer), generation, true);
     if (!pool.idle.empty()) {
         std::unique_ptr<sqloperation> connection = std::move(pool.idle.back());
         pool.idle.pop_back();
-        return Lease(std::move(connection), generation);
+        return Lease(std::move(connection), generation, forChange);
     }
     const std::string path = pool.path;
     lock.unlock();
     auto connection = std::make_unique<sqloperation>();
     if (connection->openBeside(QString::fromStdString(path)))
-        return Lease(std::move(connection), generation);
+        return Lease(std::move(connection), generation, forChange);
     lock.lock();
     --pool.lent;
     pool.returned.notify_all();
@@ -489,39 +543,46 @@ private:
     bool m_spoiled = false;
 };
 
-// Takes the file's write lock and this process's turn, waiting up to the connection's busy
-// bound. While another program holds the lock the turn is let go, so that the wait holds up
-// nothing of this process.
-bool beginChange(sqloperation& sql, Turn& turn, const char* what)
+// The busy bound of the open store ("storeBusyTimeoutMs", read at its opening).
+std::chrono::steady_clock::time_point changeDeadline()
 {
-    const auto deadline = std::chrono::steady_clock::now() + sql.busyLimit();
-    for (;;) {
-        if (!turn.take(deadline)) {
-            TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
-                       "other changes ran",
-                what);
-            return false;
-        }
-        switch (sql.tryBeginTransaction()) {
-        case sqloperation::Begin::begun:
-            return true;
-        case sqloperation::Begin::refused:
-            TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
-            return false;
-        case sqloperation::Begin::busy:
-            break;
-        }
-        turn.release();
-        if (std::chrono::steady_clock::now() >= deadline) {
-            TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
-                       "the busy bound",
-                what);
-            return false;
-        }
-        // Looked for every millisecond: a program writing one transaction after another leaves
-        // the lock free only for moments between them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Connections& pool = connections();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return std::chrono::steady_clock::now() + pool.busyLimit;
+}
+
+// Takes this process's turn and then the file's write lock, both by the deadline (the busy
+// bound from the change's start). The thread holding the turn is the one of this process that
+// asks SQLite while another program holds the lock; the others wait for the turn and are
+// woken one by one as it is let go. Reads take no turn, so the wait holds up none of them.
+bool takeTurn(Turn& turn, std::chrono::steady_clock::time_point deadline, const char* what)
+{
+    if (turn.take(deadline))
+        return true;
+    TLOG_ERROR("DataManager::{} not stored: the busy bound passed while this program's "
+               "other changes ran",
+        what);
+    return false;
+}
+
+bool beginChange(
+    sqloperation& sql, Turn& turn, std::chrono::steady_clock::time_point deadline, const char* what)
+{
+    switch (sql.beginTransactionBy(deadline)) {
+    case sqloperation::Begin::begun:
+        if (sql.waitedForTheLock())
+            turn.contended();
+        return true;
+    case sqloperation::Begin::refused:
+        TLOG_ERROR("DataManager::{} not stored: the store refused the transaction", what);
+        return false;
+    case sqloperation::Begin::busy:
+        break;
     }
+    TLOG_ERROR("DataManager::{} not stored: another program held the store's lock past "
+               "the busy bound",
+        what);
+    return false;
 }
 
 // A read over a connection of its own: absent when the store is closed.
@@ -571,7 +632,8 @@ bool DataManager::init(const std::string& dir, const std::string& file)
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.path = path;
-        pool.idle.push_back(std::move(first));
+        pool.busyLimit = first->busyLimit();
+        pool.writer = std::move(first);
     }
     TLOG_INFO("DataManager::init end");
     return true;
@@ -588,10 +650,13 @@ void DataManager::close()
         ++pool.generation;
         pool.returned.wait(lock, [&pool] { return pool.lent == 0; });
         idle.swap(pool.idle);
+        if (pool.writer)
+            idle.push_back(std::move(pool.writer));
     }
-    // The last one to go copies the log back into the file.
-    for (std::size_t i = 0; i < idle.size(); ++i)
-        idle[i]->close(i + 1 == idle.size());
+    // The file's mode stays: another program may have it open (SQLite's last close of it
+    // copies the log back into the file).
+    for (auto& connection : idle)
+        connection->close();
     TLOG_INFO("DataManager::close end");
 }
 
@@ -613,20 +678,23 @@ using Result = IDataManager::StoreResult;
 // its SqlChange inside one transaction that holds the write lock and this process's turn.
 template <class Step> Result runChange(const char* what, Step&& step)
 {
-    if (t_inChange) {
-        TLOG_ERROR("DataManager::{} not stored: a change inside a change", what);
+    if (t_inChange || t_inRead) {
+        TLOG_ERROR("DataManager::{} not stored: a change inside a {}", what,
+            t_inChange ? "change" : "read");
         return Result::failed;
     }
-    Lease connection = lend();
+    Turn turn;
+    const auto deadline = changeDeadline();
+    const bool turnTaken = takeTurn(turn, deadline, what);
+    Lease connection = lend(turnTaken);
     if (!connection) {
         TLOG_ERROR("DataManager::{} database is not open", what);
         return Result::failed;
     }
     sqloperation& sql = *connection;
-    Turn turn;
     // A store that takes no write (read-only, full, held past the bound) still answers a step
     // that only reads and declines, as it would have answered had it taken one.
-    const bool readOnly = !beginChange(sql, turn, what);
+    const bool readOnly = !turnTaken || !beginChange(sql, turn, deadline, what);
     if (readOnly && !sql.beginReading())
         return Result::failed;
     // The table steps log their own failures and go on; the count says whether any failed.
@@ -682,6 +750,42 @@ std::string namedField(const char* what, Field field)
 IDataManager::StoreResult DataManager::change(const char* what, const ChangeStep& step)
 {
     return runChange(what, [&step](sqloperation&, StoreChange& changes) { return step(changes); });
+}
+
+bool DataManager::read(const char* what, const ReadStep& step)
+{
+    if (t_inChange) {
+        // It would read another version than the change's own reads.
+        TLOG_ERROR("DataManager::{} not read: a read inside a change", what);
+        return false;
+    }
+    Lease connection = lend();
+    if (!connection) {
+        TLOG_ERROR("DataManager::{} database is not open", what);
+        return false;
+    }
+    sqloperation& sql = *connection;
+    // A read inside a read has a connection (and a version) of its own.
+    const bool outer = !t_inRead;
+    if (!sql.beginReading())
+        return false;
+    const std::uint64_t failuresBefore = sql.failures();
+    SqlChange reads(sql, true);
+    t_inRead = true;
+    try {
+        step(reads);
+    } catch (...) {
+        t_inRead = !outer;
+        sql.rollbackTransaction();
+        throw;
+    }
+    t_inRead = !outer;
+    const bool clean = !reads.spoiled() && sql.failures() == failuresBefore;
+    // Only read: the end of the transaction lets its snapshot go.
+    sql.rollbackTransaction();
+    if (!clean)
+        TLOG_ERROR("DataManager::{} not read whole", what);
+    return clean;
 }
 
 // ---- one-shot writes ----
@@ -819,11 +923,12 @@ bool DataManager::writeBatch(const std::vector<StoreWrite>& writes)
 
 bool DataManager::removeTable(const std::string& name)
 {
-    Lease connection = lend();
-    if (!connection)
-        return false;
     Turn turn;
-    if (!beginChange(*connection, turn, "removeTable"))
+    const auto deadline = changeDeadline();
+    if (!takeTurn(turn, deadline, "removeTable"))
+        return false;
+    Lease connection = lend(true);
+    if (!connection || !beginChange(*connection, turn, deadline, "removeTable"))
         return false;
     if (!connection->deleteTable(name) || !connection->commitTransaction()) {
         connection->rollbackTransaction();

@@ -16,11 +16,12 @@
 //
 // Each operation runs on the caller's thread over a connection of its own, lent from the
 // store's few connections for that operation. The file is in the write-ahead log's mode, so
-// reads never wait for a writer. A change takes the file's write lock (BEGIN IMMEDIATE) and,
-// while it holds it, this process's turn to write, so that this process's changes follow one
-// another without polling; a change that finds another program holding the lock lets the turn
-// go while it waits, so this process's reads and other changes go on meanwhile. It waits up to
-// the busy bound ("storeBusyTimeoutMs"), then fails.
+// reads never wait for a writer. A change takes this process's turn to write and then the
+// file's write lock (BEGIN IMMEDIATE), so that this process's changes follow one another without
+// polling; while another program holds the lock, the turn's holder is the one thread of this
+// process that asks SQLite for it, and the others wait for the turn. Reads take no turn and go
+// on meanwhile. A change waits up to the busy bound ("storeBusyTimeoutMs") for both, then fails.
+// read() runs a step of reads on one snapshot.
 class TARSICCOMMON_EXPORT DataManager : public IDataManager {
 public:
     ~DataManager() override;
@@ -77,6 +78,7 @@ public:
     static std::string mediaFileText(const MediaFile& file, const std::string& md5);
     const std::string clouldGetString(TarsicFieldName field) override;
     StoreResult change(const char* what, const ChangeStep& step) override;
+    bool read(const char* what, const ReadStep& step) override;
 
     // Decimal text as the store reads it: base 10, signed 64-bit, 0 when empty or not a number.
     static std::int64_t parseInteger(const std::string& text);

@@ -21,7 +21,8 @@
 // There is one way to write: change() runs a step that reads and writes through a StoreChange,
 // all inside one transaction that holds the file's write lock, so that what the step read is
 // still what is stored when its writes land, in this process and in any other on the same file.
-// A module never writes a value it read by an earlier call.
+// A module never writes a value it read by an earlier call, and builds what it answers from
+// several stored values inside one read().
 class TARSICCOMMON_EXPORT IDataManager {
 public:
     virtual ~IDataManager();
@@ -76,6 +77,21 @@ public:
     // answers true and none of its statements failed; what the step threw goes on to the caller,
     // with nothing stored. what names the change in the log.
     virtual StoreResult change(const char* what, const ChangeStep& step) = 0;
+    using ReadStep = std::function<void(StoreRead&)>;
+    // Runs step inside one read transaction: every value it reads is from one version of the
+    // store, whatever this process's other threads or another program commit meanwhile, so an
+    // answer or a file built from several stored values is never half of one change and half
+    // of the next. It takes no lock that a writer waits for. True when every read succeeded;
+    // false (logged) when the store is closed or a statement failed, and then what the step
+    // read is incomplete. A change cannot be started inside the step. This default runs the
+    // step as a change that stores nothing.
+    virtual bool read(const char* what, const ReadStep& step);
+    // Fields of one terminal read in one read(): all of one version, "" for what is not stored
+    // or could not be read.
+    std::map<TarsicFieldName, std::string> terminalFields(
+        const std::string& sn, const std::vector<TarsicFieldName>& fields);
+    // A stored integer as getIntFromSN reads it (0 when empty or not a number).
+    static std::int64_t integerOf(const std::string& text);
     // change() for a step that only writes: true when stored.
     bool write(const char* what, const ChangeStep& step)
     {

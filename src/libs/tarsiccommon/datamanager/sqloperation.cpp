@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -61,6 +63,45 @@ std::string resolvedFolder(const std::string& file)
     if (resolved.back() != '/')
         resolved += '/';
     return resolved + (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+// A file in the log's mode that lies in a folder nobody may write (a read-only medium, a copy
+// burnt to disc) with no log beside it: SQLite could make no index for the log there and would
+// refuse every read, though the file alone holds every value. Such a file is opened as one that
+// nothing changes.
+bool onReadOnlyMedium(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    if (::access(folder.c_str(), W_OK) == 0 || (errno != EROFS && errno != EACCES))
+        return false;
+    struct stat st { };
+    for (const char* side : {"-wal", "-shm"})
+        if (::lstat((file + side).c_str(), &st) == 0 || errno != ENOENT)
+            return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    return read && header[18] == 2 && header[19] == 2;
+}
+
+// The file's name as an URI that opens it as nothing changes it.
+std::string immutableUri(const std::string& file)
+{
+    std::string uri = "file:";
+    for (const unsigned char c : file) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 // Identifiers are formatted into statements, so only the store's own names may pass.
@@ -176,7 +217,7 @@ sqloperation::sqloperation() = default;
 
 sqloperation::~sqloperation()
 {
-    release(false);
+    release();
 }
 
 SQLite::Database& sqloperation::database()
@@ -199,13 +240,14 @@ bool sqloperation::openBeside(const QString& path)
 bool sqloperation::openWith(const QString& path, bool waitForTheLog)
 {
     const std::string file = path.toUtf8().toStdString();
-    release(true);
+    release();
     // The store is the user's alone whatever the umask, and it is opened like the log: a link
     // under its name or a side file's is not followed, and another user's file is not used (it
     // holds the cloud token). SQLite gives its side files (-wal, -shm) the mode of the file, so
     // making the file first covers them.
     std::string opened = file;
-    if (!file.empty() && file.front() != ':' && file.rfind("file:", 0) != 0) {
+    const bool plainPath = !file.empty() && file.front() != ':' && file.rfind("file:", 0) != 0;
+    if (plainPath) {
         for (const char* side : {"", "-wal", "-shm"}) {
             const std::string why = refusedFile(file + side);
             if (!why.empty()) {
@@ -213,15 +255,18 @@ bool sqloperation::openWith(const QString& path, bool waitForTheLog)
                 return false;
             }
         }
-        const int fd = PlayerPath::openPrivateFile(file, O_RDWR);
-        if (fd < 0) {
+        // Only while this process has no connection to the file: closing any descriptor of a
+        // file lets go of every lock this process holds on it, and without the lock its
+        // connections hold, another program's last close would take the log from under them.
+        const int fd = waitForTheLog ? PlayerPath::openPrivateFile(file, O_RDWR) : -2;
+        if (fd == -1) {
             if (errno == ELOOP || errno == EPERM) {
                 TLOG_ERROR("open : the store file is refused, errno {}, path = {}", errno, file);
                 return false;
             }
             TLOG_WARN(
                 "open : the store file is not made private, errno {}, path = {}", errno, file);
-        } else {
+        } else if (fd >= 0) {
             ::close(fd);
         }
         opened = resolvedFolder(file);
@@ -231,6 +276,13 @@ bool sqloperation::openWith(const QString& path, bool waitForTheLog)
         // that long for it instead of failing at once and losing its value.
         const long long busyMs = Settings::number(busyTimeoutKey, busyTimeoutDefaultMs);
         m_busyLimit = std::chrono::milliseconds(std::clamp<long long>(busyMs, 0, 600000));
+        if (plainPath && onReadOnlyMedium(opened)) {
+            TLOG_INFO(
+                "open : the store is read from a folder that takes no write, path = {}", file);
+            m_db = std::make_unique<SQLite::Database>(immutableUri(opened),
+                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLite::OPEN_FULLMUTEX | noFollow);
+            return true;
+        }
         m_db = std::make_unique<SQLite::Database>(opened,
             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX | noFollow);
         sqlite3_busy_handler(m_db->getHandle(), &sqloperation::waitWhileBusy, this);
@@ -249,18 +301,53 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
 {
     // SQLite's own wait looks again only every 100 ms after its first few tries. A program
     // writing one transaction after another leaves the lock free only for moments between
-    // them, which such a wait keeps missing until it gives up; a look every millisecond finds
-    // them.
+    // them, which such a wait keeps missing until it gives up.
     auto* op = static_cast<sqloperation*>(self);
     if (!op->m_waitWhenBusy)
         return 0;
     const auto now = std::chrono::steady_clock::now();
-    if (attempt == 0)
-        op->m_busySince = now;
-    if (now - op->m_busySince >= op->m_busyLimit)
+    if (attempt == 0 && !op->m_deadlineSet)
+        op->m_busyDeadline = now + op->m_busyLimit;
+    if (now >= op->m_busyDeadline)
         return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (attempt == 0)
+        op->m_waited = true;
+    // 50 us apart at first, then up to 250 us: another program that lets the lock go between
+    // two of its changes for a moment is found then. A lock held for long (a tool, a long
+    // transaction) is looked for every millisecond after 50 ms.
+    const auto waited = now - (op->m_busyDeadline - op->m_busyLimit);
+    const int stepUs = waited > std::chrono::milliseconds(50)
+        ? 1000
+        : std::min(250, 50 << std::min(attempt / 4, 3));
+    const auto step = std::chrono::microseconds(stepUs);
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(step, op->m_busyDeadline - now));
     return 1;
+}
+
+int sqloperation::afterCommit(void* self, sqlite3* db, const char* name, int pages)
+{
+    if (pages < walCheckpointPages)
+        return SQLITE_OK;
+    if (pages < walEmptyPages) {
+        // As SQLite's own checkpoint: what no reader still needs is copied back, holding up no
+        // writer; the next writer starts the log over when nobody reads an older value.
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    // Readers of older values kept the log from starting over (two busy programs do that for
+    // as long as they write): TRUNCATE waits for them (briefly) and leaves the log empty; when
+    // they outlast the wait it copies what it can, and a later commit tries again.
+    auto* op = static_cast<sqloperation*>(self);
+    op->m_busyDeadline = std::chrono::steady_clock::now() + checkpointWait;
+    op->m_deadlineSet = true;
+    const int rc
+        = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    op->m_deadlineSet = false;
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        TLOG_WARN("checkpoint : the log is not copied back: {}", sqlite3_errstr(rc));
+    // The commit itself stands whatever the checkpoint did.
+    return SQLITE_OK;
 }
 
 void sqloperation::useWriteAheadLog(bool wait)
@@ -287,6 +374,10 @@ void sqloperation::useWriteAheadLog(bool wait)
     if (mode == "wal") {
         if (m_db->tryExec("PRAGMA synchronous=NORMAL") != SQLITE_OK)
             TLOG_WARN("open : the log's syncs are not taken: {}", m_db->getErrorMsg());
+        const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(journalSizeLimit);
+        if (m_db->tryExec(limit.c_str()) != SQLITE_OK)
+            TLOG_WARN("open : the log's size limit is not taken: {}", m_db->getErrorMsg());
+        sqlite3_wal_hook(m_db->getHandle(), &sqloperation::afterCommit, this);
         return;
     }
     TLOG_WARN("open : the file keeps its journal mode {} {}", mode, refusal);
@@ -305,23 +396,16 @@ std::string sqloperation::currentJournalMode()
     return {};
 }
 
-void sqloperation::release(bool logFailure, bool restoreJournal)
+void sqloperation::release()
 {
-    // Back to the plain journal: the log is copied into the file and removed, and the file
-    // reads alone again (a copy of it, a read-only medium). Refused while another connection
-    // has the file open (its last close copies the log back) or when the file cannot be
-    // written; the log then stays beside the file and the next opening reads it.
-    if (m_db && restoreJournal && m_db->tryExec("PRAGMA journal_mode=DELETE") != SQLITE_OK
-        && logFailure)
-        TLOG_WARN("close : the write-ahead log stays beside the file: {}", m_db->getErrorMsg());
     // Every statement is finalized inside its operation, so closing cannot be refused.
     m_db.reset();
     m_indexedTables.clear();
 }
 
-void sqloperation::close(bool restoreJournal)
+void sqloperation::close()
 {
-    release(true, restoreJournal);
+    release();
 }
 
 bool sqloperation::isOpen() const
@@ -667,15 +751,17 @@ bool sqloperation::beginTransaction()
     return counted(runStep(m_db.get(), "BEGIN IMMEDIATE"));
 }
 
-sqloperation::Begin sqloperation::tryBeginTransaction()
+sqloperation::Begin sqloperation::beginTransactionBy(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_db) {
         counted(false);
         return Begin::refused;
     }
-    m_waitWhenBusy = false;
+    m_busyDeadline = deadline;
+    m_deadlineSet = true;
+    m_waited = false;
     const int rc = m_db->tryExec("BEGIN IMMEDIATE");
-    m_waitWhenBusy = true;
+    m_deadlineSet = false;
     if (rc == SQLITE_OK)
         return Begin::begun;
     if ((rc & 0xff) == SQLITE_BUSY)
@@ -690,12 +776,17 @@ bool sqloperation::commitTransaction()
     return counted(runStep(m_db.get(), "COMMIT"));
 }
 
-void sqloperation::rollbackTransaction()
+bool sqloperation::rollbackTransaction()
 {
     // A failed commit may have ended the transaction already; nothing is left to undo then.
-    if (!m_db || sqlite3_get_autocommit(m_db->getHandle()))
-        return;
-    counted(runStep(m_db.get(), "ROLLBACK"));
+    if (!inTransaction())
+        return true;
+    return counted(runStep(m_db.get(), "ROLLBACK"));
+}
+
+bool sqloperation::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db->getHandle());
 }
 
 bool sqloperation::counted(bool done)

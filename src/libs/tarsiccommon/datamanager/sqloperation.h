@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace SQLite {
 class Database;
 }
@@ -42,20 +44,31 @@ public:
     // "storeBusyTimeoutMs" (read at opening) before it fails. While open, commits go to the
     // write-ahead log beside the file ("-wal", with its index "-shm"), synced only when the log
     // is copied back: a killed process loses no committed write, a power cut leaves the file
-    // consistent, and other programs keep reading the committed values meanwhile.
+    // consistent, and other programs keep reading the committed values meanwhile. Once the log
+    // holds walCheckpointPages pages after a commit, what no reader needs is copied back (as
+    // SQLite does by itself); once it holds walEmptyPages, readers that kept it from starting
+    // over are waited for (at most checkpointWait) and it is emptied. A log that starts over is
+    // cut to journalSizeLimit bytes. So the log stays near 8 MB (2000 pages of 4 KiB) however
+    // long programs write (beyond it only by what commits while the wait lasts).
     bool open(const QString& path, const QString& ignored = QString());
     // Another connection to a file that one of this process's connections has open already: the
     // switch to the write-ahead log is not waited for (the file is in its mode already, or
     // another program holds it, and then the file's own mode is taken), so that opening never
-    // waits for another program.
+    // waits for another program. It leaves the file to SQLite alone: a descriptor of the file
+    // opened and closed by this process would let go of the locks its connections hold.
     bool openBeside(const QString& path);
 
     static constexpr const char* busyTimeoutKey = "storeBusyTimeoutMs";
     static constexpr long long busyTimeoutDefaultMs = 2000;
-    // Copies the log back into the file and returns the file to its plain journal before the
-    // connection goes, so that the file alone holds every value once the store lets it go.
-    // Without restoreJournal (a connection that is not the file's last) it only goes.
-    void close(bool restoreJournal = true);
+    static constexpr int walCheckpointPages = 1000;
+    static constexpr int walEmptyPages = 2000;
+    static constexpr long long journalSizeLimit = 4 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds checkpointWait {100};
+    // The connection goes; the file's mode stays what it is. The log is copied back into the
+    // file and removed by SQLite itself when the last connection of any program closes it, so
+    // that the file alone holds every value then. (Switching the mode here would pull the log
+    // from under another program's open connections.)
+    void close();
     bool isOpen() const;
 
     // Schema.
@@ -109,17 +122,23 @@ public:
     // Transaction steps of a batch of writes; false (logged) when SQLite refuses the step, for
     // example BEGIN IMMEDIATE on a file another connection holds locked past the busy time-out.
     bool beginTransaction();
-    // BEGIN IMMEDIATE without waiting: busy when another connection holds the write lock (not
-    // logged, not counted), refused (logged) when the file takes no write at all.
+    // BEGIN IMMEDIATE, waiting for another connection's write lock until the deadline: busy when
+    // it is still held then (not logged, not counted), refused (logged) when the file takes no
+    // write at all.
     enum class Begin { begun, busy, refused };
+    Begin beginTransactionBy(std::chrono::steady_clock::time_point deadline);
+    // Whether the last beginTransactionBy found the lock held by another connection.
+    bool waitedForTheLock() const { return m_waited; }
     // A transaction that only reads (one snapshot, no lock taken until a write).
     bool beginReading();
-    Begin tryBeginTransaction();
     // How long a statement waits for a lock another connection holds ("storeBusyTimeoutMs").
     std::chrono::milliseconds busyLimit() const { return m_busyLimit; }
     bool commitTransaction();
-    // Does nothing when no transaction is open (a failed commit may have ended it).
-    void rollbackTransaction();
+    // Does nothing when no transaction is open (a failed commit may have ended it); false when
+    // the ROLLBACK was refused.
+    bool rollbackTransaction();
+    // Whether a transaction is open on the connection (a refused ROLLBACK leaves it open).
+    bool inTransaction() const;
     // How many operations have failed on this object so far (logged each time): a write made
     // of several operations compares the count before and after to know whether all of them ran.
     std::uint64_t failures() const { return m_failures; }
@@ -128,16 +147,18 @@ private:
     SQLite::Database& database();
     // Runs an update with its bound texts and keeps the count of rows it changed.
     bool changeRows(const std::string& sql, const std::vector<std::string>& values);
-    // SQLite's busy handler: true (wait and try again) until the busy time-out has passed.
+    // SQLite's busy handler: true (wait and try again) until the busy time-out, or the deadline
+    // of the wait under way, has passed.
     static int waitWhileBusy(void* self, int attempt);
+    // SQLite's hook after each commit into the log: copies a long log back and empties it.
+    static int afterCommit(void* self, sqlite3* db, const char* name, int pages);
     bool openWith(const QString& path, bool waitForTheLog);
     void useWriteAheadLog(bool wait);
     // The journal mode the file is in, as this connection reads it; empty when unread.
     std::string currentJournalMode();
     // Counts a failed step.
     bool counted(bool done);
-    // Quiet at process exit, when the logger may be gone already.
-    void release(bool logFailure, bool restoreJournal = true);
+    void release();
 
     std::unique_ptr<SQLite::Database> m_db;
     std::string m_result;
@@ -145,6 +166,10 @@ private:
     std::uint64_t m_failures = 0;
     std::set<std::string> m_indexedTables;
     std::chrono::milliseconds m_busyLimit {busyTimeoutDefaultMs};
-    std::chrono::steady_clock::time_point m_busySince;
+    // The end of the wait under way: set by the busy handler's first call (the busy time-out
+    // from then) unless the step that may wait has set it (m_deadlineSet).
+    std::chrono::steady_clock::time_point m_busyDeadline;
+    bool m_deadlineSet = false;
+    bool m_waited = false;
     bool m_waitWhenBusy = true;
 };

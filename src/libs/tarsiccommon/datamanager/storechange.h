@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamanager/storeread.h"
 #include "datamanager/tarsicfieldname.h"
 #include "tarsiccommon_global.h"
 
@@ -8,11 +9,11 @@
 #include <map>
 #include <string>
 
-// The reads and writes of one change of the local store (IDataManager::change), all inside the
-// change's transaction. A read gives "" (or false, 0) for what is not stored; a statement that
-// fails, read or write, makes the whole change fail with nothing of it stored, so a step need
-// not check each call. Writes answer false when they did not run (an unknown field, a statement
-// refused).
+// The reads (StoreRead) and writes of one change of the local store (IDataManager::change), all
+// inside the change's transaction. A read gives "" (or false, 0) for what is not stored; a
+// statement that fails, read or write, makes the whole change fail with nothing of it stored, so a
+// step need not check each call. Writes answer false when they did not run (an unknown field, a
+// statement refused).
 //
 // Terminal and program records are changed only where they are stored: changeTerminal and
 // changeProgram write nothing to a record that is gone (a deletion that came first stays).
@@ -25,22 +26,18 @@ struct MediaFile {
     std::int64_t modifiedNs = 0; // nanoseconds since the epoch
 };
 
-class TARSICCOMMON_EXPORT StoreChange {
+class TARSICCOMMON_EXPORT StoreChange : public StoreRead {
 public:
-    virtual ~StoreChange();
+    ~StoreChange() override;
 
     // commonconfig
-    virtual std::string setting(TarsicFieldName field) = 0;
     virtual bool setSetting(TarsicFieldName field, const std::string& value) = 0;
 
     // RegistrationLoginForm: the cloud account. clearCloud empties its five fields at once.
-    virtual std::string cloud(TarsicFieldName field) = 0;
     virtual bool setCloud(TarsicFieldName field, const std::string& value) = 0;
     virtual bool clearCloud() = 0;
 
     // terminalinfo, by serial number (never empty).
-    virtual bool hasTerminal(const std::string& sn) = 0;
-    virtual std::string terminal(const std::string& sn, TarsicFieldName field) = 0;
     // Writes the fields into the terminal's row; false, with nothing written, when it has none.
     virtual bool changeTerminal(
         const std::string& sn, const std::map<TarsicFieldName, std::string>& fields)
@@ -53,10 +50,6 @@ public:
     virtual bool deleteTerminal(const std::string& sn) = 0;
 
     // programinfo, by ID.
-    virtual bool hasProgram(std::int64_t id) = 0;
-    virtual std::string program(std::int64_t id, TarsicFieldName field) = 0;
-    // The largest stored program ID, 0 when there is none.
-    virtual std::int64_t largestProgramID() = 0;
     // Writes the fields into the program's row; false, with nothing written, when it has none.
     virtual bool changeProgram(
         std::int64_t id, const std::map<TarsicFieldName, std::string>& fields)

@@ -163,9 +163,11 @@ void LogsDownloadAndUpload::startDownload(
         {{TarsicFieldName::screenLogFileName, ""}, {TarsicFieldName::screenLogUrl, ""},
             {TarsicFieldName::screenLogTime, "0"}});
 
-    run->hostIp = m_dataManager.getStringFromSN(request.sn, TarsicFieldName::ip);
-    run->port = static_cast<std::int32_t>(
-        m_dataManager.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+    auto address
+        = m_dataManager.terminalFields(request.sn, {TarsicFieldName::ip, TarsicFieldName::ftpPort});
+    run->hostIp = address[TarsicFieldName::ip];
+    run->port
+        = static_cast<std::int32_t>(IDataManager::integerOf(address[TarsicFieldName::ftpPort]));
     if (claimed == Claim::Now) {
         prepare(run, line);
         return;
@@ -203,12 +205,14 @@ void LogsDownloadAndUpload::getScreenLogInfo(const std::string& json, ResultCall
             return 0;
         }
     };
+    auto stored = m_dataManager.terminalFields(sn,
+        {TarsicFieldName::screenLogFileName, TarsicFieldName::screenLogTime,
+            TarsicFieldName::screenLogUrl, TarsicFieldName::screenLogFileSize});
     ns::ScreenLogInfo info;
-    info.screenLogFileName = m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogFileName);
-    info.screenLogTime = number(m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogTime));
-    info.screenLogUrl = m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogUrl);
-    info.screenLogFileSize
-        = number(m_dataManager.getStringFromSN(sn, TarsicFieldName::screenLogFileSize));
+    info.screenLogFileName = stored[TarsicFieldName::screenLogFileName];
+    info.screenLogTime = number(stored[TarsicFieldName::screenLogTime]);
+    info.screenLogUrl = stored[TarsicFieldName::screenLogUrl];
+    info.screenLogFileSize = number(stored[TarsicFieldName::screenLogFileSize]);
     nlohmann::json j;
     ns::to_json(j, info);
     callback(0, j.dump().c_str());

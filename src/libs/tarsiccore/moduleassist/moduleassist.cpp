@@ -143,7 +143,17 @@ void ModuleAssist::getServerListInfo(
             jsonToStruct(data, request);
             const std::string lang = request.lang.empty() ? "en" : request.lang;
             ns::ServerAddressContent joined;
-            const std::string cloudText = store.getString(lists.cloud);
+            // Both lists of one version.
+            std::string cloudText;
+            std::string customText;
+            const bool read = store.read("getServerListInfo", [&](StoreRead& stored) {
+                cloudText = stored.setting(lists.cloud);
+                customText = stored.setting(lists.custom);
+            });
+            if (!read) {
+                cb(ERR_JSON_EXCEPTION, "stored server list cannot be read");
+                return;
+            }
             const nlohmann::json cloud = nlohmann::json::parse(cloudText, nullptr, false);
             if (cloud.is_object() && cloud.contains(lang) && cloud[lang].is_array()) {
                 for (const nlohmann::json& element : cloud[lang]) {
@@ -161,14 +171,9 @@ void ModuleAssist::getServerListInfo(
                 TLOG_ERROR("ModuleAssist: stored cloud lists of field {} are unreadable",
                     static_cast<int>(lists.cloud));
             }
-            const std::optional<std::string> customText = store.tryGetString(lists.custom);
-            if (!customText) {
-                cb(ERR_JSON_EXCEPTION, "stored server list cannot be read");
-                return;
-            }
             ns::ServerAddressContent custom;
             try {
-                custom = listOf(*customText, lists.custom);
+                custom = listOf(customText, lists.custom);
             } catch (const UnreadableList& unreadable) {
                 answerUnreadable(cb, unreadable);
                 return;

@@ -241,9 +241,11 @@ void FontUpload::work(
         }
     } endsUploading {*run, progressStarted};
     const bool reached = line.enter([&] {
-        param.hostIp = self->m_store.getStringFromSN(request.sn, TarsicFieldName::ip);
-        param.port = static_cast<std::int32_t>(
-            self->m_store.getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+        auto address = self->m_store.terminalFields(
+            request.sn, {TarsicFieldName::ip, TarsicFieldName::ftpPort});
+        param.hostIp = address[TarsicFieldName::ip];
+        param.port
+            = static_cast<std::int32_t>(IDataManager::integerOf(address[TarsicFieldName::ftpPort]));
         progressStarted = self->m_threads.start("PlayFont progress", [run] { progressLoop(*run); });
         return ModuleLine::After {};
     });

@@ -42,9 +42,8 @@ bool preparePage(ns::ScenePage& page, const char* operation)
 
 } // namespace
 
-PageEditor::PageEditor(ProgramStore& programs, TemplateStore& templates)
+PageEditor::PageEditor(ProgramStore& programs)
     : m_programs(programs)
-    , m_templates(templates)
 {
 }
 
@@ -120,11 +119,18 @@ bool PageEditor::visitWidgets(
 
 OperationReply PageEditor::edit(std::int64_t id, const Edit& edit)
 {
+    return editReading(id, [&edit](StoreRead&, ns::Playlist& playlist, OperationReply& reply) {
+        return edit(playlist, reply);
+    });
+}
+
+OperationReply PageEditor::editReading(std::int64_t id, const ReadingEdit& edit)
+{
     // Made inside the change, answered after it; missing unless the edit says otherwise.
     OperationReply reply = missing();
     const auto programLock = ProgramStore::lockProgram(id);
-    switch (m_programs.editPlayList(
-        id, [&](ns::Playlist& playlist) { return edit(playlist, reply); })) {
+    switch (m_programs.editPlayList(id,
+        [&](StoreRead& store, ns::Playlist& playlist) { return edit(store, playlist, reply); })) {
     case IDataManager::StoreResult::stored:
     case IDataManager::StoreResult::missing: // gone, or the edit found nothing to change
         return reply;
@@ -138,24 +144,25 @@ OperationReply PageEditor::addPage(const std::string& json)
 {
     ns::AddPage request;
     jsonToStruct(json, request);
-    if (m_programs.playList(request.programID).id == -1)
-        return missing();
-    const std::optional<std::vector<ns::TemplateData>> windows
-        = m_templates.windowsOf(request.tplID);
-    if (!windows)
-        return missing();
-    return edit(request.programID, [&](ns::Playlist& playlist, OperationReply& reply) {
-        if (playlist.id == -1)
-            return false;
-        ns::SceneItems item = ProgramStore::newSceneItem();
-        item.page.widgetContainers = containersOf(*windows, true);
-        ns::AddPageBackInfo added;
-        added.pageID = item.page.id;
-        added.widgetContainers = item.page.widgetContainers;
-        playlist.sceneItems.push_back(std::move(item));
-        reply = OperationReply::data(structToJson(added));
-        return true;
-    });
+    // The template is read inside the play list's change: the page is laid out by the template
+    // as stored when the page is added.
+    return editReading(
+        request.programID, [&](StoreRead& store, ns::Playlist& playlist, OperationReply& reply) {
+            if (playlist.id == -1)
+                return false;
+            const std::optional<std::vector<ns::TemplateData>> windows
+                = TemplateStore::windowsOf(store, request.tplID);
+            if (!windows)
+                return false;
+            ns::SceneItems item = ProgramStore::newSceneItem();
+            item.page.widgetContainers = containersOf(*windows, true);
+            ns::AddPageBackInfo added;
+            added.pageID = item.page.id;
+            added.widgetContainers = item.page.widgetContainers;
+            playlist.sceneItems.push_back(std::move(item));
+            reply = OperationReply::data(structToJson(added));
+            return true;
+        });
 }
 
 OperationReply PageEditor::deletePage(const std::string& json)

@@ -20,7 +20,7 @@
 // then.
 class TARSIC_EXPORT PageEditor {
 public:
-    PageEditor(ProgramStore& programs, TemplateStore& templates);
+    explicit PageEditor(ProgramStore& programs);
 
     OperationReply addPage(const std::string& json);
     OperationReply deletePage(const std::string& json);
@@ -56,7 +56,10 @@ private:
     // the store did not take the change.
     using Edit = std::function<bool(ns::Playlist& playlist, OperationReply& reply)>;
     OperationReply edit(std::int64_t id, const Edit& edit);
+    // An edit that also reads other stored values (through store, of the play list's version).
+    using ReadingEdit
+        = std::function<bool(StoreRead& store, ns::Playlist& playlist, OperationReply& reply)>;
+    OperationReply editReading(std::int64_t id, const ReadingEdit& edit);
 
     ProgramStore& m_programs;
-    TemplateStore& m_templates;
 };

@@ -33,16 +33,17 @@ std::int32_t leadingInteger(const std::string& text)
 // The containers of a new program's first page: the windows of its template, or with tplID 0
 // the one window of the request.
 std::optional<std::vector<ns::WidgetContainers>> firstPageContainers(
-    const ns::CreateProgram& request, TemplateStore& templates, IDataManager& store)
+    const ns::CreateProgram& request, StoreRead& store)
 {
     if (request.tplID != 0) {
-        std::optional<std::vector<ns::TemplateData>> windows = templates.windowsOf(request.tplID);
+        std::optional<std::vector<ns::TemplateData>> windows
+            = TemplateStore::windowsOf(store, request.tplID);
         if (!windows)
             return std::nullopt;
         return PageEditor::containersOf(*windows, false);
     }
     // Even without a template the store must exist (and be readable).
-    if (!TemplateStore::parseStore(store.getString(TarsicFieldName::PROGRAMTEMPLATE)))
+    if (!TemplateStore::parseStore(store.setting(TarsicFieldName::PROGRAMTEMPLATE)))
         return std::nullopt;
     ns::TemplateData window;
     window.left = request.winInfo.left;
@@ -59,7 +60,7 @@ ProgramEditor::ProgramEditor(ITarsicRequester& requester, IDataManager& dataMana
     : IModule(requester, dataManager)
     , m_programs(dataManager)
     , m_templates(dataManager)
-    , m_pages(m_programs, m_templates)
+    , m_pages(m_programs)
     , m_files(m_programs)
 {
 }
@@ -104,22 +105,22 @@ OperationReply ProgramEditor::createProgramStep(const std::string& json)
     TLOG_INFO("ProgramEditor::createProgram data {}", LogMask::maskRequest(json));
     ns::CreateProgram request;
     jsonToStruct(json, request);
-    // The first page is made before anything is stored: a program whose page cannot be made is
-    // refused whole.
-    std::optional<std::vector<ns::WidgetContainers>> containers
-        = firstPageContainers(request, m_templates, m_dataManager);
-    if (!containers)
-        return OperationReply::of(ERR_CALLBACK_IS_NULL);
-    ns::Playlist playlist = ProgramStore::emptyPlayList(request.name);
-    ns::SceneItems item = ProgramStore::newSceneItem();
-    item.page.widgetContainers = std::move(*containers);
-    playlist.sceneItems.push_back(std::move(item));
-
     // The ID is chosen inside the store's change, so that two processes on one store never
-    // take the same one.
+    // take the same one; the first page is laid out there too, from the templates as stored
+    // then. A program whose page cannot be made is refused whole.
     std::int64_t id = 0;
+    bool paged = false;
     const IDataManager::StoreResult created
         = m_dataManager.change("createProgram", [&](StoreChange& change) {
+              std::optional<std::vector<ns::WidgetContainers>> containers
+                  = firstPageContainers(request, change);
+              if (!containers)
+                  return false;
+              paged = true;
+              ns::Playlist playlist = ProgramStore::emptyPlayList(request.name);
+              ns::SceneItems item = ProgramStore::newSceneItem();
+              item.page.widgetContainers = std::move(*containers);
+              playlist.sceneItems.push_back(std::move(item));
               const std::int64_t greatest = change.largestProgramID();
               if (greatest < 0 || greatest >= INT32_MAX)
                   return false;
@@ -128,7 +129,7 @@ OperationReply ProgramEditor::createProgramStep(const std::string& json)
                   id, m_programs.newProgramCells(id, playlist, request.width, request.height));
           });
     if (created == IDataManager::StoreResult::missing)
-        return OperationReply::of(ERR_CREATE_PROGRAM);
+        return OperationReply::of(paged ? ERR_CREATE_PROGRAM : ERR_CALLBACK_IS_NULL);
     if (created == IDataManager::StoreResult::failed)
         return OperationReply::of(ERR_INSERT_DATA_FAIL);
     ns::CreateProgramOnSuccess reply;
@@ -140,13 +141,17 @@ OperationReply ProgramEditor::deleteProgramStep(const std::string& json)
 {
     ns::ProgramID request;
     jsonToStruct(json, request);
-    const std::string outPutPath = m_dataManager.getString(TarsicFieldName::FILEPATH);
     for (std::int64_t id : request.programID) {
         const auto programLock = ProgramStore::lockProgram(id);
-        // The folder goes only once the row is gone: a program the store keeps keeps its files.
-        if (!m_dataManager.write(
-                "deleteProgram", [id](StoreChange& change) { return change.deleteProgram(id); }))
+        // The output folder is read with the deletion: a program folder made in any process
+        // before the deletion is under the folder it reads, and none is made after it.
+        std::string outPutPath;
+        if (!m_dataManager.write("deleteProgram", [id, &outPutPath](StoreChange& change) {
+                outPutPath = change.setting(TarsicFieldName::FILEPATH);
+                return change.deleteProgram(id);
+            }))
             return OperationReply::of(ERR_INSERT_DATA_FAIL);
+        // The folder goes only once the row is gone: a program the store keeps keeps its files.
         // Without an output folder no program folder was ever written.
         if (outPutPath.empty())
             continue;
@@ -161,36 +166,38 @@ OperationReply ProgramEditor::getProgramStep()
     ns::ProgramList list;
     {
         std::lock_guard<std::mutex> lock(m_programMutex);
-        const std::int64_t greatest = m_dataManager.getMaxProgramID();
-        for (std::int64_t id = 1; id <= greatest; ++id) {
-            const std::string text
-                = m_dataManager.getStringFromProgramID(id, TarsicFieldName::PLAYLIST);
-            TLOG_INFO("EditProgram::getProgram get playlist data from database");
-            if (text.empty())
-                continue;
-            ns::Playlist playlist;
-            try {
-                TLOG_INFO("EditProgram::getProgram get playlist start from_string");
-                jsonToStruct(text, playlist);
-                TLOG_INFO("EditProgram::getProgram get playlist end from_string");
-            } catch (const std::exception& e) {
-                TLOG_ERROR("EditProgram::getProgram play list of {} unreadable: {}", id,
-                    LogText::parseError(e.what()));
-                continue;
+        // One version of every program: a program changed or deleted meanwhile is listed
+        // wholly as it was or as it is.
+        m_dataManager.read("getProgram", [&list](StoreRead& store) {
+            list.programList.clear();
+            const std::int64_t greatest = store.largestProgramID();
+            for (std::int64_t id = 1; id <= greatest; ++id) {
+                const std::string text = store.program(id, TarsicFieldName::PLAYLIST);
+                TLOG_INFO("EditProgram::getProgram get playlist data from database");
+                if (text.empty())
+                    continue;
+                ns::Playlist playlist;
+                try {
+                    TLOG_INFO("EditProgram::getProgram get playlist start from_string");
+                    jsonToStruct(text, playlist);
+                    TLOG_INFO("EditProgram::getProgram get playlist end from_string");
+                } catch (const std::exception& e) {
+                    TLOG_ERROR("EditProgram::getProgram play list of {} unreadable: {}", id,
+                        LogText::parseError(e.what()));
+                    continue;
+                }
+                if (playlist.sceneItems.empty())
+                    continue;
+                ns::LocalProgram program;
+                program.name = playlist.name;
+                program.programID = id;
+                program.height = leadingInteger(store.program(id, TarsicFieldName::height));
+                program.width = leadingInteger(store.program(id, TarsicFieldName::width));
+                for (ns::SceneItems& item : playlist.sceneItems)
+                    program.page.push_back(std::move(item.page));
+                list.programList.push_back(std::move(program));
             }
-            if (playlist.sceneItems.empty())
-                continue;
-            ns::LocalProgram program;
-            program.name = playlist.name;
-            program.programID = id;
-            program.height
-                = leadingInteger(m_dataManager.getStringFromProgramID(id, TarsicFieldName::height));
-            program.width
-                = leadingInteger(m_dataManager.getStringFromProgramID(id, TarsicFieldName::width));
-            for (ns::SceneItems& item : playlist.sceneItems)
-                program.page.push_back(std::move(item.page));
-            list.programList.push_back(std::move(program));
-        }
+        });
     }
     TLOG_INFO("EditProgram::getProgram end getProgram");
     return OperationReply::data(structToJson(list));

@@ -62,6 +62,22 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> m_byOldPath;
 };
 
+// The media names of the paths the changes give the play list's media widgets, by path.
+std::map<std::string, std::string> nameMedia(
+    ProgramStore& programs, std::int64_t id, const PathChanges& changes, MediaNamer& names)
+{
+    // Hashing a file takes long and may store its digest: done before the change, from the
+    // play list as read now. The change checks that nothing it meets is left unnamed.
+    std::map<std::string, std::string> named;
+    ns::Playlist seen = programs.playList(id);
+    forEachContainerWidget(seen, [&](ns::Widget& widget) {
+        std::string path = widget.originalDataSource;
+        if (isMediaWidget(widget) && changes.apply(path))
+            named.emplace(path, names.mediaName(path));
+    });
+    return named;
+}
+
 OperationReply leavesFolder(const std::string& name)
 {
     TLOG_ERROR("ProgramEditor:: audioFileName {} would leave the program folder", name);
@@ -103,53 +119,10 @@ std::vector<std::string> ProgramFolderWriter::programFiles(
     return files;
 }
 
-bool ProgramFolderWriter::updateMedia(std::int64_t id,
-    const std::vector<ns::MediasPath>& mediasPath, MediaNamer& names, std::string& fileText)
+std::string ProgramFolderWriter::planText(std::int64_t id, ns::PlanFileInfo plan,
+    const std::string& playlistText, const ns::AudioList& audio, MediaNamer& names)
 {
-    const PathChanges changes(mediasPath);
-    // The media are named (hashed) before the change, which holds the store's write lock: from
-    // the play list as read, and once more should an edit have brought another medium in.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::map<std::string, std::string> named;
-        ns::Playlist seen = m_programs.playList(id);
-        forEachContainerWidget(seen, [&](ns::Widget& widget) {
-            std::string path = widget.originalDataSource;
-            if (isMediaWidget(widget) && changes.apply(path))
-                named.emplace(path, names.mediaName(path));
-        });
-        bool unnamed = false;
-        const IDataManager::StoreResult result
-            = m_programs.editPlayList(id, [&](ns::Playlist& playlist) {
-                  forEachContainerWidget(playlist, [&](ns::Widget& widget) {
-                      if (!isMediaWidget(widget) || !changes.apply(widget.originalDataSource))
-                          return;
-                      const auto name = named.find(widget.originalDataSource);
-                      if (name == named.end())
-                          unnamed = true;
-                      else
-                          widget.dataSource = name->second;
-                  });
-                  if (unnamed)
-                      return false;
-                  ns::PlaylistForJson forFile;
-                  jsonToStruct(structToJson(playlist), forFile);
-                  fileText = structToJson(forFile);
-                  return true;
-              });
-        if (!unnamed)
-            return result == IDataManager::StoreResult::stored;
-    }
-    return false;
-}
-
-std::string ProgramFolderWriter::planText(
-    std::int64_t id, const ns::AudioList& audio, MediaNamer& names)
-{
-    IDataManager& store = m_programs.store();
     TarsicCommon& common = m_programs.common();
-    ns::PlanFileInfo plan;
-    jsonToStruct(store.getStringFromProgramID(id, TarsicFieldName::PLAN), plan);
-    const std::string playlistText = store.getStringFromProgramID(id, TarsicFieldName::PLAYLIST);
     ns::Playlist playlist;
     jsonToStruct(playlistText, playlist);
     forEachContainerWidget(playlist, [&](const ns::Widget& widget) {
@@ -211,46 +184,85 @@ OperationReply ProgramFolderWriter::makeProgram(const std::string& json)
     IDataManager& store = m_programs.store();
     TarsicCommon& common = m_programs.common();
     const std::int64_t id = request.programID;
-    // The play list's media update and the folder are one change of the program.
     const auto programLock = ProgramStore::lockProgram(id);
-    // Without it a deletion would not find the folder to remove: never answered 0 when it is not
-    // stored, after the folder's own failure.
-    const bool pathStored = store.write("makeProgram", [&](StoreChange& change) {
-        return change.setSetting(TarsicFieldName::FILEPATH, request.outPutPath);
-    });
-    const std::string folder = programFolder(request.outPutPath, id);
-    if (!common.createDir(folder)) {
-        TLOG_ERROR("ProgramEditor::makeProgram can't make folder {}", folder);
-        return OperationReply::of(ERR_DIR_NOT_EXIST);
-    }
-    ns::AudioList audio;
-    const std::string audioText = store.getStringFromProgramID(id, TarsicFieldName::AUDIOLIST);
-    if (!audioText.empty())
-        jsonToStruct(audioText, audio);
-
+    const PathChanges changes(request.mediasPath);
     MediaNamer names(common);
+    const std::string folder = programFolder(request.outPutPath, id);
     const std::vector<std::string> files = programFiles(id, ns::AudioList {});
     auto path = [&](std::size_t i) { return folder + programtext::separator + files[i]; };
-    bool written = true;
-    written = common.writeJsonFile(
-                  path(0), store.getStringFromProgramID(id, TarsicFieldName::PLAYSOLUTION))
-        && written;
-    std::string playlistFile;
-    const bool playlistStored = updateMedia(id, request.mediasPath, names, playlistFile);
-    written = common.writeJsonFile(path(1), playlistFile) && playlistStored && written;
-    written = common.writeJsonFile(
-                  path(2), store.getStringFromProgramID(id, TarsicFieldName::PLAYSOLUTIONRELATION))
-        && written;
-    written = common.writeJsonFile(
-                  path(3), store.getStringFromProgramID(id, TarsicFieldName::SCHEDULECONSTRAINT))
-        && written;
-    written = common.writeJsonFile(path(4), planText(id, audio, names)) && written;
-    if (!audioText.empty())
-        written = writeAudioFiles(folder, audio) && written;
-    TLOG_INFO("EditProgram::makeProgram end makeProgram");
-    if (!written)
-        return OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
-    return pathStored ? OperationReply::success() : OperationReply::of(ERR_INSERT_DATA_FAIL);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::map<std::string, std::string> named = nameMedia(m_programs, id, changes, names);
+        bool unnamed = false;
+        bool folderMade = false;
+        bool written = true;
+        // The output folder, the play list's media update and the files are one change: every
+        // file is of one version of the program, and a deletion of the program in any process
+        // comes wholly before (then nothing is made) or after (it finds the folder).
+        const IDataManager::StoreResult result = store.change("makeProgram", [&](StoreChange& c) {
+            const std::string playlistStored = c.program(id, TarsicFieldName::PLAYLIST);
+            const std::string storedPlan = c.program(id, TarsicFieldName::PLAN);
+            const std::string audioText = c.program(id, TarsicFieldName::AUDIOLIST);
+            // A program that is not stored (or not readable) throws here, before anything is
+            // stored, made or written.
+            ns::Playlist playlist;
+            jsonToStruct(playlistStored, playlist);
+            ns::PlanFileInfo plan;
+            jsonToStruct(storedPlan, plan);
+            ns::AudioList audio;
+            if (!audioText.empty())
+                jsonToStruct(audioText, audio);
+            forEachContainerWidget(playlist, [&](ns::Widget& widget) {
+                if (!isMediaWidget(widget) || !changes.apply(widget.originalDataSource))
+                    return;
+                const auto name = named.find(widget.originalDataSource);
+                if (name == named.end())
+                    unnamed = true;
+                else
+                    widget.dataSource = name->second;
+            });
+            if (unnamed)
+                return false;
+            // Without it a deletion would not find the folder to remove.
+            if (!c.setSetting(TarsicFieldName::FILEPATH, request.outPutPath))
+                return false;
+            if (!common.createDir(folder)) {
+                TLOG_ERROR("ProgramEditor::makeProgram can't make folder {}", folder);
+                return true; // the output folder stays stored
+            }
+            folderMade = true;
+            const std::string playlistText = structToJson(playlist);
+            if (!c.changeProgram(id, {{TarsicFieldName::PLAYLIST, playlistText}}))
+                return false;
+            ns::PlaylistForJson forFile;
+            jsonToStruct(playlistText, forFile);
+            written = common.writeJsonFile(path(0), c.program(id, TarsicFieldName::PLAYSOLUTION))
+                && written;
+            written = common.writeJsonFile(path(1), structToJson(forFile)) && written;
+            written = common.writeJsonFile(
+                          path(2), c.program(id, TarsicFieldName::PLAYSOLUTIONRELATION))
+                && written;
+            written
+                = common.writeJsonFile(path(3), c.program(id, TarsicFieldName::SCHEDULECONSTRAINT))
+                && written;
+            written = common.writeJsonFile(
+                          path(4), planText(id, std::move(plan), playlistText, audio, names))
+                && written;
+            if (!audioText.empty())
+                written = writeAudioFiles(folder, audio) && written;
+            return true;
+        });
+        if (unnamed)
+            continue; // an edit brought another medium in meanwhile
+        TLOG_INFO("EditProgram::makeProgram end makeProgram");
+        if (result == IDataManager::StoreResult::stored && !folderMade)
+            return OperationReply::of(ERR_DIR_NOT_EXIST);
+        // A play list whose media update the store did not keep is a file not made.
+        return written && result == IDataManager::StoreResult::stored
+            ? OperationReply::success()
+            : OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
+    }
+    TLOG_ERROR("ProgramEditor::makeProgram the play list kept changing its media");
+    return OperationReply::of(ERR_CREATE_JSONFILE_FAILED);
 }
 
 OperationReply ProgramFolderWriter::setAudioMedioProgram(const std::string& json)

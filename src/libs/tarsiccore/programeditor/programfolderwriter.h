@@ -18,11 +18,14 @@ public:
     explicit ProgramFolderWriter(ProgramStore& programs);
 
     // 0 when every file was written; ERR_PATH_NOT_EXIST for an empty output folder (nothing stored
-    // or written), ERR_DIR_NOT_EXIST when the folder cannot be made, ERR_CREATE_JSONFILE_FAILED
-    // when a file or the play list's media update failed (the others are still written),
-    // ERR_INSERT_DATA_FAIL when only the store did not take the output folder. Runs under the
-    // program's lock. A stored text that is not JSON throws the
-    // JSON library's exception.
+    // or written), ERR_DIR_NOT_EXIST when the folder cannot be made (the output folder is
+    // stored), ERR_CREATE_JSONFILE_FAILED when a file failed (the others are still written) or
+    // the store did not take the output folder and the play list's media update (nothing is made
+    // then, unless the commit itself failed). The reads, the update and the files are one change
+    // of the store, so every
+    // file is of one version of the program. A program that is not stored, or a stored text
+    // that is not JSON, throws the JSON library's exception before anything is stored, made or
+    // written. Runs under the program's lock.
     OperationReply makeProgram(const std::string& json);
     // Normalises and stores the audio list of a program: ERR_CALLBACK_IS_NULL without a stored play
     // list or with an entry without "originalDataSource", ERR_NAME_ALREADY_EXIST for a task without
@@ -40,11 +43,9 @@ public:
     static bool isPlainFileName(const std::string& name);
 
 private:
-    // The play list with media paths changed as mediasPath says, stored back; false when the
-    // store did not keep it.
-    bool updateMedia(std::int64_t id, const std::vector<ns::MediasPath>& mediasPath,
-        MediaNamer& names, std::string& fileText);
-    std::string planText(std::int64_t id, const ns::AudioList& audio, MediaNamer& names);
+    // The plan file from the stored plan and the play list written with it.
+    std::string planText(std::int64_t id, ns::PlanFileInfo plan, const std::string& playlistText,
+        const ns::AudioList& audio, MediaNamer& names);
     bool writeAudioFiles(const std::string& folder, const ns::AudioList& audio);
 
     ProgramStore& m_programs;

@@ -56,11 +56,11 @@ ns::Playlist ProgramStore::playList(std::int64_t id)
 }
 
 IDataManager::StoreResult ProgramStore::editPlayList(
-    std::int64_t id, const std::function<bool(ns::Playlist&)>& edit)
+    std::int64_t id, const std::function<bool(StoreRead&, ns::Playlist&)>& edit)
 {
     return m_store.change("editPlayList", [&](StoreChange& change) {
         ns::Playlist playlist = playListOf(change.program(id, TarsicFieldName::PLAYLIST));
-        return edit(playlist)
+        return edit(change, playlist)
             && change.changeProgram(id, {{TarsicFieldName::PLAYLIST, structToJson(playlist)}});
     });
 }

@@ -29,8 +29,9 @@ public:
     // another, comes wholly before or after. Missing (nothing written) when edit answers false
     // or the program is not stored; failed when the store did not keep it. A stored text that
     // is not a play list throws, with nothing stored.
+    // The edit may read other stored values through the change's reads (of the same version).
     IDataManager::StoreResult editPlayList(
-        std::int64_t id, const std::function<bool(ns::Playlist&)>& edit);
+        std::int64_t id, const std::function<bool(StoreRead&, ns::Playlist&)>& edit);
     // Held over each change of one program and over the build of its folder and its deletion,
     // so that a folder is written from one version of the program. Programs share one of a few
     // locks by their ID, so an unrelated program may wait too.

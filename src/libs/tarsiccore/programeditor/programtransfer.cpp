@@ -807,9 +807,11 @@ void ProgramTransfer::start(const std::shared_ptr<ProgramEditorPrivate>& record,
     run->request = request;
     run->line = record->m_threads->line();
     run->description = describe(request, record->store()); // a throw is the request guard's
-    run->terminal.hostIp = record->store().getStringFromSN(request.sn, TarsicFieldName::ip);
-    run->terminal.port = static_cast<std::int32_t>(
-        record->store().getIntFromSN(request.sn, TarsicFieldName::ftpPort));
+    auto address = record->store().terminalFields(
+        request.sn, {TarsicFieldName::ip, TarsicFieldName::ftpPort});
+    run->terminal.hostIp = address[TarsicFieldName::ip];
+    run->terminal.port
+        = static_cast<std::int32_t>(IDataManager::integerOf(address[TarsicFieldName::ftpPort]));
     run->terminal.username = "admin";
     run->terminal.sn = request.sn;
 

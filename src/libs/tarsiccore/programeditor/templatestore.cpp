@@ -167,10 +167,11 @@ void TemplateStore::adaptSystemTpl()
     LayoutTemplates::adaptSystemTpl(m_store);
 }
 
-std::optional<std::vector<ns::TemplateData>> TemplateStore::windowsOf(std::int32_t tplID)
+std::optional<std::vector<ns::TemplateData>> TemplateStore::windowsOf(
+    StoreRead& store, std::int32_t tplID)
 {
     const std::optional<ns::Templates> list
-        = parseStore(m_store.getString(TarsicFieldName::PROGRAMTEMPLATE));
+        = parseStore(store.setting(TarsicFieldName::PROGRAMTEMPLATE));
     if (!list)
         return std::nullopt;
     std::vector<ns::TemplateData> windows;

@@ -39,8 +39,10 @@ public:
     void adaptSystemTpl();
 
     // The windows of every template with tplID, in store order, or nothing when the store is
-    // empty or no template has that ID (or its templates have no windows).
-    std::optional<std::vector<ns::TemplateData>> windowsOf(std::int32_t tplID);
+    // empty or no template has that ID (or its templates have no windows). Read by the step
+    // that uses them, so that they are of the version it writes on.
+    static std::optional<std::vector<ns::TemplateData>> windowsOf(
+        StoreRead& store, std::int32_t tplID);
 
     // The template appended for info (shared with the migration): the first layout's windows,
     // info's size, isSystemTpl false. Throws std::out_of_range "invalid vector<T> subscript"

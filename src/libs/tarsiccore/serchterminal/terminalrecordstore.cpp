@@ -114,7 +114,10 @@ void TerminalRecordStore::storeSearchAnswer(IDataManager& store,
 void TerminalRecordStore::addStoredDetails(IDataManager& store, ns::SearchResponseData& record)
 {
     const std::string sn = record.sn;
-    fillDetails([&](Field field) { return store.getStringFromSN(sn, field); }, record);
+    // Every detail of one version of the row.
+    store.read("addStoredDetails", [&](StoreRead& stored) {
+        fillDetails([&](Field field) { return stored.terminal(sn, field); }, record);
+    });
 }
 
 ns::SearchResponseData TerminalRecordStore::fromRow(const std::map<std::string, std::string>& row)

@@ -34,8 +34,9 @@ ns::FtpParam TerminalFiles::ftpParam(IDataManager& store, const std::string& sn)
     ns::FtpParam param;
     param.sn = sn;
     param.username = "admin";
-    param.hostIp = store.getStringFromSN(sn, TarsicFieldName::ip);
-    const std::string port = store.getStringFromSN(sn, TarsicFieldName::ftpPort);
+    auto address = store.terminalFields(sn, {TarsicFieldName::ip, TarsicFieldName::ftpPort});
+    param.hostIp = address[TarsicFieldName::ip];
+    const std::string& port = address[TarsicFieldName::ftpPort];
     param.port = static_cast<std::int32_t>(std::strtol(port.c_str(), nullptr, 10));
     return param;
 }

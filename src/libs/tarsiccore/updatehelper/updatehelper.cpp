@@ -216,14 +216,15 @@ void UpdateHelper::update3rdApp(const std::string& json, ResultCallback callback
 
 ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
 {
-    auto& store = m_dataManager;
-    const bool kaplor = !session.extraApp
-        && store.getStringFromSN(session.sn, TarsicFieldName::productName) == kKaplorProduct;
+    auto stored = m_dataManager.terminalFields(session.sn,
+        {TarsicFieldName::productName, TarsicFieldName::ip, TarsicFieldName::ftpPort,
+            TarsicFieldName::syssetFtpPort});
+    const bool kaplor = !session.extraApp && stored[TarsicFieldName::productName] == kKaplorProduct;
     const std::string fileName = FileHelper::getFileNameFromPath(session.localPath);
     ns::FtpParam parameters;
-    parameters.hostIp = store.getStringFromSN(session.sn, TarsicFieldName::ip);
-    parameters.port = static_cast<std::int32_t>(store.getIntFromSN(
-        session.sn, kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort));
+    parameters.hostIp = stored[TarsicFieldName::ip];
+    parameters.port = static_cast<std::int32_t>(IDataManager::integerOf(
+        stored[kaplor ? TarsicFieldName::ftpPort : TarsicFieldName::syssetFtpPort]));
     parameters.username = kaplor ? "admin" : "supervisor";
     parameters.sn = session.sn;
     parameters.localPath = session.localPath;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -582,7 +583,9 @@ TEST_F(DataManagerTest, AFailedReadIsNotAnAbsentValue)
     EXPECT_EQ(store().tryGetString(F::PROGRAMTEMPLATE), std::optional<std::string>(""));
     store().close();
     {
+        // A program that uses the file with the rollback journal holds it whole.
         SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
+        other.exec("PRAGMA journal_mode=DELETE");
         other.exec("BEGIN EXCLUSIVE");
         other.exec("UPDATE commonconfig SET SDKRootDir = '/held'");
         setenv("TARSIC_STORE_BUSY_TIMEOUT_MS", "0", 1);
@@ -677,6 +680,134 @@ TEST_F(DataManagerTest, AnotherProgramReadsEveryCommitWhileTheStoreIsOpen)
 
 // Once the store lets the file go, the file alone holds every value: a copy of only the file
 // (a backup, a move to another machine) misses nothing.
+// ---- one version in every read step ----
+
+// Another thread commits a change of both values while the step is between its two reads: the
+// step reads both as they were when it began, and the change is not held up by it.
+TEST_F(DataManagerTest, AReadStepReadsOneVersionWhileOthersCommit)
+{
+    ASSERT_TRUE(store().setStringWithSN("S1", F::ip, "old"));
+    ASSERT_TRUE(store().setString(F::SDKRootDir, "old"));
+    std::string first;
+    std::string second;
+    IDataManager::StoreResult between = IDataManager::StoreResult::failed;
+    const bool read = store().read("test", [&](StoreRead& stored) {
+        first = stored.terminal("S1", F::ip);
+        std::thread other([&between] {
+            between = DataManager::getInstance().change("both", [](StoreChange& change) {
+                return change.changeTerminal("S1", {{F::ip, "new"}})
+                    && change.setSetting(F::SDKRootDir, "new");
+            });
+        });
+        other.join();
+        second = stored.setting(F::SDKRootDir);
+    });
+    EXPECT_TRUE(read);
+    EXPECT_EQ(between, IDataManager::StoreResult::stored);
+    EXPECT_EQ(first, "old");
+    EXPECT_EQ(second, "old");
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "new");
+    EXPECT_EQ(store().getString(F::SDKRootDir), "new");
+}
+
+// A change inside a read step, or a read step inside a change, would not see the outer step's
+// version: refused (logged), and the outer step goes on. A closed store reads nothing.
+TEST_F(DataManagerTest, AStepOfTheOtherKindInsideAStepIsRefused)
+{
+    IDataManager::StoreResult inner = IDataManager::StoreResult::stored;
+    EXPECT_TRUE(store().read("outer", [&](StoreRead&) {
+        inner = store().change(
+            "inner", [](StoreChange& change) { return change.setSetting(F::SDKRootDir, "x"); });
+    }));
+    EXPECT_EQ(inner, IDataManager::StoreResult::failed);
+    EXPECT_EQ(countContaining(logLines().take(), "a change inside a read"), 1u);
+
+    bool innerRead = true;
+    EXPECT_EQ(store().change("outer",
+                  [&](StoreChange& change) {
+                      innerRead = store().read("inner", [](StoreRead&) {});
+                      return change.setSetting(F::SDKRootDir, "y");
+                  }),
+        IDataManager::StoreResult::stored);
+    EXPECT_FALSE(innerRead);
+    EXPECT_EQ(countContaining(logLines().take(), "a read inside a change"), 1u);
+    EXPECT_EQ(store().getString(F::SDKRootDir), "y");
+
+    store().close();
+    bool ran = false;
+    EXPECT_FALSE(store().read("closed", [&](StoreRead&) { ran = true; }));
+    EXPECT_FALSE(ran);
+}
+
+// The terminal's fields of one read; "" for what is not stored.
+TEST_F(DataManagerTest, TerminalFieldsAreReadTogether)
+{
+    ASSERT_TRUE(store().setMapValueFromSN("S1", {{F::ip, "10.0.0.7"}, {F::ftpPort, "2121"}}));
+    auto fields = store().terminalFields("S1", {F::ip, F::ftpPort, F::tcpPort});
+    EXPECT_EQ(fields[F::ip], "10.0.0.7");
+    EXPECT_EQ(IDataManager::integerOf(fields[F::ftpPort]), 2121);
+    EXPECT_EQ(fields[F::tcpPort], "");
+    EXPECT_EQ(store().terminalFields("S2", {F::ip})[F::ip], "");
+}
+
+// ---- closing beside another program ----
+
+// The store's closing leaves the file in the log's mode while another program has it open (a
+// switch of mode would pull the log from under that program's connection); the other program
+// goes on writing, and what it wrote is read by the store opened again.
+TEST_F(DataManagerTest, ClosingLeavesTheLogToAnotherProgramUsingTheFile)
+{
+    storeSample();
+    // The other program is forked while this one holds no connection: SQLite's state of open
+    // files must not cross a fork.
+    store().close();
+    int ready[2];
+    int gate[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(gate), 0);
+    const std::string file = m_file;
+    std::fflush(stdout);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(ready[0]);
+        ::close(gate[1]);
+        SQLite::Database db(file, SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA busy_timeout=5000");
+        const bool read = db.execAndGet("select count(*) from terminalinfo").getInt() == 1;
+        char byte = read ? 1 : 0;
+        if (::write(ready[1], &byte, 1) != 1)
+            std::_Exit(1);
+        while (::read(gate[0], &byte, 1) > 0) { }
+        db.exec("update terminalinfo set ip = '10.9.9.9' where sn = 'S1'");
+        std::_Exit(db.execAndGet("PRAGMA journal_mode").getString() == "wal" ? 0 : 2);
+    }
+    ::close(ready[1]);
+    ::close(gate[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(byte, 1);
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    ASSERT_TRUE(store().setString(F::SDKRootDir, "/beside"));
+    store().close();
+    // Bytes 18 and 19 of the header: 2 and 2 in the log's mode.
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        char header[20] = {};
+        in.read(header, sizeof header);
+        EXPECT_EQ(header[18], 2);
+        EXPECT_EQ(header[19], 2);
+    }
+    ASSERT_TRUE(store().init(m_dir.path() + "/", "tarsiccore.db"));
+    ::close(gate[1]);
+    int status = 0;
+    while (::waitpid(other, &status, 0) < 0) { }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program failed";
+    EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.9.9.9");
+    EXPECT_EQ(store().getString(F::SDKRootDir), "/beside");
+}
+
 TEST_F(DataManagerTest, AClosedStoreLeavesEveryValueInTheFileAlone)
 {
     storeSample();

@@ -416,11 +416,15 @@ TEST_F(ProgramFolderTest, FileFailuresAndRefusedPaths)
                   json {{"outPutPath", m_dir.file("plain")}, {"programID", id}}.dump())
                   .code,
         65328);
-    // A program without a stored play list: the JSON reader's error through the guard.
+    // A program that is not stored: the JSON reader's error through the guard, before anything
+    // is stored, made or written.
+    const std::string pathBefore = store().getString(TarsicFieldName::FILEPATH);
     EXPECT_EQ(
         call(&ProgramEditor::makeProgram, json {{"outPutPath", m_out}, {"programID", 9}}.dump())
             .code,
         16);
+    EXPECT_FALSE(fs::exists(folder(9)));
+    EXPECT_EQ(store().getString(TarsicFieldName::FILEPATH), pathBefore);
 }
 
 TEST_F(ProgramFolderTest, AudioListsAreNormalisedOrRefusedWhole)

@@ -332,40 +332,6 @@ void runWorker(const Row& row, Host& host, int worker, const std::string& file)
         EXPECT_EQ(refused, 0) << "worker " << worker << " was refused " << refused << " times";
 }
 
-// Forks one process per body, lets them start together, and waits for all: true when every
-// one exited cleanly without a failure.
-::testing::AssertionResult inProcessesTogether(const std::vector<std::function<void()>>& bodies)
-{
-    int gate[2];
-    if (::pipe(gate) != 0)
-        return ::testing::AssertionFailure() << "no pipe";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::vector<pid_t> children;
-    for (const auto& body : bodies) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(gate[1]);
-            char byte = 0;
-            while (::read(gate[0], &byte, 1) > 0) { } // until the parent lets go of the gate
-            body();
-            std::fflush(stdout);
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        children.push_back(pid);
-    }
-    ::close(gate[0]);
-    ::close(gate[1]);
-    bool clean = true;
-    for (pid_t pid : children) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0) { }
-        clean = clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return clean ? ::testing::AssertionSuccess()
-                 : ::testing::AssertionFailure() << "a writer process failed";
-}
-
 enum class Writers { threads, processes };
 
 struct Param {
@@ -415,7 +381,7 @@ TEST_P(StoreChanges, WhatWasAnsweredZeroIsReadBackByAFreshProcess)
                 Host host;
                 runWorker(row, host, worker, files[static_cast<std::size_t>(worker)]);
             });
-        ASSERT_TRUE(inProcessesTogether(bodies));
+        ASSERT_TRUE(testsupport::runInProcessesTogether(bodies));
     }
     ASSERT_TRUE(testsupport::runInChild([&] {
         startProcess(dir);
