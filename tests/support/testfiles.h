@@ -11,6 +11,7 @@
 #include "sidefile/sidefile.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -96,21 +97,34 @@ inline std::vector<std::string> sideFilesBelow(const std::string& folder)
     return found;
 }
 
-// The user "nobody" when this process may give files to it, else nullptr. Root in a user
-// namespace of its own (unshare --map-root-user) may not: that user is not mapped there.
-inline const passwd* chownableOtherUser()
+// Whether this process may give a file to that user and group (-1: unchanged). Root in a user
+// namespace of its own (unshare --map-root-user) may not: they are not mapped there.
+inline bool mayGiveFilesTo(uid_t user, gid_t group)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || !nobody)
-        return nullptr;
+    if (::geteuid() != 0)
+        return false;
     char probe[] = "/tmp/chown-probe-XXXXXX";
     const int fd = ::mkstemp(probe);
     if (fd < 0)
-        return nullptr;
-    const bool given = ::fchown(fd, nobody->pw_uid, nobody->pw_gid) == 0;
+        return false;
+    const bool given = ::fchown(fd, user, group) == 0;
     ::close(fd);
     ::unlink(probe);
-    return given ? nobody : nullptr;
+    return given;
+}
+
+// The user "nobody" when this process may give files to it, else nullptr.
+inline const passwd* chownableOtherUser()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && mayGiveFilesTo(nobody->pw_uid, nobody->pw_gid) ? nobody : nullptr;
+}
+
+// The group "nogroup" when this process may give files to it, else nullptr.
+inline const group* chownableOtherGroup()
+{
+    const group* other = ::getgrnam("nogroup");
+    return other && mayGiveFilesTo(static_cast<uid_t>(-1), other->gr_gid) ? other : nullptr;
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "posixacl.h"
 #include "tempdir.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +116,8 @@ TEST(PlayerPath, PrivateFolders)
             ASSERT_EQ(::chmod(folder.c_str(), std::stoi(setUp, nullptr, 8)), 0);
         }
         if (c.otherGroup) {
-            const group* other = ::getgrnam("nogroup");
-            if (::geteuid() != 0 || !other) {
+            const group* other = testsupport::chownableOtherGroup();
+            if (!other) {
                 std::printf("skipped (needs root and the group nogroup): %s\n", c.name);
                 continue;
             }
@@ -144,8 +145,8 @@ TEST(PlayerPath, PrivateFolders)
     ::umask(saved);
 
     // A parent of another user (root's excepted): its owner may change it at any time.
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || !nobody) {
+    const passwd* nobody = testsupport::chownableOtherUser();
+    if (!nobody) {
         std::printf("skipped (needs root and the user nobody): a parent of another user\n");
         return;
     }
