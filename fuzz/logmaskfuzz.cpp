@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,23 +95,29 @@ std::string unescaped(std::string s)
 
 // What the oracle counts as a secret key, written apart from the mask's own table: the secret
 // fields of the records (log-in secrets, one-time codes, the grants of an object-storage upload,
-// a signed request's "sign") and the usual names of credentials, in any letter case, and any
-// name that ends in "password", "token" or "secret".
+// a signed request's "sign") and the usual names of credentials, in any letter case, alone or
+// closing a longer name after a byte that is no letter or digit, and any name that ends in
+// "password", "token" or "secret".
 bool isSecretName(const std::string& key)
 {
     static const char* const names[] = {"password", "newPassword", "token", "sharedSecretKey",
         "accessKeySecret", "credentials", "verifyCode", "emailCode", "phoneCode", "accessid",
         "accessId", "OSSAccessKeyId", "policy", "signature", "sessionID", "sign", "pwd", "passwd",
-        "pass", "secret", "cookie", "authorization", "client_secret"};
+        "pass", "secret", "cookie", "authorization", "client_secret", "api-key", "private-key"};
     const auto lower = [](std::string text) {
         for (char& c : text)
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
         return text;
     };
     const std::string name = lower(key);
-    for (const char* secret : names)
-        if (name == lower(secret))
+    // A name may also close a longer one after a byte that is no letter or digit.
+    for (const char* secret : names) {
+        const std::string n = lower(secret);
+        if (name.size() >= n.size() && name.compare(name.size() - n.size(), n.size(), n) == 0
+            && (name.size() == n.size()
+                || std::isalnum(static_cast<unsigned char>(name[name.size() - n.size() - 1])) == 0))
             return true;
+    }
     for (const std::string ending : {"password", "token", "secret"})
         if (name.size() >= ending.size()
             && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
@@ -160,13 +168,26 @@ public:
             for (std::size_t i = from; i < to; ++i)
                 hidden[i] = true;
         };
-        for (std::size_t scheme = plain.find("://"); scheme != std::string::npos;
-             scheme = plain.find("://", scheme + 1)) {
+        // A backslash that escapes nothing reads as '/' in a link (as browsers read one), after
+        // its scheme too; a run before a quote or an escape's letter may be an escape.
+        std::string slashed = plain;
+        for (std::size_t i = 0; i < slashed.size();) {
+            std::size_t run = i;
+            while (run < slashed.size() && slashed[run] == '\\')
+                ++run;
+            if (run > i
+                && (run == slashed.size() || std::strchr("bfnrtu\"'", slashed[run]) == nullptr))
+                std::fill(slashed.begin() + static_cast<std::ptrdiff_t>(i),
+                    slashed.begin() + static_cast<std::ptrdiff_t>(run), '/');
+            i = run > i ? run : i + 1;
+        }
+        for (std::size_t scheme = slashed.find("://"); scheme != std::string::npos;
+             scheme = slashed.find("://", scheme + 1)) {
             const std::size_t authority = scheme + 3;
             std::size_t end = authority;
-            while (end < plain.size() && isUrlByte(plain[end]))
+            while (end < slashed.size() && isUrlByte(slashed[end]))
                 ++end;
-            const std::string link = plain.substr(authority, end - authority);
+            const std::string link = slashed.substr(authority, end - authority);
             const std::size_t user = link.substr(0, link.find_first_of("/?#")).rfind('@');
             if (user != std::string::npos)
                 hide(authority, authority + user);

@@ -495,10 +495,10 @@ std::size_t keyBound(std::size_t level)
     return kLongestKey * ((std::size_t(1) << level) + 5);
 }
 
-// A byte of a key name as the textual mask reads one ("client_secret", "Set-Cookie").
+// A byte of a key name as the textual mask reads one ("client_secret", "Set-Cookie", "X.Sign").
 bool isKeyByte(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
 }
 
 // The key name a quoted text stands for: the text between the quotes of nesting level `level`
@@ -538,7 +538,7 @@ public:
     }
 
     // The next quote at or after from that may open a secret key: in a plain text, the quote
-    // before a secret name (or before the key bytes ahead of an ending) that a quote closes.
+    // before the key bytes ahead of a secret name or an ending that a quote closes.
     std::size_t next(const std::string& out, std::size_t from) const
     {
         if (!m_plain)
@@ -548,13 +548,12 @@ public:
             if (!names.mayStart(out[i]))
                 continue;
             std::size_t quote = std::string::npos;
-            names.each(out, i, [&](std::size_t length, SecretNames::Kind kind) {
+            names.each(out, i, [&](std::size_t length, SecretNames::Kind) {
                 if (i + length >= out.size() || out[i + length] != '"')
                     return false;
                 std::size_t q = i - 1;
-                if (kind == SecretNames::Kind::Ending)
-                    while (q > from && i - q < kLongestKey && isKeyByte(out[q]))
-                        --q;
+                while (q > from && i - q < kLongestKey && isKeyByte(out[q]))
+                    --q;
                 if (q < from || out[q] != '"')
                     return false;
                 quote = q;

@@ -253,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
             R"({"Proxy-Authorization":"AU-80","x-api-key":"AK-81","user_pwd":"PW-82",)"
             R"("private-key":"PK-83","sn":"PLAIN"})",
             {"AU-80", "AK-81", "PW-82", "PK-83"}, "PLAIN"},
+        HiddenCase {"a secret name that closes a longer key in a text cut short",
+            R"(x {"Proxy-Authorization":"AU-94","sn":"PLAIN","user_pwd":"PW-95","X.Sign":"SG-96","a)",
+            {"AU-94", "PW-95", "SG-96"}, "PLAIN"},
         HiddenCase {"escaped keys in upper case, a key twice, arrays of arrays",
             R"({"PASS\u0057ORD":"PW-84","a":[[{"Sign":"SG-85"}],[[{"x":{"TOKEN":"TK-86"}}]]],)"
             R"("token":"TK-87","token":"TK-88","sn":"PLAIN"})",
