@@ -70,7 +70,17 @@ void LogsDownloadAndUpload::prepare(const std::shared_ptr<DownloadRun>& run, con
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog all logs size{}", run->total);
 
     TLOG_INFO("LogsDownloadAndUpload::downloadTerminalLog downloadFiles start");
+    // A cancel made inside this report lets go of the terminal before it returns (a start
+    // inside the report may wait for it); the run then ends here with the cancel's code.
+    run->opening = true;
     run->report(0, progressText(0, 0, DownloadStarted), false);
+    run->opening = false;
+    if (run->cancelled) {
+        run->ftp->closeFtp();
+        endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED,
+            textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED));
+        return;
+    }
     bool started = false;
     line.enter([&](LogsDownloadAndUpload& self) -> After {
         started = self.m_threads.start("LogsDownloadAndUpload watcher", [run, line] {

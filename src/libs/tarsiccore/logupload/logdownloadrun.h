@@ -32,6 +32,9 @@ struct LogsDownloadAndUpload::DownloadRun : RunReports, logruns::TerminalTurn<Do
     std::atomic<bool> copying {true}; // the watcher runs while it is set
     std::atomic<bool> stop {false}; // the worker copies no further file
     std::atomic<bool> cancelled {false}; // the host cancelled
+    // Its first report is inside the host and none of its threads exists yet: a cancel then
+    // lets go of the terminal at once, since the run does nothing with it after that report.
+    std::atomic<bool> opening {false};
     std::atomic<std::int64_t> doneBytes {0};
     std::atomic<int> stage {0}; // 1 copying, 4 packing
 

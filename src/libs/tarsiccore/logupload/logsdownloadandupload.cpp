@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace logruns;
 
@@ -291,10 +292,22 @@ void LogsDownloadAndUpload::cancelFunction(const std::string& json, ResultCallba
     auto matches
         = [&request](const std::string& sn) { return request.sn.empty() || request.sn == sn; };
     if (request.type == downloadType) {
-        std::lock_guard<std::mutex> lock(m_runsMutex);
-        for (auto& entry : m_downloads)
-            if (matches(entry.first))
+        std::vector<std::shared_ptr<DownloadRun>> opening;
+        {
+            std::lock_guard<std::mutex> lock(m_runsMutex);
+            for (auto& entry : m_downloads) {
+                if (!matches(entry.first))
+                    continue;
                 entry.second->halt(true);
+                // Set before the run reads its cancel after its first report: either it sees
+                // the cancel there, or it was no longer opening here.
+                if (entry.second->opening)
+                    opening.push_back(entry.second);
+            }
+        }
+        // Its first report may be the host's thread waiting for the next start behind it.
+        for (const auto& run : opening)
+            finishDownload(run);
     } else if (request.type == uploadType) {
         // Each cancelled run stops its own storage post, running or still to come; the posts
         // of other runs go on.

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <set>
 #include <signal.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -684,6 +685,64 @@ TEST_F(ProgramTransferTest, AStartMadeOnTheStopsAnswerIsTaken)
         EXPECT_TRUE(first.staysAt(first.count(), 500ms));
         EXPECT_TRUE(restarted.staysAt(restarted.count(), 0ms));
         EXPECT_EQ(stopped.count(), 1u);
+    }
+}
+
+// However the stop reaches a run inside its progress report (from the report, twice from it,
+// from another thread while the report is held, or from the report followed by the editor's
+// release there), each stop answers once, the run answers 2062 once, and no report of the run
+// comes after its final answer.
+TEST_F(ProgramTransferTest, AStopInsideAReportEndsTheRunOnceAfterItsLastReport)
+{
+    startServer(500000); // bytes a second
+    const std::vector<std::string> media = mediaFiles({2500000, 2500000});
+    enum class How { FromTheReport, TwiceFromTheReport, FromAnotherThread, ThenReleaseTheEditor };
+    const struct {
+        const char* name;
+        How how;
+        std::size_t stops;
+    } rows[] = {
+        {"stop from the report", How::FromTheReport, 1},
+        {"stop twice from the report", How::TwiceFromTheReport, 2},
+        {"stop from another thread while the report is held", How::FromAnotherThread, 1},
+        {"stop from the report, then the editor released there", How::ThenReleaseTheEditor, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!m_editor)
+            m_editor = std::make_unique<ProgramEditor>(*m_requester, store(), m_ftp);
+        CallbackRecorder stopped;
+        const ResultCallback stopAnswer = stopped.callback();
+        const std::string stop = json {{"sn", m_sn}, {"programName", "p"}}.dump();
+        std::atomic<bool> stopSent {false};
+        CallbackRecorder run;
+        const ResultCallback runAnswer = run.callback();
+        m_editor->startTransferProgram(
+            request(media), [&, runAnswer](unsigned short code, const char* text) {
+                runAnswer(code, text);
+                if (code != 65362 || json::parse(text)["m_curBytes"].get<std::int64_t>() == 0
+                    || stopSent.exchange(true))
+                    return;
+                if (row.how == How::FromAnotherThread) {
+                    std::thread([&] { m_editor->stopProgramTransfer(stop, stopAnswer); }).join();
+                    return;
+                }
+                m_editor->stopProgramTransfer(stop, stopAnswer);
+                if (row.how == How::TwiceFromTheReport)
+                    m_editor->stopProgramTransfer(stop, stopAnswer);
+                if (row.how == How::ThenReleaseTheEditor)
+                    m_editor.reset();
+            });
+        ASSERT_TRUE(waitFinal(run, 20s));
+        EXPECT_TRUE(run.staysAt(run.count(), 500ms));
+        const std::vector<RecordedAnswer> all = run.all();
+        const std::vector<RecordedAnswer> last = finals(all);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].code, 2062) << last[0].text;
+        EXPECT_NE(all.back().code, 65362) << "a report came after the final answer";
+        ASSERT_EQ(stopped.count(), row.stops);
+        for (const RecordedAnswer& a : stopped.all())
+            EXPECT_EQ(a.code, 0);
     }
 }
 

@@ -288,6 +288,15 @@ private:
     std::unique_ptr<LogsDownloadAndUpload> m_module;
 };
 
+// The download's first report (it has begun), made before the run's threads exist.
+class LogDownloadFirstReportFixture : public LogDownloadFixture {
+public:
+    bool isReport(const RecordedAnswer& a) const override
+    {
+        return a.code == 0 && logtest::parsed(a.text).value("status", -1) == 0;
+    }
+};
+
 // ---- log upload: the feedback service and the object storage over HTTP ----
 
 class LogUploadFixture : public Fixture {
@@ -751,6 +760,7 @@ std::vector<InsideRow> insideTable()
           };
     both("StopProgramTransfer", make<TransferFixture>());
     both("CancelLogDownload", make<LogDownloadFixture>());
+    both("CancelLogDownloadInItsFirstReport", make<LogDownloadFirstReportFixture>());
     both("CancelLogUpload", make<LogUploadFixture>());
     both("StopCurrentUpdateTask", make<UpdateFixture>());
     both("StopDownloadUpgradeFile", make<OnlineDownloadFixture>());
