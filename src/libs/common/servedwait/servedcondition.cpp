@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+namespace {
+
+thread_local int t_nested = 0; // serving waits under way on this thread
+
+} // namespace
+
 bool ServedCondition::wait(std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
     const std::function<bool()>& ready)
 {
     CallbackThread* serving = CallbackThread::current();
-    if (serving && !ready()) {
+    if (serving && t_nested < kMostNested && !ready()) {
+        ++t_nested;
         {
             std::lock_guard<std::mutex> guard(m_servingMutex);
             m_serving.push_back(serving);
@@ -20,6 +27,7 @@ bool ServedCondition::wait(std::unique_lock<std::mutex>& lock, Clock::time_point
             },
             deadline);
         lock.lock();
+        --t_nested;
         {
             std::lock_guard<std::mutex> guard(m_servingMutex);
             m_serving.erase(std::find(m_serving.begin(), m_serving.end(), serving));

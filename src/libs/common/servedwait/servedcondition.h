@@ -22,6 +22,12 @@ class ZLCOMMON_EXPORT ServedCondition {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Waits nested in one thread (a blocking call inside an answer that a wait runs, inside
+    // another...) that serve the queue; one deeper waits as a plain condition variable (until
+    // what it waits for comes from another thread, or its deadline), so that a host that blocks
+    // in every answer under a flood of replies cannot grow the thread's stack without end.
+    static constexpr int kMostNested = 32;
+
     ServedCondition() = default;
     ServedCondition(const ServedCondition&) = delete;
     ServedCondition& operator=(const ServedCondition&) = delete;

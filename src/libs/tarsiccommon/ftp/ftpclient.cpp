@@ -232,8 +232,13 @@ int FtpClient::connect(const ns::FtpParam& param)
     const std::string terminal = param.hostIp + '\n' + std::to_string(param.port) + '\n'
         + param.username + '\n' + param.sn;
     std::lock_guard<std::mutex> connectLock(m_connectMutex);
-    // A log-in starts a new run of transfers: a stop of the last run ends here.
+    // A log-in starts a new run of transfers: a stop of the last run ends here, one for good
+    // does not (read after the reset, so that one landing meanwhile is kept either way).
     m_stop = false;
+    if (m_stoppedForGood) {
+        m_stop = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
     if (m_connected && m_terminal == terminal) {
         TLOG_INFO("FtpClient::connect already connected to {}:{}", param.hostIp, param.port);
         return 0;
@@ -470,6 +475,12 @@ int FtpClient::outcome(int result)
         return CURLE_ABORTED_BY_CALLBACK;
     std::lock_guard<std::mutex> lock(m_progressMutex);
     return m_stall.stalled ? CURLE_OPERATION_TIMEDOUT : result;
+}
+
+void FtpClient::stopForGood()
+{
+    m_stoppedForGood = true;
+    terminatePut();
 }
 
 void FtpClient::terminatePut()

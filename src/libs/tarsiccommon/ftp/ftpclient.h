@@ -69,6 +69,10 @@ public:
     void put(const ns::FtpParam& param,
         std::function<void(unsigned short, const char*)> callback) override;
     void terminatePut() override;
+    // As terminatePut, for this run and every later one: a log-in under way or begun afterwards
+    // fails as stopped (ERR_CURL_ABORTED_BY_CALLBACK) too. For a client that its owner's end
+    // stops, whose stop may land just before a log-in that would otherwise forget it.
+    void stopForGood();
     ns::Progress getUploadProgress() override;
     ns::Progress getDownloadProgress() override;
     ns::FileInfos getFileLists(const ns::FtpParam& param) override;
@@ -103,6 +107,7 @@ private:
     std::atomic<bool> m_connected {false};
     std::string m_terminal; // the terminal of the log-in, under m_connectMutex
     std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_stoppedForGood {false}; // set before m_stop, which a log-in then keeps
     std::atomic<bool> m_putBeganWriting {false};
     bool m_lastTransferFailed = false; // the last perform on m_curl, under m_transferMutex
     std::int64_t m_uploaded = 0;

@@ -39,7 +39,7 @@ struct FileRuns::Session::State {
     void stop()
     {
         stopped = true;
-        client.terminatePut();
+        client.stopForGood();
     }
 };
 

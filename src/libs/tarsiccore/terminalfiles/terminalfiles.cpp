@@ -96,7 +96,7 @@ unsigned short transferOnce(FtpClient& client, const std::function<bool()>& stop
     param.remotePath = remotePath;
     param.localPath = localPath;
     const int connected = client.connect(param);
-    // The log-in begins a new run of the client, which forgets a stop that came before it.
+    // A stop during the log-in: its failure reads as the stop.
     if (stopped && stopped()) {
         client.closeFtp();
         return stoppedCode(text);

@@ -217,3 +217,23 @@ TEST_F(FtpClientBoundsTest, AStopHoldsUntilTheNextLogIn)
     EXPECT_EQ(stopped.answer.code, 2062) << stopped.answer.text;
     EXPECT_LT(stopped.took, connectBound + slack);
 }
+
+// A stop for good that lands before a log-in (between its owner's stop check and the connect)
+// is not forgotten by it: every later log-in and transfer fails at once as stopped.
+TEST_F(FtpClientBoundsTest, AStopForGoodHoldsAcrossLogIns)
+{
+    const std::string source = local() + "/file.bin";
+    testsupport::writeRandomFile(source, 1000, 4);
+    FtpClient client;
+    ASSERT_EQ(client.connect(param("", "")), 0);
+    client.stopForGood();
+    for (int i = 0; i < 2; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(client.connect(param("", "")), 42); // libcurl's aborted by callback
+        const Timed put = timed([&](auto cb) { client.put(param("/a.bin", source), cb); });
+        EXPECT_EQ(put.answer.code, 2062);
+        EXPECT_EQ(put.answers, 1u);
+        EXPECT_LT(Clock::now() - start, connectBound);
+    }
+    EXPECT_TRUE(m_server->storesReceived().empty());
+}

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -183,6 +185,30 @@ TEST(TaskQueue, AWaitInsideATaskForAnotherThreadEndsWhenThatThreadStores)
     Awaited never;
     queue.post([&] { timedOut = !never.waitFor(100ms); });
     EXPECT_TRUE(testsupport::waitUntil([&] { return timedOut.load(); }, 3s));
+}
+
+TEST(TaskQueue, WaitsNestedInTasksThatEachWaitServeTheQueueOnlyUpToTheBound)
+{
+    // Every task posts the next and then waits for what never comes: unbounded, each wait would
+    // run the next task inside itself, one stack level per task.
+    constexpr int kTasks = ServedCondition::kMostNested * 2;
+    TaskQueue queue("tq-nested");
+    Awaited never;
+    std::atomic<int> depth {0};
+    std::atomic<int> deepest {0};
+    std::atomic<int> ran {0};
+    std::function<void()> task = [&] {
+        const int now = ++depth;
+        deepest = std::max(deepest.load(), now);
+        if (++ran < kTasks)
+            queue.post(task);
+        never.waitFor(5ms);
+        --depth;
+    };
+    queue.post(task);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load() == kTasks && depth == 0; }, 10s));
+    // The serving waits and the one plain wait below them.
+    EXPECT_EQ(deepest.load(), ServedCondition::kMostNested + 1);
 }
 
 } // namespace
