@@ -4,8 +4,11 @@
 
 #include <spdlog/pattern_formatter.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <mutex>
+
+#include <poll.h>
+#include <unistd.h>
 
 console_sink::console_sink()
     : m_mutex(spdlog::details::console_mutex::mutex())
@@ -13,19 +16,38 @@ console_sink::console_sink()
 {
 }
 
-void console_sink::log(const spdlog::details::log_msg& msg)
+bool console_sink::writeWhole(int fd, const char* data, std::size_t size)
 {
-    std::lock_guard<spdlog::details::console_mutex::mutex_t> lock(m_mutex);
-    spdlog::memory_buf_t formatted;
-    m_formatter->format(msg, formatted);
-    std::fwrite(formatted.data(), 1, formatted.size(), stdout);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor a host made non-blocking: wait a moment for room, not for ever.
+            pollfd p {fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
-void console_sink::flush()
+void console_sink::log(const spdlog::details::log_msg& msg)
 {
+    spdlog::memory_buf_t formatted;
     std::lock_guard<spdlog::details::console_mutex::mutex_t> lock(m_mutex);
-    std::fflush(stdout);
+    m_formatter->format(msg, formatted);
+    writeWhole(STDOUT_FILENO, formatted.data(), formatted.size());
 }
+
+// Every record has gone out when log returned; what waits in the C library's buffer belongs to
+// the host (a line it has not ended yet), so it is not pushed out in front of the next record.
+void console_sink::flush() { }
 
 void console_sink::set_pattern(const std::string& pattern)
 {

@@ -2,20 +2,25 @@
 
 #include "consolesink.h"
 #include "lineformatter.h"
+#include "logmask/logtext.h"
+#include "qtmessagelog.h"
 #include "refusedlogfile.h"
-#include "utf8text/utf8text.h"
 
 #include <spdlog/details/registry.h>
 
 #include <atomic>
-#include <cstdio>
+#include <chrono>
+#include <cstdint>
 #include <exception>
+#include <mutex>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-// Written by init, copied by every log call; the atomic access keeps a late second init
-// from racing with threads that log.
+// Written once by init, whole, and copied by every log call.
 std::shared_ptr<spdlog::logger> s_logger;
 
 } // namespace
@@ -23,10 +28,39 @@ std::shared_ptr<spdlog::logger> s_logger;
 void SpdLogger::printWithoutLog(const char* what, const std::string& text)
 {
     std::string line = what;
-    Utf8Text::appendEscaped(line, text);
+    line += LogText::maskedNetwork(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    console_sink::writeWhole(STDERR_FILENO, line.data(), line.size());
+}
+
+void SpdLogger::reportLogError(const std::string& what)
+{
+    // A failing disk fails every line with the same text: that is said once a second, with the
+    // count of the repeats not shown; another text is said at once.
+    struct Said {
+        std::mutex mutex;
+        std::string text;
+        std::chrono::steady_clock::time_point at;
+        unsigned repeats = 0;
+    };
+    static Said* const said = new Said; // threads that log at exit still find it
+    const auto now = std::chrono::steady_clock::now();
+    unsigned repeats = 0;
+    {
+        std::lock_guard<std::mutex> lock(said->mutex);
+        if (what == said->text && now - said->at < std::chrono::seconds(1)) {
+            ++said->repeats;
+            return;
+        }
+        repeats = what == said->text ? said->repeats : 0;
+        said->text = what;
+        said->at = now;
+        said->repeats = 0;
+    }
+    const std::string head = repeats == 0
+        ? std::string("Log error: ")
+        : "Log error (" + std::to_string(repeats) + " more not shown): ";
+    printWithoutLog(head.c_str(), what);
 }
 
 // The file is the user's alone (mode 0600) and is not opened through a link or when it is
@@ -49,12 +83,19 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
             // Someone else's file or a link under the log's name: log without the file.
             printWithoutLog("Log file not used: ", e.what());
         }
+        // Whole before any thread can reach it: its line writer, its level and its error
+        // handler (spdlog's own would print a sink's failure, the log's path in it, raw).
         auto logger = std::make_shared<spdlog::logger>(loggerName, sinks.begin(), sinks.end());
-        std::atomic_store(&s_logger, logger);
         logger->set_formatter(std::make_unique<LineFormatter>(lineEnd));
+        logger->set_error_handler(&SpdLogger::reportLogError);
         logger->flush_on(spdlog::level::warn);
+        const int value = static_cast<int>(level);
+        if (value >= 0 && value <= 6)
+            logger->set_level(static_cast<spdlog::level::level_enum>(value));
+        // Throws while another logger holds the name: the one in use stays.
         spdlog::details::registry::instance().register_logger(logger);
-        setLogLevel(level);
+        std::atomic_store(&s_logger, logger);
+        QtMessageLog::install();
         return true;
     } catch (const std::exception& e) {
         printWithoutLog("Log initialization failed: ", e.what());

@@ -7,13 +7,16 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -346,7 +349,9 @@ TEST_F(RotationTest, ADiskThatFillsAndFreesKeepsTheLinesFromBefore)
         testing::internal::CaptureStderr();
         sink.reset();
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.rfind("Failed writing to file " + base + ": No space left on device", 0), 0u)
+        EXPECT_EQ(said.rfind(
+                      "Log error: Failed writing to file " + base + ": No space left on device", 0),
+            0u)
             << said;
     });
     if (run.skipped)
@@ -425,8 +430,125 @@ TEST_F(SpdLoggerTest, ConsoleCopyComesFirst)
     EXPECT_NE(readAll(m_dir.file("c.log")).find("] to both 7\r\n"), std::string::npos);
 }
 
-// Lines below warn wait in standard output's buffer; a flush (the logger's own at warn, or an
-// explicit one) hands them over in order, none lost.
+// Standard output as a pipe that another writer shares (a host's runtime writing its own lines):
+// every record lands whole beside the other writer's lines, whichever threads log and however
+// long the record (below the pipe's atomic size), with no flush.
+TEST_F(SpdLoggerTest, ConsoleCopyInASharedPipeKeepsEveryRecordWhole)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+    std::string caught;
+    std::thread reader([&] {
+        char buffer[8192];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            caught.append(buffer, static_cast<std::size_t>(n));
+    });
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("p.log"), 10, 1, LogLevel::Debug, {}, true));
+    constexpr int kThreads = 3;
+    constexpr int kRecords = 300;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < kRecords; ++i)
+                TLOG_INFO("record {} {} {}", t, i, std::string(50 + (i * 37) % 1500, 'r'));
+        });
+    }
+    writers.emplace_back([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string line
+                = "other " + std::to_string(i) + " " + std::string(10 + (i * 53) % 700, 'o') + "\n";
+            EXPECT_EQ(::write(pipeFds[1], line.data(), line.size()), ssize_t(line.size()));
+        }
+    });
+    for (std::thread& w : writers)
+        w.join();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    reader.join();
+    ::close(pipeFds[0]);
+
+    const std::regex record(
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\] info \[[^\]]*\] record \d \d+ r+\r)");
+    const std::regex other(R"(other \d+ o+)");
+    int records = 0;
+    int others = 0;
+    std::istringstream lines(caught);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, record))
+            ++records;
+        else if (std::regex_match(line, other))
+            ++others;
+        else
+            ADD_FAILURE() << "a cut line: " << line.substr(0, 120);
+    }
+    EXPECT_EQ(records, kThreads * kRecords);
+    EXPECT_EQ(others, kRecords);
+    EXPECT_EQ(caught.back(), '\n');
+}
+
+// A sink's failure names the log's path, which the host chose: spdlog's report of it, through
+// the logger's own error handler, is one line on standard error with the path escaped and its
+// secrets masked; the live log keeps its lines.
+TEST_F(SpdLoggerTest, ASinksFailureIsOneMaskedLineOnStandardError)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string shown; // in the report
+        std::string secret;
+    };
+    const std::string forged
+        = "a\x1b[2J\xc2\x9b\xe2\x80\xa8\r\n[2026-01-01 00:00:00.000] [error] forged";
+    const Case cases[] = {
+        {"a forged line in the folder's name", forged,
+            R"(a\x1b[2J\xc2\x9b\xe2\x80\xa8\r\n[2026-01-01 00:00:00.000] [error] forged)", ""},
+        {"and a secret", forged + " password=PW-ROT-7713", "****** (", "PW-ROT-7713"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spdlog::drop(SpdLogger::loggerName);
+        const std::string folder = m_dir.file(c.folder);
+        fs::create_directories(folder);
+        // A folder with content at the first rotated name: the rotation cannot rename.
+        fs::create_directories(folder + "/x.1.log/blocker");
+        ASSERT_TRUE(SpdLogger::init(folder + "/x.log", 0, 1, LogLevel::Debug, {}, false));
+        testing::internal::CaptureStderr();
+        TLOG_INFO("first");
+        TLOG_INFO("second"); // the file holds a line: this one rotates, and fails
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Log error: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.back(), '\n');
+        EXPECT_NE(err.find(c.shown), std::string::npos) << err;
+        for (const char* raw : {"\x1b", "\xc2\x9b", "\xe2\x80\xa8", "\r"})
+            EXPECT_EQ(err.find(raw), std::string::npos) << err;
+        if (!c.secret.empty()) {
+            EXPECT_EQ(err.find(c.secret), std::string::npos) << err;
+        }
+        SpdLogger::getSpdLog()->flush();
+        const std::string live = readAll(folder + "/x.log");
+        EXPECT_NE(live.find("] second\r\n"), std::string::npos) << live;
+    }
+}
+
+// The same failure over and over (a full disk fails every line) is said once a second; another
+// failure is said at once.
+TEST(SpdLoggerErrors, ARepeatedFailureIsSaidOnceASecond)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 50; ++i)
+        SpdLogger::reportLogError("the same failure 7731");
+    SpdLogger::reportLogError("another failure 7732");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Log error: the same failure 7731\nLog error: another failure 7732\n");
+}
+
+// Lines below warn go out as they come, each in its own write, in order, none lost.
 TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnGoOutWithTheNextFlush)
 {
     testing::internal::CaptureStdout();
@@ -451,14 +573,14 @@ TEST_F(SpdLoggerTest, SecondInitFailsWithTheRegistryText)
 {
     ASSERT_TRUE(SpdLogger::init(m_dir.file("first.log"), 1, 1, LogLevel::Debug, {}, false));
     auto first = SpdLogger::getSpdLog();
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SpdLogger::init(m_dir.file("second.log"), 1, 1, LogLevel::Debug, {}, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SpdLogger::init(m_dir.file("second.log"), 1, 1, LogLevel::Info, {}, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Log initialization failed: logger with name 'spdlog' already exists\n");
-    // The registry keeps the first logger; the static one was replaced before registering.
+    // The first logger stays in use, as it was.
     EXPECT_EQ(spdlog::get("spdlog"), first);
-    EXPECT_NE(SpdLogger::getSpdLog(), first);
-    EXPECT_EQ(SpdLogger::getSpdLog()->level(), spdlog::level::info);
+    EXPECT_EQ(SpdLogger::getSpdLog(), first);
+    EXPECT_EQ(SpdLogger::getSpdLog()->level(), spdlog::level::debug);
 }
 
 TEST_F(SpdLoggerTest, UnopenableFileFailsAndKeepsTheLogger)
@@ -466,10 +588,10 @@ TEST_F(SpdLoggerTest, UnopenableFileFailsAndKeepsTheLogger)
     ASSERT_TRUE(SpdLogger::init(m_dir.file("ok.log"), 1, 1, LogLevel::Debug, {}, false));
     auto before = SpdLogger::getSpdLog();
     spdlog::drop(SpdLogger::loggerName);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(
         SpdLogger::init(m_dir.file("missing/dir/x.log"), 1, 1, LogLevel::Debug, {}, false));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.rfind("Log initialization failed: Failed opening file "
                       + m_dir.file("missing/dir/x.log") + " for writing: ",
                   0),

@@ -1,0 +1,128 @@
+// Qt's message output once the logger is built: every message is masked and escaped before it
+// reaches the log, the handler that was in place before (a host's own) or Qt's default handler
+// on standard error.
+#include "spdlogger/qtmessagelog.h"
+
+#include "childprocess.h"
+#include "forgedpeertext.h"
+#include "qtoutput.h"
+#include "spdlogger/spdlogger.h"
+#include "stdoutcapture.h"
+#include "tempdir.h"
+#include "waituntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDebug>
+#include <QString>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Message {
+    const char* name;
+    std::string text;
+    std::string shown; // as every output shows it
+    std::string secret;
+};
+
+const std::vector<Message>& messages()
+{
+    static const std::vector<Message> table = {
+        {"a forged line", testsupport::forgedPeerText(), testsupport::forgedPeerTextEscaped(), ""},
+        {"a separator and an override", "a\xe2\x80\xa8[2026-01-01 00:00:00.000] x\xe2\x80\xae",
+            R"(a\xe2\x80\xa8[2026-01-01 00:00:00.000] x\xe2\x80\xae)", ""},
+        {"a JSON text with a password", R"({"sn":"S1","password":"PW-QT-6611"})",
+            R"({"password":"******","sn":"S1"})", "PW-QT-6611"},
+        {"a signed link", "QNetworkReply: https://h.example.test/p?sig=SIG-QT-6612 failed",
+            "QNetworkReply: https://h.example.test/p?****** failed", "SIG-QT-6612"},
+        {"a secret in text", "token=TOK-QT-6613\n[2026-01-01 00:00:00.000] [error] forged",
+            "******", "TOK-QT-6613"},
+    };
+    return table;
+}
+
+void sayAll()
+{
+    for (const Message& m : messages())
+        qWarning().noquote() << QString::fromStdString(m.text);
+}
+
+void expectShown(const std::string& where, const std::string& text)
+{
+    for (const Message& m : messages()) {
+        EXPECT_NE(text.find(m.shown), std::string::npos) << m.name << " in " << where << ":\n"
+                                                         << text;
+        if (!m.secret.empty()) {
+            EXPECT_EQ(text.find(m.secret), std::string::npos) << m.name << " in " << where;
+        }
+    }
+    for (const char* raw :
+        {"\x1b", "\x07", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xae", "\n[2026-01-01 00:00:00.000]"})
+        EXPECT_EQ(text.find(raw), std::string::npos) << "raw bytes in " << where << ":\n" << text;
+}
+
+// Without a handler of the host's, Qt's default one still writes each message to standard error,
+// masked and escaped, one line each (in a child: the handler is the process's).
+TEST(QtMessageLog, QtsDefaultHandlerWritesEachMessageOnOneLine)
+{
+    testsupport::TempDir dir;
+    const std::string err = dir.file("err");
+    const std::string log = dir.file("d.log");
+    testsupport::ChildProcess child;
+    ASSERT_TRUE(child.startForked([&] {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        if (SpdLogger::init(log, 1, 1, LogLevel::Debug, {}, false)) {
+            sayAll();
+            SpdLogger::getSpdLog()->flush();
+        }
+    }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !child.running(); }, 20s));
+    const std::string text = readAll(err);
+    expectShown("standard error", text);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(messages().size())) << text;
+    expectShown("the log file", readAll(log));
+}
+
+// A host's handler, installed before the logger, gets every message masked and escaped; the log
+// and its copy on standard output show them as one record each.
+TEST(QtMessageLog, AHostsHandlerAndTheLogGetEachMessageMaskedAndEscaped)
+{
+    testsupport::QtOutput::install();
+    testsupport::TempDir dir;
+    testsupport::StdoutCapture out(dir.file("out"));
+    testsupport::StdoutCapture err(dir.file("err"), STDERR_FILENO);
+    ASSERT_TRUE(out.start());
+    ASSERT_TRUE(err.start());
+    ASSERT_TRUE(SpdLogger::init(dir.file("h.log"), 1, 1, LogLevel::Debug, {}, true));
+    const std::size_t from = testsupport::QtOutput::text().size();
+    sayAll();
+    SpdLogger::getSpdLog()->flush();
+    const std::string errors = err.stop();
+    const std::string copy = out.stop();
+    const std::string qt = testsupport::QtOutput::text().substr(from);
+    expectShown("the host's handler", qt);
+    EXPECT_EQ(std::count(qt.begin(), qt.end(), '\n'), long(messages().size())) << qt;
+    expectShown("the log file", readAll(dir.file("h.log")));
+    expectShown("standard output", copy);
+    EXPECT_EQ(errors, "");
+}
+
+} // namespace
