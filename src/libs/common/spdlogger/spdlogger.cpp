@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -20,8 +21,23 @@
 
 namespace {
 
-// Written once by init, whole, and copied by every log call.
-std::shared_ptr<spdlog::logger> s_logger;
+// Written once by init, whole, and copied by every log call. It lives to the end of the process:
+// the SDK's threads (and Qt's messages) may still log while a host process exits, after the
+// statics are destroyed; what waits in the file sink's buffer is written at exit instead.
+std::shared_ptr<spdlog::logger>& published()
+{
+    static auto* const logger = new std::shared_ptr<spdlog::logger>;
+    return *logger;
+}
+
+void flushAtExit()
+{
+    try {
+        if (auto logger = SpdLogger::getSpdLog())
+            logger->flush();
+    } catch (...) {
+    }
+}
 
 } // namespace
 
@@ -94,7 +110,9 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
             logger->set_level(static_cast<spdlog::level::level_enum>(value));
         // Throws while another logger holds the name: the one in use stays.
         spdlog::details::registry::instance().register_logger(logger);
-        std::atomic_store(&s_logger, logger);
+        std::atomic_store(&published(), logger);
+        static const bool flushes = std::atexit(&flushAtExit) == 0;
+        (void)flushes;
         QtMessageLog::install();
         return true;
     } catch (const std::exception& e) {
@@ -107,7 +125,7 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
 
 std::shared_ptr<spdlog::logger> SpdLogger::getSpdLog()
 {
-    return std::atomic_load(&s_logger);
+    return std::atomic_load(&published());
 }
 
 void SpdLogger::setLogLevel(LogLevel level)
