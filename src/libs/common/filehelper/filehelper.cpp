@@ -4,7 +4,6 @@
 #include "spdlogger/spdlogger.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -341,7 +340,7 @@ std::string FileHelper::getFileMD5Code(const std::string& path)
 {
     QFile file(qs(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "FileHelper::getFileMD5Code get file md5 failed, path = " << qs(path);
+        TLOG_ERROR("FileHelper::getFileMD5Code get file md5 failed, path = {}", path);
         return std::string();
     }
     QCryptographicHash hash(QCryptographicHash::Md5);

@@ -10,7 +10,6 @@
 #include "uploaddump/sdksettings.h"
 #include "uploaddump/uploaddump.h"
 
-#include <QDebug>
 #include <QLoggingCategory>
 #include <spdlog/details/console_globals.h>
 #include <spdlog/details/registry.h>
@@ -118,7 +117,7 @@ TarsicError TarsicCore::initCore(
     std::string refusal;
     if (!SpdLogger::getSpdLog()) {
         if (!PlayerPath::createPrivateDir(rootDir + "/log/", &refusal)) {
-            // There is no log yet: standard output says why.
+            // There is no log yet: standard error says why.
             SpdLogger::printWithoutLog("Log folder not used: ", refusal);
             return ERR_LOG_START_FAILED;
         }
@@ -136,7 +135,6 @@ TarsicError TarsicCore::initCore(
     }
     g_coreOpen = true;
     TLOG_DEBUG("tarsiccore db & log init ok");
-    qDebug() << "qdebug init ok ";
     return ERR_SUCCESS;
 }
 
@@ -263,11 +261,9 @@ void TarsicCore::runStartup(std::shared_ptr<HttpHelper> http)
 
     if (SdkSettings::instance().buryPoint()) {
         TLOG_DEBUG("getBuryPoint() return true");
-        qDebug() << "getBuryPoint() return true";
         m_buryPoint.uploadInit();
     } else {
         TLOG_DEBUG("getBuryPoint() return false");
-        qDebug() << "getBuryPoint() return false";
     }
 }
 

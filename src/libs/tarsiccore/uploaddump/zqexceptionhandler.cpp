@@ -1,8 +1,9 @@
 #include "uploaddump/zqexceptionhandler.h"
 
+#include "spdlogger/spdlogger.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -301,7 +302,7 @@ ZQExceptionHandler::ZQExceptionHandler(
 {
     const QDateTime start = QDateTime::currentDateTime();
     if (!prepareFolder(dumpFolder)) {
-        qDebug() << "ZQExceptionHandler initialization failed!";
+        TLOG_ERROR("ZQExceptionHandler initialization failed");
         return;
     }
     QString folder = QDir::cleanPath(dumpFolder);
