@@ -69,6 +69,8 @@ public:
         StdoutCapture errors(m_dir.path() + "/" + name + ".err", STDERR_FILENO);
         const bool caught = capture.start() && errors.start();
         call();
+        if (auto logger = SpdLogger::getSpdLog())
+            logger->flush(); // the copy on standard output waits for it as the file does
         WrittenLog w;
         w.err = errors.stop();
         w.out = capture.stop();

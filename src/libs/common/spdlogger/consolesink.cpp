@@ -5,15 +5,31 @@
 #include <spdlog/pattern_formatter.h>
 
 #include <cerrno>
+#include <climits>
 #include <mutex>
 
 #include <poll.h>
 #include <unistd.h>
 
+namespace {
+
+// What one write of waiting records may hold: a pipe writes that much at once.
+constexpr std::size_t kChunk = PIPE_BUF;
+
+} // namespace
+
 console_sink::console_sink()
     : m_mutex(spdlog::details::console_mutex::mutex())
     , m_formatter(std::make_unique<LineFormatter>())
+    , m_terminal(::isatty(STDOUT_FILENO) == 1)
 {
+    m_pending.reserve(kChunk);
+}
+
+console_sink::~console_sink()
+{
+    std::lock_guard<spdlog::details::console_mutex::mutex_t> lock(m_mutex);
+    writePending();
 }
 
 bool console_sink::writeWhole(int fd, const char* data, std::size_t size)
@@ -42,12 +58,28 @@ void console_sink::log(const spdlog::details::log_msg& msg)
     spdlog::memory_buf_t formatted;
     std::lock_guard<spdlog::details::console_mutex::mutex_t> lock(m_mutex);
     m_formatter->format(msg, formatted);
-    writeWhole(STDOUT_FILENO, formatted.data(), formatted.size());
+    if (!m_pending.empty() && m_pending.size() + formatted.size() > kChunk)
+        writePending();
+    if (m_terminal || formatted.size() > kChunk) {
+        writeWhole(STDOUT_FILENO, formatted.data(), formatted.size());
+        return;
+    }
+    m_pending.append(formatted.data(), formatted.size());
 }
 
-// Every record has gone out when log returned; what waits in the C library's buffer belongs to
-// the host (a line it has not ended yet), so it is not pushed out in front of the next record.
-void console_sink::flush() { }
+void console_sink::flush()
+{
+    std::lock_guard<spdlog::details::console_mutex::mutex_t> lock(m_mutex);
+    writePending();
+}
+
+void console_sink::writePending()
+{
+    if (m_pending.empty())
+        return;
+    writeWhole(STDOUT_FILENO, m_pending.data(), m_pending.size());
+    m_pending.clear();
+}
 
 void console_sink::set_pattern(const std::string& pattern)
 {

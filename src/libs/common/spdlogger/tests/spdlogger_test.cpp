@@ -432,7 +432,7 @@ TEST_F(SpdLoggerTest, ConsoleCopyComesFirst)
 
 // Standard output as a pipe that another writer shares (a host's runtime writing its own lines):
 // every record lands whole beside the other writer's lines, whichever threads log and however
-// long the record (below the pipe's atomic size), with no flush.
+// long the record (below the pipe's atomic size), those that waited for a flush included.
 TEST_F(SpdLoggerTest, ConsoleCopyInASharedPipeKeepsEveryRecordWhole)
 {
     int pipeFds[2];
@@ -466,6 +466,7 @@ TEST_F(SpdLoggerTest, ConsoleCopyInASharedPipeKeepsEveryRecordWhole)
     });
     for (std::thread& w : writers)
         w.join();
+    SpdLogger::getSpdLog()->flush();
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
     ::close(pipeFds[1]);
@@ -548,7 +549,8 @@ TEST(SpdLoggerErrors, ARepeatedFailureIsSaidOnceASecond)
         "Log error: the same failure 7731\nLog error: another failure 7732\n");
 }
 
-// Lines below warn go out as they come, each in its own write, in order, none lost.
+// Lines below warn wait, whole, in the sink's buffer; a flush (the logger's own at warn, or an
+// explicit one) hands them over in order, none lost.
 TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnGoOutWithTheNextFlush)
 {
     testing::internal::CaptureStdout();
