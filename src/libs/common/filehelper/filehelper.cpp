@@ -4,6 +4,7 @@
 #include "spdlogger/spdlogger.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -340,6 +341,8 @@ std::string FileHelper::getFileMD5Code(const std::string& path)
 {
     QFile file(qs(path));
     if (!file.open(QIODevice::ReadOnly)) {
+        // The path goes to the log only: Qt's output is read unescaped.
+        qDebug() << "FileHelper::getFileMD5Code get file md5 failed";
         TLOG_ERROR("FileHelper::getFileMD5Code get file md5 failed, path = {}", path);
         return std::string();
     }

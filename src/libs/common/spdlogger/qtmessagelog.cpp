@@ -39,7 +39,10 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     // Qt calls handlers from any thread and from code that cannot take an exception.
     try {
         const std::string text = QtMessageLog::shown(message);
-        if (auto logger = SpdLogger::getSpdLog()) {
+        // Qt's debug and information lines (the libraries' twins of their log lines among them)
+        // would double the log; its warnings are worth keeping.
+        auto logger = type == QtDebugMsg || type == QtInfoMsg ? nullptr : SpdLogger::getSpdLog();
+        if (logger) {
             const char* category = context.category ? context.category : "default";
             // The text is escaped already: the line writer leaves it as it is.
             logger->log(levelOf(type), "[Qt:{}] {}", category, text);
@@ -59,8 +62,9 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 std::string QtMessageLog::shown(const QString& message)
 {
     const QByteArray utf8 = message.toUtf8();
-    const std::string masked = LogMask::maskSecrets(
-        std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    std::string masked(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (LogMask::mayHoldSecret(masked))
+        masked = LogMask::maskSecrets(masked);
     std::string out;
     out.reserve(masked.size());
     Utf8Text::appendEscaped(out, masked);

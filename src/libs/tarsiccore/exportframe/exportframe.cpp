@@ -7,6 +7,7 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <algorithm>
@@ -107,6 +108,7 @@ bool ExportFrame::refuseDeepRequest(const char* json, const ResultCallback& call
 
 void ExportFrame::logBegin(const char* funcName, const char* operationName)
 {
+    qDebug().noquote() << QString::fromUtf8(operationName) + " begin";
     if (auto logger = SpdLogger::getSpdLog()) {
         try {
             logger->log(spdlog::level::debug, "[{}:{}:{}] {} begin", __FILE__,

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDebug>
+
 #include <vector>
 
 namespace {
@@ -230,6 +232,7 @@ Feedback::After Feedback::authorised(const std::shared_ptr<Run>& run, const std:
 Feedback::After Feedback::attachmentStored(
     const std::shared_ptr<Run>& run, unsigned short code, const std::string& text)
 {
+    qDebug() << "Feedback::httpUploadFile result";
     if (code == ERR_MEDIA_UPLOADING) {
         const std::int32_t index = run->fileIndex++;
         if (index >= 0 && static_cast<std::size_t>(index) < run->fileSizes.size())
@@ -239,10 +242,10 @@ Feedback::After Feedback::attachmentStored(
     run->storing = false;
     run->wake();
     if (code != 0) {
-        TLOG_ERROR("Feedback::httpUploadFile result error {}", code);
+        qDebug() << "Feedback::httpUploadFile result error" << code;
         return end(run, code, text);
     }
-    TLOG_DEBUG("Feedback::httpUploadFile result ok");
+    qDebug() << "Feedback::httpUploadFile result ok";
     return postFeedback(run, false);
 }
 

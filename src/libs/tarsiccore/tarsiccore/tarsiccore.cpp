@@ -10,6 +10,7 @@
 #include "uploaddump/sdksettings.h"
 #include "uploaddump/uploaddump.h"
 
+#include <QDebug>
 #include <QLoggingCategory>
 #include <spdlog/details/console_globals.h>
 #include <spdlog/details/registry.h>
@@ -135,6 +136,7 @@ TarsicError TarsicCore::initCore(
     }
     g_coreOpen = true;
     TLOG_DEBUG("tarsiccore db & log init ok");
+    qDebug() << "qdebug init ok ";
     return ERR_SUCCESS;
 }
 
@@ -261,9 +263,11 @@ void TarsicCore::runStartup(std::shared_ptr<HttpHelper> http)
 
     if (SdkSettings::instance().buryPoint()) {
         TLOG_DEBUG("getBuryPoint() return true");
+        qDebug() << "getBuryPoint() return true";
         m_buryPoint.uploadInit();
     } else {
         TLOG_DEBUG("getBuryPoint() return false");
+        qDebug() << "getBuryPoint() return false";
     }
 }
 

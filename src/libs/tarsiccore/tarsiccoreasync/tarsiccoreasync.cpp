@@ -13,6 +13,8 @@
 #include "tarsiccore/tarsiccore.h"
 #include "updatehelper/updatehelper.h"
 
+#include <QDebug>
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -175,9 +177,11 @@ ResultCallback TarsicCoreAsync::searchWrapper(const std::string& exportName, Res
 {
     return [exportName, host = std::move(host)](unsigned short code, const char* text) {
         TLOG_DEBUG("{} data callback begin", exportName);
+        qDebug().noquote() << QString::fromStdString(exportName + " data callback begin ");
         if (host)
             host(code, text ? text : "");
         TLOG_DEBUG("{} data callback end", exportName);
+        qDebug().noquote() << QString::fromStdString(exportName + " data callback end ");
     };
 }
 
@@ -274,6 +278,7 @@ void TarsicCoreAsync::zlEeadFileContentFromZipFileAsync(const char* data, Result
         return;
     }
     TLOG_DEBUG("readFileContentFromZipFile");
+    qDebug().noquote() << "readFileContentFromZipFile";
     callUpdateHelper(
         __func__, &UpdateHelper::readFileContentFromZipFile, data, std::move(callback));
 }
@@ -284,6 +289,7 @@ void TarsicCoreAsync::zlQueryUpdateFileByTypeAsync(const char* data, ResultCallb
         ExportFrame::rejectEmptyCallback(__func__);
         return;
     }
+    qDebug().noquote() << "UpdateHelper::queryFileByType";
     TLOG_DEBUG("queryFileByType");
     callUpdateHelper(__func__, &UpdateHelper::queryFileByType, data, std::move(callback));
 }

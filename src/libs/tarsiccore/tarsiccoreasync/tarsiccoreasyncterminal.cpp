@@ -13,6 +13,7 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <chrono>
@@ -28,6 +29,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBroadcast = "255.255.255.255";
 constexpr unsigned int kDiscoveryPort = 16601;
+
+void qtLine(const std::string& text)
+{
+    qDebug().noquote() << QString::fromStdString(text);
+}
 
 // The module of a static, or the answer of a call before initialisation (or without its
 // module); an empty callback runs nothing.
@@ -51,6 +57,7 @@ void recordCall(const char* funcName, const char* operation,
     auto login = moduleFor(funcName, &TarsicCore::getLogin, callback);
     if (!login || ExportFrame::refuseDeepRequest(data, callback))
         return;
+    qtLine(std::string("Login::") + operation);
     TLOG_DEBUG("SerchTerminal {}", operation);
     ((*login).*op)(ExportFrame::text(data), std::move(callback));
 }
@@ -123,6 +130,7 @@ void TarsicCoreAsync::zlSearchTerminalAsync(ResultCallback callback)
     if (!search)
         return;
     TLOG_DEBUG("zlSearchTerminalAsync serchTerminal begin");
+    qtLine("zlSearchTerminalAsync serchTerminal begin");
     search->serchTerminal(searchWrapper("zlSearchTerminalAsync", std::move(callback)), false,
         kBroadcast, kDiscoveryPort);
 }
@@ -133,6 +141,7 @@ void TarsicCoreAsync::zlSearchAppointIpAsync(const char* data, ResultCallback ca
     if (!search)
         return;
     TLOG_DEBUG("zlSearchAppointIpAsync serchAppointIp begin");
+    qtLine("zlSearchAppointIpAsync serchAppointIp begin");
     ns::SerchAppointIpRequest request;
     try {
         ns::from_json(nlohmann::json::parse(ExportFrame::text(data)), request);
@@ -149,6 +158,7 @@ void TarsicCoreAsync::zlSearchRangeIpAsync(const char* data, ResultCallback call
     if (!search)
         return;
     TLOG_DEBUG("zlSearchRangeIpAsync serchRangeIp begin");
+    qtLine("zlSearchRangeIpAsync serchRangeIp begin");
     const ns::SerchRangeIpRequest request = readRange(data);
     search->serchAppointRangeIp(searchWrapper("zlSearchRangeIpAsync", std::move(callback)),
         request.ipStart.c_str(), request.ipEnd.c_str(), kDiscoveryPort);
@@ -159,6 +169,7 @@ void TarsicCoreAsync::zlFindAllTerminalsAsync(ResultCallback callback)
     auto search = moduleFor("zlFindAllTerminalsAsync", &TarsicCore::getSearchTerminal, callback);
     if (!search)
         return;
+    qtLine("zlFindAllTerminalsAsync::findAllTerminals");
     TLOG_DEBUG("zlFindAllTerminalsAsync findAllTerminals");
     search->findAllTerminalsFromDb(std::move(callback));
 }
@@ -177,6 +188,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
     };
     auto state = std::make_shared<CallState>();
     ResultCallback registered = [state](unsigned short code, const char* text) {
+        qtLine("exportFuncAPI loginTerminal callback recdata");
         TLOG_DEBUG("exportFuncAPI callback recdata");
         {
             std::lock_guard<std::mutex> lock(state->mutex);
@@ -193,6 +205,10 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
     bool first = true;
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {
+        const unsigned short waiting = state->results.empty()
+            ? static_cast<unsigned short>(ERR_CALLBACK_TIMEOUT)
+            : state->results.front().first;
+        qtLine("exportFuncAPI loginTerminal callback 2 codeTmp " + std::to_string(waiting));
         const bool got
             = state->wake.wait_for(lock, waitFor, [&] { return !state->results.empty(); });
         if (!got && !first) {
@@ -208,6 +224,7 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
             state->results.pop_front();
         }
         if (result.first == ERR_DISCONNECT_SUCCESS) {
+            qtLine("exportFuncAPI loginTerminal callback DisConnectSuccess break");
             TLOG_DEBUG("exportFuncAPI callback DisConnectSuccess break");
             return;
         }
@@ -215,11 +232,14 @@ void TarsicCoreAsync::loginTerminalBlocking(const char* data, ResultCallback cal
         // channel's callback thread, which a log-out and log-in from inside this answer need.
         lock.unlock();
         if (result.first == ERR_CALLBACK_TIMEOUT) {
+            qtLine("exportFuncAPI loginTerminal CALLBACK_TIMEOUT callback code:"
+                + std::to_string(result.first));
             TLOG_DEBUG(
                 "exportFuncAPI loginTerminal CALLBACK_TIMEOUT callback code:{}", result.first);
             RequestGuard::call(
                 callback, ERR_SOCKET_TIMEOUT, descriptionWithError(ERR_SOCKET_TIMEOUT).c_str());
         } else {
+            qtLine("exportFuncAPI loginTerminal callback code :" + std::to_string(result.first));
             TLOG_DEBUG("exportFuncAPI loginTerminal callback  code :{}", result.first);
             RequestGuard::call(callback, result.first, result.second.c_str());
         }
@@ -232,6 +252,7 @@ void TarsicCoreAsync::disconnectFromTerminalDirect(const char* data, ResultCallb
     auto login = moduleFor("disconnectFromTerminal", &TarsicCore::getLogin, callback);
     if (!login || ExportFrame::refuseDeepRequest(data, callback))
         return;
+    qtLine("disconnectFromTerminal begin");
     TLOG_DEBUG("disconnectFromTerminal begin");
     login->disconnectFromTerminal(ExportFrame::text(data), std::move(callback));
 }
@@ -242,6 +263,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
     if (!search)
         return;
     TLOG_DEBUG("exportFuncAPI serchTerminal begin");
+    qtLine("serchTerminal");
     // Results by code, each code's answers in arrival order: every terminal that answers in the
     // window reaches the host. Shared with the collecting callback, which may outlive the call.
     struct CollectState {
@@ -254,8 +276,10 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
     auto state = std::make_shared<CollectState>();
     state->window = std::chrono::milliseconds(ExportFrame::effectiveTimeout(searchWindowMs));
     ResultCallback collect = [state](unsigned short code, const char* text) {
+        qtLine("search 111111 ");
         TLOG_DEBUG("search 1 ");
         if (Clock::now() - state->start >= state->window) {
+            qWarning() << "exportFuncAPI serchTerminal time out,but callback coming return";
             TLOG_ERROR("exportFuncAPI serchTerminal time out,but callback coming return");
             return;
         }
@@ -263,6 +287,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
             std::lock_guard<std::mutex> lock(state->mutex);
             state->store[code].emplace_back(text ? text : "");
         }
+        qtLine("search notify_all ");
         state->wake.notify_all();
     };
     search->serchTerminal(collect, false, kBroadcast, kDiscoveryPort);
@@ -271,6 +296,7 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
     bool passedAny = false;
     const Clock::time_point end = state->start + state->window;
     while (Clock::now() < end) {
+        qtLine("search while ");
         std::map<unsigned short, std::deque<std::string>> taken;
         {
             std::unique_lock<std::mutex> lock(state->mutex);
@@ -278,15 +304,19 @@ void TarsicCoreAsync::serchTerminalBlocking(ResultCallback callback)
             taken.swap(state->store);
         }
         TLOG_ERROR("search callback");
-        if (taken.empty())
+        if (taken.empty()) {
+            qtLine("search break ");
             break;
+        }
         // Outside every lock: a host callback may start another search.
         for (const auto& [code, texts] : taken) {
             for (const std::string& text : texts) {
+                qtLine("search callback ");
                 RequestGuard::call(callback, code, text.c_str());
                 passedAny = true;
             }
         }
+        qtLine("search for over ");
     }
     if (!passedAny)
         RequestGuard::call(
@@ -299,6 +329,7 @@ void TarsicCoreAsync::serchAppointIpDirect(const char* ip, ResultCallback callba
     if (!search)
         return;
     TLOG_DEBUG("serchAppointIp begin");
+    qtLine("serchAppointIp begin");
     search->serchAppointIp(
         searchWrapper("SerchAppointIp", std::move(callback)), true, ip ? ip : "", kDiscoveryPort);
 }
@@ -309,6 +340,7 @@ void TarsicCoreAsync::serchRangeIpDirect(const char* data, ResultCallback callba
     if (!search)
         return;
     TLOG_DEBUG("SerchRangeIp begin");
+    qtLine("SerchRangeIp begin");
     const ns::SerchRangeIpRequest request = readRange(data);
     search->serchAppointRangeIp(searchWrapper("SerchRangeIp", std::move(callback)),
         request.ipStart.c_str(), request.ipEnd.c_str(), kDiscoveryPort);
@@ -319,6 +351,7 @@ void TarsicCoreAsync::findAllTerminalsDirect(ResultCallback callback)
     auto search = moduleFor("findAllTerminals", &TarsicCore::getSearchTerminal, callback);
     if (!search)
         return;
+    qtLine("Login::findAllTerminals");
     TLOG_DEBUG("SerchTerminal findAllTerminals");
     search->findAllTerminalsFromDb(std::move(callback));
 }

@@ -1,9 +1,8 @@
 #include "uploaddump/zqexceptionhandler.h"
 
-#include "spdlogger/spdlogger.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -302,7 +301,7 @@ ZQExceptionHandler::ZQExceptionHandler(
 {
     const QDateTime start = QDateTime::currentDateTime();
     if (!prepareFolder(dumpFolder)) {
-        TLOG_ERROR("ZQExceptionHandler initialization failed");
+        qDebug() << "ZQExceptionHandler initialization failed!";
         return;
     }
     QString folder = QDir::cleanPath(dumpFolder);

@@ -114,13 +114,19 @@ TEST(QtMessageLog, AHostsHandlerAndTheLogGetEachMessageMaskedAndEscaped)
     ASSERT_TRUE(SpdLogger::init(dir.file("h.log"), 1, 1, LogLevel::Debug, {}, true));
     const std::size_t from = testsupport::QtOutput::text().size();
     sayAll();
+    // A debug line reaches the handler alike; the log keeps warnings and worse only.
+    qDebug().noquote() << QString::fromStdString("DEBUG-LINE " + testsupport::forgedPeerText());
     SpdLogger::getSpdLog()->flush();
     const std::string errors = err.stop();
     const std::string copy = out.stop();
     const std::string qt = testsupport::QtOutput::text().substr(from);
     expectShown("the host's handler", qt);
-    EXPECT_EQ(std::count(qt.begin(), qt.end(), '\n'), long(messages().size())) << qt;
+    EXPECT_EQ(std::count(qt.begin(), qt.end(), '\n'), long(messages().size()) + 1) << qt;
+    EXPECT_NE(
+        qt.find("DEBUG-LINE " + testsupport::forgedPeerTextEscaped() + "\n"), std::string::npos)
+        << qt;
     expectShown("the log file", readAll(dir.file("h.log")));
+    EXPECT_EQ(readAll(dir.file("h.log")).find("DEBUG-LINE"), std::string::npos);
     expectShown("standard output", copy);
     EXPECT_EQ(errors, "");
 }
