@@ -12,6 +12,7 @@
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <QDebug>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,6 +108,7 @@ TEST(QtMessageLog, QtsDefaultHandlerWritesEachMessageOnOneLine)
 TEST(QtMessageLog, AHostsHandlerAndTheLogGetEachMessageMaskedAndEscaped)
 {
     testsupport::QtOutput::install();
+    spdlog::drop(SpdLogger::loggerName); // a test before it in this process built one
     testsupport::TempDir dir;
     testsupport::StdoutCapture out(dir.file("out"));
     testsupport::StdoutCapture err(dir.file("err"), STDERR_FILENO);
@@ -129,6 +132,42 @@ TEST(QtMessageLog, AHostsHandlerAndTheLogGetEachMessageMaskedAndEscaped)
     EXPECT_EQ(readAll(dir.file("h.log")).find("DEBUG-LINE"), std::string::npos);
     expectShown("standard output", copy);
     EXPECT_EQ(errors, "");
+}
+
+// Messages from several threads at once: each reaches the host's handler and the log whole, one
+// record a message.
+TEST(QtMessageLog, MessagesFromSeveralThreadsStayWhole)
+{
+    testsupport::QtOutput::install();
+    spdlog::drop(SpdLogger::loggerName); // a test before it in this process built one
+    testsupport::TempDir dir;
+    ASSERT_TRUE(SpdLogger::init(dir.file("t.log"), 1, 1, LogLevel::Debug, {}, false));
+    const std::size_t from = testsupport::QtOutput::text().size();
+    constexpr int kThreads = 4;
+    constexpr int kMessages = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kMessages; ++i)
+                qWarning().noquote() << QString::fromStdString("THREADED " + std::to_string(t) + " "
+                    + std::to_string(i) + " " + testsupport::forgedPeerText());
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    SpdLogger::getSpdLog()->flush();
+    const std::string qt = testsupport::QtOutput::text().substr(from);
+    const std::string log = readAll(dir.file("t.log"));
+    const std::string shown = " " + testsupport::forgedPeerTextEscaped();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kMessages; ++i) {
+            const std::string text
+                = "THREADED " + std::to_string(t) + " " + std::to_string(i) + shown;
+            EXPECT_NE(qt.find(text + "\n"), std::string::npos) << text;
+            EXPECT_NE(log.find("] " + text + "\r\n"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(std::count(qt.begin(), qt.end(), '\n'), long(kThreads * kMessages));
 }
 
 } // namespace
