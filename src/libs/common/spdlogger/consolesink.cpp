@@ -9,6 +9,9 @@
 #include <mutex>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +37,20 @@ console_sink::~console_sink()
 
 bool console_sink::writeWhole(int fd, const char* data, std::size_t size)
 {
+    // A reader that went away (a closed pipe) must not end the host through SIGPIPE's default:
+    // the signal is held for this thread while it writes, and one this write raised is taken
+    // back; the write fails with EPIPE and the text is dropped.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    const bool held = ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous) == 0;
+    sigset_t pending;
+    sigemptyset(&pending);
+    const bool pendingBefore
+        = held && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+
+    bool whole = true;
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
@@ -44,13 +61,22 @@ bool console_sink::writeWhole(int fd, const char* data, std::size_t size)
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A descriptor a host made non-blocking: wait a moment for room, not for ever.
             pollfd p {fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) <= 0)
-                return false;
+            if (::poll(&p, 1, 1000) <= 0) {
+                whole = false;
+                break;
+            }
         } else {
-            return false;
+            if (n < 0 && errno == EPIPE && held && !pendingBefore) {
+                const timespec none {0, 0};
+                while (::sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) { }
+            }
+            whole = false;
+            break;
         }
     }
-    return true;
+    if (held)
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return whole;
 }
 
 void console_sink::log(const spdlog::details::log_msg& msg)

@@ -16,7 +16,8 @@
 // text lands inside a record. On a terminal each record goes out at once in a write of its own.
 // Elsewhere records wait in the sink's own buffer, whole, and go out together in one write of at
 // most PIPE_BUF bytes (a pipe takes that at once, whatever another writer does) when the next
-// would not fit, with the logger's flushes (warn and above) and at exit: a system call per line
+// would not fit, with the logger's flushes (warn and above, and once a second) and at exit, so
+// none waits longer than a second; a system call per line
 // would cost more than the rest of a line. A record longer than that goes out alone. Its lines
 // are the log file's lines (LineFormatter, the file's line end), escaped alike.
 class ZLCOMMON_EXPORT console_sink final : public spdlog::sinks::sink {

@@ -9,13 +9,16 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
-// The handler in place before this one; set once, read by every message.
+// The handler in place before this one; set once, read by every message. A message that
+// arrives between the installation and the store waits for it (a host's handler would miss it).
 std::atomic<QtMessageHandler> s_next {nullptr};
+std::atomic<bool> s_installed {false};
 
 spdlog::level::level_enum levelOf(QtMsgType type)
 {
@@ -37,6 +40,8 @@ spdlog::level::level_enum levelOf(QtMsgType type)
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     // Qt calls handlers from any thread and from code that cannot take an exception.
+    while (!s_installed.load(std::memory_order_acquire))
+        std::this_thread::yield();
     try {
         const std::string text = QtMessageLog::shown(message);
         // Qt's debug and information lines (the libraries' twins of their log lines among them)
@@ -74,5 +79,8 @@ std::string QtMessageLog::shown(const QString& message)
 void QtMessageLog::install()
 {
     static std::once_flag once;
-    std::call_once(once, [] { s_next.store(qInstallMessageHandler(&handle)); });
+    std::call_once(once, [] {
+        s_next.store(qInstallMessageHandler(&handle));
+        s_installed.store(true, std::memory_order_release);
+    });
 }

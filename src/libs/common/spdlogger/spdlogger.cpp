@@ -7,6 +7,7 @@
 #include "refusedlogfile.h"
 
 #include <spdlog/details/registry.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,7 +112,12 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
         // Throws while another logger holds the name: the one in use stays.
         spdlog::details::registry::instance().register_logger(logger);
         std::atomic_store(&published(), logger);
-        static const bool flushes = std::atexit(&flushAtExit) == 0;
+        static const bool flushes = [] {
+            // Lines below warning wait in the sinks' buffers; a second is the most they wait
+            // while the host runs on.
+            spdlog::flush_every(std::chrono::seconds(1));
+            return std::atexit(&flushAtExit) == 0;
+        }();
         (void)flushes;
         QtMessageLog::install();
         return true;

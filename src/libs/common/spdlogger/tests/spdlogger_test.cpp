@@ -1,3 +1,4 @@
+#include "spdlogger/consolesink.h"
 #include "spdlogger/spdlogger.h"
 
 #include "fulldisk.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +22,8 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -569,6 +573,62 @@ TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnGoOutWithTheNextFlush)
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_LT(third, fourth);
+}
+
+// Off a terminal a line below warning waits for company, but not while the host runs on with
+// nothing more to log: it reaches the pipe's reader within a second or so.
+TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnReachAPipeWithoutAFlush)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("t.log"), 1, 1, LogLevel::Debug, {}, true));
+    TLOG_INFO("alone {}", 1);
+    pollfd p {pipeFds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 5000);
+    std::string caught(256, '\0');
+    const ssize_t n = ready == 1 ? ::read(pipeFds[0], &caught[0], caught.size()) : 0;
+    caught.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    ::close(pipeFds[0]);
+    EXPECT_EQ(ready, 1) << "the line still waits";
+    EXPECT_NE(caught.find("] alone 1\r\n"), std::string::npos) << caught;
+}
+
+// A reader that closed the pipe on standard output (a pager the user quit) ends neither the
+// host (SIGPIPE, whose default ends a process) nor the log; the lines on it are dropped.
+TEST_F(SpdLoggerTest, AClosedPipeOnStandardOutputDoesNotEndTheHost)
+{
+    ASSERT_EQ(::signal(SIGPIPE, SIG_DFL), SIG_DFL) << "the test needs SIGPIPE's default";
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    EXPECT_FALSE(console_sink::writeWhole(pipeFds[1], "x\n", 2));
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+    const std::string file = m_dir.file("c.log");
+    ASSERT_TRUE(SpdLogger::init(file, 1, 1, LogLevel::Debug, {}, true));
+    for (int i = 0; i < 50; ++i) {
+        TLOG_INFO("info {} {}", i, std::string(300, 'i'));
+        TLOG_WARN("warn {}", i);
+    }
+    TLOG_INFO("large {}", std::string(10000, 'l'));
+    SpdLogger::getSpdLog()->flush();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "a SIGPIPE left waiting";
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(kept.find("] warn 49\r\n"), std::string::npos);
 }
 
 TEST_F(SpdLoggerTest, SecondInitFailsWithTheRegistryText)
