@@ -9,6 +9,7 @@
 #include <spdlog/details/registry.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -52,27 +53,38 @@ void SpdLogger::printWithoutLog(const char* what, const std::string& text)
 
 void SpdLogger::reportLogError(const std::string& what)
 {
-    // A failing disk fails every line with the same text: that is said once a second, with the
-    // count of the repeats not shown; another text is said at once.
+    // A failing disk fails every line with the same text, often two texts in turn (the write
+    // and the rotation): each text is said once a second, with the count of the repeats not
+    // shown; another text is said at once.
     struct Said {
-        std::mutex mutex;
         std::string text;
         std::chrono::steady_clock::time_point at;
         unsigned repeats = 0;
     };
-    static Said* const said = new Said; // threads that log at exit still find it
+    struct Recent {
+        std::mutex mutex;
+        std::vector<Said> said; // the last few texts, oldest first
+    };
+    constexpr std::size_t kKept = 8;
+    static Recent* const recent = new Recent; // threads that log at exit still find it
     const auto now = std::chrono::steady_clock::now();
     unsigned repeats = 0;
     {
-        std::lock_guard<std::mutex> lock(said->mutex);
-        if (what == said->text && now - said->at < std::chrono::seconds(1)) {
-            ++said->repeats;
+        std::lock_guard<std::mutex> lock(recent->mutex);
+        auto& said = recent->said;
+        auto it
+            = std::find_if(said.begin(), said.end(), [&](const Said& s) { return s.text == what; });
+        if (it != said.end() && now - it->at < std::chrono::seconds(1)) {
+            ++it->repeats;
             return;
         }
-        repeats = what == said->text ? said->repeats : 0;
-        said->text = what;
-        said->at = now;
-        said->repeats = 0;
+        if (it != said.end()) {
+            repeats = it->repeats;
+            said.erase(it);
+        } else if (said.size() == kKept) {
+            said.erase(said.begin());
+        }
+        said.push_back({what, now, 0});
     }
     const std::string head = repeats == 0
         ? std::string("Log error: ")

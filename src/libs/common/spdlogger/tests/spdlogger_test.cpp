@@ -541,16 +541,35 @@ TEST_F(SpdLoggerTest, ASinksFailureIsOneMaskedLineOnStandardError)
     }
 }
 
-// The same failure over and over (a full disk fails every line) is said once a second; another
-// failure is said at once.
+// The same failure over and over (a full disk fails every line) is said once a second, also
+// when another failure comes in between, and from many threads at once; another failure is said
+// at once.
 TEST(SpdLoggerErrors, ARepeatedFailureIsSaidOnceASecond)
 {
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 50; ++i)
-        SpdLogger::reportLogError("the same failure 7731");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; ++i) {
+                SpdLogger::reportLogError("the same failure 7731");
+                SpdLogger::reportLogError("a failure in between 7733");
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
     SpdLogger::reportLogError("another failure 7732");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "Log error: the same failure 7731\nLog error: another failure 7732\n");
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::set<std::string> lines;
+    std::istringstream in(said);
+    int count = 0;
+    for (std::string line; std::getline(in, line); ++count)
+        lines.insert(line);
+    EXPECT_EQ(count, 3) << said;
+    EXPECT_EQ(lines,
+        (std::set<std::string> {"Log error: the same failure 7731",
+            "Log error: a failure in between 7733", "Log error: another failure 7732"}))
+        << said;
 }
 
 // Lines below warn wait, whole, in the sink's buffer; a flush (the logger's own at warn, or an
