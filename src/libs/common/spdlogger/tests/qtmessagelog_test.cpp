@@ -18,8 +18,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +173,140 @@ TEST(QtMessageLog, MessagesFromSeveralThreadsStayWhole)
         }
     }
     EXPECT_EQ(std::count(qt.begin(), qt.end(), '\n'), long(kThreads * kMessages));
+}
+
+} // namespace
+
+namespace {
+
+// A test that runs its body in a fresh process (the message handler is the process's, and this
+// one's threads rule out a fork): the body runs again in a child of the test program, which
+// finds the folder the test made through the environment.
+class QtMessageLogChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        if (const char* folder = std::getenv(kFolder)) {
+            m_folder = folder;
+        } else {
+            m_dir = std::make_unique<testsupport::TempDir>();
+            m_folder = m_dir->path();
+            ::setenv(kFolder, m_folder.c_str(), 1);
+        }
+    }
+    void TearDown() override
+    {
+        if (m_dir)
+            ::unsetenv(kFolder);
+    }
+    std::string file(const std::string& name) const { return m_folder + "/" + name; }
+
+private:
+    static constexpr const char* kFolder = "QTMESSAGELOG_TEST_FOLDER";
+    std::unique_ptr<testsupport::TempDir> m_dir;
+    std::string m_folder;
+};
+
+// A host's handler that itself says something through Qt, a message with a NUL, one with bytes
+// that are no UTF-8, one of 200 KB and messages from threads that began before the logger was
+// built: each reaches the host's handler once, escaped from the logger on, and the log.
+TEST_F(QtMessageLogChild, AwkwardMessagesAndAHandlerThatRecursesKeepEveryOutputWhole)
+{
+    const std::string err = file("err");
+    const std::string seen = file("seen");
+    const std::string log = file("a.log");
+    EXPECT_EXIT(
+        {
+            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, STDERR_FILENO);
+            static std::atomic<int> depth {0};
+            static std::string* kept = new std::string;
+            static std::mutex* keptMutex = new std::mutex;
+            qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString& message) {
+                    const QByteArray utf8 = message.toUtf8();
+                    {
+                        std::lock_guard<std::mutex> lock(*keptMutex);
+                        kept->append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+                        *kept += '\n';
+                    }
+                    if (message.startsWith("RECURSE") && depth++ == 0)
+                        qWarning("inner message of the host");
+                });
+            std::atomic<bool> stop {false};
+            std::atomic<int> said {0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 3; ++t) {
+                threads.emplace_back([&] {
+                    while (!stop.load()) {
+                        qWarning("EARLY \x1b[31m");
+                        ++said;
+                    }
+                });
+            }
+            while (said.load() < 100)
+                std::this_thread::yield();
+            spdlog::drop(SpdLogger::loggerName);
+            if (!SpdLogger::init(log, 1, 1, LogLevel::Debug, {}, false))
+                std::_Exit(1);
+            const int before = said.load();
+            while (said.load() < before + 100)
+                std::this_thread::yield();
+            stop = true;
+            for (std::thread& t : threads)
+                t.join();
+            qWarning().noquote() << QString::fromUtf8("NUL a\0b", 7);
+            qWarning().noquote() << QString::fromUtf8("BAD \xff\xc0\x80 end");
+            qWarning().noquote() << "LARGE " + QString(200 * 1024, QChar('z'));
+            qWarning("RECURSE outer");
+            SpdLogger::getSpdLog()->flush();
+            std::lock_guard<std::mutex> lock(*keptMutex);
+            std::ofstream(seen, std::ios::binary) << *kept << "EARLY count " << said.load() << "\n";
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string text = readAll(seen);
+    const std::size_t countAt = text.rfind("EARLY count ");
+    ASSERT_NE(countAt, std::string::npos) << text.substr(0, 300) << readAll(err).substr(0, 600);
+    const long early = std::stol(text.substr(countAt + 12));
+    const auto lines = [&](const std::string& line) {
+        long n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos;
+             at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    // Before the logger the host's handler sees the raw text, after it the escaped one.
+    EXPECT_EQ(lines("EARLY \x1b[31m\n") + lines("EARLY \\x1b[31m\n"), early);
+    EXPECT_GE(lines("EARLY \\x1b[31m\n"), 100);
+    EXPECT_EQ(lines("NUL a\\x00b\n"), 1);
+    EXPECT_EQ(lines("BAD \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd end\n"), 1);
+    EXPECT_EQ(lines("LARGE " + std::string(200 * 1024, 'z') + "\n"), 1);
+    EXPECT_EQ(lines("RECURSE outer\n"), 1);
+    const std::string logged = readAll(log);
+    EXPECT_NE(logged.find(" [Qt:default] NUL a\\x00b"), std::string::npos);
+    EXPECT_EQ(logged.find('\0'), std::string::npos);
+    EXPECT_NE(
+        logged.find(" [Qt:default] LARGE " + std::string(200 * 1024, 'z')), std::string::npos);
+    // Qt itself writes a message said inside a handler on standard error as it is: the host's.
+    EXPECT_EQ(readAll(err), "inner message of the host\n");
+}
+
+// qFatal still ends the process, after its record reached the log.
+TEST_F(QtMessageLogChild, AFatalMessageIsLoggedAndAborts)
+{
+    const std::string log = file("f.log");
+    EXPECT_EXIT(
+        {
+            spdlog::drop(SpdLogger::loggerName);
+            if (SpdLogger::init(log, 1, 1, LogLevel::Debug, {}, false))
+                qFatal("FATAL %s", "\x1b[2J end");
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), "FATAL \\\\x1b\\[2J end");
+    EXPECT_NE(readAll(log).find("critical [Qt:default] FATAL \\x1b[2J end"), std::string::npos)
+        << readAll(log);
 }
 
 } // namespace
