@@ -7,7 +7,6 @@
 #include "refusedlogfile.h"
 
 #include <spdlog/details/registry.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,8 +16,10 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -32,13 +33,43 @@ std::shared_ptr<spdlog::logger>& published()
     return *logger;
 }
 
-void flushAtExit()
+void flushNow()
 {
     try {
         if (auto logger = SpdLogger::getSpdLog())
             logger->flush();
     } catch (...) {
     }
+}
+
+// Lines below warning wait in the sinks' buffers; a second is the most they wait while the
+// host runs on. A fork never meets a flush half done: the child would find a sink's lock taken
+// for ever.
+void startFlusher()
+{
+    static auto* const flushing = new std::mutex; // the thread runs on while statics go
+    static thread_local bool flusher = false;
+    ::pthread_atfork(
+        [] {
+            if (!flusher)
+                flushing->lock();
+        },
+        [] {
+            if (!flusher)
+                flushing->unlock();
+        },
+        [] {
+            if (!flusher)
+                flushing->unlock();
+        });
+    std::thread([] {
+        flusher = true;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::lock_guard<std::mutex> lock(*flushing);
+            flushNow();
+        }
+    }).detach();
 }
 
 } // namespace
@@ -125,10 +156,8 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
         spdlog::details::registry::instance().register_logger(logger);
         std::atomic_store(&published(), logger);
         static const bool flushes = [] {
-            // Lines below warning wait in the sinks' buffers; a second is the most they wait
-            // while the host runs on.
-            spdlog::flush_every(std::chrono::seconds(1));
-            return std::atexit(&flushAtExit) == 0;
+            startFlusher();
+            return std::atexit(&flushNow) == 0;
         }();
         (void)flushes;
         QtMessageLog::install();
