@@ -8,6 +8,7 @@
 #include "searchplan.h"
 
 #include "errortext/errortext.h"
+#include "logmask/logtext.h"
 #include "records/login/loginrecords.h"
 #include "tarsiccoreasync/tarsiccoreasync.h"
 
@@ -51,15 +52,11 @@ template <typename Record> std::string compact(const Record& record)
     return document.dump();
 }
 
-// A debug copy of a search reply without the password's value.
-QString withoutPassword(const QString& text)
+// A debug line about an answer: its secrets masked, its text on one line (a terminal's reply
+// can hold anything), as the SDK's log shows answers.
+void printAnswer(const char* what, int code, const std::string& text)
 {
-    nlohmann::json document = nlohmann::json::parse(text.toStdString(), nullptr, false);
-    if (document.is_object() && document.contains("password"))
-        document.erase("password");
-    return document.is_discarded() ? text
-                                   : QString::fromStdString(document.dump(
-                                       -1, ' ', false, nlohmann::json::error_handler_t::replace));
+    qDebug().noquote() << what << code << QString::fromStdString(LogText::answer(text));
 }
 
 } // namespace
@@ -203,7 +200,7 @@ void DemoGUI::slotClickedSearch()
 
 void DemoGUI::slotSerch(int code, QString text)
 {
-    qDebug().noquote() << "---------------" << withoutPassword(text);
+    printAnswer("search answer", code, text.toStdString());
     if (code != 0) {
         DemoMessages::warning(this, text);
         return;
@@ -354,7 +351,7 @@ void DemoGUI::changeSelectedPassword(const std::string& oldPassword, const std::
     request.reSetInfo.newPassword = newPassword;
     TarsicCoreAsync::zlChangePassWordAsync(
         compact(request).c_str(), [](unsigned short code, const char* data) {
-            qDebug().noquote() << "********************" << code << QString::fromUtf8(data ? data : "");
+            printAnswer("password change answer", code, data ? data : "");
         });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Standard output of the test program, caught into a file between start() and stop(): what the
-// SDK's log copies there (and anything else written meanwhile). GoogleTest prints to standard
-// output as well, so check what was caught after stop(). Header only.
+// Standard output of the test program (or standard error, or another descriptor), caught into a
+// file between start() and stop(): what the SDK's log copies there (and anything else written
+// meanwhile). GoogleTest prints to standard output as well, so check what was caught after
+// stop(). Header only.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,8 +17,9 @@ namespace testsupport {
 
 class StdoutCapture {
 public:
-    explicit StdoutCapture(std::string file)
+    explicit StdoutCapture(std::string file, int fd = STDOUT_FILENO)
         : m_file(std::move(file))
+        , m_fd(fd)
     {
     }
     ~StdoutCapture() { stop(); }
@@ -26,22 +28,22 @@ public:
 
     bool start()
     {
-        std::fflush(stdout);
+        std::fflush(nullptr);
         const int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
-        m_saved = ::dup(STDOUT_FILENO);
-        const bool ok = m_saved >= 0 && ::dup2(fd, STDOUT_FILENO) >= 0;
+        m_saved = ::dup(m_fd);
+        const bool ok = m_saved >= 0 && ::dup2(fd, m_fd) >= 0;
         ::close(fd);
         return ok;
     }
 
-    // Everything caught (flushed first); standard output goes where it went before.
+    // Everything caught (flushed first); the descriptor goes where it went before.
     std::string stop()
     {
         if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, STDOUT_FILENO);
+            std::fflush(nullptr);
+            ::dup2(m_saved, m_fd);
             ::close(m_saved);
             m_saved = -1;
         }
@@ -51,6 +53,7 @@ public:
 
 private:
     std::string m_file;
+    int m_fd;
     int m_saved = -1;
 };
 

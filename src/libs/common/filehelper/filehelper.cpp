@@ -341,7 +341,9 @@ std::string FileHelper::getFileMD5Code(const std::string& path)
 {
     QFile file(qs(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "FileHelper::getFileMD5Code get file md5 failed, path = " << qs(path);
+        // The path goes to the log only: Qt's output is read unescaped.
+        qDebug() << "FileHelper::getFileMD5Code get file md5 failed";
+        TLOG_ERROR("FileHelper::getFileMD5Code get file md5 failed, path = {}", path);
         return std::string();
     }
     QCryptographicHash hash(QCryptographicHash::Md5);

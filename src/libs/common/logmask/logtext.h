@@ -16,7 +16,8 @@ public:
 
     // The text as the log's line writer escapes every message (Utf8Text::appendEscaped): "\n",
     // "\r" and "\t" written as those two characters, every other C0 control byte, DEL, C1
-    // control and byte that is no part of well-formed UTF-8 as "\xNN"; well-formed UTF-8 stays
+    // control, line or paragraph separator, direction override or isolate and byte that is no
+    // part of well-formed UTF-8 as "\xNN" per byte; well-formed UTF-8 stays
     // as it is. An escaped text longer than networkCap bytes is cut there (never
     // inside an escape or a character) and " ... (N bytes)" follows, N the size of wholeSize or,
     // without it, of the text.

@@ -2,6 +2,7 @@
 
 #include "playerpath/playerpath.h"
 #include "spdlogger/refusedlogfile.h"
+#include "spdlogger/spdlogger.h"
 
 #include <spdlog/common.h>
 
@@ -68,7 +69,7 @@ rotating_file_sink::~rotating_file_sink()
     // The last lines may not land (a full disk); nobody is left to catch an exception.
     const std::string failure = close();
     if (!failure.empty())
-        std::fprintf(stderr, "%s\n", failure.c_str());
+        SpdLogger::printWithoutLog("Log error: ", failure);
 }
 
 std::string rotating_file_sink::calcFileName(const std::string& baseFileName, std::uint64_t index)

@@ -25,16 +25,22 @@ class ZLCOMMON_EXPORT SpdLogger {
 public:
     // Builds and registers the logger. maxSizeMiB is the size of one file, maxFiles the
     // number of rotated files kept beside the base file. False (and a line on standard
-    // output) when the file cannot be opened or a logger is already registered.
+    // error) when the file cannot be opened or a logger is already registered. The first
+    // logger built also takes Qt's message output (QtMessageLog).
     static bool init(const std::string& fileName, int maxSizeMiB, int maxFiles, LogLevel level,
         LogRotateCallback rotateCallback, bool console);
 
     // The logger, or an empty pointer before the first init.
     static std::shared_ptr<spdlog::logger> getSpdLog();
 
-    // A line on standard output while there is no log to say it: what, then the text (a file
-    // name, an exception's text) escaped as the log's lines are, so it stays one line.
+    // A line on standard error where the log cannot say it (no log yet, a sink that fails):
+    // what, then the text (a file name, an exception's text) masked and escaped as a peer's
+    // text in the log is (LogText::maskedNetwork), so it stays one line; one write.
     static void printWithoutLog(const char* what, const std::string& text);
+
+    // The logger's error handler: spdlog's report of a sink that failed (a full disk, a
+    // rotation that could not rename), through printWithoutLog, at most one a second.
+    static void reportLogError(const std::string& what);
 
     // Levels 0..6; anything else leaves the level as it is.
     static void setLogLevel(LogLevel level);

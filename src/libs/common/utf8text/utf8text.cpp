@@ -167,6 +167,15 @@ std::size_t Utf8Text::escapeAt(std::string_view text, std::size_t at, char* out,
         // U+0080..U+009F: C1 controls, which some terminals take as the start of a sequence.
         return hex(hex(0, byte), static_cast<unsigned char>(text[at + 1]));
     }
+    if (length == 3 && byte == 0xE2) {
+        // U+2028 and U+2029 end a line in many viewers; U+202A..U+202E and U+2066..U+2069 turn
+        // the direction of what follows, so a line could show text in another order than it has.
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        const auto third = static_cast<unsigned char>(text[at + 2]);
+        if ((second == 0x80 && third >= 0xA8 && third <= 0xAE)
+            || (second == 0x81 && third >= 0xA6 && third <= 0xA9))
+            return hex(hex(hex(0, byte), second), third);
+    }
     for (std::size_t i = 0; i < length; ++i)
         out[i] = text[at + i];
     return length;

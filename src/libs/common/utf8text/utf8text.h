@@ -22,13 +22,15 @@ public:
     static std::size_t sequenceLength(std::string_view text, std::size_t at);
 
     // The most bytes escapeAt writes for one character.
-    static constexpr std::size_t maxEscaped = 8;
+    static constexpr std::size_t maxEscaped = 12;
     // The number of printable ASCII bytes (0x20..0x7E) from text[at] on: they need no escape.
     static std::size_t printableRun(std::string_view text, std::size_t at);
     // Writes to out the one-line form of the character that starts at text[at] and returns the
     // bytes written; *used is set to the bytes of text it stands for. "\n", "\r" and "\t" become
     // those two characters; every other C0 control byte, DEL, a C1 control (U+0080..U+009F, two
-    // bytes) and each byte that is no part of well-formed UTF-8 become "\xNN"; the rest is copied.
+    // bytes), the line and paragraph separators (U+2028, U+2029), the direction overrides and
+    // isolates (U+202A..U+202E, U+2066..U+2069) and each byte that is no part of well-formed
+    // UTF-8 become "\xNN" per byte; the rest is copied.
     static std::size_t escapeAt(
         std::string_view text, std::size_t at, char* out, std::size_t* used);
     // Appends text to out in that form (Buffer: std::string or a spdlog/fmt memory buffer); a run

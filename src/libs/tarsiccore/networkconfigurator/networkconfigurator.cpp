@@ -8,7 +8,6 @@
 #include "tarsiccorecommon/tarsiccorecommon.h"
 #include "tcp/encswhat.h"
 
-#include <QDebug>
 #include <QString>
 
 namespace {
@@ -55,14 +54,6 @@ std::string wholeRequest(const ns::FlightModeInfo&, const std::string& json)
 {
     return json;
 }
-
-struct TraceFlightModeRequest {
-    static void beforeSend(const std::string& sn, const std::string& json, IDataManager&)
-    {
-        qDebug().noquote() << "getFlightMode sn:" << QString::fromStdString(sn)
-                           << "data:" << QString::fromStdString(json);
-    }
-};
 
 } // namespace
 

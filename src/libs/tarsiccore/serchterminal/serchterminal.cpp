@@ -135,10 +135,10 @@ void SerchTerminal::serchAppointRangeIp(
     const auto last = dottedAddress(end);
     if (!first || !last || (*first)[0] != (*last)[0] || (*first)[1] != (*last)[1]
         || (*first)[2] != (*last)[2] || (*first)[3] > (*last)[3]) {
-        qDebug() << "serchAppointRangeIp: not one /24 range:" << (start ? start : "")
-                 << (end ? end : "");
+        // The host's texts go to the log only, masked and escaped.
+        qDebug() << "serchAppointRangeIp: not one /24 range";
         TLOG_DEBUG("SerchTerminal::serchAppointRangeIp not one /24 range: {} - {}",
-            start ? start : "", end ? end : "");
+            LogText::maskedNetwork(start ? start : ""), LogText::maskedNetwork(end ? end : ""));
         return;
     }
     for (unsigned last4 = (*first)[3]; last4 <= (*last)[3]; ++last4) {

@@ -118,7 +118,7 @@ TarsicError TarsicCore::initCore(
     std::string refusal;
     if (!SpdLogger::getSpdLog()) {
         if (!PlayerPath::createPrivateDir(rootDir + "/log/", &refusal)) {
-            // There is no log yet: standard output says why.
+            // There is no log yet: standard error says why.
             SpdLogger::printWithoutLog("Log folder not used: ", refusal);
             return ERR_LOG_START_FAILED;
         }

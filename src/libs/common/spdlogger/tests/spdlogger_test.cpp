@@ -1,3 +1,4 @@
+#include "spdlogger/consolesink.h"
 #include "spdlogger/spdlogger.h"
 
 #include "fulldisk.h"
@@ -7,16 +8,22 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -346,7 +353,9 @@ TEST_F(RotationTest, ADiskThatFillsAndFreesKeepsTheLinesFromBefore)
         testing::internal::CaptureStderr();
         sink.reset();
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.rfind("Failed writing to file " + base + ": No space left on device", 0), 0u)
+        EXPECT_EQ(said.rfind(
+                      "Log error: Failed writing to file " + base + ": No space left on device", 0),
+            0u)
             << said;
     });
     if (run.skipped)
@@ -425,7 +434,145 @@ TEST_F(SpdLoggerTest, ConsoleCopyComesFirst)
     EXPECT_NE(readAll(m_dir.file("c.log")).find("] to both 7\r\n"), std::string::npos);
 }
 
-// Lines below warn wait in standard output's buffer; a flush (the logger's own at warn, or an
+// Standard output as a pipe that another writer shares (a host's runtime writing its own lines):
+// every record lands whole beside the other writer's lines, whichever threads log and however
+// long the record (below the pipe's atomic size), those that waited for a flush included.
+TEST_F(SpdLoggerTest, ConsoleCopyInASharedPipeKeepsEveryRecordWhole)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+    std::string caught;
+    std::thread reader([&] {
+        char buffer[8192];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            caught.append(buffer, static_cast<std::size_t>(n));
+    });
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("p.log"), 10, 1, LogLevel::Debug, {}, true));
+    constexpr int kThreads = 3;
+    constexpr int kRecords = 300;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < kRecords; ++i)
+                TLOG_INFO("record {} {} {}", t, i, std::string(50 + (i * 37) % 1500, 'r'));
+        });
+    }
+    writers.emplace_back([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string line
+                = "other " + std::to_string(i) + " " + std::string(10 + (i * 53) % 700, 'o') + "\n";
+            EXPECT_EQ(::write(pipeFds[1], line.data(), line.size()), ssize_t(line.size()));
+        }
+    });
+    for (std::thread& w : writers)
+        w.join();
+    SpdLogger::getSpdLog()->flush();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    reader.join();
+    ::close(pipeFds[0]);
+
+    const std::regex record(
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\] info \[[^\]]*\] record \d \d+ r+\r)");
+    const std::regex other(R"(other \d+ o+)");
+    int records = 0;
+    int others = 0;
+    std::istringstream lines(caught);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, record))
+            ++records;
+        else if (std::regex_match(line, other))
+            ++others;
+        else
+            ADD_FAILURE() << "a cut line: " << line.substr(0, 120);
+    }
+    EXPECT_EQ(records, kThreads * kRecords);
+    EXPECT_EQ(others, kRecords);
+    EXPECT_EQ(caught.back(), '\n');
+}
+
+// A sink's failure names the log's path, which the host chose: spdlog's report of it, through
+// the logger's own error handler, is one line on standard error with the path escaped and its
+// secrets masked; the live log keeps its lines.
+TEST_F(SpdLoggerTest, ASinksFailureIsOneMaskedLineOnStandardError)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string shown; // in the report
+        std::string secret;
+    };
+    const std::string forged
+        = "a\x1b[2J\xc2\x9b\xe2\x80\xa8\r\n[2026-01-01 00:00:00.000] [error] forged";
+    const Case cases[] = {
+        {"a forged line in the folder's name", forged,
+            R"(a\x1b[2J\xc2\x9b\xe2\x80\xa8\r\n[2026-01-01 00:00:00.000] [error] forged)", ""},
+        {"and a secret", forged + " password=PW-ROT-7713", "****** (", "PW-ROT-7713"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spdlog::drop(SpdLogger::loggerName);
+        const std::string folder = m_dir.file(c.folder);
+        fs::create_directories(folder);
+        // A folder with content at the first rotated name: the rotation cannot rename.
+        fs::create_directories(folder + "/x.1.log/blocker");
+        ASSERT_TRUE(SpdLogger::init(folder + "/x.log", 0, 1, LogLevel::Debug, {}, false));
+        testing::internal::CaptureStderr();
+        TLOG_INFO("first");
+        TLOG_INFO("second"); // the file holds a line: this one rotates, and fails
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Log error: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.back(), '\n');
+        EXPECT_NE(err.find(c.shown), std::string::npos) << err;
+        for (const char* raw : {"\x1b", "\xc2\x9b", "\xe2\x80\xa8", "\r"})
+            EXPECT_EQ(err.find(raw), std::string::npos) << err;
+        if (!c.secret.empty()) {
+            EXPECT_EQ(err.find(c.secret), std::string::npos) << err;
+        }
+        SpdLogger::getSpdLog()->flush();
+        const std::string live = readAll(folder + "/x.log");
+        EXPECT_NE(live.find("] second\r\n"), std::string::npos) << live;
+    }
+}
+
+// The same failure over and over (a full disk fails every line) is said once a second, also
+// when another failure comes in between, and from many threads at once; another failure is said
+// at once.
+TEST(SpdLoggerErrors, ARepeatedFailureIsSaidOnceASecond)
+{
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; ++i) {
+                SpdLogger::reportLogError("the same failure 7731");
+                SpdLogger::reportLogError("a failure in between 7733");
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    SpdLogger::reportLogError("another failure 7732");
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::set<std::string> lines;
+    std::istringstream in(said);
+    int count = 0;
+    for (std::string line; std::getline(in, line); ++count)
+        lines.insert(line);
+    EXPECT_EQ(count, 3) << said;
+    EXPECT_EQ(lines,
+        (std::set<std::string> {"Log error: the same failure 7731",
+            "Log error: a failure in between 7733", "Log error: another failure 7732"}))
+        << said;
+}
+
+// Lines below warn wait, whole, in the sink's buffer; a flush (the logger's own at warn, or an
 // explicit one) hands them over in order, none lost.
 TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnGoOutWithTheNextFlush)
 {
@@ -447,18 +594,74 @@ TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnGoOutWithTheNextFlush)
     EXPECT_LT(third, fourth);
 }
 
+// Off a terminal a line below warning waits for company, but not while the host runs on with
+// nothing more to log: it reaches the pipe's reader within a second or so.
+TEST_F(SpdLoggerTest, ConsoleLinesBelowWarnReachAPipeWithoutAFlush)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+    ASSERT_TRUE(SpdLogger::init(m_dir.file("t.log"), 1, 1, LogLevel::Debug, {}, true));
+    TLOG_INFO("alone {}", 1);
+    pollfd p {pipeFds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 5000);
+    std::string caught(256, '\0');
+    const ssize_t n = ready == 1 ? ::read(pipeFds[0], &caught[0], caught.size()) : 0;
+    caught.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    ::close(pipeFds[0]);
+    EXPECT_EQ(ready, 1) << "the line still waits";
+    EXPECT_NE(caught.find("] alone 1\r\n"), std::string::npos) << caught;
+}
+
+// A reader that closed the pipe on standard output (a pager the user quit) ends neither the
+// host (SIGPIPE, whose default ends a process) nor the log; the lines on it are dropped.
+TEST_F(SpdLoggerTest, AClosedPipeOnStandardOutputDoesNotEndTheHost)
+{
+    ASSERT_EQ(::signal(SIGPIPE, SIG_DFL), SIG_DFL) << "the test needs SIGPIPE's default";
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    EXPECT_FALSE(console_sink::writeWhole(pipeFds[1], "x\n", 2));
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+    const std::string file = m_dir.file("c.log");
+    ASSERT_TRUE(SpdLogger::init(file, 1, 1, LogLevel::Debug, {}, true));
+    for (int i = 0; i < 50; ++i) {
+        TLOG_INFO("info {} {}", i, std::string(300, 'i'));
+        TLOG_WARN("warn {}", i);
+    }
+    TLOG_INFO("large {}", std::string(10000, 'l'));
+    SpdLogger::getSpdLog()->flush();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "a SIGPIPE left waiting";
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(kept.find("] warn 49\r\n"), std::string::npos);
+}
+
 TEST_F(SpdLoggerTest, SecondInitFailsWithTheRegistryText)
 {
     ASSERT_TRUE(SpdLogger::init(m_dir.file("first.log"), 1, 1, LogLevel::Debug, {}, false));
     auto first = SpdLogger::getSpdLog();
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SpdLogger::init(m_dir.file("second.log"), 1, 1, LogLevel::Debug, {}, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SpdLogger::init(m_dir.file("second.log"), 1, 1, LogLevel::Info, {}, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Log initialization failed: logger with name 'spdlog' already exists\n");
-    // The registry keeps the first logger; the static one was replaced before registering.
+    // The first logger stays in use, as it was.
     EXPECT_EQ(spdlog::get("spdlog"), first);
-    EXPECT_NE(SpdLogger::getSpdLog(), first);
-    EXPECT_EQ(SpdLogger::getSpdLog()->level(), spdlog::level::info);
+    EXPECT_EQ(SpdLogger::getSpdLog(), first);
+    EXPECT_EQ(SpdLogger::getSpdLog()->level(), spdlog::level::debug);
 }
 
 TEST_F(SpdLoggerTest, UnopenableFileFailsAndKeepsTheLogger)
@@ -466,10 +669,10 @@ TEST_F(SpdLoggerTest, UnopenableFileFailsAndKeepsTheLogger)
     ASSERT_TRUE(SpdLogger::init(m_dir.file("ok.log"), 1, 1, LogLevel::Debug, {}, false));
     auto before = SpdLogger::getSpdLog();
     spdlog::drop(SpdLogger::loggerName);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(
         SpdLogger::init(m_dir.file("missing/dir/x.log"), 1, 1, LogLevel::Debug, {}, false));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.rfind("Log initialization failed: Failed opening file "
                       + m_dir.file("missing/dir/x.log") + " for writing: ",
                   0),

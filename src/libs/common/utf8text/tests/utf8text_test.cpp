@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,45 @@ TEST(Utf8Text, PrintableRunEndsAtTheFirstByteThatNeedsAnEscape)
             EXPECT_EQ(Utf8Text::printableRun(text, 0), at);
             if (at >= 3)
                 EXPECT_EQ(Utf8Text::printableRun(text, 3), at - 3);
+        }
+    }
+}
+
+// A separator or a direction control is escaped wherever it lies against the blocks of sixteen
+// and words of eight bytes the printable runs are checked in, whole or cut by the end of the
+// text; a neighbour of them is copied.
+TEST(Utf8Text, SeparatorsAndDirectionControlsAreEscapedAtEveryPlace)
+{
+    const auto hexOf = [](const std::string& bytes) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            out += {'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0F]};
+        }
+        return out;
+    };
+    struct Case {
+        std::string bytes;
+        bool escaped;
+    };
+    std::vector<Case> cases;
+    for (unsigned char third = 0xA7; third <= 0xAF; ++third)
+        cases.push_back({std::string("\xe2\x80") + char(third), third >= 0xA8 && third <= 0xAE});
+    for (unsigned char third = 0xA5; third <= 0xAA; ++third)
+        cases.push_back({std::string("\xe2\x81") + char(third), third >= 0xA6 && third <= 0xA9});
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before < 40; ++before) {
+            SCOPED_TRACE(hexOf(c.bytes) + " after " + std::to_string(before));
+            const std::string head(before, 'a');
+            std::string whole;
+            Utf8Text::appendEscaped(whole, head + c.bytes + std::string(20, 'b'));
+            EXPECT_EQ(whole, head + (c.escaped ? hexOf(c.bytes) : c.bytes) + std::string(20, 'b'));
+            for (std::size_t cut = 1; cut < 3; ++cut) {
+                std::string shown;
+                Utf8Text::appendEscaped(shown, head + c.bytes.substr(0, cut));
+                EXPECT_EQ(shown, head + hexOf(c.bytes.substr(0, cut)));
+            }
         }
     }
 }

@@ -4,7 +4,8 @@
 // namespace of the test's own), a terminal's reply (the simulator), a name in an FTP listing, an
 // archive entry's name, a cloud reply (the HTTP test server) and an exception's text. With the
 // SDK started under a temporary root, the log file and its copy on standard output hold every
-// record on one line, the forged bytes escaped, whichever call logged them.
+// record on one line, the forged bytes escaped, whichever call logged them; standard error and
+// Qt's message output hold none of them raw.
 #include "exporttarsiccore.h"
 #include "exporttarsiccoreasync.h"
 
@@ -109,10 +110,23 @@ const testsupport::SdkLogCopies& sdk()
     return ::testing::AssertionSuccess();
 }
 
+// Standard error and Qt's message output, which the SDK writes to only when a sink fails or Qt
+// itself says something, hold none of the forged bytes raw.
+::testing::AssertionResult noRawForgedBytes(const std::string& text)
+{
+    for (const char* raw :
+        {"\x1b", "\x07", "\xc2\x9b", "\xff", "\n[2026-01-01 00:00:00.000] [error]"})
+        if (text.find(raw) != std::string::npos)
+            return ::testing::AssertionFailure() << "raw bytes of the forged text in:\n" << text;
+    return ::testing::AssertionSuccess();
+}
+
 void expectOneLinePerRecord(const testsupport::WrittenLog& w, const std::string& shown)
 {
     EXPECT_TRUE(oneLinePerRecord(w.log, shown)) << "the log file";
     EXPECT_TRUE(oneLinePerRecord(w.out, shown)) << "standard output";
+    EXPECT_TRUE(noRawForgedBytes(w.err)) << "standard error";
+    EXPECT_TRUE(noRawForgedBytes(w.qt)) << "Qt's message output";
 }
 
 // A log-in to the terminal at its stored address, where none listens: the log-in module logs
@@ -159,8 +173,9 @@ TEST(LogOneLineDiscovery, DiscoveryAnswer)
     ASSERT_FALSE(sdk().root().empty());
     const testsupport::WrittenLog w = sdk().written("discovery", [&] {
         // Each terminal answers on both channels: the search's answers keep a recorder of their
-        // own, apart from the log-in's.
-        static CallbackRecorder search;
+        // own, apart from the log-in's, which lives on while answers still come as the process
+        // exits.
+        static CallbackRecorder& search = *new CallbackRecorder;
         zlSearchTerminalAsync(
             [](unsigned short code, const char* text) { search.callback()(code, text); });
         ASSERT_TRUE(search.waitFor(1, 10s));

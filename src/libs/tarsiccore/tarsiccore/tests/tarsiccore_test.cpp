@@ -440,7 +440,7 @@ TEST_F(TarsicCoreTest, PlantedLinksFilesAndFoldersOfOthersAreRefused)
         const char* path; // below the root
         Plant plant;
         int code;
-        const char* line; // in the log, or on standard output when the log cannot start
+        const char* line; // in the log, or on standard error when the log cannot start
     };
     const std::vector<Case> cases = {
         {"link at the store", "db/tarsiccore.db", Plant::Link, 65287, "it is a link"},
@@ -502,7 +502,7 @@ TEST_F(TarsicCoreTest, PlantedLinksFilesAndFoldersOfOthersAreRefused)
                     ::chmod(planted.c_str(), c.plant == Plant::OpenToOthers ? 0777 : 0770), 0);
                 break;
             }
-            testsupport::StdoutCapture capture(dir.path() + "/stdout");
+            testsupport::StdoutCapture capture(dir.path() + "/stderr", STDERR_FILENO);
             ASSERT_TRUE(capture.start());
             const int code = zlInit(sdk.c_str(), "x");
             if (auto logger = SpdLogger::getSpdLog())
@@ -637,7 +637,7 @@ TEST_F(TarsicCoreTest, ARootOtherUsersMayChangeIsRefused)
             if (c.othersRoot) {
                 ASSERT_EQ(::chown(sdk.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             }
-            testsupport::StdoutCapture capture(dir.path() + "/stdout");
+            testsupport::StdoutCapture capture(dir.path() + "/stderr", STDERR_FILENO);
             ASSERT_TRUE(capture.start());
             const int code = zlInit(sdk.c_str(), "x");
             if (auto logger = SpdLogger::getSpdLog())
