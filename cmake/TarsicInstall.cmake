@@ -16,7 +16,7 @@ foreach(_ti_lib zlcommon:common tarsiccommon:tarsiccommon tarsiccore:tarsiccore)
   list(GET _ti_pair 1 _ti_dir)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/libs/${_ti_dir}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarsic/${_ti_name}
-          FILES_MATCHING PATTERN "*.h" PATTERN "*.def"
+          FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "*.inc"
           PATTERN "tests" EXCLUDE PATTERN "hosttests" EXCLUDE PATTERN "bench" EXCLUDE
           # The test hooks' points; no installed header includes them.
           PATTERN "faultpoint.h" EXCLUDE PATTERN "testhooks.h" EXCLUDE)

@@ -47,13 +47,14 @@ install_into() {
   done
   # The C exports and the SDK's classes leave the libraries; nothing of the libraries linked in
   # statically or header-only (SQLiteCpp, Asio), and no test hook.
-  local leaked
-  nm -D --defined-only "$libdir/libtarsiccore.so.1.0.0" | grep -qw zlInit || fail "zlInit is not exported"
-  nm -D -C --defined-only "$libdir/libtarsiccommon.so.1.0.0" | grep -q 'TcpClient::' \
-    || fail "the SDK's classes are not exported"
+  local leaked symbols
+  symbols=$(nm -D --defined-only "$libdir/libtarsiccore.so.1.0.0")
+  grep -qw zlInit <<<"$symbols" || fail "zlInit is not exported"
+  symbols=$(nm -D -C --defined-only "$libdir/libtarsiccommon.so.1.0.0")
+  grep -q 'TcpClient::' <<<"$symbols" || fail "the SDK's classes are not exported"
   for lib in zlcommon tarsiccommon tarsiccore; do
-    leaked=$(nm -D -C --defined-only "$libdir/lib$lib.so.1.0.0" \
-      | grep -E 'SQLite::|asio::|testhook|faultpoint::|setTimeoutOverride|setEntryHook' || true)
+    symbols=$(nm -D -C --defined-only "$libdir/lib$lib.so.1.0.0")
+    leaked=$(grep -E 'SQLite::|asio::|testhook|faultpoint::|setTimeoutOverride|setEntryHook' <<<"$symbols" || true)
     [ -z "$leaked" ] || { echo "$leaked" | head -20; fail "lib$lib exports $(echo "$leaked" | wc -l) foreign or test symbols"; }
   done
   if find "$prefix/include" -name faultpoint.h -o -name testhooks.h | grep .; then fail "test hook headers installed"; fi
@@ -100,11 +101,10 @@ for file in "${binaries[@]}"; do
     fail "$file keeps debug sections after --strip"
   fi
   # A log line names its source file relative to the source tree.
-  if strings -a "$file" | grep -F -e "$source_root/" -e "$build_root/" | head -5 | grep .; then
-    fail "$file holds the build machine's folders"
-  fi
+  folders=$(strings -a "$file" | grep -F -e "$source_root/" -e "$build_root/" || true)
+  [ -z "$folders" ] || { head -5 <<<"$folders"; fail "$file holds the build machine's folders"; }
 done
-strings -a "$libdir/libtarsiccore.so.1.0.0" | grep -q '^src/libs/tarsiccore/' \
+grep -q '^src/libs/tarsiccore/' <<<"$(strings -a "$libdir/libtarsiccore.so.1.0.0")" \
   || fail "no source file name for the log lines in libtarsiccore"
 
 # The C host is built as the README tells a host to: the pkg-config flags and an rpath to the

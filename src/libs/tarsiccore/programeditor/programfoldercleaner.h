@@ -12,7 +12,5 @@
 // others still go.
 class TARSIC_EXPORT ProgramFolderCleaner {
 public:
-    // A test may change the folder under the cleaner at each entry, after the folder was opened
-    // and before the entry is looked at (ownthreads/testhooks.h).
     static void clear(const std::string& folder);
 };
