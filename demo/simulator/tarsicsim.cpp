@@ -73,7 +73,12 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[1], "--terminals") == 0) {
-        count = std::atoi(argv[2]);
+        // The whole argument is the number: "3x" is a mistake, not three terminals.
+        char* end = nullptr;
+        const long value = std::strtol(argv[2], &end, 10);
+        count = end != argv[2] && *end == '\0' && value >= 1 && value <= 50
+            ? static_cast<int>(value)
+            : 0;
         first = 3;
     }
     if (first >= argc || count < 1 || count > 50 || argv[first][0] == '-') {

@@ -65,13 +65,18 @@ install_into() {
     [ -x "$prefix/bin/tarsic" ] || fail "the demo is not installed"
     [ -x "$prefix/bin/tarsic-sim" ] || fail "the terminal simulator is not installed"
     # Its usage, outside a namespace of its own too; it starts nothing.
-    local usage rc=0
-    usage=$("$prefix/bin/tarsic-sim" --help 2>&1) || rc=$?
-    [ "$rc" = 0 ] && [[ "$usage" == "usage: tarsic-sim "* ]] && [[ "$usage" != *"simulated terminal "* ]] \
-      || { echo "$usage"; fail "tarsic-sim --help (rc $rc)"; }
-    rc=0
-    usage=$("$prefix/bin/tarsic-sim" --terminals 2 --help 2>&1) || rc=$?
-    [ "$rc" = 2 ] && [[ "$usage" == "usage: tarsic-sim "* ]] || { echo "$usage"; fail "tarsic-sim with an unknown option (rc $rc)"; }
+    local usage rc option bad
+    for option in --help -h; do
+      rc=0
+      usage=$("$prefix/bin/tarsic-sim" $option 2>&1) || rc=$?
+      [ "$rc" = 0 ] && [[ "$usage" == "usage: tarsic-sim "* ]] && [[ "$usage" != *"simulated terminal "* ]] \
+        || { echo "$usage"; fail "tarsic-sim $option (rc $rc)"; }
+    done
+    for bad in "--terminals 2 --help" "--bogus" "--terminals 3x true" "--terminals 51 true" "--terminals"; do
+      rc=0
+      usage=$("$prefix/bin/tarsic-sim" $bad 2>&1) || rc=$?
+      [ "$rc" = 2 ] && [[ "$usage" == "usage: tarsic-sim "* ]] || { echo "$usage"; fail "tarsic-sim $bad (rc $rc)"; }
+    done
   else
     [ ! -e "$prefix/bin/tarsic" ] || fail "a demo is installed from a build without it"
   fi
