@@ -1,7 +1,8 @@
 # What `cmake --install` puts under the prefix for host programs: the three libraries with their
 # so-versions, their headers (include/tarsic/<library>/, the C export headers among them), a
 # CMake package (find_package(tarsic) gives tarsic::zlcommon, tarsic::tarsiccommon,
-# tarsic::tarsiccore), a pkg-config file (tarsic.pc) and the demo program.
+# tarsic::tarsiccore), pkg-config files (tarsic.pc for C++ hosts, tarsic-c.pc for C hosts) and
+# the demo program with the terminal simulator.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -15,8 +16,10 @@ foreach(_ti_lib zlcommon:common tarsiccommon:tarsiccommon tarsiccore:tarsiccore)
   list(GET _ti_pair 1 _ti_dir)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/libs/${_ti_dir}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarsic/${_ti_name}
-          FILES_MATCHING PATTERN "*.h" PATTERN "*.def"
-          PATTERN "tests" EXCLUDE PATTERN "hosttests" EXCLUDE PATTERN "bench" EXCLUDE)
+          FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "*.inc"
+          PATTERN "tests" EXCLUDE PATTERN "hosttests" EXCLUDE PATTERN "bench" EXCLUDE
+          # The test hooks' points; no installed header includes them.
+          PATTERN "faultpoint.h" EXCLUDE PATTERN "testhooks.h" EXCLUDE)
 endforeach()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/src/libs/tarsiccore/generated/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarsic/tarsiccore)
@@ -41,13 +44,22 @@ endif()
 # folder may be two levels deep (lib/<triplet>).
 file(RELATIVE_PATH TARSIC_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" TARSIC_PC_TO_PREFIX "${TARSIC_PC_TO_PREFIX}")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/tarsic.pc.in ${CMAKE_BINARY_DIR}/tarsic.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/tarsic.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# tarsic.pc serves C++ hosts (the classes' headers need Qt, JSON and spdlog); tarsic-c.pc a C
+# host, which needs the C headers and libtarsiccore alone (it finds the other libraries beside
+# it), so that it builds where no C++ dependency's package is installed.
+foreach(_ti_pc tarsic tarsic-c)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/${_ti_pc}.pc.in ${CMAKE_BINARY_DIR}/${_ti_pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${_ti_pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
 
-if(TARGET tarsic)
-  set_target_properties(tarsic PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-  install(TARGETS tarsic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The demo, and beside it the terminal simulator it runs with (a build with the tests has it).
+foreach(_ti_program tarsic tarsic-sim)
+  if(TARGET ${_ti_program})
+    set_target_properties(${_ti_program} PROPERTIES
+                          INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    install(TARGETS ${_ti_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 # The installed libraries find each other in their own folder, wherever the prefix lies.
 foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
   set_target_properties(${_ti_lib} PROPERTIES INSTALL_RPATH "$ORIGIN")

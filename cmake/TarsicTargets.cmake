@@ -11,6 +11,9 @@ function(tarsic_library name)
                              $<INSTALL_INTERFACE:include/tarsic/${name}>)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+  # Static libraries linked in (SQLiteCpp) keep their symbols to the library: a host or plugin
+  # with its own copy is never bound to the SDK's, nor the SDK to its.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
 
 # tarsic_tests(LIB LINKS...): one GoogleTest program per *_test.cpp in any tests/ folder

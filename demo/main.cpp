@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +19,12 @@ bool unset(const char* name)
 
 int main(int argc, char* argv[])
 {
-    const bool exportMode = argc == 3 && std::strcmp(argv[1], "-export") == 0;
+    const bool exportMode = argc >= 2 && std::strcmp(argv[1], "-export") == 0;
+    // Without its one folder the window would open instead (or, with no display, Qt abort).
+    if (exportMode && argc != 3) {
+        std::fputs("usage: tarsic -export FOLDER\n", stderr);
+        return 2;
+    }
     // Generating needs no screen: without a display Qt's default platform would abort the
     // program before it writes anything.
     if (exportMode && unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))

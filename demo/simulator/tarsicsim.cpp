@@ -7,8 +7,10 @@
 //
 //   tarsic-sim [--terminals N] PROGRAM [ARGUMENTS...]
 //   tarsic-sim --serial-numbers      the terminals' serial numbers, one a line
+//   tarsic-sim --help                the usage
 //
 // Without --terminals there is one terminal for each serial number of the API window's samples.
+// An option it does not know starts nothing.
 
 #include "simulatedterminals.h"
 
@@ -26,6 +28,19 @@
 #include <vector>
 
 namespace {
+
+const char* const g_usage
+    = "usage: tarsic-sim [--terminals N] PROGRAM [ARGUMENTS...]\n"
+      "       tarsic-sim --serial-numbers\n"
+      "       tarsic-sim --help\n"
+      "\n"
+      "Runs PROGRAM beside simulated terminals (N of 1-50; without --terminals one for each\n"
+      "sample serial number) and ends them with it. It runs only inside a private network\n"
+      "namespace, for example:\n"
+      "  unshare --net --map-root-user tarsic-sim tarsic\n"
+      "The terminals answer the search, log-in (admin, any password) and reads; the SDK in\n"
+      "PROGRAM finds them through TARSIC_ADAPTERS, which tarsic-sim sets.\n"
+      "--serial-numbers lists the terminals' serial numbers, one a line.\n";
 
 // Ends what is left of the program's process group: TERM, then KILL after a grace period.
 void endGroup(pid_t group)
@@ -48,19 +63,26 @@ int main(int argc, char* argv[])
 {
     int count = SimulatedTerminals::sampleTerminalCount();
     int first = 1;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(g_usage, stdout);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--serial-numbers") == 0) {
         for (int i = 0; i < count; ++i)
             std::printf("%s\n", SimulatedTerminals::serialNumber(i).c_str());
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[1], "--terminals") == 0) {
-        count = std::atoi(argv[2]);
+        // The whole argument is the number: "3x" is a mistake, not three terminals.
+        char* end = nullptr;
+        const long value = std::strtol(argv[2], &end, 10);
+        count = end != argv[2] && *end == '\0' && value >= 1 && value <= 50
+            ? static_cast<int>(value)
+            : 0;
         first = 3;
     }
-    if (first >= argc || count < 1 || count > 50) {
-        std::fprintf(stderr,
-            "usage: tarsic-sim [--terminals N (1-50)] PROGRAM [ARGUMENTS...]\n"
-            "       tarsic-sim --serial-numbers\n");
+    if (first >= argc || count < 1 || count > 50 || argv[first][0] == '-') {
+        std::fputs(g_usage, stderr);
         return 2;
     }
     // The stop signals and the child's end are taken one at a time below; blocked from here on,

@@ -41,16 +41,21 @@ void writeFile(const std::string& path, const std::string& text)
 const char* const javaFile = "/demo/java/src/tarsiccore.java";
 const char* const csharpFile = "/demo/c#/tarsiccoresample/tarsiccore.cs";
 
-// Runs "tarsic -export folder" with no display and no Qt platform named; its exit code, or -1.
-int runExportProgram(const std::string& folder, const std::string& outputFile)
+// Runs "tarsic ARGUMENTS" with no display and no Qt platform named; its exit code, or -1.
+int runProgram(const std::string& arguments, const std::string& outputFile)
 {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
 #ifdef TARSIC_DEMO_LSAN_SUPPRESSIONS
     command += " LSAN_OPTIONS=suppressions=" TARSIC_DEMO_LSAN_SUPPRESSIONS;
 #endif
-    command += " '" TARSIC_DEMO_PROGRAM "' -export '" + folder + "' >'" + outputFile + "' 2>&1";
+    command += " '" TARSIC_DEMO_PROGRAM "' " + arguments + " >'" + outputFile + "' 2>&1";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runExportProgram(const std::string& folder, const std::string& outputFile)
+{
+    return runProgram("-export '" + folder + "'", outputFile);
 }
 
 } // namespace
@@ -92,6 +97,24 @@ TEST(BindingExport, ProgramFillsTheTemplatesWithoutADisplayAndFailsWithoutFuncti
             readFile(fixtures() + "/exportsource" + std::string(javaFile)));
         EXPECT_EQ(readFile(folder + csharpFile),
             readFile(fixtures() + "/exportsource" + std::string(csharpFile)));
+    }
+}
+
+// -export without its one folder prints the usage and ends with 2; it opens no window (which,
+// without a display, would abort) and fills nothing.
+TEST(BindingExport, ProgramWithoutOneFolderPrintsItsUsage)
+{
+    testsupport::TempDir dir;
+    const std::string filled = dir.file("filled");
+    fs::copy(fixtures() + "/exportsource", filled, fs::copy_options::recursive);
+    for (const std::string& arguments : {std::string("-export"), "-export '" + filled + "' more"}) {
+        SCOPED_TRACE(arguments);
+        const std::string output = dir.file("usage.out");
+        EXPECT_EQ(runProgram(arguments, output), 2) << readFile(output);
+        EXPECT_NE(readFile(output).find("usage: tarsic -export FOLDER"), std::string::npos)
+            << readFile(output);
+        EXPECT_EQ(readFile(filled + javaFile),
+            readFile(fixtures() + "/exportsource" + std::string(javaFile)));
     }
 }
 

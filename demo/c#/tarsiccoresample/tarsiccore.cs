@@ -8,6 +8,14 @@
 // tarsiccore.Utf8Text reads it. Keep each callback delegate reachable for as long as the SDK
 // may call it. On Linux, give mono a dllmap of "tarsiccore.dll" to "libtarsiccore.so.1" in the
 // program's .exe.config and put the library on LD_LIBRARY_PATH.
+//
+// Ending a host: return from Main or call Environment.Exit, as usual. Under mono the binding then
+// ends the process itself, with the exit code, when the process-exit handlers run: mono waits at
+// its end until every thread that has ever called into managed code stops for it, and a thread
+// of the SDK that has called a callback waits inside the SDK for its next work, where it never
+// stops for mono, so mono would wait for ever. Process-exit handlers that the host registers
+// before its first use of tarsiccore run first; later ones and finalizers do not run.
+// tarsiccore.EndProcess(code) ends the process the same way at any moment.
 
 using System;
 using System.Runtime.InteropServices;
@@ -20,6 +28,26 @@ namespace tarsiccoresample
 
     public static class tarsiccore
     {
+        static tarsiccore()
+        {
+            if (Environment.OSVersion.Platform == PlatformID.Unix)
+                AppDomain.CurrentDomain.ProcessExit += (sender, e) => EndProcess(Environment.ExitCode);
+        }
+
+        [DllImport("libc", EntryPoint = "_exit")]
+        static extern void LibcExit(int status);
+
+        // Ends the process at once with the given exit code, after the console's buffered text;
+        // on Linux only (elsewhere Environment.Exit).
+        public static void EndProcess(int code)
+        {
+            Console.Out.Flush();
+            Console.Error.Flush();
+            if (Environment.OSVersion.Platform == PlatformID.Unix)
+                LibcExit(code);
+            Environment.Exit(code);
+        }
+
         public static byte[] Request(string json)
         {
             return Encoding.UTF8.GetBytes(json + "\0");

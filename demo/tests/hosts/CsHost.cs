@@ -2,14 +2,13 @@
 // terminal, logs in and reads its volume through the wide-text functions, then downloads the
 // terminal's play logs through zlDownloadTerminalPlayLogAsyncW, whose callback hands UTF-8 text.
 // The terminal's FTP role is played by a server on 127.0.0.1:FTPPORT; the host points the
-// terminal's record at it.
+// terminal's record at it. It returns from Main when every answer is as expected.
 //
 //   mono CsHost.exe ROOT SERIAL FTPPORT DOWNLOADS      (libtarsiccore.so on LD_LIBRARY_PATH,
 //                                                       TARSIC_FTP_PASSWORD_SUFFIX as the server's)
 
 using System;
 using System.Collections.Concurrent;
-using System.Runtime.InteropServices;
 using tarsiccoresample;
 
 public static class CsHost
@@ -36,14 +35,10 @@ public static class CsHost
         }
     }
 
-    [DllImport("libc")]
-    static extern void _exit(int status);
-
     static void Fail(string text)
     {
         Console.Error.WriteLine("FAILED: " + text);
-        Console.Error.Flush();
-        _exit(1);
+        tarsiccore.EndProcess(1);
     }
 
     public static int Main(string[] args)
@@ -107,10 +102,7 @@ public static class CsHost
         GC.KeepAlive(volume);
         GC.KeepAlive(record);
         GC.KeepAlive(playLog);
-        // The SDK has no shut-down call and its threads may still call back (the log-in's
-        // connection events) while mono shuts down, which then waits for them: leave at once.
-        Console.Out.Flush();
-        _exit(0);
+        // It returns from Main, as any program: the binding lets the process end.
         return 0;
     }
 }

@@ -1,5 +1,6 @@
 // A Java host over the generated binding: initialises the SDK, pings it, finds the simulated
-// terminal, logs in and reads its volume. Exit code 0 when every answer is as expected.
+// terminal, logs in and reads its volume. Exit code 0 when every answer is as expected; it
+// returns from main then.
 //
 //   java -cp jna.jar:classes -Djna.library.path=LIB JavaHost ROOT SERIAL
 
@@ -64,6 +65,6 @@ public class JavaHost {
         if (missing.next("zlGetVolumeAsync (unknown terminal)").code == 0)
             fail("an unknown terminal answered");
         System.out.println("java host: all answers as expected");
-        System.exit(0);
+        // It returns from main: the virtual machine ends with the SDK's threads still there.
     }
 }

@@ -2,7 +2,9 @@
 # The generated bindings over the real export headers: `tarsic -export` fills copies of the
 # templates, javac compiles the Java binding with JNA and a Java host calls the SDK through it;
 # mcs compiles the C# binding and, where mono is installed, a C# host does the same. The hosts
-# talk to a simulated terminal in network namespaces of this test's own (tarsic-sim).
+# talk to a simulated terminal in network namespaces of this test's own (tarsic-sim). Each host
+# returns from its main after its last answer, and its process must end within 5 s of its last
+# line: a virtual machine that waits for the SDK's threads at its end would hang there.
 #
 #   bindinghosts.sh SOURCE_DIR TARSIC TARSIC_SIM LIBRARY_DIR
 # TARSIC_HOST_PRELOAD (sanitized builds) names the run-times the virtual machines preload; their
@@ -14,6 +16,40 @@ if [ -n "${TARSIC_HOST_PRELOAD:-}" ]; then
   host_env=(env "LD_PRELOAD=$TARSIC_HOST_PRELOAD" "ASAN_OPTIONS=detect_leaks=0:handle_segv=0")
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+
+# Runs a host (LAST: its last line) and fails when its process lives on 5 s after that line.
+run_host() {
+  local last=$1 out
+  shift
+  out=$(mktemp "$work/host.XXXXXX")
+  "$@" >"$out" 2>&1 &
+  local pid=$! waited=0
+  until grep -qF "$last" "$out"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      cat "$out"
+      wait "$pid" || true
+      echo "FAILED: the host ended before its last line"
+      exit 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt 1800 ] || { cat "$out"; kill "$pid"; echo "FAILED: no last line in 180 s"; exit 1; }
+  done
+  waited=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$waited" -ge 50 ]; then
+      cat "$out"
+      kill "$pid"
+      echo "FAILED: the host still runs 5 s after its last line"
+      exit 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  cat "$out"
+  wait "$pid" || { echo "FAILED: the host's exit code"; exit 1; }
+  echo "host ended $((waited * 100)) ms after its last line"
+}
 if [ -z "${TARSIC_BINDING_NETNS:-}" ]; then
   # Our own user and network namespace: the simulated terminal's addresses exist only there.
   exec env TARSIC_BINDING_NETNS=1 unshare --net --map-root-user "$0" "$@"
@@ -44,7 +80,8 @@ sn=$("$sim" --serial-numbers | sed -n 1p)
 jna=/usr/share/java/jna.jar
 mkdir -p "$work/classes"
 javac -encoding UTF-8 -Xlint:-options -cp "$jna" -d "$work/classes" "$java_src" "$here/JavaHost.java"
-"$sim" --terminals 1 "${host_env[@]}" java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
+run_host "java host: all answers as expected" \
+  "$sim" --terminals 1 "${host_env[@]}" java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
   JavaHost "$work/java-root" "$sn"
 
 mcs -nologo -out:"$work/CsHost.exe" "$cs_src" "$here/CsHost.cs"
@@ -82,6 +119,7 @@ if command -v mono >/dev/null; then
   [ -s "$work/ftp.port" ] || { echo "FAILED: ftp server did not listen"; exit 1; }
   mkdir -p "$work/downloads"
   LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" TARSIC_FTP_PASSWORD_SUFFIX=$suffix \
+    run_host "c# host: all answers as expected" \
     "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" "$sn" \
     "$(cat "$work/ftp.port")" "$work/downloads"
 else

@@ -2,8 +2,24 @@
 #ifndef TARSIC_EXPORTTARSICCOREASYNC_H
 #define TARSIC_EXPORTTARSICCOREASYNC_H
 
-/* The asynchronous exported functions: they return at once; results reach the callback on the
-   caller's thread (refusals) or later on an SDK thread. */
+/* The asynchronous exported functions: each returns at once. A refused request (code 1 before
+   zlInit, input that cannot be read) is answered on the caller's thread before the call returns,
+   every other answer later on a thread of the SDK. What a host must know:
+   - Answers come from several SDK threads at once: each terminal's replies from its connection's
+     thread, runs such as transfers, downloads and uploads from threads of their own. A callback
+     guards what it shares with the host's other threads and callbacks.
+   - A terminal's replies reach the host one after another on its connection's thread: a slow
+     answer holds up that terminal's next replies. Long work belongs on a thread of the host's.
+   - Any exported function may be called inside an answer, the blocking ones included.
+   - A search answers once for each answer of a terminal (a terminal may answer more than once)
+     and nothing marks its end: the answers of its first seconds are the result (the blocking
+     serchTerminal takes 4 s).
+   - A log-in answers its result, then each later event of its connection (65300 and others when
+     the terminal closes it) until the log-out (65346, its last answer) or a failed connect; a
+     later log-in to the same channel takes its place.
+   - A transfer, download or upload answers with progress reports and ends with exactly one
+     answer of a code that ends it (its success, a failure or its stop); nothing follows it.
+   The text of an answer is valid only during the call. */
 
 #include "exportframe/exportcallback.h"
 #include "tarsiccore_global.h"

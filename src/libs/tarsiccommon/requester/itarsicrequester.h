@@ -23,18 +23,19 @@ enum EnTerminalTcpMode : std::int32_t {
 // One request to a terminal. Built on the operation's stack and passed by const reference; the
 // transport copies what it keeps.
 struct TarsicRequestData {
-    TarsicRequestData(unsigned short what, unsigned char action, std::string sn, std::string data)
-        : what(what)
-        , action(action)
-        , data(std::move(data))
-        , sn(std::move(sn))
+    TarsicRequestData(
+        unsigned short command, unsigned char operation, std::string serial, std::string payload)
+        : what(command)
+        , action(operation)
+        , data(std::move(payload))
+        , sn(std::move(serial))
     {
     }
     // The keyed command 153 carries no operation code, so action stays 0.
-    TarsicRequestData(unsigned short what, std::string sn, std::string data)
-        : what(what)
-        , data(std::move(data))
-        , sn(std::move(sn))
+    TarsicRequestData(unsigned short command, std::string serial, std::string payload)
+        : what(command)
+        , data(std::move(payload))
+        , sn(std::move(serial))
     {
     }
 

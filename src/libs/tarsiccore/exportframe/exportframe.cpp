@@ -3,6 +3,7 @@
 #include "errortext/errortext.h"
 #include "exportframe/blockingrunner.h"
 #include "jsondepth/jsondepth.h"
+#include "ownthreads/testhooks.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-std::atomic<std::int64_t> g_timeoutOverride {0};
 std::atomic<ExportFrame::Dispatcher> g_dispatcher {nullptr};
 thread_local bool t_secretAnswer = false;
 
@@ -125,13 +125,8 @@ void ExportFrame::logEscaped(const char* funcName)
 
 std::int64_t ExportFrame::effectiveTimeout(std::int64_t declaredMs)
 {
-    const std::int64_t value = g_timeoutOverride.load();
+    const std::int64_t value = testhook::timeoutOverride();
     return value > 0 ? value : declaredMs;
-}
-
-void ExportFrame::setTimeoutOverride(std::int64_t overrideMs)
-{
-    g_timeoutOverride = overrideMs > 0 ? overrideMs : 0;
 }
 
 void ExportFrame::dispatch(

@@ -176,11 +176,8 @@ public:
             effectiveTimeout(firstWaitMs), std::move(continuing));
     }
 
-    // A blocking export's time-out, or the override set for tests.
+    // A blocking export's time-out, or the one a test set for every blocking export.
     static std::int64_t effectiveTimeout(std::int64_t declaredMs);
-    // For tests: every blocking export waits overrideMs instead of its own time-out (first
-    // waits and later waits alike); 0 or less restores the exports' own values.
-    static void setTimeoutOverride(std::int64_t overrideMs);
 
     // The value an exported C function returns when an exception stopped it.
     template <class R> static R failureValue()

@@ -1,10 +1,10 @@
 #include "programeditor/programfoldercleaner.h"
 
+#include "ownthreads/testhooks.h"
 #include "spdlogger/spdlogger.h"
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <dirent.h>
@@ -13,18 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::mutex& hookMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(const std::string&)>& entryHook()
-{
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
 
 // The names in the folder behind fd (without "." and ".."); fd stays open.
 std::vector<std::string> entryNames(int fd, const std::string& folder)
@@ -58,12 +46,6 @@ std::vector<std::string> entryNames(int fd, const std::string& folder)
 
 } // namespace
 
-void ProgramFolderCleaner::setEntryHook(std::function<void(const std::string& name)> hook)
-{
-    std::lock_guard<std::mutex> lock(hookMutex());
-    entryHook() = std::move(hook);
-}
-
 void ProgramFolderCleaner::clear(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -73,14 +55,8 @@ void ProgramFolderCleaner::clear(const std::string& folder)
             TLOG_WARN("EditProgram::deleteProgram {} not opened: {}", folder, std::strerror(errno));
         return;
     }
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(hookMutex());
-        hook = entryHook();
-    }
     for (const std::string& name : entryNames(fd, folder)) {
-        if (hook)
-            hook(name);
+        testhook::folderEntry(name.c_str());
         struct stat info { };
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             TLOG_WARN("EditProgram::deleteProgram {}/{} not read: {}", folder, name,

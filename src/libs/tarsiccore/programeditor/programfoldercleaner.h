@@ -2,7 +2,6 @@
 
 #include "tarsiccore_global.h"
 
-#include <functional>
 #include <string>
 
 // Empties a program folder before the program goes: every plain file directly inside it is
@@ -14,8 +13,4 @@
 class TARSIC_EXPORT ProgramFolderCleaner {
 public:
     static void clear(const std::string& folder);
-
-    // Called with each entry's name after the folder was opened and before the entry is looked
-    // at; for tests that change the folder under the cleaner. Empty outside tests.
-    static void setEntryHook(std::function<void(const std::string& name)> hook);
 };

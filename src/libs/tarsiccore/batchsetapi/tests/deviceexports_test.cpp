@@ -25,6 +25,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "testhooks.h"
 #include "waituntil.h"
 #include "watchdog.h"
 
@@ -392,7 +393,7 @@ TEST(DeviceExports, BlockingDeviceInformationTimesOutOnceAndItsWorkerEnds)
     setenv("TARSIC_DEVICE_INFO_STEP_WAIT_MS", "1500", 1);
     ASSERT_EQ(zlInit(root.path().c_str(), "credentials"), 0);
     TarsicCoreCommon::setSource(ENUM_TYPE_SDK, PLATFORM_TYPE_SDK);
-    ExportFrame::setTimeoutOverride(300);
+    testhooks::setTimeoutOverride(300);
     const std::string sn = "DEVINFO-SN-1234";
     TerminalSimulator terminal {{"127.0.0.1", 0}};
     ASSERT_TRUE(logInToASilentTerminal(terminal, sn));
@@ -409,7 +410,7 @@ TEST(DeviceExports, BlockingDeviceInformationTimesOutOnceAndItsWorkerEnds)
     EXPECT_TRUE(testsupport::waitUntil(
         [] { return testsupport::countThreadsNamed("tarsic-devinfo") == 0; }, 10s));
     EXPECT_TRUE(rec.staysAt(1, 100ms));
-    ExportFrame::setTimeoutOverride(0);
+    testhooks::setTimeoutOverride(0);
 }
 
 // A host that calls zlInit from inside the answer of a device-information run that a zlInit

@@ -13,6 +13,7 @@
 #include "spdlogger/spdlogger.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tarsiccorecommon/tarsiccorecommon.h"
+#include "testhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -306,7 +307,7 @@ TEST_F(ExportFrameTest, BadRequestTextsGiveClearCodes)
         const int calls = probeModule()->calls.load();
         const std::string deep = std::string(129, '[') + std::string(129, ']');
         const std::string shallow = std::string(128, '[') + std::string(128, ']');
-        ExportFrame::setTimeoutOverride(300);
+        testhooks::setTimeoutOverride(300);
         zlProbeEchoAsync(deep.c_str(), &onNarrow);
         zlProbeEchoAsyncW(deep.c_str(), &onWide);
         probeEcho(deep.c_str(), &onNarrow);
@@ -323,7 +324,7 @@ TEST_F(ExportFrameTest, BadRequestTextsGiveClearCodes)
         ASSERT_EQ(heard().size(), 5u);
         EXPECT_EQ(heard()[4].code, 0);
         EXPECT_EQ(heard()[4].text, shallow);
-        ExportFrame::setTimeoutOverride(0);
+        testhooks::setTimeoutOverride(0);
         stopProbe();
     });
     EXPECT_TRUE(child);
@@ -333,7 +334,7 @@ TEST_F(ExportFrameTest, BlockingFormsAnswerOnceOnTheCallersThread)
 {
     const ::testing::AssertionResult child = testsupport::runInChild([&] {
         startSdk(root());
-        ExportFrame::setTimeoutOverride(300);
+        testhooks::setTimeoutOverride(300);
         const std::thread::id self = std::this_thread::get_id();
 
         probeEcho(R"({"sn":"A"})", &onNarrow);

@@ -36,6 +36,7 @@
 #include "smallstack.h"
 #include "tempdir.h"
 #include "testfiles.h"
+#include "testhooks.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
@@ -501,10 +502,10 @@ protected:
     {
         ASSERT_EQ(TarsicCoreAsync::zlInit(m_root.path().c_str(), "credentials"), 0);
         // A blocking export left without an answer costs a fraction of a second.
-        ExportFrame::setTimeoutOverride(200);
+        testhooks::setTimeoutOverride(200);
     }
 
-    void TearDown() override { ExportFrame::setTimeoutOverride(0); }
+    void TearDown() override { testhooks::setTimeoutOverride(0); }
 
     testsupport::TempDir m_root;
     std::shared_ptr<NullCallbackLines> m_nullLines = std::make_shared<NullCallbackLines>();
@@ -574,7 +575,7 @@ TEST_F(ExportHostileInput, EveryExportAnswersHostileRequestsByItsFormsRule)
                 // masking its 400 KB can outlast the short bound under a sanitizer on a busy
                 // machine, so its answer is awaited longer.
                 const bool deep = text && JsonDepth::exceeds(text, JsonDepth::limit);
-                ExportFrame::setTimeoutOverride(deep ? 20000 : 200);
+                testhooks::setTimeoutOverride(deep ? 20000 : 200);
                 CallTrace::at(label + " and a callback");
                 const std::size_t before = slot.recorder.count();
                 call(e, text, true, i);

@@ -10,6 +10,7 @@
 #include "httptestserver.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
+#include "testhooks.h"
 #include "waituntil.h"
 #include "watchdog.h"
 
@@ -42,7 +43,7 @@ TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
                     {"data", {{"token", ""}, {"expire", 0}}}}
                     .dump()}}})}});
     ::setenv("TARSIC_FEEDBACK_HOST", server.baseUrl().c_str(), 1);
-    ExportFrame::setTimeoutOverride(5000);
+    testhooks::setTimeoutOverride(5000);
 
     const std::string request = R"({"sn":"FB-RE-1","description":"d","contact":"c"})";
     CallbackRecorder outer;
@@ -58,7 +59,7 @@ TEST(FeedbackReentrant, TheBlockingFeedbackRunsFromInsideAFeedbacksFinalAnswer)
         zlUploadFeedbackInfoAsync(request.c_str(), &answerSlotCallback<0>);
         EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 1h));
     });
-    ExportFrame::setTimeoutOverride(0);
+    testhooks::setTimeoutOverride(0);
     ASSERT_EQ(outer.count(), 1u);
     EXPECT_EQ(outer.at(0).code, 65382);
     ASSERT_EQ(inner.count(), 1u);

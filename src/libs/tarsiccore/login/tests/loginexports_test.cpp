@@ -17,6 +17,7 @@
 #include "childrun.h"
 #include "tempdir.h"
 #include "terminalsimulator.h"
+#include "testhooks.h"
 #include "waituntil.h"
 #include "watchdog.h"
 
@@ -240,7 +241,7 @@ TEST_F(LoginExports, StatesAndCodesOfTheLogInChain)
 TEST_F(LoginExports, TheBlockingLogInPassesEveryEventAndReturnsAtTheDisconnect)
 {
     inChild([](const std::string&) {
-        ExportFrame::setTimeoutOverride(1500);
+        testhooks::setTimeoutOverride(1500);
         const std::string addr = "127.0.61.40";
         Terminal terminal(addr);
         std::atomic<bool> returned {false};
@@ -308,7 +309,7 @@ TEST_F(LoginExports, ALogOutAndLogInFromInsideTheBlockingLogInsAnswerIsAnsweredA
     inChild([](const std::string& root) {
         g_nestedRoot = root;
         constexpr auto firstWait = 4000ms;
-        ExportFrame::setTimeoutOverride(firstWait.count());
+        testhooks::setTimeoutOverride(firstWait.count());
         Terminal terminal(kNestedAddr);
         CallbackRecorder& inner = g_recorders[2];
         std::thread closer([&] {

@@ -14,6 +14,7 @@
 #include "httptestserver.h"
 #include "tarsiccore/tarsiccore.h"
 #include "tempdir.h"
+#include "testhooks.h"
 #include "waituntil.h"
 #include "watchdog.h"
 
@@ -73,7 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        ExportFrame::setTimeoutOverride(0);
+        testhooks::setTimeoutOverride(0);
         answerSlot<0>() = nullptr;
         answerSlot<1>() = nullptr;
         answerSlot<2>() = nullptr;
@@ -194,7 +195,7 @@ TEST_F(LogsReentrant, InsideABusyRefusalTheHostMayCancelOrStartAnotherTerminalsR
 // own token step and ends with its own answer, not with the time-out.
 TEST_F(LogsReentrant, TheBlockingUploadRunsFromInsideAnUploadsFinalAnswer)
 {
-    ExportFrame::setTimeoutOverride(5000);
+    testhooks::setTimeoutOverride(5000);
     m_server.setScript(services(m_server.baseUrl(), 0, 1)); // tokens refused: 65382
     const std::string sn = newSn();
     CallbackRecorder outer;

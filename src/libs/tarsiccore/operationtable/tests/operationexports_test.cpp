@@ -22,6 +22,7 @@
 #include "callbackrecorder.h"
 #include "coreexport.h"
 #include "terminalsimulator.h"
+#include "testhooks.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,7 +67,7 @@ protected:
 
     void TearDown() override
     {
-        ExportFrame::setTimeoutOverride(0);
+        testhooks::setTimeoutOverride(0);
         SdkTerminalTest::TearDown();
     }
 
@@ -252,7 +253,7 @@ TEST_F(OperationExports, BlockingFormsAnswerOnceOnTheCallersThread)
 TEST_F(OperationExports, BlockingFormsReportATimeOutWhenTheTerminalStaysSilent)
 {
     m_sim.setStalled(true);
-    ExportFrame::setTimeoutOverride(300);
+    testhooks::setTimeoutOverride(300);
     for (const BlockingCase& b : blockingCases()) {
         SCOPED_TRACE(b.name);
         const std::size_t before = m_host.count();

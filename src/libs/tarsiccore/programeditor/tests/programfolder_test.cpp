@@ -7,6 +7,7 @@
 #include "programeditor/programfolderwriter.h"
 #include "records/vocabulary/enumnames.h"
 #include "testfiles.h"
+#include "testhooks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -361,7 +362,7 @@ TEST_F(ProgramFolderTest, DeleteProgramKeepsToTheFolderItOpenedAndGoesPastUnread
         writeBytes(m_out + "/next.json", "beside");
         const std::string moved = folder(id) + ".moved";
         int entries = 0;
-        ProgramFolderCleaner::setEntryHook([&](const std::string& name) {
+        testhooks::setFolderEntryHook([&](const std::string& name) {
             if (entries++ != 0)
                 return;
             if (row.swapForLink) {
@@ -373,7 +374,7 @@ TEST_F(ProgramFolderTest, DeleteProgramKeepsToTheFolderItOpenedAndGoesPastUnread
         });
         const std::string text
             = call(&ProgramEditor::deleteProgram, json {{"programID", {id}}}.dump()).text;
-        ProgramFolderCleaner::setEntryHook(nullptr);
+        testhooks::setFolderEntryHook(nullptr);
         EXPECT_EQ(text, "Success");
         EXPECT_GT(entries, 8);
         EXPECT_EQ(treeOf(outside), outsideBefore);

@@ -13,6 +13,7 @@
 #include "netns.h"
 #include "tempdir.h"
 #include "terminalfleet.h"
+#include "testhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(SearchExports, TheBlockingSearchCollectsEveryAnswerOfItsWindowOnTheCallersT
     TerminalFleet fleet(peer, "xc", "10.204.4", 4, payload, false);
     ASSERT_TRUE(fleet.ok()) << fleet.error();
     Sdk sdk(fleet);
-    ExportFrame::setTimeoutOverride(1500);
+    testhooks::setTimeoutOverride(1500);
     const auto start = std::chrono::steady_clock::now();
     serchTerminal(&host<0>);
     const auto took = std::chrono::steady_clock::now() - start;

@@ -21,6 +21,7 @@
 #include "tempdir.h"
 #include "terminalsimulator.h"
 #include "testfiles.h"
+#include "testhooks.h"
 #include "watchdog.h"
 
 #include <gtest/gtest.h>
@@ -120,9 +121,9 @@ protected:
     {
         sdkRoot();
         // A broken first update then fails within a minute instead of an hour.
-        ExportFrame::setTimeoutOverride(60000);
+        testhooks::setTimeoutOverride(60000);
     }
-    static void TearDownTestSuite() { ExportFrame::setTimeoutOverride(0); }
+    static void TearDownTestSuite() { testhooks::setTimeoutOverride(0); }
 
     // A simulated terminal on both channels with its FTP server, logged in.
     struct Rig {
