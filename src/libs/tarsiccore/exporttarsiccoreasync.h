@@ -2,9 +2,11 @@
 #ifndef TARSIC_EXPORTTARSICCOREASYNC_H
 #define TARSIC_EXPORTTARSICCOREASYNC_H
 
-/* The asynchronous exported functions: each returns at once. A refused request (code 1 before
-   zlInit, input that cannot be read) is answered on the caller's thread before the call returns,
-   every other answer later on a thread of the SDK. What a host must know:
+/* The asynchronous exported functions: each returns at once (but zlInit and zlInitPlenta, which
+   return their code once the SDK is up, and zlPing, which answers on the caller's thread before
+   it returns). A refused request (code 1 before zlInit, input that cannot be read) is answered
+   on the caller's thread before the call returns, every other answer later on a thread of the
+   SDK. What a host must know:
    - Answers come from several SDK threads at once: each terminal's replies from its connection's
      thread, runs such as transfers, downloads and uploads from threads of their own. A callback
      guards what it shares with the host's other threads and callbacks.
