@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -43,33 +44,90 @@ void flushNow()
 }
 
 // Lines below warning wait in the sinks' buffers; a second is the most they wait while the
-// host runs on. A fork never meets a flush half done: the child would find a sink's lock taken
-// for ever.
+// host runs on. The thread is the logger's own: it ends at exit (or when the library is
+// unloaded), joined before the last flush, so it never runs into the statics' end; and it is
+// ended before a fork and started again after it in the parent, so that a fork never meets a
+// flush half done (the child would find a sink's lock taken for ever) and a process whose only
+// other thread is this one forks as a single thread. A forked child has no flusher.
+struct Flusher {
+    std::mutex control; // start, stop and fork, one at a time
+    std::mutex waking;
+    std::condition_variable wake;
+    bool ending = false;
+    bool wanted = false;
+    std::thread thread;
+};
+
+Flusher& flusher()
+{
+    static auto* const state = new Flusher; // used while statics go
+    return *state;
+}
+
+void runFlusher(Flusher& state)
+{
+    std::unique_lock<std::mutex> waiting(state.waking);
+    while (!state.wake.wait_for(waiting, std::chrono::seconds(1), [&] { return state.ending; })) {
+        waiting.unlock();
+        flushNow();
+        waiting.lock();
+    }
+}
+
+// Under state.control.
+void endFlusherThread(Flusher& state)
+{
+    if (!state.thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(state.waking);
+        state.ending = true;
+    }
+    state.wake.notify_all();
+    state.thread.join();
+    state.ending = false;
+}
+
+// Under state.control.
+void startFlusherThread(Flusher& state)
+{
+    if (state.wanted && !state.thread.joinable())
+        state.thread = std::thread([&state] { runFlusher(state); });
+}
+
+void stopFlusher()
+{
+    Flusher& state = flusher();
+    {
+        std::lock_guard<std::mutex> lock(state.control);
+        state.wanted = false;
+        endFlusherThread(state);
+    }
+    flushNow();
+}
+
 void startFlusher()
 {
-    static auto* const flushing = new std::mutex; // the thread runs on while statics go
-    static thread_local bool flusher = false;
     ::pthread_atfork(
         [] {
-            if (!flusher)
-                flushing->lock();
+            Flusher& state = flusher();
+            state.control.lock();
+            endFlusherThread(state);
         },
         [] {
-            if (!flusher)
-                flushing->unlock();
+            Flusher& state = flusher();
+            startFlusherThread(state);
+            state.control.unlock();
         },
         [] {
-            if (!flusher)
-                flushing->unlock();
+            Flusher& state = flusher();
+            state.wanted = false;
+            state.control.unlock();
         });
-    std::thread([] {
-        flusher = true;
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::lock_guard<std::mutex> lock(*flushing);
-            flushNow();
-        }
-    }).detach();
+    Flusher& state = flusher();
+    std::lock_guard<std::mutex> lock(state.control);
+    state.wanted = true;
+    startFlusherThread(state);
 }
 
 } // namespace
@@ -157,7 +215,7 @@ bool SpdLogger::init(const std::string& fileName, int maxSizeMiB, int maxFiles, 
         std::atomic_store(&published(), logger);
         static const bool flushes = [] {
             startFlusher();
-            return std::atexit(&flushNow) == 0;
+            return std::atexit(&stopFlusher) == 0;
         }();
         (void)flushes;
         QtMessageLog::install();
