@@ -18,7 +18,9 @@
 #include <QDebug>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,14 @@ TEST(SdkOutputs, QtMessagesReachTheHostsHandlerAndTheLog)
         qWarning().noquote() << QString::fromStdString("QFile: " + testsupport::forgedPeerText());
     });
     const std::string shown = "QFile: " + testsupport::forgedPeerTextEscaped();
-    EXPECT_EQ(w.qt, shown + "\n");
+    // The SDK's own constant debug lines (a start-up thread's) may land in the same window.
+    std::vector<std::string> lines;
+    std::istringstream qt(w.qt);
+    for (std::string line; std::getline(qt, line);)
+        lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), shown), 1) << w.qt;
+    EXPECT_EQ(w.qt.find('\x1b'), std::string::npos) << w.qt;
+    EXPECT_TRUE(!w.qt.empty() && w.qt.back() == '\n') << w.qt;
     EXPECT_NE(w.log.find("warning [Qt:default] " + shown + "\r\n"), std::string::npos) << w.log;
     EXPECT_NE(w.out.find("warning [Qt:default] " + shown + "\r\n"), std::string::npos) << w.out;
     EXPECT_EQ(w.err, "");
