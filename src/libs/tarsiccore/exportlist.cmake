@@ -48,15 +48,20 @@ function(_tc_code_number name out)
   endif()
 endfunction()
 
+# The codes the comments name, by their names in the code list.
+_tc_code_number(ERR_CALLBACK_TIMEOUT _tc_timeout_code)
+_tc_code_number(ERR_FEEDBACK_POST_TIMEOUT _tc_feedback_timeout_code)
+_tc_code_number(ERR_FEEDBACK_STOP_UPLOAD _tc_feedback_off_code)
+
 # The comment of a blocking function whose answers a runner gives (milliseconds in, seconds out).
 function(_tc_runner_comment runner timeout_ms out)
   math(EXPR seconds "${timeout_ms} / 1000")
   if(runner MATCHES "^(FUNC|FUNC_STD)$")
-    set(text "One answer, on the caller's thread before it returns: the result, or 65535 when none comes within ${seconds} s.")
+    set(text "One answer, on the caller's thread before it returns: the result, or ${_tc_timeout_code} when none comes within ${seconds} s.")
   elseif(runner STREQUAL "FEEDBACK")
-    set(text "At most one answer, on the caller's thread before it returns: the result, or 65535 when none comes within ${seconds} s or the upload timed out (2107); none when the upload is switched off (2106).")
+    set(text "At most one answer, on the caller's thread before it returns: the result, or ${_tc_timeout_code} when none comes within ${seconds} s or the upload timed out (${_tc_feedback_timeout_code}); none when the upload is switched off (${_tc_feedback_off_code}).")
   elseif(runner STREQUAL "COLLECTOR")
-    set(text "Several answers, on the caller's thread before it returns: the first report; a periodic collector (first picker's pickType PERIOD) every report with code 0 until one with another code, or 65535 when 3600 s pass without one. A request without pickers returns at once with no answer.")
+    set(text "Several answers, on the caller's thread before it returns: the first report; a periodic collector (first picker's pickType PERIOD) every report with code 0 until one with another code, or ${_tc_timeout_code} when 3600 s pass without one. A request without pickers returns at once with no answer.")
   endif()
   set(${out} "/* ${text} */\n" PARENT_SCOPE)
 endfunction()
@@ -142,9 +147,9 @@ foreach(line IN LISTS _tc_lines)
     endforeach()
     if(NOT numbers STREQUAL "")
       list(JOIN numbers " or " numbers)
-      set(comment "/* Several answers, on the caller's thread before it returns: each report with code ${numbers} keeps the call going; the first other code, or 65535 when ${seconds} s pass without a report, is the last answer. */\n")
+      set(comment "/* Several answers, on the caller's thread before it returns: each report with code ${numbers} keeps the call going; the first other code, or ${_tc_timeout_code} when ${seconds} s pass without a report, is the last answer. */\n")
     else()
-      set(comment "/* One answer, on the caller's thread before it returns: the result, or 65535 when none comes within ${seconds} s. */\n")
+      set(comment "/* One answer, on the caller's thread before it returns: the result, or ${_tc_timeout_code} when none comes within ${seconds} s. */\n")
     endif()
     if(exported STREQUAL "EXPORTED")
       string(APPEND _tc_blocking "${comment}TARSIC_EXPORT void ${name}(const char* data, ExportCallback callback);\n")
@@ -163,7 +168,7 @@ _tc_write(${_tc_dir}/exporttarsiccoreasync.h
 _tc_write(${_tc_dir}/exporttarsiccoreasyncunicode.h
   "${_tc_note}#ifndef TARSIC_EXPORTTARSICCOREASYNCUNICODE_H\n#define TARSIC_EXPORTTARSICCOREASYNCUNICODE_H\n\n/* The wide-text twins: the same operations, each result text handed to the callback as wide\n   text. */\n\n#include \"exportframe/exportcallback.h\"\n#include \"tarsiccore_global.h\"\n\n${_tc_c_open}${_tc_unicode}${_tc_c_close}\n#endif\n")
 _tc_write(${_tc_dir}/exporttarsiccore.h
-  "${_tc_note}#ifndef TARSIC_EXPORTTARSICCORE_H\n#define TARSIC_EXPORTTARSICCORE_H\n\n/* The blocking exported functions. The comment above each says how many answers it gives, on\n   which thread, and its time-out (written from exportlist.def): most answer on the caller's\n   thread before they return, some several times, a few return at once and answer later on a\n   thread of the SDK. 65535 is the time-out's code. */\n\n#include \"exportframe/exportcallback.h\"\n#include \"tarsiccore_global.h\"\n\n${_tc_c_open}${_tc_blocking}${_tc_c_close}\n#ifdef __cplusplus\n/* Forms that take C++ types: for hosts built with the same compiler and run-time library. */\n#include \"exportframe/exportframe.h\"\n\nextern \"C\" {\n${_tc_blocking_cxx}}\n#endif\n\n#endif\n")
+  "${_tc_note}#ifndef TARSIC_EXPORTTARSICCORE_H\n#define TARSIC_EXPORTTARSICCORE_H\n\n/* The blocking exported functions. The comment above each says how many answers it gives, on\n   which thread, and its time-out (written from exportlist.def): most answer on the caller's\n   thread before they return, some several times, a few return at once and answer later on a\n   thread of the SDK. ${_tc_timeout_code} is the time-out's code. */\n\n#include \"exportframe/exportcallback.h\"\n#include \"tarsiccore_global.h\"\n\n${_tc_c_open}${_tc_blocking}${_tc_c_close}\n#ifdef __cplusplus\n/* Forms that take C++ types: for hosts built with the same compiler and run-time library. */\n#include \"exportframe/exportframe.h\"\n\nextern \"C\" {\n${_tc_blocking_cxx}}\n#endif\n\n#endif\n")
 
 # The module headers of the core's module table.
 set(_tc_includes "// Written by the build from tarsiccore/coremodules.def (exportlist.cmake).\n#pragma once\n")
