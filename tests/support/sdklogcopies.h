@@ -6,8 +6,7 @@
 // host's own). Header only: it uses the SDK's
 // exported start-up and logger, which the test programs link and this support library does not.
 //
-//   const testsupport::SdkLogCopies& sdk() { static testsupport::SdkLogCopies s; return s; }
-//   const testsupport::WrittenLog w = sdk().written("login", [&] { ... });
+//   const testsupport::WrittenLog w = testsupport::sdkLogCopies().written("login", [&] { ... });
 
 #include "childprocess.h"
 #include "exporttarsiccore.h"
@@ -84,5 +83,12 @@ private:
     TempDir m_dir;
     std::string m_root;
 };
+
+// The program's one SDK, started at its first use.
+inline const SdkLogCopies& sdkLogCopies()
+{
+    static const SdkLogCopies copies;
+    return copies;
+}
 
 } // namespace testsupport

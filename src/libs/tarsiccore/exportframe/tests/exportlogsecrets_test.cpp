@@ -34,12 +34,6 @@ using testsupport::CallbackRecorder;
 
 namespace {
 
-const testsupport::SdkLogCopies& sdk()
-{
-    static const testsupport::SdkLogCopies copies;
-    return copies;
-}
-
 void expectHidden(const testsupport::WrittenLog& w, const std::vector<std::string>& secrets,
     const std::vector<std::string>& plain)
 {
@@ -58,7 +52,7 @@ void expectHidden(const testsupport::WrittenLog& w, const std::vector<std::strin
 
 class ExportLogSecrets : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(sdk().root().empty()); }
+    void SetUp() override { ASSERT_FALSE(testsupport::sdkLogCopies().root().empty()); }
 };
 
 // The one-time code of the request and the bare token of the answer stay out of both copies; the
@@ -75,8 +69,8 @@ TEST_F(ExportLogSecrets, BlockingCloudLogInHidesTheCodeAndTheToken)
         {"verifyCode", "VC-482913"},
         {"node", server.baseUrl()}}.dump();
     CallbackRecorder host;
-    const testsupport::WrittenLog w
-        = sdk().written("login", [&] { loginCumora(request.c_str(), host.callback()); });
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written(
+        "login", [&] { loginCumora(request.c_str(), host.callback()); });
     ASSERT_EQ(host.count(), 1u);
     EXPECT_EQ(host.at(0).code, 0);
     EXPECT_EQ(host.at(0).text, token) << "the host still gets the token";
@@ -103,7 +97,7 @@ TEST_P(ExportLogUnparsed, RequestIsLoggedByItsLengthOnly)
         = "(" + std::to_string(r.request.size()) + " bytes, no JSON from byte ";
     CallbackRecorder async;
     testsupport::hostTarget() = &async;
-    const testsupport::WrittenLog w1 = sdk().written("async", [&] {
+    const testsupport::WrittenLog w1 = testsupport::sdkLogCopies().written("async", [&] {
         zlChangePassWordAsync(r.request.c_str(), &testsupport::recordingCallback);
         EXPECT_TRUE(async.waitFor(1, 10s));
     });
@@ -114,7 +108,7 @@ TEST_P(ExportLogUnparsed, RequestIsLoggedByItsLengthOnly)
 
     CallbackRecorder blocking;
     testsupport::hostTarget() = &blocking;
-    const testsupport::WrittenLog w2 = sdk().written(
+    const testsupport::WrittenLog w2 = testsupport::sdkLogCopies().written(
         "blocking", [&] { changePassWord(r.request.c_str(), &testsupport::recordingCallback); });
     testsupport::hostTarget() = nullptr;
     ASSERT_EQ(blocking.count(), 1u) << r.name;
@@ -150,8 +144,8 @@ TEST_F(ExportLogSecrets, CloudReplyCutInsideItsTokenKeepsTheTokenOut)
         {"password", "PW-CLOUD-5531"},
         {"node", server.baseUrl()}}.dump();
     CallbackRecorder host;
-    const testsupport::WrittenLog w
-        = sdk().written("cutreply", [&] { loginCumora(request.c_str(), host.callback()); });
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written(
+        "cutreply", [&] { loginCumora(request.c_str(), host.callback()); });
     ASSERT_EQ(host.count(), 1u);
     EXPECT_EQ(host.at(0).code, ERR_JSON_EXCEPTION);
     EXPECT_NE(host.at(0).text.find("last read"), std::string::npos)
@@ -173,7 +167,7 @@ TEST_F(ExportLogSecrets, TerminalLogRecordShowsItsLinkWithoutTheQuery)
     DataManager::getInstance().setStringWithSN(sn, TarsicFieldName::screenLogUrl, link);
     CallbackRecorder host;
     testsupport::hostTarget() = &host;
-    const testsupport::WrittenLog w = sdk().written("screenlog", [&] {
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written("screenlog", [&] {
         getScreenLogInfo(json {{"sn", sn}}.dump().c_str(), &testsupport::recordingCallback);
     });
     testsupport::hostTarget() = nullptr;
@@ -207,7 +201,7 @@ TEST_P(ExportLogHiddenInValues, NeitherCopyHoldsTheSecretsTheCallLineDoes)
     ASSERT_TRUE(json::accept(request)) << request;
     CallbackRecorder host;
     testsupport::hostTarget() = &host;
-    const testsupport::WrittenLog w = sdk().written(
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written(
         "hidden", [&] { getScreenLogInfo(request.c_str(), &testsupport::recordingCallback); });
     testsupport::hostTarget() = nullptr;
     ASSERT_EQ(host.count(), 1u) << r.name;
@@ -239,7 +233,7 @@ TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLength)
 {
     const std::string plaintext = "RSA-PLAIN-hunter2-7731";
     CallbackRecorder host;
-    const testsupport::WrittenLog w = sdk().written(
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written(
         "rsa", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), host.callback()); });
     ASSERT_TRUE(host.waitFor(1, 10s));
     expectHidden(w, {plaintext, "hunter2"},
@@ -256,7 +250,7 @@ TEST_F(ExportLogSecrets, EncryptionRequestIsLoggedByItsLengthWhenTheAnswerThrows
         host.callback()(code, text);
         throw std::runtime_error("host answer failed");
     };
-    const testsupport::WrittenLog w = sdk().written(
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written(
         "rsathrows", [&] { TarsicCoreAsync::zlRsaEncodeAsync(plaintext.c_str(), throwing); });
     ASSERT_TRUE(host.waitFor(2, 10s)) << "the answer, then the guard's answer of the exception";
     expectHidden(w, {"RSA-PLAIN-thrown"},

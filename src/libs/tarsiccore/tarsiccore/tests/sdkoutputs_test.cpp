@@ -30,12 +30,6 @@ using testsupport::CallbackRecorder;
 
 namespace {
 
-const testsupport::SdkLogCopies& sdk()
-{
-    static const testsupport::SdkLogCopies copies;
-    return copies;
-}
-
 // The forged text with the characters that end or turn a line in a viewer.
 const std::string& forgedText()
 {
@@ -141,10 +135,10 @@ const std::vector<HostText>& hostTexts()
 
 TEST(SdkOutputs, NoHostTextForgesALineOrShowsASecretInAnyOutput)
 {
-    ASSERT_FALSE(sdk().root().empty());
+    ASSERT_FALSE(testsupport::sdkLogCopies().root().empty());
     for (const HostText& c : hostTexts()) {
         SCOPED_TRACE(c.name);
-        const testsupport::WrittenLog w = sdk().written("host", c.call);
+        const testsupport::WrittenLog w = testsupport::sdkLogCopies().written("host", c.call);
         expectClean(w, c);
     }
 }
@@ -153,8 +147,8 @@ TEST(SdkOutputs, NoHostTextForgesALineOrShowsASecretInAnyOutput)
 // where the line writer keeps them on one line.
 TEST(SdkOutputs, QtMessagesReachTheHostsHandlerAndTheLog)
 {
-    ASSERT_FALSE(sdk().root().empty());
-    const testsupport::WrittenLog w = sdk().written("qt", [] {
+    ASSERT_FALSE(testsupport::sdkLogCopies().root().empty());
+    const testsupport::WrittenLog w = testsupport::sdkLogCopies().written("qt", [] {
         qWarning().noquote() << QString::fromStdString("QFile: " + testsupport::forgedPeerText());
     });
     const std::string shown = "QFile: " + testsupport::forgedPeerTextEscaped();
