@@ -54,8 +54,13 @@ install_into() {
   grep -q 'TcpClient::' <<<"$symbols" || fail "the SDK's classes are not exported"
   for lib in zlcommon tarsiccommon tarsiccore; do
     symbols=$(nm -D -C --defined-only "$libdir/lib$lib.so.1.0.0")
-    leaked=$(grep -E 'SQLite::|asio::|testhook|faultpoint::|setTimeoutOverride|setEntryHook' <<<"$symbols" || true)
-    [ -z "$leaked" ] || { echo "$leaked" | head -20; fail "lib$lib exports $(echo "$leaked" | wc -l) foreign or test symbols"; }
+    leaked=$(grep -E 'SQLite::|asio::' <<<"$symbols" || true)
+    [ -z "$leaked" ] || { echo "$leaked" | head -20; fail "lib$lib exports $(echo "$leaked" | wc -l) foreign symbols"; }
+    # A test hook is neither defined nor looked for outside the library: not even a weak reference
+    # that a host's symbol of that name would take.
+    symbols=$(nm -D -C "$libdir/lib$lib.so.1.0.0")
+    leaked=$(grep -E 'testhook|faultpoint::|setTimeoutOverride|setEntryHook' <<<"$symbols" || true)
+    [ -z "$leaked" ] || { echo "$leaked" | head -20; fail "lib$lib names $(echo "$leaked" | wc -l) test hooks"; }
   done
   if find "$prefix/include" -name faultpoint.h -o -name testhooks.h | grep .; then fail "test hook headers installed"; fi
   if grep -rlE 'testhook|setTimeoutOverride|setEntryHook' "$prefix/include"; then fail "installed headers name a test hook"; fi
@@ -98,6 +103,11 @@ cmake --build "$work/host-build" >"$work/host-build.log" || { cat "$work/host-bu
 full=$(du -sh "$work/prefix" | cut -f1)
 rm -rf "$work/prefix" "$work/host-build"
 
+for dir in "$source_root" "$build_root"; do
+  for entry in "$dir"/* "$dir"/.[!.]*; do
+    [ -e "$entry" ] && echo "$entry"
+  done
+done >"$work/machine-paths"
 install_into "$work/stripped" --strip
 binaries=("$libdir"/lib*.so.1.0.0)
 [ "$demo" = with-demo ] && binaries+=("$work/stripped/bin/tarsic")
@@ -105,8 +115,10 @@ for file in "${binaries[@]}"; do
   if readelf -S --wide "$file" | grep -E '\.(z?debug_[a-z_]+|gnu_debuglink)\b'; then
     fail "$file keeps debug sections after --strip"
   fi
-  # A log line names its source file relative to the source tree.
-  folders=$(strings -a "$file" | grep -F -e "$source_root/" -e "$build_root/" || true)
+  # A log line names its source file relative to the source tree. A path of the build machine
+  # is one of the source or build folder's own entries: the folder's name alone may be a part
+  # of the SDK's texts (a source tree at /app and the cloud's "/app/…" requests).
+  folders=$(strings -a "$file" | grep -F -f "$work/machine-paths" || true)
   [ -z "$folders" ] || { head -5 <<<"$folders"; fail "$file holds the build machine's folders"; }
 done
 grep -q '^src/libs/tarsiccore/' <<<"$(strings -a "$libdir/libtarsiccore.so.1.0.0")" \

@@ -1,9 +1,10 @@
 #pragma once
 
-// Points where a test looks into or changes the SDK's runs. The libraries only refer to these
-// functions weakly and never define them: the test hook library (tests/support/testhooks)
-// does, and only test programs link it. In any other process each is absent and its point does
-// nothing. Neither this header nor the test hook library is installed.
+// Points where a test looks into or changes the SDK's runs. Each library's code is linked twice:
+// the shipped library binds these functions to its own hidden definitions that do nothing
+// (testhooksabsent.cpp), so that nothing outside it can reach them; the test programs' copy
+// (lib/testhooks/ of the build) refers to them weakly, and the test hook library
+// (tests/support/testhooks) defines them. Neither this header nor the test copy is installed.
 extern "C" {
 // Called at a named fault point; the hook may throw to stop the run's thread there.
 __attribute__((weak)) void tarsic_testhook_fault(const char* name);
