@@ -50,6 +50,8 @@ public:
     void notifyAll();
 
 private:
+    class Serving;
+
     bool wait(std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
         const std::function<bool()>& ready);
 
