@@ -16,9 +16,11 @@ public:
         : m_condition(condition)
         , m_thread(thread)
     {
+        {
+            std::lock_guard<std::mutex> guard(m_condition.m_servingMutex);
+            m_condition.m_serving.push_back(m_thread);
+        }
         ++t_nested;
-        std::lock_guard<std::mutex> guard(m_condition.m_servingMutex);
-        m_condition.m_serving.push_back(m_thread);
     }
     ~Serving()
     {
