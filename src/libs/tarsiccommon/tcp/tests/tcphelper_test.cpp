@@ -993,34 +993,40 @@ constexpr unsigned short kRemoteHostClosed = 65300;
 
 // A request made and waited for as a blocking export does inside an answer: through
 // ServedCondition, on the calling thread. Every answer is counted.
-struct BlockingAnswer {
-    std::mutex mutex;
-    ServedCondition arrived;
-    std::vector<unsigned short> codes;
-
-    ResultCallback callback()
+// The callbacks share its state, so that one called after the test has let it go is harmless.
+class BlockingAnswer {
+public:
+    ResultCallback callback() const
     {
-        return [this](unsigned short code, const char*) {
+        return [state = m_state](unsigned short code, const char*) {
             {
-                std::lock_guard<std::mutex> lock(mutex);
-                codes.push_back(code);
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->codes.push_back(code);
             }
-            arrived.notifyAll();
+            state->arrived.notifyAll();
         };
     }
     // The first code, or none within the bound.
-    std::optional<unsigned short> wait(std::chrono::milliseconds bound)
+    std::optional<unsigned short> wait(std::chrono::milliseconds bound) const
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!arrived.waitFor(lock, bound, [&] { return !codes.empty(); }))
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        if (!m_state->arrived.waitFor(lock, bound, [&] { return !m_state->codes.empty(); }))
             return std::nullopt;
-        return codes.front();
+        return m_state->codes.front();
     }
-    std::size_t count()
+    std::size_t count() const
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return codes.size();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->codes.size();
     }
+
+private:
+    struct State {
+        std::mutex mutex;
+        ServedCondition arrived;
+        std::vector<unsigned short> codes;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Inside an answer on the channel's thread, a wait for a request the terminal never answers:

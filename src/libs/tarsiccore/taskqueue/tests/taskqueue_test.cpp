@@ -222,19 +222,21 @@ namespace {
 TEST(TaskQueue, AWaitPastTheNestingBoundEndsAtItsTimeOutAndTheLevelsAboveGetTheirValues)
 {
     constexpr int kLevels = ServedCondition::kMostNested + 1;
-    TaskQueue queue("tq-deep");
     std::vector<std::unique_ptr<Awaited>> awaited;
     for (int i = 0; i < kLevels; ++i)
         awaited.push_back(std::make_unique<Awaited>());
     std::mutex mutex;
     std::vector<std::pair<int, bool>> returned; // level, got its value
     std::atomic<int> stores {0};
-    std::function<void(int)> level = [&](int i) {
+    std::function<void(int)> level;
+    // Last: its thread ends before what its tasks use goes.
+    TaskQueue queue("tq-deep");
+    level = [&](int i) {
         if (i + 1 < kLevels)
             queue.post([&, i] { level(i + 1); });
         queue.post([&, i] {
-            ++stores;
             awaited[i]->store(i + 1);
+            ++stores;
         });
         const bool got = awaited[i]->waitFor(i + 1 == kLevels ? 300ms : 5s);
         std::lock_guard<std::mutex> lock(mutex);
@@ -293,10 +295,12 @@ namespace {
 // goes on with them afterwards.
 TEST(TaskQueue, AWaitInsideATaskEndsAtItsTimeOutUnderAFloodOfDueTasks)
 {
-    TaskQueue queue("tq-flood");
     std::atomic<bool> flooding {true};
     std::atomic<long> ran {0};
-    std::function<void()> flood = [&] {
+    std::function<void()> flood;
+    // Last: its thread ends before what its tasks use goes.
+    TaskQueue queue("tq-flood");
+    flood = [&] {
         ++ran;
         if (flooding)
             queue.post(flood);
