@@ -21,7 +21,8 @@ public:
     // On the queue's own thread, from inside one of its callbacks: runs the queued callbacks in
     // order until done() holds (true), the deadline passes or the queue is stopped (false, also
     // when done() still holds then). Sleeps while nothing is queued, until work comes or wake().
-    // done() is asked with no lock of the queue held.
+    // done() is asked before every callback it runs, with no lock of the queue held (a
+    // ServedCondition's done() also holds once the deadline has passed).
     virtual bool serveUntil(const std::function<bool()>& done, Clock::time_point deadline) = 0;
     // Any thread: a serveUntil under way asks done() again.
     virtual void wake() = 0;

@@ -33,7 +33,8 @@ public:
     ServedCondition& operator=(const ServedCondition&) = delete;
 
     // lock holds the mutex that guards what ready() reads, and holds it again on return; while
-    // the queue's callbacks run it is let go. True when ready() held before the deadline.
+    // the queue's callbacks run it is let go. True when ready() held before the deadline. The
+    // deadline holds also while callbacks keep coming: the wait runs none after it.
     template <class Ready>
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, Ready ready)
     {
@@ -50,6 +51,8 @@ public:
     void notifyAll();
 
 private:
+    class Serving;
+
     bool wait(std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
         const std::function<bool()>& ready);
 

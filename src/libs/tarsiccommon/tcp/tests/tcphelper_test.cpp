@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <thread>
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using testsupport::CallbackRecorder;
 using testsupport::SimAnswer;
 using testsupport::SimFrame;
@@ -980,6 +983,154 @@ TEST_F(TcpHelperTest, AWaitInsideAnAnswerRunsTheRepliesBehindItInOrder)
     std::lock_guard<std::mutex> lock(orderMutex);
     EXPECT_EQ(order, (std::vector<std::string> {"1 begins", "2", "3", "4", "1 ends"}));
     EXPECT_EQ(awaited.text, R"({"n":4})");
+}
+
+} // namespace
+
+namespace {
+
+constexpr unsigned short kRemoteHostClosed = 65300;
+
+// A request made and waited for as a blocking export does inside an answer: through
+// ServedCondition, on the calling thread. Every answer is counted.
+// The callbacks share its state, so that one called after the test has let it go is harmless.
+class BlockingAnswer {
+public:
+    ResultCallback callback() const
+    {
+        return [state = m_state](unsigned short code, const char*) {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->codes.push_back(code);
+            }
+            state->arrived.notifyAll();
+        };
+    }
+    // The first code, or none within the bound.
+    std::optional<unsigned short> wait(std::chrono::milliseconds bound) const
+    {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        if (!m_state->arrived.waitFor(lock, bound, [&] { return !m_state->codes.empty(); }))
+            return std::nullopt;
+        return m_state->codes.front();
+    }
+    std::size_t count() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->codes.size();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        ServedCondition arrived;
+        std::vector<unsigned short> codes;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Inside an answer on the channel's thread, a wait for a request the terminal never answers:
+// the terminal closes the connection meanwhile. The close, queued behind the answer on that
+// same thread, answers the waiting request kRemoteHostClosed within the wait, once, and the
+// channel's connect callback hears the close once.
+TEST_F(TcpHelperTest, AWaitInsideAnAnswerEndsWithTheCloseOfItsConnection)
+{
+    CallbackRecorder connect = connected();
+    m_sim.setScript([](const SimFrame& req) {
+        return req.payload == R"({"n":2})" ? SimAnswer::none() : SimAnswer::reply(req, 0, "{}");
+    });
+    BlockingAnswer inner;
+    std::atomic<bool> ended {false};
+    std::optional<unsigned short> got;
+    Clock::duration took {};
+    m_helper->request(readRecord("SN1", R"({"n":1})"), [&](unsigned short, const char*) {
+        m_helper->request(readRecord("SN1", R"({"n":2})"), inner.callback());
+        const auto start = Clock::now();
+        got = inner.wait(5s);
+        took = Clock::now() - start;
+        ended = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_sim.requests().size() >= 2; }, 3s));
+    m_sim.closeConnections();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended.load(); }, 7s));
+    ASSERT_TRUE(got.has_value()) << "the wait ran out";
+    EXPECT_EQ(*got, kRemoteHostClosed);
+    EXPECT_LT(took, 2s);
+    EXPECT_TRUE(inner.count() == 1 && connect.waitFor(2, 2s));
+    EXPECT_EQ(connect.at(1).code, kRemoteHostClosed);
+    EXPECT_TRUE(connect.staysAt(2, 200ms));
+    EXPECT_EQ(inner.count(), 1u);
+    EXPECT_EQ(reconnectAndRequest().code, 0);
+}
+
+// Inside an answer, the host logs in again on the same channel (disconnect and connect) and
+// waits there for the new connection and then for a reply on it: both come within the wait,
+// served by the channel's own thread; the request left waiting on the old connection is
+// answered kRemoteHostClosed once.
+TEST_F(TcpHelperTest, AReconnectInsideAnAnswerIsServedByTheWaitAndTheOldRequestEndsOnce)
+{
+    connected();
+    m_sim.setScript([](const SimFrame& req) {
+        return req.payload == R"({"n":2})" ? SimAnswer::none() : SimAnswer::reply(req, 0, "{}");
+    });
+    BlockingAnswer old;
+    BlockingAnswer again;
+    BlockingAnswer next;
+    std::atomic<bool> ended {false};
+    std::optional<unsigned short> connectCode;
+    std::optional<unsigned short> nextCode;
+    m_helper->request(readRecord("SN1", R"({"n":1})"), [&](unsigned short, const char*) {
+        m_helper->request(readRecord("SN1", R"({"n":2})"), old.callback());
+        CallbackRecorder disconnect;
+        m_helper->request(TarsicRequestData(WHAT_DISCONNECT, "SN1", ""), disconnect.callback());
+        m_helper->request(connectRecord("SN1"), again.callback());
+        connectCode = again.wait(3s);
+        m_helper->request(readRecord("SN1", R"({"n":3})"), next.callback());
+        nextCode = next.wait(3s);
+        ended = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended.load(); }, 8s));
+    ASSERT_TRUE(connectCode.has_value());
+    EXPECT_EQ(*connectCode, 65297);
+    ASSERT_TRUE(nextCode.has_value());
+    EXPECT_EQ(*nextCode, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return old.count() >= 1; }, 2s));
+    EXPECT_EQ(old.wait(0ms).value_or(0), kRemoteHostClosed);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(old.count(), 1u);
+    EXPECT_EQ(again.count(), 1u);
+    EXPECT_EQ(next.count(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A wait inside an answer with a long run of replies queued behind it, each of whose answers
+// takes a while (a slow host): the wait runs them, but ends at its time-out all the same, not
+// once the run is through; the rest run after it, each once.
+TEST_F(TcpHelperTest, AWaitInsideAnAnswerEndsAtItsTimeOutWhileRepliesKeepItBusy)
+{
+    connected();
+    constexpr int kBehind = 100;
+    std::atomic<bool> returned {false};
+    Clock::duration took {};
+    std::atomic<int> ran {0};
+    m_helper->request(readRecord("SN1", R"({"n":0})"), [&](unsigned short, const char*) {
+        BlockingAnswer never;
+        const auto start = Clock::now();
+        never.wait(100ms);
+        took = Clock::now() - start;
+        returned = true;
+    });
+    for (int i = 1; i <= kBehind; ++i)
+        m_helper->request(readRecord("SN1"), [&](unsigned short, const char*) {
+            std::this_thread::sleep_for(10ms);
+            ++ran;
+        });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load() == kBehind; }, 5s));
+    EXPECT_TRUE(returned);
+    EXPECT_LT(took, 500ms) << "the wait ran on past its time-out";
 }
 
 } // namespace

@@ -83,6 +83,14 @@ public:
     }
 
     const std::string& sn() const { return m_sn; }
+    // From the terminal's side.
+    void closeConnections() { m_sim.closeConnections(); }
+    // A volume request held on a connection that has gone is not answered any more.
+    void forgetVolume()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_heldVolume.reset();
+    }
     const std::string& address() const { return m_address; }
     const std::string& volume() const { return m_volume; }
     std::string request() const { return json {{"sn", m_sn}}.dump(); }
@@ -354,6 +362,100 @@ TEST(BlockingInsideAnswers, EachReturnsWithItsOwnAnswerAndNothingElseOfItsThread
             30s));
         std::lock_guard<std::mutex> lock(g_mutex);
         g_outer = nullptr;
+    }
+}
+
+// While a blocking getVolume waits inside an answer of terminal C (its callback thread), the
+// host logs out of C and in again from its other thread (the channel connects anew), or C
+// closes its connection. The end of the connection, queued behind the answer, is served by the
+// wait: the blocking call returns once with 65300 within 1 s, and the new log-in is answered
+// once, on that thread.
+TEST(BlockingInsideAnswers, ALogInAgainOrACloseWhileTheWaitServesEndsTheCallOnce)
+{
+    TARSIC_RUN_IN_NETNS();
+    Terminal c("", "127.0.0.1", "BNC", 43);
+    testsupport::TempDir dir;
+    ASSERT_EQ(zlInit((dir.path() + "/sdk").c_str(), "credentials"), 0);
+    const auto logIn = [&] {
+        CallbackRecorder loggedIn;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_other = &loggedIn;
+        }
+        zlLoginAsync(c.login().c_str(), &otherCallback);
+        const bool answered = loggedIn.waitFor(1, 5s);
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_other = nullptr;
+        }
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(loggedIn.at(0).code, 0) << loggedIn.at(0).text;
+    };
+    ASSERT_NO_FATAL_FAILURE(logIn());
+
+    struct Case {
+        const char* name;
+        bool close; // the terminal closes; else the host logs out and in again
+    };
+    for (const Case& k : {Case {"a log-out and log-in", false}, Case {"a close", true}}) {
+        SCOPED_TRACE(k.name);
+        struct Outer {
+            CallbackRecorder inner;
+            CallbackRecorder nested;
+            std::string thread;
+            std::atomic<bool> waiting {false};
+            std::atomic<bool> done {false};
+            Clock::time_point returned;
+        };
+        auto state = std::make_shared<Outer>();
+        static Outer* current = nullptr;
+        current = state.get();
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_outer = [state, &c](unsigned short, const char*) {
+                if (state->waiting.exchange(true))
+                    return;
+                state->thread = CallbackRecorder::currentThreadName();
+                getVolume(c.request().c_str(), [](unsigned short code, const char* text) {
+                    current->inner.callback()(code, text);
+                });
+                state->returned = Clock::now();
+                state->done = true;
+            };
+            g_other = &state->nested;
+        }
+        zlGetScreenBrightnessAsync(c.request().c_str(), &outerCallback);
+        ASSERT_TRUE(c.volumeAsked(5s));
+        const Clock::time_point cause = Clock::now();
+        if (k.close) {
+            c.closeConnections();
+        } else {
+            zlLogoutAsync(json {{"sn", c.sn()}, {"loginType", 0}}.dump().c_str(),
+                [](unsigned short, const char*) {});
+            zlLoginAsync(c.login().c_str(), &otherCallback);
+        }
+        testsupport::mustEndWithin(20s, std::string("the blocking call after ") + k.name,
+            [&] { testsupport::waitUntil([&] { return state->done.load(); }, 1h); });
+        EXPECT_LT(state->returned - cause, 1s);
+        ASSERT_EQ(state->inner.count(), 1u);
+        EXPECT_EQ(state->inner.at(0).code, 65300) << state->inner.at(0).text;
+        EXPECT_TRUE(state->inner.staysAt(1, 200ms));
+        if (!k.close) {
+            ASSERT_TRUE(state->nested.waitFor(1, 5s)) << "the log-in was not answered";
+            EXPECT_EQ(state->nested.at(0).code, 0) << state->nested.at(0).text;
+            EXPECT_EQ(state->nested.at(0).threadName, state->thread);
+            EXPECT_TRUE(state->nested.staysAt(1, 200ms));
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_outer = nullptr;
+            g_other = nullptr;
+        }
+        c.forgetVolume();
+        if (k.close) {
+            ASSERT_NO_FATAL_FAILURE(logIn());
+        }
+        current = nullptr;
     }
 }
 

@@ -58,6 +58,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -1483,6 +1484,197 @@ TEST_P(ModuleEnds, TheEndReturnsAndTheRunAnswersFinallyOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, ModuleEnds, ::testing::ValuesIn(table()), testsupport::caseName);
+// ---- ends inside an answer that a blocking call's wait serves ----
+
+// Inside the answer to a read of the terminal (its callback thread) the host makes the blocking
+// screenshot call; while that call waits, the same thread serves another answer of the
+// terminal, inside which the host ends something: the SDK (zlInit) or a screen module of its
+// own whose screenshot is being fetched. The end returns there, the blocking call returns with
+// its own answer, the released module's run answers once with its stop.
+class NestedEnd {
+public:
+    NestedEnd()
+    {
+        fs::create_directories(m_t.ftpRoot + "/shots");
+        fs::create_directories(m_sdkShots);
+        fs::create_directories(m_ownShots);
+        testsupport::writeRandomFile(m_t.ftpRoot + "/shots/shot.png", 160 * 1024, 5);
+        // The host's own module fetches a picture of seconds: its end lands while it runs.
+        testsupport::writeRandomFile(m_t.ftpRoot + "/shots/own.png", 1 << 20, 6);
+        m_t.server->stop();
+        m_t.server->setRateLimit(64 * 1024); // a fetch of a second or two
+        m_started = m_t.server->start();
+        store().setIntWithSN(m_t.sn, TarsicFieldName::ftpPort, m_t.server->port());
+        m_t.sim.setScript([this](const SimFrame& req) {
+            if (req.what == WHAT_SCREENSHOT && req.payload.find("ownshots") != std::string::npos)
+                return SimAnswer::reply(req, 0, R"({"path":"/shots/own.png"})");
+            if (req.what == WHAT_SCREENSHOT)
+                return SimAnswer::reply(req, 0, R"({"path":"/shots/shot.png"})");
+            return m_t.answer(req);
+        });
+    }
+
+    std::string shot(const std::string& folder) const
+    {
+        return json {{"sn", m_t.sn}, {"width", 1920}, {"height", 1080},
+            {"downLoadDirectoryPath", folder}, {"pictureName", "shot.png"}, {"pictureType", 1},
+            {"type", "PNG"}}
+            .dump();
+    }
+
+    // Runs the case: end() inside the served answer. Returns the blocking call's answers.
+    void run(const std::function<void()>& beforeOuter, const std::function<void()>& end)
+    {
+        ASSERT_TRUE(m_started);
+        ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
+        if (beforeOuter) {
+            ASSERT_NO_FATAL_FAILURE(beforeOuter());
+        }
+        static CallbackRecorder* inner = nullptr;
+        CallbackRecorder innerAnswers;
+        inner = &innerAnswers;
+        std::atomic<bool> outerDone {false};
+        std::string outerThread;
+        unsigned short outerCode = 0;
+        std::string outerText;
+        const std::string request = shot(m_sdkShots);
+        const std::string brightness = json {{"sn", m_t.sn}}.dump();
+        zlGetScreenBrightnessAsync(
+            brightness.c_str(), hostSlot(0, [&, request](unsigned short code, const char* text) {
+                outerThread = CallbackRecorder::currentThreadName();
+                outerCode = code;
+                outerText = text;
+                downLoadScreenshot(request.c_str(),
+                    [](unsigned short code, const char* text) { inner->callback()(code, text); });
+                outerDone = true;
+            }));
+        // Once the blocking call's fetch is under way, another answer of the terminal.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !testsupport::sideFilesBelow(m_sdkShots).empty() || outerDone; }, 10s));
+        std::atomic<bool> ended {false};
+        std::string nestedThread;
+        std::atomic<bool> servedInside {false};
+        zlGetScreenBrightnessAsync(
+            brightness.c_str(), hostSlot(1, [&](unsigned short, const char*) {
+                nestedThread = CallbackRecorder::currentThreadName();
+                servedInside = !outerDone;
+                end();
+                ended = true;
+            }));
+        testsupport::mustEndWithin(kBound, "the end inside the served answer",
+            [&] { testsupport::waitUntil([&] { return ended && outerDone; }, 1h); });
+        EXPECT_EQ(outerCode, 0) << outerText;
+        EXPECT_EQ(outerThread.rfind("tarsic-cb", 0), 0u) << outerThread;
+        EXPECT_TRUE(servedInside && nestedThread == outerThread)
+            << "the answer was not served by the wait";
+        ASSERT_EQ(innerAnswers.count(), 1u);
+        EXPECT_EQ(innerAnswers.at(0).code, 0) << innerAnswers.at(0).text;
+        EXPECT_TRUE(fs::exists(m_sdkShots + "/shot.png"));
+        inner = nullptr;
+        setHost(0, nullptr);
+        setHost(1, nullptr);
+    }
+
+    Terminal m_t;
+    bool m_started = false;
+    std::string m_sdkShots = m_t.dir.file("sdkshots");
+    std::string m_ownShots = m_t.dir.file("ownshots");
+};
+
+TEST(NestedEnds, ZlInitInsideAnAnswerServedByABlockingScreenshotReturnsAndTheCallGetsItsAnswer)
+{
+    restart(); // the store is open before the terminal is entered
+    NestedEnd c;
+    c.run(nullptr, [] { restart(); });
+}
+
+TEST(NestedEnds, AModuleReleasedInsideAnAnswerServedByABlockingCallAnswersItsRunOnce)
+{
+    restart(); // the store is open before the terminal is entered
+    NestedEnd c;
+    HeldModule<ScreenManager> own(
+        std::make_unique<ScreenManager>(TarsicCore::getInstance().requester(), store(), c.m_t.ftp));
+    CallbackRecorder ownRun;
+    c.run(
+        [&] {
+            own->downLoadScreenshot(c.shot(c.m_ownShots), ownRun.callback());
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return !testsupport::sideFilesBelow(c.m_ownShots).empty(); }, 10s));
+        },
+        [&] { own.release(); });
+    ASSERT_TRUE(ownRun.waitFor(1, 5s));
+    EXPECT_TRUE(ownRun.staysAt(1, 500ms));
+    EXPECT_EQ(ownRun.at(0).code, ERR_CURL_ABORTED_BY_CALLBACK) << ownRun.at(0).text;
+    EXPECT_FALSE(fs::exists(c.m_ownShots + "/shot.png"));
+}
+
+// The screenshot's reply and the module's end at the same moment, many times over: the run
+// answers once (its picture, or its stop), and the end returns.
+TEST(NestedEnds, AScreenshotEndedAsItsReplyArrivesAnswersOnce)
+{
+    restart(); // the store is open before the terminal is entered
+    NestedEnd c;
+    ASSERT_NO_FATAL_FAILURE(c.m_t.connectToSdk());
+    c.m_t.server->stop();
+    c.m_t.server->setRateLimit(0);
+    ASSERT_TRUE(c.m_t.server->start());
+    store().setIntWithSN(c.m_t.sn, TarsicFieldName::ftpPort, c.m_t.server->port());
+    std::mutex heldMutex;
+    std::optional<SimFrame> held;
+    c.m_t.sim.setScript([&](const SimFrame& req) {
+        if (req.what == WHAT_SCREENSHOT) {
+            std::lock_guard<std::mutex> lock(heldMutex);
+            held = req;
+            return SimAnswer::none();
+        }
+        return c.m_t.answer(req);
+    });
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const bool release = i % 2 == 0;
+        auto module = std::make_unique<HeldModule<ScreenManager>>(std::make_unique<ScreenManager>(
+            TarsicCore::getInstance().requester(), store(), c.m_t.ftp));
+        CallbackRecorder answers;
+        const std::string folder = c.m_t.dir.file("race" + std::to_string(i));
+        fs::create_directories(folder);
+        if (release)
+            (*module)->downLoadScreenshot(c.shot(folder), answers.callback());
+        else
+            zlDownLoadScreenshotAsync(c.shot(folder).c_str(), hostSlot(0, answers.callback()));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(heldMutex);
+                return held.has_value();
+            },
+            3s));
+        SimFrame req;
+        {
+            std::lock_guard<std::mutex> lock(heldMutex);
+            req = *held;
+            held.reset();
+        }
+        std::thread reply([&] {
+            c.m_t.sim.sendUnsolicited(
+                SimAnswer::replyFrame(req, 0, R"({"path":"/shots/shot.png"})").frame);
+        });
+        // The end lands a little before, at or after the reply.
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * (i / 2 % 3)));
+        testsupport::mustEndWithin(5s, "the end as the reply arrives", [&] {
+            if (release)
+                module->release();
+            else
+                restart();
+        });
+        reply.join();
+        ASSERT_TRUE(answers.waitFor(1, 10s));
+        EXPECT_TRUE(answers.staysAt(1, 150ms));
+        const unsigned short code = answers.at(0).code;
+        EXPECT_TRUE(code == 0 || code == ERR_CURL_ABORTED_BY_CALLBACK) << code;
+        module.reset();
+        setHost(0, nullptr);
+    }
+}
+
 // ---- search, through the C functions ----
 
 std::string searchPayload(int i, const std::string&)

@@ -212,3 +212,116 @@ TEST(TaskQueue, WaitsNestedInTasksThatEachWaitServeTheQueueOnlyUpToTheBound)
 }
 
 } // namespace
+
+namespace {
+
+// Each level posts the next level and then what it waits for, behind it: the levels that serve
+// run both in order; the one past the bound waits plainly, so what it waits for (queued on its
+// own thread) cannot come, and it ends at its own time-out; then every level above returns with
+// what it waited for, and each stored value was stored once.
+TEST(TaskQueue, AWaitPastTheNestingBoundEndsAtItsTimeOutAndTheLevelsAboveGetTheirValues)
+{
+    constexpr int kLevels = ServedCondition::kMostNested + 1;
+    std::vector<std::unique_ptr<Awaited>> awaited;
+    for (int i = 0; i < kLevels; ++i)
+        awaited.push_back(std::make_unique<Awaited>());
+    std::mutex mutex;
+    std::vector<std::pair<int, bool>> returned; // level, got its value
+    std::atomic<int> stores {0};
+    std::function<void(int)> level;
+    // Last: its thread ends before what its tasks use goes.
+    TaskQueue queue("tq-deep");
+    level = [&](int i) {
+        if (i + 1 < kLevels)
+            queue.post([&, i] { level(i + 1); });
+        queue.post([&, i] {
+            awaited[i]->store(i + 1);
+            ++stores;
+        });
+        const bool got = awaited[i]->waitFor(i + 1 == kLevels ? 300ms : 5s);
+        std::lock_guard<std::mutex> lock(mutex);
+        returned.emplace_back(i, got);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    queue.post([&] { level(0); });
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return returned.size() == std::size_t(kLevels);
+        },
+        10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stores.load() == kLevels; }, 2s));
+    std::lock_guard<std::mutex> lock(mutex);
+    // Innermost first; the plain one alone ran out.
+    for (int n = 0; n < kLevels; ++n) {
+        EXPECT_EQ(returned[n].first, kLevels - 1 - n);
+        EXPECT_EQ(returned[n].second, n != 0) << "level " << returned[n].first;
+    }
+}
+
+// A task stops its own queue from inside a wait nested in another task: the waits return (at
+// their time-out at the latest, what they waited for was dropped), no dropped task runs, and
+// the queue takes nothing more.
+TEST(TaskQueue, AStopFromInsideANestedTaskEndsTheWaitsAboveIt)
+{
+    auto queue = std::make_unique<TaskQueue>("tq-stopnest");
+    Awaited outer;
+    Awaited inner;
+    std::atomic<int> returned {0};
+    std::atomic<bool> droppedRan {false};
+    queue->post([&] {
+        queue->post([&] {
+            queue->post([&] { queue->stop(); });
+            queue->post([&] { droppedRan = true; });
+            inner.waitFor(300ms);
+            ++returned;
+        });
+        outer.waitFor(300ms);
+        ++returned;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return returned.load() == 2; }, 3s));
+    EXPECT_FALSE(droppedRan);
+    EXPECT_FALSE(queue->post([] {}));
+    queue.reset();
+}
+
+} // namespace
+
+namespace {
+
+// A wait inside a task while tasks keep coming that are due at once (each posts the next): the
+// wait runs them, but ends at its time-out all the same, not when the flood stops; the queue
+// goes on with them afterwards.
+TEST(TaskQueue, AWaitInsideATaskEndsAtItsTimeOutUnderAFloodOfDueTasks)
+{
+    std::atomic<bool> flooding {true};
+    std::atomic<long> ran {0};
+    std::function<void()> flood;
+    // Last: its thread ends before what its tasks use goes.
+    TaskQueue queue("tq-flood");
+    flood = [&] {
+        ++ran;
+        if (flooding)
+            queue.post(flood);
+    };
+    std::atomic<bool> returned {false};
+    std::chrono::steady_clock::duration took {};
+    queue.post([&] {
+        queue.post(flood);
+        Awaited never;
+        const auto start = std::chrono::steady_clock::now();
+        never.waitFor(200ms);
+        took = std::chrono::steady_clock::now() - start;
+        returned = true;
+    });
+    const bool inTime = testsupport::waitUntil([&] { return returned.load(); }, 2s);
+    flooding = false;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, 3s));
+    EXPECT_TRUE(inTime) << "the wait ran on past its time-out while tasks came";
+    EXPECT_LT(took, 1s);
+    const long before = ran;
+    EXPECT_GT(before, 0);
+}
+
+} // namespace
