@@ -12,7 +12,10 @@
      guards what it shares with the host's other threads and callbacks.
    - A terminal's replies reach the host one after another on its connection's thread: a slow
      answer holds up that terminal's next replies. Long work belongs on a thread of the host's.
-   - Any exported function may be called inside an answer, the blocking ones included.
+   - Any exported function may be called inside an answer, the blocking ones included. While a
+     blocking call made inside an answer waits, that thread's other answers (the same
+     terminal's next replies) may reach the host inside it: a lock of the host's own held
+     across such a call must not be one those answers take.
    - A search answers once for each answer of a terminal (a terminal may answer more than once)
      and nothing marks its end: the answers of its first seconds are the result (the blocking
      serchTerminal takes 4 s).
