@@ -5,14 +5,16 @@
 # (common/ownthreads/testhooks.h) are bound to hidden definitions that do nothing, so neither a
 # host nor anything else can reach them. NAME_testhooks, for builds with tests, is the same code
 # for the test programs: the same file and so-name in lib/testhooks/, whose weak hook references
-# the test hook library's definitions take. A program links one copy or the other, never both.
+# the test hook library's definitions take, and which names itself a test copy
+# (testhookspresent.cpp) so that a hook set where the other copy was loaded fails. A program
+# links one copy or the other, never both.
 function(tarsic_library name)
   cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;BUILD_INCLUDES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   list(FILTER sources EXCLUDE REGEX "/bench/")
-  list(FILTER sources EXCLUDE REGEX "/testhooksabsent\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/testhooks(absent|present)\\.cpp$")
   add_library(${name}_objects OBJECT ${sources})
   set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_BUILD_INCLUDES})
@@ -35,7 +37,9 @@ function(tarsic_library name)
                   $<TARGET_OBJECTS:tarsic_testhooks_absent>)
       set(links ${ARG_LINKS})
     else()
-      add_library(${variant} SHARED $<TARGET_OBJECTS:${name}_objects>)
+      add_library(${variant} SHARED $<TARGET_OBJECTS:${name}_objects>
+                  ${PROJECT_SOURCE_DIR}/src/libs/common/ownthreads/testhookspresent.cpp)
+      target_compile_definitions(${variant} PRIVATE TARSIC_TESTHOOKS_LIBRARY=${name})
       set_target_properties(${variant} PROPERTIES OUTPUT_NAME ${name}
                             LIBRARY_OUTPUT_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/testhooks)
       # The test copy of a library links the test copies of the SDK's other libraries.
