@@ -53,16 +53,25 @@ foreach(_ti_pc tarsic tarsic-c)
 endforeach()
 
 # The demo, and beside it the terminal simulator it runs with (a build with the tests has it).
+# They carry the installed search path in the build tree too (bin/ and lib/ stand side by side
+# there), so that nothing is rewritten at install: CMake's rewrite pads the build's path with
+# empty entries, which the loader reads as the current folder (a library planted there would
+# be loaded). A library folder other than lib/ is searched after lib/, as in the build tree.
+set(_ti_program_rpath "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+  string(APPEND _ti_program_rpath ":$ORIGIN/../lib")
+endif()
 foreach(_ti_program tarsic tarsic-sim)
   if(TARGET ${_ti_program})
-    set_target_properties(${_ti_program} PROPERTIES
-                          INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(${_ti_program} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                          INSTALL_RPATH "${_ti_program_rpath}")
     install(TARGETS ${_ti_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-# The installed libraries find each other in their own folder, wherever the prefix lies.
+# The libraries find each other in their own folder, wherever the prefix lies (and in the build
+# tree, where they stand together too).
 foreach(_ti_lib zlcommon tarsiccommon tarsiccore)
-  set_target_properties(${_ti_lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(${_ti_lib} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
 endforeach()
 
 if(TARSIC_BUILD_TESTS)

@@ -89,7 +89,23 @@ install_into() {
   if find "$prefix/include" -path '*/tests/*' | grep -q .; then fail "test headers installed"; fi
 }
 
+# No search path of the libraries or programs, built or installed, has an empty entry: the
+# loader reads one as the current folder.
+empty_runpath_entries() {
+  local file
+  for file in "$@"; do
+    [ -e "$file" ] || continue
+    if readelf -d "$file" | grep -E 'R(UN)?PATH' | grep -E '\[:|::|:\]|\[\]'; then
+      echo "$file"
+    fi
+  done
+}
+found=$(empty_runpath_entries "$build"/lib/lib*.so.1.0.0 "$build/bin/tarsic" "$build/bin/tarsic-sim")
+[ -z "$found" ] || { echo "$found"; fail "a search path in the build tree has an empty entry"; }
+
 install_into "$work/prefix"
+found=$(empty_runpath_entries "$libdir"/lib*.so.1.0.0 "$work/prefix/bin/tarsic" "$work/prefix/bin/tarsic-sim")
+[ -z "$found" ] || { echo "$found"; fail "an installed search path has an empty entry"; }
 # One file that includes every installed header, for the host project's warning check.
 for dir in "$work/prefix/include/tarsic"/*/; do
   (cd "$dir" && find . -name '*.h' | sed 's|^\./||')
