@@ -333,12 +333,15 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
         op->m_busyDeadline = now + op->m_busyLimit;
     if (now >= op->m_busyDeadline)
         return 0;
-    if (attempt == 0)
+    if (attempt == 0) {
         op->m_waited = true;
+        op->m_waitingSince = now;
+    }
     const auto left = op->m_busyDeadline - now;
     if (op->m_waitingForTheWriteLock) {
-        // Looks while another program passes the lock on; sleeps through its slot.
-        const auto waited = now - (op->m_busyDeadline - op->m_busyLimit);
+        // Looks while another program passes the lock on; sleeps through its slot. (From the
+        // first look: the wait for this process's turn before it is no sign of a foreign holder.)
+        const auto waited = now - op->m_waitingSince;
         const auto sincePass = now - lastPass(now);
         std::chrono::steady_clock::duration step = passSlot - sincePass;
         if (sincePass < lookWindow)

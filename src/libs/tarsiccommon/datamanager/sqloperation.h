@@ -189,4 +189,5 @@ private:
     bool m_waited = false;
     bool m_waitWhenBusy = true;
     bool m_waitingForTheWriteLock = false;
+    std::chrono::steady_clock::time_point m_waitingSince; // the first look of the wait under way
 };
