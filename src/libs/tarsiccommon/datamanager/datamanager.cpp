@@ -60,21 +60,27 @@ Connections& connections()
 //
 // While another program writes too, this process's changes would keep the lock among
 // themselves: each next one takes it the moment the last lets it go, and the other program's
-// waiter, looking every few hundred microseconds, rarely finds it free. So after a few changes
-// in a row that follow one that had to wait for another program, the turn rests a moment, long
-// enough for that program's waiter to look once.
+// waiter rarely finds it free. So the lock passes at the instants of sqloperation (every
+// passSlot): a change let go after such an instant by a process that has held the lock across
+// it makes the turn rest for passRest, while the other program's waiter looks. Only then: a
+// pass costs both programs a new read of the pages the other changed, so the lock stays with
+// one for a whole slot. The thread whose change began the rest takes the turn first after it,
+// as it would have had there been none (a rest that let a waiting thread of this process in
+// instead would leave the writer before it waiting for a slot or more).
 struct WriteTurn {
     std::mutex mutex;
     std::condition_variable freed;
     bool taken = false;
     std::chrono::steady_clock::time_point contended; // another program last held the lock
-    int inARow = 0; // changes committed since then without a rest
+    // Since when this process has held the lock (taken from another program, or after a rest).
+    std::chrono::steady_clock::time_point heldSince;
     std::chrono::steady_clock::time_point restUntil;
+    std::thread::id rested; // the thread whose change began the rest
+    bool restedWaits = false; // it waits for the turn again
 };
 
+// Beyond it another program is taken to have stopped writing: no more rests.
 constexpr auto contentionKept = std::chrono::milliseconds(20);
-constexpr int changesBeforeARest = 4;
-constexpr auto restAfterChanges = std::chrono::microseconds(300);
 
 WriteTurn& writeTurn()
 {
@@ -93,15 +99,28 @@ public:
     bool take(std::chrono::steady_clock::time_point deadline)
     {
         WriteTurn& turn = writeTurn();
+        const std::thread::id me = std::this_thread::get_id();
         std::unique_lock<std::mutex> lock(turn.mutex);
         for (;;) {
             const auto now = std::chrono::steady_clock::now();
-            if (!turn.taken && now >= turn.restUntil)
+            const bool resting = now < turn.restUntil;
+            if (resting && turn.rested == me)
+                turn.restedWaits = true;
+            const bool itsFirst = turn.restedWaits && turn.rested != me;
+            if (!turn.taken && !resting && !itsFirst)
                 break;
-            if (now >= deadline)
+            if (now >= deadline) {
+                if (turn.rested == me && turn.restedWaits) {
+                    turn.restedWaits = false;
+                    turn.freed.notify_all(); // the others need not wait for it any more
+                }
                 return false;
-            turn.freed.wait_until(lock, turn.taken ? deadline : std::min(deadline, turn.restUntil));
+            }
+            turn.freed.wait_until(
+                lock, turn.taken || itsFirst ? deadline : std::min(deadline, turn.restUntil));
         }
+        turn.rested = std::thread::id();
+        turn.restedWaits = false;
         turn.taken = true;
         m_held = true;
         return true;
@@ -112,7 +131,7 @@ public:
         WriteTurn& turn = writeTurn();
         std::lock_guard<std::mutex> lock(turn.mutex);
         turn.contended = std::chrono::steady_clock::now();
-        turn.inARow = 0;
+        turn.heldSince = turn.contended;
     }
     void release()
     {
@@ -123,9 +142,12 @@ public:
             std::lock_guard<std::mutex> lock(turn.mutex);
             turn.taken = false;
             const auto now = std::chrono::steady_clock::now();
-            if (now - turn.contended < contentionKept && ++turn.inARow >= changesBeforeARest) {
-                turn.inARow = 0;
-                turn.restUntil = now + restAfterChanges;
+            if (now - turn.contended < contentionKept
+                && turn.heldSince < sqloperation::lastPass(now)) {
+                turn.restUntil = now + sqloperation::passRest;
+                turn.heldSince = turn.restUntil;
+                turn.rested = std::this_thread::get_id();
+                turn.restedWaits = false;
             }
         }
         turn.freed.notify_one();

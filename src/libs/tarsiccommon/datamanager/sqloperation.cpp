@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +298,28 @@ bool sqloperation::openWith(const QString& path, bool waitForTheLog)
     return false;
 }
 
+std::chrono::steady_clock::time_point sqloperation::lastPass(
+    std::chrono::steady_clock::time_point at)
+{
+    const auto sinceStart = at.time_since_epoch();
+    return at - sinceStart % passSlot;
+}
+
+namespace {
+
+// Sleeps with the thread's timer slack at its least meanwhile: the default slack (50 us) would
+// make a look meant 20 us later come 70 us later and miss a pass of the lock.
+void sleepPrecisely(std::chrono::steady_clock::duration span)
+{
+    const int slack = ::prctl(PR_GET_TIMERSLACK);
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    std::this_thread::sleep_for(span);
+    if (slack > 0)
+        ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
+}
+
+} // namespace
+
 int sqloperation::waitWhileBusy(void* self, int attempt)
 {
     // SQLite's own wait looks again only every 100 ms after its first few tries. A program
@@ -310,18 +333,34 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
         op->m_busyDeadline = now + op->m_busyLimit;
     if (now >= op->m_busyDeadline)
         return 0;
-    if (attempt == 0)
+    if (attempt == 0) {
         op->m_waited = true;
-    // 50 us apart at first, then up to 250 us: another program that lets the lock go between
-    // two of its changes for a moment is found then. A lock held for long (a tool, a long
-    // transaction) is looked for every millisecond after 50 ms.
+        op->m_waitingSince = now;
+    }
+    const auto left = op->m_busyDeadline - now;
+    if (op->m_waitingForTheWriteLock) {
+        // Looks while another program passes the lock on; sleeps through its slot. (From the
+        // first look: the wait for this process's turn before it is no sign of a foreign holder.)
+        const auto waited = now - op->m_waitingSince;
+        const auto sincePass = now - lastPass(now);
+        std::chrono::steady_clock::duration step = passSlot - sincePass;
+        if (sincePass < lookWindow)
+            step = lookStep;
+        else if (waited > foreignHolderAfter)
+            step = std::min<std::chrono::steady_clock::duration>(
+                step, std::chrono::microseconds(250));
+        sleepPrecisely(std::min(step, left));
+        return 1;
+    }
+    // Other waits (a reader of the log's copy-back, a file held by a tool): 50 us apart at
+    // first, then up to 250 us; a lock held for long is looked for every millisecond after
+    // 50 ms.
     const auto waited = now - (op->m_busyDeadline - op->m_busyLimit);
     const int stepUs = waited > std::chrono::milliseconds(50)
         ? 1000
         : std::min(250, 50 << std::min(attempt / 4, 3));
-    const auto step = std::chrono::microseconds(stepUs);
     std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(step, op->m_busyDeadline - now));
+        std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(stepUs), left));
     return 1;
 }
 
@@ -760,7 +799,9 @@ sqloperation::Begin sqloperation::beginTransactionBy(std::chrono::steady_clock::
     m_busyDeadline = deadline;
     m_deadlineSet = true;
     m_waited = false;
+    m_waitingForTheWriteLock = true;
     const int rc = m_db->tryExec("BEGIN IMMEDIATE");
+    m_waitingForTheWriteLock = false;
     m_deadlineSet = false;
     if (rc == SQLITE_OK)
         return Begin::begun;

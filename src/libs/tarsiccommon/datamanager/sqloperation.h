@@ -64,6 +64,22 @@ public:
     static constexpr int walEmptyPages = 2000;
     static constexpr long long journalSizeLimit = 4 * 1024 * 1024;
     static constexpr std::chrono::milliseconds checkpointWait {100};
+    // While writers of several programs share the file, the write lock passes between them at
+    // instants every program knows: the start of every passSlot of the system's monotonic clock.
+    // A program that has held the lock across such an instant lets it go for passRest (the
+    // store's turn does that); a waiter for the lock looks every lookStep during the lookWindow
+    // after each instant and sleeps in between, so that it finds the lock passed at once and
+    // does not take it in the middle of another program's slot (every pass costs the new
+    // holder a new read of the pages the other program changed). A waiter that has not found
+    // it so for foreignHolderAfter looks between the windows too (every 250 us): the holder
+    // passes at no instant then (another tool, one long transaction).
+    static constexpr std::chrono::microseconds passSlot {2000};
+    static constexpr std::chrono::microseconds passRest {60};
+    static constexpr std::chrono::microseconds lookWindow {400};
+    static constexpr std::chrono::microseconds lookStep {20};
+    static constexpr std::chrono::milliseconds foreignHolderAfter {10};
+    // The last instant of passing at or before the time.
+    static std::chrono::steady_clock::time_point lastPass(std::chrono::steady_clock::time_point at);
     // The connection goes; the file's mode stays what it is. The log is copied back into the
     // file and removed by SQLite itself when the last connection of any program closes it, so
     // that the file alone holds every value then. (Switching the mode here would pull the log
@@ -122,9 +138,9 @@ public:
     // Transaction steps of a batch of writes; false (logged) when SQLite refuses the step, for
     // example BEGIN IMMEDIATE on a file another connection holds locked past the busy time-out.
     bool beginTransaction();
-    // BEGIN IMMEDIATE, waiting for another connection's write lock until the deadline: busy when
-    // it is still held then (not logged, not counted), refused (logged) when the file takes no
-    // write at all.
+    // BEGIN IMMEDIATE, waiting for another connection's write lock until the deadline (looking
+    // at the instants of passing): busy when it is still held then (not logged, not counted),
+    // refused (logged) when the file takes no write at all.
     enum class Begin { begun, busy, refused };
     Begin beginTransactionBy(std::chrono::steady_clock::time_point deadline);
     // Whether the last beginTransactionBy found the lock held by another connection.
@@ -172,4 +188,6 @@ private:
     bool m_deadlineSet = false;
     bool m_waited = false;
     bool m_waitWhenBusy = true;
+    bool m_waitingForTheWriteLock = false;
+    std::chrono::steady_clock::time_point m_waitingSince; // the first look of the wait under way
 };
