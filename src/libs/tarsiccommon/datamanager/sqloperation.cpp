@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,13 +309,18 @@ std::chrono::steady_clock::time_point sqloperation::lastPass(
 namespace {
 
 // Sleeps with the thread's timer slack at its least meanwhile: the default slack (50 us) would
-// make a look meant 20 us later come 70 us later and miss a pass of the lock.
+// make a look meant 20 us later come 70 us later and miss a pass of the lock. The thread's own
+// slack is read whole (prctl() answers it as an int, which cuts one above 2.1 s to another
+// value or a negative one) and set back as it was.
 void sleepPrecisely(std::chrono::steady_clock::duration span)
 {
-    const int slack = ::prctl(PR_GET_TIMERSLACK);
-    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    errno = 0;
+    const long slack = ::syscall(SYS_prctl, PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    const bool change = !(slack == -1 && errno != 0) && slack != 1;
+    if (change)
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
     std::this_thread::sleep_for(span);
-    if (slack > 0)
+    if (change)
         ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
 }
 

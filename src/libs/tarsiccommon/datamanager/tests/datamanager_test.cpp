@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -615,6 +617,33 @@ TEST_F(DataManagerTest, AWriteWaitsForALockHeldBriefly)
     release.join();
     EXPECT_EQ(countContaining(logLines().take(), "database is locked"), 0u);
     EXPECT_EQ(store().getStringFromSN("S1", F::ip), "10.0.0.3");
+}
+
+// A change that waits for another program's lock sleeps with a fine timer slack meanwhile; the
+// host thread keeps its own slack after it, also one beyond an int's nanoseconds.
+TEST_F(DataManagerTest, AWaitingWriteLeavesTheThreadsTimerSlackAsItWas)
+{
+    const auto slackOfThisThread
+        = [] { return ::syscall(SYS_prctl, PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL); };
+    storeSample();
+    for (const unsigned long slack : {200000UL, 3000000000UL}) {
+        SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
+        other.exec("BEGIN IMMEDIATE");
+        // Let go by a thread of the default slack (threads take their maker's).
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            other.exec("ROLLBACK");
+        });
+        const std::string ip = "10.0.1." + std::to_string(slack % 251);
+        std::thread host([&] {
+            ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, slack), 0);
+            EXPECT_TRUE(store().setStringWithSN("S1", F::ip, ip));
+            EXPECT_EQ(slackOfThisThread(), static_cast<long>(slack));
+        });
+        host.join();
+        release.join();
+        EXPECT_EQ(store().getStringFromSN("S1", F::ip), ip);
+    }
 }
 
 // ---- the file beside the running store and after it ----
