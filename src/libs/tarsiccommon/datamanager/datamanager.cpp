@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,16 +68,26 @@ Connections& connections()
 // one for a whole slot. The thread whose change began the rest takes the turn first after it,
 // as it would have had there been none (a rest that let a waiting thread of this process in
 // instead would leave the writer before it waiting for a slot or more).
+// Waiters are woken in the order they came; a thread that comes while the turn is free takes
+// it at once (no wake-up in between) unless the first waiter has waited for waiterPatience, which
+// then takes it next. (Taking it before a woken waiter every time left that one waiting until
+// its bound passed while many threads wrote.)
+struct TurnWaiter {
+    std::condition_variable woken;
+    std::chrono::steady_clock::time_point since;
+};
+
+constexpr auto waiterPatience = std::chrono::milliseconds(10);
+
 struct WriteTurn {
     std::mutex mutex;
-    std::condition_variable freed;
+    std::deque<TurnWaiter*> waiters; // the first takes the turn next
     bool taken = false;
     std::chrono::steady_clock::time_point contended; // another program last held the lock
     // Since when this process has held the lock (taken from another program, or after a rest).
     std::chrono::steady_clock::time_point heldSince;
     std::chrono::steady_clock::time_point restUntil;
     std::thread::id rested; // the thread whose change began the rest
-    bool restedWaits = false; // it waits for the turn again
 };
 
 // Beyond it another program is taken to have stopped writing: no more rests.
@@ -99,28 +110,32 @@ public:
     bool take(std::chrono::steady_clock::time_point deadline)
     {
         WriteTurn& turn = writeTurn();
-        const std::thread::id me = std::this_thread::get_id();
         std::unique_lock<std::mutex> lock(turn.mutex);
+        TurnWaiter me;
+        me.since = std::chrono::steady_clock::now();
+        // The thread whose change began a rest comes first after it.
+        if (me.since < turn.restUntil && turn.rested == std::this_thread::get_id())
+            turn.waiters.push_front(&me);
+        else
+            turn.waiters.push_back(&me);
         for (;;) {
             const auto now = std::chrono::steady_clock::now();
             const bool resting = now < turn.restUntil;
-            if (resting && turn.rested == me)
-                turn.restedWaits = true;
-            const bool itsFirst = turn.restedWaits && turn.rested != me;
-            if (!turn.taken && !resting && !itsFirst)
+            TurnWaiter* const first = turn.waiters.front();
+            const bool itsTurn = first == &me || first->since + waiterPatience > now;
+            if (!turn.taken && !resting && itsTurn)
                 break;
             if (now >= deadline) {
-                if (turn.rested == me && turn.restedWaits) {
-                    turn.restedWaits = false;
-                    turn.freed.notify_all(); // the others need not wait for it any more
-                }
+                turn.waiters.erase(std::find(turn.waiters.begin(), turn.waiters.end(), &me));
+                if (first == &me && !turn.taken && !turn.waiters.empty())
+                    turn.waiters.front()->woken.notify_one();
                 return false;
             }
-            turn.freed.wait_until(
-                lock, turn.taken || itsFirst ? deadline : std::min(deadline, turn.restUntil));
+            me.woken.wait_until(
+                lock, turn.taken || first != &me ? deadline : std::min(deadline, turn.restUntil));
         }
+        turn.waiters.erase(std::find(turn.waiters.begin(), turn.waiters.end(), &me));
         turn.rested = std::thread::id();
-        turn.restedWaits = false;
         turn.taken = true;
         m_held = true;
         return true;
@@ -147,10 +162,10 @@ public:
                 turn.restUntil = now + sqloperation::passRest;
                 turn.heldSince = turn.restUntil;
                 turn.rested = std::this_thread::get_id();
-                turn.restedWaits = false;
             }
+            if (!turn.waiters.empty())
+                turn.waiters.front()->woken.notify_one();
         }
-        turn.freed.notify_one();
         m_held = false;
     }
 
