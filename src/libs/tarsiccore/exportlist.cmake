@@ -48,10 +48,22 @@ function(_tc_code_number name out)
   endif()
 endfunction()
 
+# A "//= " line names codes as {ERR_NAME}: each takes its number from the code list.
+function(_tc_with_code_numbers text out)
+  while(text MATCHES "{([A-Z_0-9]+)}")
+    _tc_code_number(${CMAKE_MATCH_1} number)
+    string(REPLACE "{${CMAKE_MATCH_1}}" "${number}" text "${text}")
+  endwhile()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The codes the comments name, by their names in the code list.
 _tc_code_number(ERR_CALLBACK_TIMEOUT _tc_timeout_code)
 _tc_code_number(ERR_FEEDBACK_POST_TIMEOUT _tc_feedback_timeout_code)
 _tc_code_number(ERR_FEEDBACK_STOP_UPLOAD _tc_feedback_off_code)
+_tc_code_number(ERR_COMMON _tc_common_code)
+_tc_code_number(ERR_REMOTE_HOST_CLOSED _tc_closed_code)
+_tc_code_number(ERR_DISCONNECT_SUCCESS _tc_logged_out_code)
 
 # The comment of a blocking function whose answers a runner gives (milliseconds in, seconds out).
 function(_tc_runner_comment runner timeout_ms out)
@@ -75,7 +87,7 @@ set(_tc_note_line "")
 foreach(line IN LISTS _tc_lines)
   string(STRIP "${line}" line)
   if(line MATCHES "^//= (.+)$")
-    set(_tc_note_line "${CMAKE_MATCH_1}")
+    _tc_with_code_numbers("${CMAKE_MATCH_1}" _tc_note_line)
     continue()
   endif()
   if(line STREQUAL "" OR line MATCHES "^//")
@@ -164,7 +176,7 @@ set(_tc_c_open "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n")
 set(_tc_c_close "\n#ifdef __cplusplus\n}\n#endif\n")
 
 _tc_write(${_tc_dir}/exporttarsiccoreasync.h
-  "${_tc_note}#ifndef TARSIC_EXPORTTARSICCOREASYNC_H\n#define TARSIC_EXPORTTARSICCOREASYNC_H\n\n/* The asynchronous exported functions: each returns at once (but zlInit and zlInitPlenta, which\n   return their code once the SDK is up, and zlPing, which answers on the caller's thread before\n   it returns). A refused request (code 1 before zlInit, input that cannot be read) is answered\n   on the caller's thread before the call returns, every other answer later on a thread of the\n   SDK. What a host must know:\n   - Answers come from several SDK threads at once: each terminal's replies from its connection's\n     thread, runs such as transfers, downloads and uploads from threads of their own. A callback\n     guards what it shares with the host's other threads and callbacks.\n   - A terminal's replies reach the host one after another on its connection's thread: a slow\n     answer holds up that terminal's next replies. Long work belongs on a thread of the host's.\n   - Any exported function may be called inside an answer, the blocking ones included. While a\n     blocking call made inside an answer waits, that thread's other answers (the same\n     terminal's next replies) may reach the host inside it: a lock of the host's own held\n     across such a call must not be one those answers take.\n   - A search answers once for each answer of a terminal (a terminal may answer more than once)\n     and nothing marks its end: the answers of its first seconds are the result (the blocking\n     serchTerminal takes 4 s).\n   - A log-in answers its result, then each later event of its connection (65300 and others when\n     the terminal closes it) until the log-out (65346, its last answer) or a failed connect; a\n     later log-in to the same channel takes its place.\n   - A transfer, download or upload answers with progress reports and ends with exactly one\n     answer of a code that ends it (its success, a failure or its stop); nothing follows it.\n   The text of an answer is valid only during the call. */\n\n#include \"exportframe/exportcallback.h\"\n#include \"tarsiccore_global.h\"\n\n${_tc_c_open}${_tc_async}${_tc_c_close}\n#endif\n")
+  "${_tc_note}#ifndef TARSIC_EXPORTTARSICCOREASYNC_H\n#define TARSIC_EXPORTTARSICCOREASYNC_H\n\n/* The asynchronous exported functions: each returns at once (but zlInit and zlInitPlenta, which\n   return their code once the SDK is up, and zlPing, which answers on the caller's thread before\n   it returns). A refused request (code ${_tc_common_code} before zlInit, input that cannot be read) is answered\n   on the caller's thread before the call returns, every other answer later on a thread of the\n   SDK. What a host must know:\n   - Answers come from several SDK threads at once: each terminal's replies from its connection's\n     thread, runs such as transfers, downloads and uploads from threads of their own. A callback\n     guards what it shares with the host's other threads and callbacks.\n   - A terminal's replies reach the host one after another on its connection's thread: a slow\n     answer holds up that terminal's next replies. Long work belongs on a thread of the host's.\n   - Any exported function may be called inside an answer, the blocking ones included. While a\n     blocking call made inside an answer waits, that thread's other answers (the same\n     terminal's next replies) may reach the host inside it: a lock of the host's own held\n     across such a call must not be one those answers take.\n   - A search answers once for each answer of a terminal (a terminal may answer more than once)\n     and nothing marks its end: the answers of its first seconds are the result (the blocking\n     serchTerminal takes 4 s).\n   - A log-in answers its result, then each later event of its connection (${_tc_closed_code} and others when\n     the terminal closes it) until the log-out (${_tc_logged_out_code}, its last answer) or a failed connect; a\n     later log-in to the same channel takes its place.\n   - A transfer, download or upload answers with progress reports and ends with exactly one\n     answer of a code that ends it (its success, a failure or its stop); nothing follows it.\n   The text of an answer is valid only during the call. */\n\n#include \"exportframe/exportcallback.h\"\n#include \"tarsiccore_global.h\"\n\n${_tc_c_open}${_tc_async}${_tc_c_close}\n#endif\n")
 _tc_write(${_tc_dir}/exporttarsiccoreasyncunicode.h
   "${_tc_note}#ifndef TARSIC_EXPORTTARSICCOREASYNCUNICODE_H\n#define TARSIC_EXPORTTARSICCOREASYNCUNICODE_H\n\n/* The wide-text twins: the same operations, each result text handed to the callback as wide\n   text. */\n\n#include \"exportframe/exportcallback.h\"\n#include \"tarsiccore_global.h\"\n\n${_tc_c_open}${_tc_unicode}${_tc_c_close}\n#endif\n")
 _tc_write(${_tc_dir}/exporttarsiccore.h

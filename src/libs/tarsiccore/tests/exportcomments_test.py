@@ -31,7 +31,8 @@ note = None
 for line in open(core + "/exportlist.def", encoding="utf-8"):
     line = line.strip()
     if line.startswith("//= "):
-        note = line[4:]
+        # Codes named {ERR_NAME} read as their numbers.
+        note = re.sub(r"\{([A-Z_0-9]+)\}", lambda m: codes[m.group(1)], line[4:])
         continue
     if not line or line.startswith("//"):
         continue
