@@ -4,7 +4,6 @@
 #include "spdlogger/spdlogger.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,7 +341,6 @@ std::string FileHelper::getFileMD5Code(const std::string& path)
     QFile file(qs(path));
     if (!file.open(QIODevice::ReadOnly)) {
         // The path goes to the log only: Qt's output is read unescaped.
-        qDebug() << "FileHelper::getFileMD5Code get file md5 failed";
         TLOG_ERROR("FileHelper::getFileMD5Code get file md5 failed, path = {}", path);
         return std::string();
     }

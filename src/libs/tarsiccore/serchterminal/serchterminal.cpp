@@ -10,7 +10,6 @@
 #include "udp/udphelper.h"
 #include "utf8text/utf8text.h"
 
-#include <QDebug>
 
 #include <arpa/inet.h>
 
@@ -135,8 +134,7 @@ void SerchTerminal::serchAppointRangeIp(
     const auto last = dottedAddress(end);
     if (!first || !last || (*first)[0] != (*last)[0] || (*first)[1] != (*last)[1]
         || (*first)[2] != (*last)[2] || (*first)[3] > (*last)[3]) {
-        // The host's texts go to the log only, masked and escaped.
-        qDebug() << "serchAppointRangeIp: not one /24 range";
+        // The host's texts go to the log only, masked and escaped (never to Qt's output).
         TLOG_DEBUG("SerchTerminal::serchAppointRangeIp not one /24 range: {} - {}",
             LogText::maskedNetwork(start ? start : ""), LogText::maskedNetwork(end ? end : ""));
         return;
