@@ -310,9 +310,9 @@ public:
     std::unique_ptr<TarsicRequester> requester;
 };
 
-// What the font and the transfer rows share: the terminal, the module the row holds, and the
-// cells of a run that asks the terminal, uploads its files and has the terminal confirm them.
-template <class Module> class UploadRow {
+// A row whose module (made with the terminal's requester, the store and the FTP client) works
+// against the terminal of Terminal, logged in, and for the zlInit form known to the SDK too.
+template <class Module> class TerminalModuleRow {
 public:
     void setUp(Form form)
     {
@@ -327,6 +327,19 @@ public:
     }
     void ready() { }
     void release() { m_module->release(); }
+
+    Terminal m_t;
+    Form m_form = Form::Release;
+    std::unique_ptr<HeldModule<Module>> m_module;
+};
+
+// What the font and the transfer rows share: the cells of a run that asks the terminal,
+// uploads its files and has the terminal confirm them.
+template <class Module> class UploadRow : public TerminalModuleRow<Module> {
+public:
+    using TerminalModuleRow<Module>::m_t;
+    using TerminalModuleRow<Module>::m_form;
+    using TerminalModuleRow<Module>::m_module;
 
     static bool isFinal(const RecordedAnswer& a) { return a.code != ERR_MEDIA_UPLOADING; }
 
@@ -367,10 +380,6 @@ public:
             with(beside<Row>("WhileConfirming", framesAtLeast(2)),
                 [](Cell<Row>& c) { c.setup = [](Row& r) { r.m_t.silentConfirm = true; }; })};
     }
-
-    Terminal m_t;
-    Form m_form = Form::Release;
-    std::unique_ptr<HeldModule<Module>> m_module;
 };
 
 class FontRow : public UploadRow<PlayFont> {
@@ -906,21 +915,11 @@ private:
 
 // A terminal whose reply starts FTP work of the module (the screenshot's fetch, the card file's
 // upload), on loopback with the simulator and the FTP server of Terminal.
-template <class Module> class ReplyFilesRow {
+template <class Module> class ReplyFilesRow : public TerminalModuleRow<Module> {
 public:
-    void setUp(Form form)
-    {
-        m_form = form;
-        ASSERT_TRUE(m_t.started);
-        ASSERT_NO_FATAL_FAILURE(testsupport::logInAt(*m_t.requester, m_t.sn));
-        if (form == Form::ZlInit) {
-            ASSERT_NO_FATAL_FAILURE(m_t.connectToSdk());
-        }
-        m_module = std::make_unique<HeldModule<Module>>(
-            std::make_unique<Module>(*m_t.requester, store(), m_t.ftp));
-    }
-    void ready() { }
-    void release() { m_module->release(); }
+    using TerminalModuleRow<Module>::m_t;
+    using TerminalModuleRow<Module>::m_form;
+    using TerminalModuleRow<Module>::m_module;
     static bool isFinal(const RecordedAnswer&) { return true; }
 
     // The FTP server started again with what change sets.
@@ -943,10 +942,6 @@ public:
         requester.request(TarsicRequestData(WHAT_VOLUME, ACTION_GET, m_t.sn, ""), other.callback());
         return other.waitFor(1, 3s) && other.at(0).code == 0;
     }
-
-    Terminal m_t;
-    Form m_form = Form::Release;
-    std::unique_ptr<HeldModule<Module>> m_module;
 };
 
 class ScreenshotRow : public ReplyFilesRow<ScreenManager> {
