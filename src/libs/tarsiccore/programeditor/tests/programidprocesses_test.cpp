@@ -10,7 +10,7 @@
 #include "ftp/ftpclient.h"
 #include "layouttemplates/layouttemplates.h"
 #include "programeditor/programeditor.h"
-#include "requester/itarsicrequester.h"
+#include "silentrequester.h"
 #include "spdlogger/spdlogger.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +25,6 @@
 namespace {
 
 using json = nlohmann::json;
-
-class NoTerminal : public ITarsicRequester {
-public:
-    void request(const TarsicRequestData&, ResultCallback) override { }
-};
 
 TEST(ProgramIdProcesses, TwoProcessesNeverShareAnId)
 {
@@ -50,7 +45,7 @@ TEST(ProgramIdProcesses, TwoProcessesNeverShareAnId)
     auto creator = [&](const std::string& answers) {
         return testsupport::runChild([&, answers] {
             start();
-            NoTerminal requester;
+            testsupport::SilentRequester requester;
             FtpClient ftp;
             ProgramEditor editor(requester, DataManager::getInstance(), ftp);
             std::ofstream out(answers);

@@ -15,6 +15,7 @@
 #include "moduleassist/moduleassist.h"
 #include "programeditor/programeditor.h"
 #include "requester/itarsicrequester.h"
+#include "silentrequester.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/encswhat.h"
 #include "usermanager/usermanager.h"
@@ -47,14 +48,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 150;
 
-class NoTerminal : public ITarsicRequester {
-public:
-    void request(const TarsicRequestData&, ResultCallback) override { }
-};
-
 // The modules of one host over the store of its process.
 struct Host {
-    NoTerminal requester;
+    testsupport::SilentRequester requester;
     FtpClient ftp;
     DataManager& store = DataManager::getInstance();
     ProgramEditor editor {requester, store, ftp};

@@ -16,7 +16,7 @@
 #include "ftp/ftpclient.h"
 #include "layouttemplates/layouttemplates.h"
 #include "programeditor/programeditor.h"
-#include "requester/itarsicrequester.h"
+#include "silentrequester.h"
 #include "spdlogger/spdlogger.h"
 
 #include <SQLiteCpp/Database.h>
@@ -266,13 +266,8 @@ INSTANTIATE_TEST_SUITE_P(Closers, StoreBesideAClosingProgram,
 
 // ---- a program folder made beside edits ----
 
-class NoTerminal : public ITarsicRequester {
-public:
-    void request(const TarsicRequestData&, ResultCallback) override { }
-};
-
 struct Host {
-    NoTerminal requester;
+    testsupport::SilentRequester requester;
     FtpClient ftp;
     ProgramEditor editor {requester, DataManager::getInstance(), ftp};
 };
