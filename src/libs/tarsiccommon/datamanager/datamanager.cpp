@@ -71,13 +71,14 @@ Connections& connections()
 // Waiters are woken in the order they came; a thread that comes while the turn is free takes
 // it at once (no wake-up in between) unless the first waiter has waited for waiterPatience, which
 // then takes it next. (Taking it before a woken waiter every time left that one waiting until
-// its bound passed while many threads wrote.)
+// its bound passed while many threads wrote. A short patience costs the many instead: at 10 ms,
+// 96 writing threads in one program wrote 40% slower, each change waiting for a wake-up.)
 struct TurnWaiter {
     std::condition_variable woken;
     std::chrono::steady_clock::time_point since;
 };
 
-constexpr auto waiterPatience = std::chrono::milliseconds(10);
+constexpr auto waiterPatience = std::chrono::milliseconds(100);
 
 struct WriteTurn {
     std::mutex mutex;

@@ -20,7 +20,7 @@
 // file's write lock (BEGIN IMMEDIATE), so that this process's changes follow one another without
 // polling; while another program holds the lock, the turn's holder is the one thread of this
 // process that asks SQLite for it, and the others wait for the turn (woken when it is let go).
-// Programs writing at once pass the lock to one another at shared instants (every 2 ms of the
+// Programs writing at once pass the lock to one another at shared instants (every 3 ms of the
 // monotonic clock), so that each holds it for a slot. Reads take no turn and go on meanwhile. A
 // change waits up to the busy bound ("storeBusyTimeoutMs") for both, then fails. read() runs a step
 // of reads on one snapshot.

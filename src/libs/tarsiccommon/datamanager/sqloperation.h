@@ -72,8 +72,10 @@ public:
     // does not take it in the middle of another program's slot (every pass costs the new
     // holder a new read of the pages the other program changed). A waiter that has not found
     // it so for foreignHolderAfter looks between the windows too (every 250 us): the holder
-    // passes at no instant then (another tool, one long transaction).
-    static constexpr std::chrono::microseconds passSlot {2000};
+    // passes at no instant then (another tool, one long transaction). (A 2 ms slot passed the
+    // lock half again as often for no shorter tail: two programs of 8 writing threads each wrote
+    // about 4% slower with it.)
+    static constexpr std::chrono::microseconds passSlot {3000};
     static constexpr std::chrono::microseconds passRest {60};
     static constexpr std::chrono::microseconds lookWindow {400};
     static constexpr std::chrono::microseconds lookStep {20};
