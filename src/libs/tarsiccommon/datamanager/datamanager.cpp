@@ -1,5 +1,6 @@
 #include "datamanager/datamanager.h"
 
+#include "datamanager/finetimerslack.h"
 #include "datamanager/sqloperation.h"
 #include "datamanager/storeschema.h"
 #include "spdlogger/spdlogger.h"
@@ -13,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -72,10 +74,14 @@ Connections& connections()
 // it at once (no wake-up in between) unless the first waiter has waited for waiterPatience, which
 // then takes it next. (Taking it before a woken waiter every time left that one waiting until
 // its bound passed while many threads wrote. A short patience costs the many instead: at 10 ms,
-// 96 writing threads in one program wrote 40% slower, each change waiting for a wake-up.)
+// 96 writing threads in one program wrote 40% slower, each change waiting for a wake-up.) A
+// waiter whose bound is near takes it next sooner, once half its bound has passed: under a bound
+// shorter than the patience ("storeBusyTimeoutMs" 50) four writing threads left one change in a
+// thousand waiting until its bound passed.
 struct TurnWaiter {
     std::condition_variable woken;
     std::chrono::steady_clock::time_point since;
+    std::chrono::steady_clock::time_point firstFrom; // as the first, it takes the turn next
 };
 
 constexpr auto waiterPatience = std::chrono::milliseconds(100);
@@ -114,6 +120,12 @@ public:
         std::unique_lock<std::mutex> lock(turn.mutex);
         TurnWaiter me;
         me.since = std::chrono::steady_clock::now();
+        me.firstFrom = me.since
+            + std::min<std::chrono::steady_clock::duration>(
+                waiterPatience, (deadline - me.since) / 2);
+        // The waits below end at a rest's end (60 us) or at the bound: not at the host thread's
+        // timer slack later.
+        std::optional<FineTimerSlack> fine;
         // The thread whose change began a rest comes first after it.
         if (me.since < turn.restUntil && turn.rested == std::this_thread::get_id())
             turn.waiters.push_front(&me);
@@ -123,7 +135,7 @@ public:
             const auto now = std::chrono::steady_clock::now();
             const bool resting = now < turn.restUntil;
             TurnWaiter* const first = turn.waiters.front();
-            const bool itsTurn = first == &me || first->since + waiterPatience > now;
+            const bool itsTurn = first == &me || first->firstFrom > now;
             if (!turn.taken && !resting && itsTurn)
                 break;
             if (now >= deadline) {
@@ -132,6 +144,8 @@ public:
                     turn.waiters.front()->woken.notify_one();
                 return false;
             }
+            if (!fine)
+                fine.emplace();
             me.woken.wait_until(
                 lock, turn.taken || first != &me ? deadline : std::min(deadline, turn.restUntil));
         }

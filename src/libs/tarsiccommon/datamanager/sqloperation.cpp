@@ -1,5 +1,6 @@
 #include "datamanager/sqloperation.h"
 
+#include "datamanager/finetimerslack.h"
 #include "datamanager/storeschema.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
@@ -10,9 +11,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,20 +307,11 @@ std::chrono::steady_clock::time_point sqloperation::lastPass(
 
 namespace {
 
-// Sleeps with the thread's timer slack at its least meanwhile: the default slack (50 us) would
-// make a look meant 20 us later come 70 us later and miss a pass of the lock. The thread's own
-// slack is read whole (prctl() answers it as an int, which cuts one above 2.1 s to another
-// value or a negative one) and set back as it was.
+// Sleeps with the thread's timer slack at its least meanwhile (FineTimerSlack says why).
 void sleepPrecisely(std::chrono::steady_clock::duration span)
 {
-    errno = 0;
-    const long slack = ::syscall(SYS_prctl, PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
-    const bool change = !(slack == -1 && errno != 0) && slack != 1;
-    if (change)
-        ::prctl(PR_SET_TIMERSLACK, 1UL);
+    FineTimerSlack fine;
     std::this_thread::sleep_for(span);
-    if (change)
-        ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
 }
 
 } // namespace
@@ -365,7 +355,7 @@ int sqloperation::waitWhileBusy(void* self, int attempt)
     const int stepUs = waited > std::chrono::milliseconds(50)
         ? 1000
         : std::min(250, 50 << std::min(attempt / 4, 3));
-    std::this_thread::sleep_for(
+    sleepPrecisely(
         std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(stepUs), left));
     return 1;
 }

@@ -1,4 +1,7 @@
 #include "datamanager/datamanager.h"
+#include "datamanager/finetimerslack.h"
+#include "datamanager/sqloperation.h"
+#include "settings/settings.h"
 
 #include "childprocess.h"
 #include "childrun.h"
@@ -13,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -644,6 +649,76 @@ TEST_F(DataManagerTest, AWaitingWriteLeavesTheThreadsTimerSlackAsItWas)
         release.join();
         EXPECT_EQ(store().getStringFromSN("S1", F::ip), ip);
     }
+}
+
+// Slacks the system keeps but the C library reads back as a failed call (within 4095 of the top
+// of the range), and the largest that reads back as a negative number: a writer on such a thread
+// that waits for another program's lock, and then for the rests of the lock's passing, ends
+// within its bound and keeps its slack. (Waits made with such a slack last indefinitely.)
+TEST_F(DataManagerTest, AWriterOfAnyTimerSlackEndsWithinItsBound)
+{
+    storeSample();
+    store().close(); // the child opens the file with connections of its own
+    const std::string dir = m_dir.path() + "/";
+    for (const unsigned long slack : {0UL - 100, 0UL - 1, 1UL << 63}) {
+        EXPECT_TRUE(testsupport::runInChild([&] {
+            ::alarm(10); // a wait past every bound ends the child
+            ASSERT_TRUE(DataManager::getInstance().init(dir, "tarsiccore.db"));
+            SQLite::Database other(m_file, SQLite::OPEN_READWRITE);
+            other.exec("BEGIN IMMEDIATE");
+            std::thread release([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                other.exec("ROLLBACK");
+            });
+            std::thread host([&] {
+                ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, slack), 0);
+                // The first write waits for the other connection; those after it rest for the
+                // lock to pass at each instant of passing while the contention is recent.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+                for (int i = 0; std::chrono::steady_clock::now() < until; ++i)
+                    ASSERT_TRUE(DataManager::getInstance().setIntWithSN("S1", F::tcpPort, i));
+                EXPECT_EQ(FineTimerSlack::current(), slack);
+            });
+            host.join();
+            release.join();
+            DataManager::getInstance().close();
+        })) << "slack "
+            << slack;
+    }
+    ASSERT_TRUE(store().init(dir, "tarsiccore.db"));
+}
+
+// A bound shorter than the patience of the write turn's first waiter: no change of this program
+// waits for its bound behind changes that came after it.
+TEST_F(DataManagerTest, UnderAShortBoundNoChangeWaitsBehindLaterOnes)
+{
+    store().close();
+    const std::string variable = Settings::environmentName(sqloperation::busyTimeoutKey);
+    ::setenv(variable.c_str(), "50", 1);
+    const bool opened = store().init(m_dir.path() + "/", "tarsiccore.db");
+    ::unsetenv(variable.c_str());
+    ASSERT_TRUE(opened);
+    // Without the begin and end lines of every write, as a host logs: the lines' own lock would
+    // line the writers up.
+    SpdLogger::setLogLevel(LogLevel::Warn);
+    constexpr int threads = 16;
+    constexpr int perThread = 300;
+    std::atomic<int> failed {0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            const std::string sn = "B" + std::to_string(t);
+            for (int i = 0; i < perThread; ++i)
+                if (!store().setIntWithSN(sn, F::tcpPort, i))
+                    ++failed;
+        });
+    for (auto& writer : writers)
+        writer.join();
+    SpdLogger::setLogLevel(LogLevel::Debug);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(countContaining(logLines().take(), "the busy bound passed"), 0u);
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(store().getIntFromSN("B" + std::to_string(t), F::tcpPort), perThread - 1);
 }
 
 // ---- the file beside the running store and after it ----
