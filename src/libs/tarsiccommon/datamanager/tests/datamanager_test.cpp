@@ -688,8 +688,9 @@ TEST_F(DataManagerTest, AWriterOfAnyTimerSlackEndsWithinItsBound)
     ASSERT_TRUE(store().init(dir, "tarsiccore.db"));
 }
 
-// A bound shorter than the patience of the write turn's first waiter: no change of this program
-// waits for its bound behind changes that came after it.
+// A bound shorter than the patience of the write turn's first waiter: a change does not wait
+// for its bound behind a thread that takes the turn again each time it lets it go (each of its
+// changes holds the turn for a millisecond, so the waiter is always woken too late).
 TEST_F(DataManagerTest, UnderAShortBoundNoChangeWaitsBehindLaterOnes)
 {
     store().close();
@@ -698,27 +699,32 @@ TEST_F(DataManagerTest, UnderAShortBoundNoChangeWaitsBehindLaterOnes)
     const bool opened = store().init(m_dir.path() + "/", "tarsiccore.db");
     ::unsetenv(variable.c_str());
     ASSERT_TRUE(opened);
-    // Without the begin and end lines of every write, as a host logs: the lines' own lock would
-    // line the writers up.
+    // Without the begin and end lines of every write, as a host logs: the flood's lines, written
+    // between its changes, would leave the waiter a moment to take the turn.
     SpdLogger::setLogLevel(LogLevel::Warn);
-    constexpr int threads = 16;
-    constexpr int perThread = 300;
-    std::atomic<int> failed {0};
-    std::vector<std::thread> writers;
-    for (int t = 0; t < threads; ++t)
-        writers.emplace_back([&, t] {
-            const std::string sn = "B" + std::to_string(t);
-            for (int i = 0; i < perThread; ++i)
-                if (!store().setIntWithSN(sn, F::tcpPort, i))
-                    ++failed;
-        });
-    for (auto& writer : writers)
-        writer.join();
+    std::atomic<bool> done {false};
+    std::atomic<int> flooded {0};
+    std::thread flood([&] {
+        for (int i = 0; !done; ++i) {
+            store().write("flood", [&](StoreChange& change) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return change.storeTerminal("FLOOD", {{F::tcpPort, std::to_string(i)}});
+            });
+            ++flooded;
+        }
+    });
+    while (flooded < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int failed = 0;
+    for (int i = 0; i < 5; ++i)
+        if (!store().setIntWithSN("WAITER", F::tcpPort, i))
+            ++failed;
+    done = true;
+    flood.join();
     SpdLogger::setLogLevel(LogLevel::Debug);
-    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(failed, 0);
     EXPECT_EQ(countContaining(logLines().take(), "the busy bound passed"), 0u);
-    for (int t = 0; t < threads; ++t)
-        EXPECT_EQ(store().getIntFromSN("B" + std::to_string(t), F::tcpPort), perThread - 1);
+    EXPECT_EQ(store().getIntFromSN("WAITER", F::tcpPort), 4);
 }
 
 // ---- the file beside the running store and after it ----
