@@ -80,7 +80,6 @@ Connections& connections()
 // thousand waiting until its bound passed.
 struct TurnWaiter {
     std::condition_variable woken;
-    std::chrono::steady_clock::time_point since;
     std::chrono::steady_clock::time_point firstFrom; // as the first, it takes the turn next
 };
 
@@ -119,15 +118,14 @@ public:
         WriteTurn& turn = writeTurn();
         std::unique_lock<std::mutex> lock(turn.mutex);
         TurnWaiter me;
-        me.since = std::chrono::steady_clock::now();
-        me.firstFrom = me.since
-            + std::min<std::chrono::steady_clock::duration>(
-                waiterPatience, (deadline - me.since) / 2);
+        const auto since = std::chrono::steady_clock::now();
+        me.firstFrom = since
+            + std::min<std::chrono::steady_clock::duration>(waiterPatience, (deadline - since) / 2);
         // The waits below end at a rest's end (60 us) or at the bound: not at the host thread's
         // timer slack later.
         std::optional<FineTimerSlack> fine;
         // The thread whose change began a rest comes first after it.
-        if (me.since < turn.restUntil && turn.rested == std::this_thread::get_id())
+        if (since < turn.restUntil && turn.rested == std::this_thread::get_id())
             turn.waiters.push_front(&me);
         else
             turn.waiters.push_back(&me);

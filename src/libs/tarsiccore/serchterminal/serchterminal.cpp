@@ -10,7 +10,6 @@
 #include "udp/udphelper.h"
 #include "utf8text/utf8text.h"
 
-
 #include <arpa/inet.h>
 
 #include <array>
