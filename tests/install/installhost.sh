@@ -150,7 +150,8 @@ flags=$(pkg-config --cflags --libs tarsic)
 # development files): tarsic-c.pc needs none of the C++ dependencies.
 flags=$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs tarsic-c) \
   || fail "pkg-config tarsic-c without the C++ dependencies' package files"
-case "$flags" in *Qt*|*tarsiccommon*) fail "tarsic-c.pc hands a C host $flags" ;; esac
+# Looked for without the prefix, whose random name may hold any letters ("tarsic-install.QtNaxJ").
+case "${flags//"$work"/}" in *Qt*|*tarsiccommon*) fail "tarsic-c.pc hands a C host $flags" ;; esac
 "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/chost-c" "$host/chost.c" $flags \
   -Wl,-rpath,"$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig pkg-config --variable=libdir tarsic-c)"
 (cd "$work" && "$work/chost-c" "$work/c-root-c")
