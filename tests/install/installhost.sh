@@ -23,6 +23,7 @@ unset LD_LIBRARY_PATH
 # run-time of the compiler that made it.
 cache() { sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt"; }
 cc=$(cache CMAKE_C_COMPILER) cxx=$(cache CMAKE_CXX_COMPILER)
+sanitizers=$(cache TARSIC_SANITIZE)
 fail() { echo "FAILED: $*"; exit 1; }
 
 # Installs into $1 (further arguments go to cmake --install), checks what every install holds and
@@ -133,7 +134,11 @@ for file in "${binaries[@]}"; do
   fi
   # A log line names its source file relative to the source tree. A path of the build machine
   # is one of the source or build folder's own entries: the folder's name alone may be a part
-  # of the SDK's texts (a source tree at /app and the cloud's "/app/…" requests).
+  # of the SDK's texts (a source tree at /app and the cloud's "/app/…" requests). A sanitized
+  # build is never shipped and cannot pass: the sanitizers' own records name each source file
+  # and each lambda's type ('(lambda at /path/file.cpp:10:26)') as the compiler was handed
+  # them, which no prefix map reaches.
+  [ -n "$sanitizers" ] && continue
   folders=$(strings -a "$file" | grep -F -f "$work/machine-paths" || true)
   [ -z "$folders" ] || { head -5 <<<"$folders"; fail "$file holds the build machine's folders"; }
 done
