@@ -18,6 +18,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -54,11 +55,17 @@ struct Feedback::Run : RunReports {
     // The feedback's own HTTP helper: its switch and progress are this feedback's alone.
     std::shared_ptr<IHttpHelper> http;
 
-    // Ends the storage posts, running or still to come, and the progress thread.
-    void halt()
+    // Ends the progress reports and the progress thread: only the final answer is left.
+    void endReports()
     {
         storing = false;
         wake();
+        endProgress();
+    }
+    // Ends the storage posts, running or still to come, and the progress thread.
+    void halt()
+    {
+        endReports();
         http->stopUploadFile(false);
         http->terminateHttp();
     }
@@ -78,18 +85,20 @@ Feedback::~Feedback()
     m_lifeline.release();
     // The feedback under way is stopped, then the progress thread joined (let go when the
     // module ends on it).
-    std::shared_ptr<Run> run;
-    m_threads.end([this, &run] {
+    std::vector<std::shared_ptr<Run>> runs;
+    m_threads.end([this, &runs] {
         {
             std::lock_guard<std::mutex> lock(m_currentMutex);
-            run.swap(m_current);
+            runs.swap(m_stopped);
+            if (m_current)
+                runs.push_back(std::move(m_current));
         }
-        if (run)
+        for (const std::shared_ptr<Run>& run : runs)
             run->halt();
     });
-    // The feedback under way ends with the stop; on one of its own threads, inside one of its
-    // reports, the answer follows that report.
-    if (run)
+    // The feedbacks under way end with the stop; on one of their own threads, inside one of
+    // their reports, the answer follows that report.
+    for (const std::shared_ptr<Run>& run : runs)
         run->report(ERR_FEEDBACK_STOP_UPLOAD, descriptionWithError(ERR_FEEDBACK_STOP_UPLOAD), true);
 }
 
@@ -129,12 +138,22 @@ void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback c
             LogText::parseError(e.what()));
         state.state = false;
     }
+    std::shared_ptr<Run> stopped;
     {
         // The switch of the feedback under way; the next one starts with transfers allowed.
         std::lock_guard<std::mutex> lock(m_currentMutex);
-        if (m_current)
+        if (m_current) {
             m_current->http->stopUploadFile(state.state);
+            // A stopped feedback lets the slot go now and ends with 2106 by itself (what is
+            // being stored completes first): a feedback started on this answer runs.
+            if (!state.state) {
+                stopped = std::move(m_current);
+                m_stopped.push_back(stopped);
+            }
+        }
     }
+    if (stopped)
+        stopped->endReports();
     if (callback)
         callback(0, descriptionWithError(ERR_SUCCESS).c_str());
 }
@@ -149,12 +168,21 @@ void Feedback::uploadFeedbackInfo(const std::string& json, ResultCallback callba
 void Feedback::handle(const std::string& json, ResultCallback callback)
 {
     TLOG_INFO("Feedback::uploadFeedbackInfo start");
-    if (m_running.exchange(true)) {
+    auto run = std::make_shared<Run>(callback);
+    // Made before the claim, so that a stop finds the switch of every claimed feedback.
+    run->http = m_http.newRun();
+    bool claimed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_currentMutex);
+        claimed = !m_current;
+        if (claimed)
+            m_current = run;
+    }
+    if (!claimed) {
         TLOG_ERROR("Feedback::uploadFeedbackInfo refused, another feedback is under way");
         callback(ERR_FEEDBACK_BUSY, "feedback already running");
         return;
     }
-    auto run = std::make_shared<Run>(std::move(callback));
     try {
         if (!TarsicCommon().hasInternet()) {
             end(run, ERR_NETWORK_CONNECT_FAILED,
@@ -171,11 +199,6 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
         }
         const FeedbackService service(appIdKey, appIdDefault, appSecretKey, appSecretDefault);
         run->appId = service.appId();
-        run->http = m_http.newRun();
-        {
-            std::lock_guard<std::mutex> lock(m_currentMutex);
-            m_current = run;
-        }
         service.requestToken(*run->http, run->info.sn,
             m_lifeline.callback(
                 [run](Feedback& self, unsigned short code, const std::string& reply) {
@@ -185,12 +208,7 @@ void Feedback::handle(const std::string& json, ResultCallback callback)
                 }));
     } catch (...) {
         // The guard answers the exception; the feedback is over.
-        {
-            std::lock_guard<std::mutex> lock(m_currentMutex);
-            if (m_current == run)
-                m_current.reset();
-        }
-        m_running = false;
+        letGo(run);
         throw;
     }
 }
@@ -286,11 +304,14 @@ Feedback::After Feedback::end(
 {
     run->storing = false;
     run->wake();
-    {
-        std::lock_guard<std::mutex> lock(m_currentMutex);
-        if (m_current == run)
-            m_current.reset();
-    }
-    m_running = false;
+    letGo(run);
     return [run, code, text] { run->report(code, text, true); };
+}
+
+void Feedback::letGo(const std::shared_ptr<Run>& run)
+{
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    if (m_current == run)
+        m_current.reset();
+    m_stopped.erase(std::remove(m_stopped.begin(), m_stopped.end(), run), m_stopped.end());
 }

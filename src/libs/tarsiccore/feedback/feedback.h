@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // A user's feedback (description, contact, attachment files, the terminal's serial number) sent
 // to the cloud feedback service: a token request signed with the settings "feedbackAppId" and
@@ -20,10 +21,12 @@
 // authorisation, the attachments stored one after the other as object-storage forms (with
 // progress reports), then the feedback itself with the attachments' storage keys.
 //
-// One feedback at a time: another one started meanwhile is refused (65392); the busy mark is
-// cleared with the final answer on every path. A token or authorisation reply that is not JSON,
-// lacks its members or says "status" other than 0 ends the feedback with 65382 or 65383 (the
-// latter with the service's "errmsg" when it gave one).
+// One feedback at a time: another one started meanwhile is refused (65392); the slot is let go
+// with the final answer on every path, or at once by a stop (uploadFeedBackFileState off): the
+// stopped feedback then makes no further progress report and ends with 2106 by itself, so a
+// feedback started on the stop's answer runs beside its end. A token or authorisation reply that is
+// not JSON, lacks its members or says "status" other than 0 ends the feedback with 65382 or 65383
+// (the latter with the service's "errmsg" when it gave one).
 //
 // The feedback's threads (its progress thread, the HTTP answers) hold the feedback's own state
 // and reach the module only through its lifeline, which says "gone" once the module is being
@@ -74,13 +77,16 @@ private:
     static void watchProgress(const std::shared_ptr<Run>& run);
     // Frees the feedback slot; the final answer is made by the caller.
     After end(const std::shared_ptr<Run>& run, unsigned short code, const std::string& text);
+    // The run holds the slot (or its stopped place) no longer.
+    void letGo(const std::shared_ptr<Run>& run);
 
     IHttpHelper& m_http;
-    // The feedback under way, which the host's switch and the destructor reach.
+    // The feedback that holds the slot, which the host's switch and the destructor reach, and
+    // the stopped ones that have not ended yet, which the destructor ends.
     std::mutex m_currentMutex;
     std::shared_ptr<Run> m_current;
+    std::vector<std::shared_ptr<Run>> m_stopped;
     Lifeline<Feedback> m_lifeline;
-    std::atomic<bool> m_running {false};
     // Last member: its threads are joined before anything they use goes away.
     WorkerThreads m_threads;
 };

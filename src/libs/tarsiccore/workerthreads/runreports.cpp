@@ -13,13 +13,13 @@ bool RunReports::report(unsigned short code, const std::string& text, bool final
 {
     {
         std::lock_guard<std::mutex> lock(m_reportMutex);
-        if (m_ended)
+        if (m_ended || (m_progressEnded && !final))
             return false;
         if (final)
             m_ended = true;
         if (!m_callback)
             return true;
-        m_pending.emplace_back(code, text);
+        m_pending.push_back(Pending {code, text, final});
         // The thread that delivers now makes this one after its own, in order.
         if (m_delivering)
             return true;
@@ -33,8 +33,12 @@ bool RunReports::report(unsigned short code, const std::string& text, bool final
                 m_delivering = false;
                 return true;
             }
-            next = std::move(m_pending.front());
+            const bool wasFinal = m_pending.front().final;
+            next = {m_pending.front().code, std::move(m_pending.front().text)};
             m_pending.pop_front();
+            // Progress queued before endProgress() is not made after it.
+            if (m_progressEnded && !wasFinal)
+                continue;
         }
         try {
             m_callback(next.first, next.second.c_str());
@@ -44,6 +48,12 @@ bool RunReports::report(unsigned short code, const std::string& text, bool final
             TLOG_ERROR("RunReports host callback threw an unknown exception");
         }
     }
+}
+
+void RunReports::endProgress()
+{
+    std::lock_guard<std::mutex> lock(m_reportMutex);
+    m_progressEnded = true;
 }
 
 bool RunReports::ended()

@@ -30,6 +30,9 @@ public:
     // the report was queued for the thread that calls the host now.
     bool report(unsigned short code, const std::string& text, bool final);
     bool ended();
+    // From here on only the final report is made (a stopped run that has let its slot go):
+    // progress reports are dropped, also one queued behind the report that is with the host.
+    void endProgress();
 
     // Waits up to the time or until the flag is cleared and wake() is called; true while the
     // flag is set.
@@ -40,8 +43,14 @@ private:
     ResultCallback m_callback;
     std::mutex m_reportMutex;
     bool m_ended = false;
+    bool m_progressEnded = false;
     bool m_delivering = false; // a thread is calling the host
-    std::deque<std::pair<unsigned short, std::string>> m_pending;
+    struct Pending {
+        unsigned short code;
+        std::string text;
+        bool final;
+    };
+    std::deque<Pending> m_pending;
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
 };

@@ -6,6 +6,7 @@
 
 #include "callbackrecorder.h"
 #include "datamanager/datamanager.h"
+#include "exportframe/blockingrunner.h"
 #include "grantschemes.h"
 #include "http/httphelper.h"
 #include "httptestserver.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 
@@ -330,6 +333,119 @@ TEST_F(FeedbackTest, StoppingDuringTheAttachmentsEndsWith2106AndTheNextFeedbackR
     ASSERT_TRUE(waitForEnd(next, 20s));
     EXPECT_EQ(next.all().back().code, 0);
     EXPECT_EQ(m_server.requests().size(), 5u);
+}
+
+// A feedback started behind a stop, while the stopped one still stores its attachment: inside
+// the stop's answer (asynchronous, and blocking) or inside the stopped feedback's progress
+// report right after the stop (blocking). The stop lets the slot go at once: the start is taken
+// and runs with its own answers, and the stopped feedback makes no further progress report and
+// ends once, with 2106.
+enum class StartBehindStop { InTheStopsAnswer, BlockingInTheStopsAnswer, BlockingInAReport };
+
+class FeedbackBehindAStop : public FeedbackTest,
+                            public ::testing::WithParamInterface<StartBehindStop> {
+protected:
+    // The blocking feedback on this test's module: it returns with the first answer it gets.
+    void blockingStart(CallbackRecorder& into)
+    {
+        BlockingRunner::exportFuncFeedBackAPI(
+            [this](const char* text, ResultCallback cb) {
+                m_module->uploadFeedbackInfo(text, std::move(cb));
+            },
+            request(true).c_str(), into.callback(), 20000);
+    }
+};
+
+TEST_P(FeedbackBehindAStop, IsTakenAndTheStoppedOneEndsOnceWith2106)
+{
+    scriptGood(0.8);
+    CallbackRecorder next;
+    CallbackRecorder stopped;
+    std::atomic<bool> acted {false};
+    const auto stopThenStart = [&] {
+        m_module->uploadFeedBackFileState(
+            R"({"state":false})", [&](unsigned short code, const char* text) {
+                stopped.callback()(code, text);
+                if (GetParam() == StartBehindStop::InTheStopsAnswer)
+                    m_module->uploadFeedbackInfo(request(true), next.callback());
+                else if (GetParam() == StartBehindStop::BlockingInTheStopsAnswer)
+                    blockingStart(next);
+            });
+        if (GetParam() == StartBehindStop::BlockingInAReport)
+            blockingStart(next);
+        acted = true;
+    };
+    CallbackRecorder first;
+    const ResultCallback record = first.callback();
+    m_module->uploadFeedbackInfo(request(true), [&, record](unsigned short code, const char* text) {
+        record(code, text);
+        // Inside the first progress report (a report says status 7), on the progress thread.
+        if (GetParam() == StartBehindStop::BlockingInAReport && code == 0
+            && parsed(text).value("status", -1) == 7 && !acted.exchange(true))
+            stopThenStart();
+    });
+    if (GetParam() != StartBehindStop::BlockingInAReport) {
+        ASSERT_TRUE(m_server.waitForRequests(3, 10s)); // the first attachment is being stored
+        const auto started = std::chrono::steady_clock::now();
+        stopThenStart();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    }
+    ASSERT_TRUE(waitForEnd(first, 20s));
+    // The blocking forms return with the first answer of the feedback they started.
+    const bool blocking = GetParam() != StartBehindStop::InTheStopsAnswer;
+    ASSERT_TRUE(blocking ? next.waitFor(1, 20s) : waitForEnd(next, 20s))
+        << next.count() << " answers";
+    ASSERT_EQ(stopped.count(), 1u);
+    EXPECT_EQ(stopped.at(0).code, 0);
+    EXPECT_EQ(first.all().back().code, 2106) << first.all().back().text;
+    EXPECT_TRUE(first.staysAt(first.count(), 300ms));
+    const std::vector<testsupport::RecordedAnswer> firsts = first.all();
+    EXPECT_EQ(std::count_if(firsts.begin(), firsts.end(),
+                  [](const testsupport::RecordedAnswer& a) { return a.code != 0; }),
+        1);
+    const testsupport::RecordedAnswer own = next.all().back();
+    EXPECT_NE(own.code, 65392) << "refused as busy";
+    EXPECT_EQ(own.code, 0) << own.text;
+    if (GetParam() == StartBehindStop::InTheStopsAnswer) {
+        // The whole feedback ran: its token, grant, two attachments and the feedback itself.
+        EXPECT_EQ(parsed(own.text).value("status", -1), 8) << own.text;
+        EXPECT_TRUE(m_server.waitForRequests(3 + 5, 5s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FeedbackBehindAStop,
+    ::testing::Values(StartBehindStop::InTheStopsAnswer, StartBehindStop::BlockingInTheStopsAnswer,
+        StartBehindStop::BlockingInAReport),
+    [](const ::testing::TestParamInfo<StartBehindStop>& info) {
+        switch (info.param) {
+        case StartBehindStop::InTheStopsAnswer:
+            return std::string("InTheStopsAnswer");
+        case StartBehindStop::BlockingInTheStopsAnswer:
+            return std::string("BlockingInTheStopsAnswer");
+        case StartBehindStop::BlockingInAReport:
+            return std::string("BlockingInAReport");
+        }
+        return std::string();
+    });
+
+// A stopped feedback that has let its slot go still ends with the module: released while its
+// attachment is being stored, it answers 2106 once.
+TEST_F(FeedbackTest, AStoppedFeedbackEndsOnceWhenTheModuleGoesBeforeItsEnd)
+{
+    scriptGood(0.8);
+    CallbackRecorder rec = send(request(true));
+    ASSERT_TRUE(m_server.waitForRequests(3, 10s));
+    CallbackRecorder stopped;
+    m_module->uploadFeedBackFileState(R"({"state":false})", stopped.callback());
+    ASSERT_EQ(stopped.count(), 1u);
+    m_module.reset();
+    ASSERT_TRUE(waitForEnd(rec, 10s));
+    EXPECT_TRUE(rec.staysAt(rec.count(), 1200ms)); // past the storage's answer
+    EXPECT_EQ(rec.all().back().code, 2106);
+    const std::vector<testsupport::RecordedAnswer> all = rec.all();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                  [](const testsupport::RecordedAnswer& a) { return a.code != 0; }),
+        1);
 }
 
 TEST_F(FeedbackTest, OneFeedbackAtATimeAndBadRequestsLeaveItFree)

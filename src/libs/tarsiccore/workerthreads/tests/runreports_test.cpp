@@ -61,4 +61,33 @@ TEST(RunReports, ARunsThreadsNeverWaitForTheHostAndTheOrderStays)
     }
 }
 
+// A stopped run that has let its slot go: inside the report that is with the host, another
+// thread of the run queues a progress report, then the run ends its progress and gives its
+// final answer. The queued progress and any later one are dropped; the final one comes.
+TEST(RunReports, AfterEndProgressOnlyTheFinalReportIsMadeAlsoOfThoseQueued)
+{
+    CallbackRecorder rec;
+    std::unique_ptr<RunReports> reports;
+    reports = std::make_unique<RunReports>(
+        [&, record = rec.callback()](unsigned short code, const char* text) {
+            record(code, text);
+            if (std::string(text) != "first")
+                return;
+            std::thread other([&] {
+                EXPECT_TRUE(reports->report(0, "queued", false));
+                reports->endProgress();
+                EXPECT_FALSE(reports->report(0, "after the end", false));
+                EXPECT_TRUE(reports->report(9, "final", true));
+            });
+            other.join();
+        });
+    testsupport::mustEndWithin(10s, "the reports around endProgress",
+        [&] { EXPECT_TRUE(reports->report(0, "first", false)); });
+    ASSERT_EQ(rec.count(), 2u);
+    EXPECT_EQ(rec.at(0).text, "first");
+    EXPECT_EQ(rec.at(1).code, 9);
+    EXPECT_EQ(rec.at(1).text, "final");
+    EXPECT_TRUE(reports->ended());
+}
+
 } // namespace
