@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <set>
@@ -240,17 +241,44 @@ bool copyExisting(const std::string& path, FILE* into, std::int64_t& size)
     return ok;
 }
 
+// The end of one object's transfers: at once, or once a moment has come. Read on the transfers'
+// threads (the progress callback), set from any thread.
+class EndSwitch {
+public:
+    void set() { m_now = true; }
+    void setAfter(std::chrono::milliseconds grace)
+    {
+        const std::int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            (std::chrono::steady_clock::now() + grace).time_since_epoch())
+                                    .count();
+        std::int64_t was = m_at.load();
+        while (at < was && !m_at.compare_exchange_weak(was, at)) { }
+    }
+    explicit operator bool() const
+    {
+        if (m_now)
+            return true;
+        const std::int64_t at = m_at.load();
+        return at != never
+            && std::chrono::steady_clock::now().time_since_epoch() >= std::chrono::nanoseconds(at);
+    }
+
+private:
+    static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+    std::atomic<bool> m_now {false};
+    std::atomic<std::int64_t> m_at {never};
+};
+
 // Context of the progress callback of one transfer.
 struct TransferContext {
-    const std::atomic<bool>* abort = nullptr; // the owner is going away
+    const EndSwitch* abort = nullptr; // the owner is going away
     // File transfers: the run whose stop ends them and whose record they write.
     HttpTransferContext* run = nullptr;
     bool upload = false; // which of the run's records the transfer writes
     std::int64_t resumeOffset = 0; // bytes the local file had before a download resumed
     std::atomic<bool> stoppedByAll {false}; // stopHttpOperate() came while it ran
 
-    TransferContext(
-        const std::atomic<bool>* abortSwitch, HttpTransferContext* runContext, bool isUpload)
+    TransferContext(const EndSwitch* abortSwitch, HttpTransferContext* runContext, bool isUpload)
         : abort(abortSwitch)
         , run(runContext)
         , upload(isUpload)
@@ -312,7 +340,7 @@ bool fileStatus(long status, bool ranged)
     return status == 200 || (status == 206 && ranged);
 }
 
-void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
+void sleepUnlessAborted(int ms, const EndSwitch* abort)
 {
     for (int waited = 0; waited < ms; waited += 10) {
         if (abort && *abort)
@@ -327,7 +355,7 @@ void sleepUnlessAborted(int ms, const std::atomic<bool>* abort)
 // it. Workers hold it by shared pointer, so a worker whose callback destroys the object never
 // touches freed memory.
 struct httptTools::Shared {
-    std::atomic<bool> closing {false};
+    EndSwitch closing;
     OwnThreads workers;
 };
 
@@ -392,7 +420,7 @@ struct HttpTransfer {
     }
 
     static CURLcode post(const std::string& url, const std::list<std::string>& headers,
-        const std::string& body, std::string& reply, long timeout, const std::atomic<bool>* abort)
+        const std::string& body, std::string& reply, long timeout, const EndSwitch* abort)
     {
         curlGlobalInitOnce();
         EasyHandle easy;
@@ -416,7 +444,7 @@ struct HttpTransfer {
     }
 
     static CURLcode get(const std::string& url, const std::list<std::string>* headers,
-        std::string& reply, long timeout, const std::atomic<bool>* abort)
+        std::string& reply, long timeout, const EndSwitch* abort)
     {
         curlGlobalInitOnce();
         EasyHandle easy;
@@ -442,7 +470,7 @@ struct HttpTransfer {
     // form is sent sends nothing.
     static CURLcode ossForm(const std::string& url, const std::list<std::string>& headers,
         const ns::UploadInfoOSS& info, std::string& reply, long totalTimeout,
-        const std::atomic<bool>* abort, HttpTransferContext& run)
+        const EndSwitch* abort, HttpTransferContext& run)
     {
         curlGlobalInitOnce();
         run.setUploadProgress(ns::Progress {});
@@ -483,8 +511,7 @@ struct HttpTransfer {
 
     static bool upload(const std::string& url, const std::list<std::string>& headers,
         const std::map<std::string, uploadContent>& fields, std::string& reply,
-        const std::atomic<bool>* abort, long* httpStatus = nullptr,
-        const char* protocols = anyWebProtocol)
+        const EndSwitch* abort, long* httpStatus = nullptr, const char* protocols = anyWebProtocol)
     {
         if (httpStatus)
             *httpStatus = 0;
@@ -578,7 +605,7 @@ httptTools::~httptTools()
     // A run object leaves the workers to the object it was made from.
     if (m_ownRun)
         return;
-    m_shared->closing = true;
+    m_shared->closing.set();
     // A worker whose own callback let go of this object joins none: the workers keep the shared
     // state alive and end on their own.
     m_shared->workers.end();
@@ -1021,6 +1048,14 @@ void httptTools::terminateRun()
 void httptTools::stopUploadFile(bool flag)
 {
     m_run->allowUploads(flag);
+}
+
+void httptTools::endTransfers(std::chrono::milliseconds grace)
+{
+    if (grace.count() <= 0)
+        m_shared->closing.set();
+    else
+        m_shared->closing.setAfter(grace);
 }
 
 void httptTools::stopHttpOperate()

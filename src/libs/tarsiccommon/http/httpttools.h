@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <map>
@@ -56,7 +57,9 @@ struct uploadContent {
 // the process keeps the progress of the latest file transfer of any run (getUploadProgress,
 // getDownloadProgress), and stopHttpOperate() aborts every file transfer running at that moment,
 // which is also what terminateRun() does on an object that is no run. Destroying an object
-// aborts its running workers (and those of the runs made from it) and waits for them.
+// aborts its running workers (and those of the runs made from it) and waits for them;
+// endTransfers() aborts the same transfers, and the blocking ones of another thread, without
+// waiting, for an owner that ends while its thread is inside a transfer.
 class TARSICCOMMON_EXPORT httptTools {
 public:
     httptTools();
@@ -142,6 +145,14 @@ public:
     // Aborts the downloads to file and object-storage posts running in the process now; a
     // transfer that starts later is not affected.
     static void stopHttpOperate();
+    // Any thread: every transfer of this object and of the runs made from it ends once the
+    // grace has passed (at once without one), the blocking ones of the thread using it included
+    // (ERR_CURL_ABORTED_BY_CALLBACK, a failed call), and every later one ends then too. A
+    // transfer whose answer comes within the grace completes; a silent peer holds it no longer.
+    void endTransfers(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
+    // The grace an owner that ends gives the transfer under way (a post whose answer is on its
+    // way is not sent twice).
+    static constexpr std::chrono::milliseconds endingGrace {3000};
 
     // The address httpCheckNetwork probes: "https://" + setting "feedbackHost" + "/app/getToken".
     static std::string checkNetworkUrl();

@@ -45,6 +45,9 @@ BuryPoint::~BuryPoint()
 void BuryPoint::stop()
 {
     m_stop = true;
+    // A pass inside a request (the grant, a post) ends it within the grace instead of waiting
+    // for the request's own bound (10 s, 30 s) when the service is silent.
+    m_http.endTransfers(httptTools::endingGrace);
 }
 
 std::string BuryPoint::storageAuthUrl()

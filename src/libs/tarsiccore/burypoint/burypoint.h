@@ -23,7 +23,8 @@
 // "storageAuthHost" + "/oss/ossAuthorization" with the header "token:" + setting
 // "usageRecordToken" (never logged), then post each eligible file as a multipart form to the
 // authorisation's host. Passes never overlap: a second one waits for the first. stop() makes a
-// running pass end before its next file and keeps later passes from starting.
+// running pass end before its next file (a request under way ends within
+// httptTools::endingGrace) and keeps later passes from starting.
 class TARSIC_EXPORT BuryPoint {
 public:
     // diskSerial gives the system disk's serial number; empty: TarsicCommon::getHardWare.
@@ -51,7 +52,8 @@ public:
     // user is sent.
     bool uploadFile(const std::string& filePath);
 
-    // Ends a running pass before its next file; passes after it do nothing.
+    // Ends a running pass before its next file, its request under way within the grace; passes
+    // after it do nothing.
     void stop();
 
     // "https://" + the "storageAuthHost" setting (a value that names its scheme, "http://" or

@@ -67,7 +67,10 @@ TarsicCore::TarsicCore() = default;
 TarsicCore::~TarsicCore()
 {
     m_stopping = true;
-    m_buryPoint.stop(); // a running pass ends before its next file
+    // The start-up thread's posts end within the grace: a silent collector never holds the
+    // process's end for the post's own bound.
+    m_startupPosts.endTransfers(httptTools::endingGrace);
+    m_buryPoint.stop();
     std::list<StartupThread> threads;
     {
         std::lock_guard<std::mutex> lock(m_startupMutex);
@@ -259,7 +262,7 @@ void TarsicCore::runStartup(std::shared_ptr<HttpHelper> http)
     http->httpCumoraNodeServerRequest(serverListUrl(cumoraNodePath));
 
     // Dumps left by an earlier crash; never posted from the crash handler itself.
-    dumpcallback(&m_stopping);
+    dumpcallback(m_startupPosts, &m_stopping);
 
     if (SdkSettings::instance().buryPoint()) {
         TLOG_DEBUG("getBuryPoint() return true");

@@ -4,6 +4,7 @@
 #include "datamanager/datamanager.h"
 #include "ftp/ftpclient.h"
 #include "http/httphelper.h"
+#include "http/httpttools.h"
 #include "tarsiccommon/tarsiccommon.h"
 #include "tarsiccore_global.h"
 #include "tarsiccorecommon/tarsiccoretypes.h"
@@ -125,6 +126,8 @@ private:
     DataManager m_dataManager;
     // The usage-record uploader; its passes run on the start-up threads.
     BuryPoint m_buryPoint {m_dataManager};
+    // The crash dumps' posts of the start-up threads, which the core's end ends.
+    httptTools m_startupPosts;
     HttpHelper m_httpHelper;
     FtpClient m_ftpClient;
     std::string m_platform;

@@ -69,7 +69,7 @@ bool installDumpHandler(const std::string& rootDir, const std::string& credentia
     return true;
 }
 
-void dumpcallback(const std::atomic<bool>* stop)
+void dumpcallback(httptTools& http, const std::atomic<bool>* stop)
 {
     if (!SdkSettings::instance().uploadDumpFile())
         return;
@@ -83,7 +83,6 @@ void dumpcallback(const std::atomic<bool>* stop)
     const std::string folder = rootDir + "/dump/";
     TLOG_ERROR("dumpcallback 1,{}", folder);
     const std::string version = SdkSettings::instance().version();
-    httptTools http;
     const auto send = [&](int fd, const std::string& path) {
         TLOG_ERROR("dumpcallback 2");
         std::map<std::string, uploadContent> form;

@@ -2,6 +2,8 @@
 
 #include "tarsiccore_global.h"
 
+class httptTools;
+
 #include <atomic>
 #include <string>
 
@@ -19,9 +21,10 @@ TARSIC_EXPORT bool installDumpHandler(const std::string& rootDir, const std::str
 // Only plain files of this user are sent, from the descriptor they were opened by without
 // following a link (see OwnFileSender): a link, a folder or another user's file stays unsent.
 // Does nothing unless the setting "uploadDumpFile" is true, nor when the folder is not the
-// user's alone. Runs on the start-up thread, never
-// in the crash handler; stop (when given) ends it between two files.
-TARSIC_EXPORT void dumpcallback(const std::atomic<bool>* stop = nullptr);
+// user's alone. Runs on the start-up thread, never in the crash handler. The posts go through
+// http, whose owner ends a post under way with http.endTransfers(); stop (when given) ends the
+// run between two files and leaves out the second collector after a failed post.
+TARSIC_EXPORT void dumpcallback(httptTools& http, const std::atomic<bool>* stop = nullptr);
 
 // The two collector addresses: the host setting (a value naming its scheme, "http://" or
 // "https://", is used as it is, others get "https://") followed by "/crashreports".
