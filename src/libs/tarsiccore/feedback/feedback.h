@@ -30,9 +30,10 @@
 //
 // The feedback's threads (its progress thread, the HTTP answers) hold the feedback's own state
 // and reach the module only through its lifeline, which says "gone" once the module is being
-// destroyed. The destructor stops the feedback under way, joins the progress thread (destroyed
-// on it, from inside a progress report, it lets it go) and ends the feedback with the stop
-// (ERR_FEEDBACK_STOP_UPLOAD), made with no lock held.
+// destroyed. The destructor stops the feedbacks under way (the one holding the slot and the
+// stopped ones not yet ended), joins the progress threads (destroyed on one, from inside a
+// progress report, it lets them go) and ends each with the stop (ERR_FEEDBACK_STOP_UPLOAD) unless
+// it has answered finally, made with no lock held.
 class TARSIC_EXPORT Feedback : public IModule {
 public:
     Feedback(ITarsicRequester& requester, IDataManager& dataManager, IHttpHelper& http);
