@@ -104,11 +104,11 @@ ResultCallback storingInto(std::shared_ptr<BlockingCallState> state, std::string
 }
 
 // Waits for the single answer (or the deadline) and ends the call's interest in later ones.
-void takeAnswer(
-    BlockingCallState& state, std::int64_t timeoutMs, unsigned short& code, std::string& text)
+void takeAnswer(BlockingCallState& state, std::chrono::steady_clock::time_point deadline,
+    unsigned short& code, std::string& text)
 {
     std::unique_lock<std::mutex> lock(state.m_mutex);
-    waitForResult(state, lock, deadlineAfter(timeoutMs));
+    waitForResult(state, lock, deadline);
     state.finished = true;
     code = state.codeTmp;
     text = state.dataTmp;
@@ -134,7 +134,12 @@ void BlockingRunner::exportFuncAPI(
         op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", secretAnswer, true));
         unsigned short code = kTimeout;
         std::string text;
-        takeAnswer(*state, timeoutMs, code, text);
+        // Counted from the call's start, as the late test counts: an operation that ran on this
+        // thread past the time-out (a synchronous network check, FTP fetches) has nothing left
+        // to wait for, since every answer from here on is dropped as late.
+        takeAnswer(*state,
+            state->startTime + std::chrono::milliseconds(std::max<std::int64_t>(timeoutMs, 0)),
+            code, text);
         deliver(code, text, callback, code == kTimeout, secretAnswer);
     } catch (...) {
         TLOG_ERROR("exportFuncAPI error");
@@ -153,7 +158,7 @@ void BlockingRunner::exportFuncFeedBackAPI(
         op(data ? data : "", storingInto(state, "exportFuncAPI callback ok1", secretAnswer));
         unsigned short code = kTimeout;
         std::string text;
-        takeAnswer(*state, timeoutMs, code, text);
+        takeAnswer(*state, deadlineAfter(timeoutMs), code, text);
         if (code == ERR_FEEDBACK_STOP_UPLOAD)
             return;
         deliver(code, text, callback, code == kTimeout || code == ERR_FEEDBACK_POST_TIMEOUT,

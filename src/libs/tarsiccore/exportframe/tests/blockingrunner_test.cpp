@@ -116,6 +116,17 @@ const std::vector<SingleCase>& singleCases()
                 });
             },
             100, 65535, "CALLBACK TIMEOUT", 100ms, 390ms},
+        // An operation that runs on the caller's thread past the time-out: its answer is late,
+        // and the call ends when it returns instead of waiting a second time-out for nothing.
+        {"synchronous answer past the time-out",
+            [](Host&, const ResultCallback& r) {
+                std::this_thread::sleep_for(1300ms);
+                r(0, "too late");
+            },
+            1000, 65535, "CALLBACK TIMEOUT", 1300ms, 2000ms},
+        {"no answer from an operation that returns past the time-out",
+            [](Host&, const ResultCallback&) { std::this_thread::sleep_for(1300ms); }, 1000, 65535,
+            "CALLBACK TIMEOUT", 1300ms, 2000ms},
     };
     return cases;
 }
