@@ -31,6 +31,16 @@ namespace {
 
 const std::string kToken = "Qp3Rs8Tu1Vw6Xy0Za4Bc9De2Fg7Hi5Jk"; // 32 letters and digits
 
+// The usage records' storage grant, naming the server's "/upload" as the storage.
+std::string grantReply(const testsupport::HttpTestServer& server)
+{
+    return nlohmann::json {{"status", {0}},
+        {"data",
+            {{"accessId", "id"}, {"signature", "s"}, {"expire", "0"},
+                {"host", server.baseUrl() + "/upload"}, {"dir", "d/"}, {"policy", "p"}}}}
+        .dump();
+}
+
 bool exists(const std::string& path)
 {
     struct stat st { };
@@ -55,11 +65,7 @@ TEST(BuryPointStartupTest, TheStartUpThreadUploadsOnlyWhenTheSettingAllowsIt)
         const std::string root = dir.path() + "/sdk";
         testsupport::HttpTestServer server;
         ASSERT_TRUE(server.start());
-        const std::string auth = nlohmann::json {{"status", {0}},
-            {"data",
-                {{"accessId", "id"}, {"signature", "s"}, {"expire", "0"},
-                    {"host", server.baseUrl() + "/upload"}, {"dir", "d/"}, {"policy", "p"}}}}
-                                     .dump();
+        const std::string auth = grantReply(server);
         server.setScript(nlohmann::json {{"responses",
             {{{"path", "/oss/ossAuthorization"}, {"status", 200}, {"body", auth}},
                 {{"path", "/upload"}, {"status", 200}, {"body", ""}}}}});
@@ -133,11 +139,7 @@ TEST(BuryPointStartupTest, TheProcessEndsWithinTheGraceWhileAStartUpPostWaitsOnA
         const std::string root = dir.path() + "/sdk";
         testsupport::HttpTestServer server;
         ASSERT_TRUE(server.start());
-        const std::string auth = nlohmann::json {{"status", {0}},
-            {"data",
-                {{"accessId", "id"}, {"signature", "s"}, {"expire", "0"},
-                    {"host", server.baseUrl() + "/upload"}, {"dir", "d/"}, {"policy", "p"}}}}
-                                     .dump();
+        const std::string auth = grantReply(server);
         nlohmann::json responses = nlohmann::json::array();
         responses.push_back({{"path", c.silentPath}, {"silent", true}});
         responses.push_back({{"path", "/oss/ossAuthorization"}, {"status", 200}, {"body", auth}});
