@@ -254,6 +254,43 @@ TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
     EXPECT_TRUE(t.channel1.requests().empty());
 }
 
+// The place the package goes, the install's source and the install's channel follow one read
+// of the terminal's row: a product stored anew while the package travels (another program's
+// search or log-in of the terminal) changes none of them, so the terminal is never told to
+// install from a folder the package did not go to.
+TEST_F(UpdateHelperTest, TheInstallFollowsTheRowThePackageWasSentBy)
+{
+    // Large and slow enough (past what the sockets' buffers take at once) that the first upload
+    // report, half a second in, comes while the package travels.
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024, "Kaplor");
+    const std::string path = package("kaplor.tupak", 8 * 1024 * 1024);
+    CallbackRecorder rec;
+    std::atomic<bool> changed {false};
+    ResultCallback record = rec.callback();
+    m_helper->updateApp(
+        request(t, path), [&, record, sn = t.sn](unsigned short code, const char* text) {
+            // The first upload report comes once the transfer has its address.
+            if (code == ERR_UPDATEPACKAGE_UPLOADING
+                && nlohmann::json::parse(text)["status"] == ns::UPDATE_PACKAGE_TRANSFER_STARTED
+                && !changed.exchange(true))
+                EXPECT_TRUE(DataManager::getInstance().setStringWithSN(
+                    sn, TarsicFieldName::productName, "T1"));
+            record(code, text);
+        });
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
+    EXPECT_EQ(
+        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
+        testsupport::md5OfFile(path));
+    const std::vector<SimFrame> frames = t.channel0.requests();
+    ASSERT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    EXPECT_EQ(frames[1].requestAction(), 8);
+    EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
+        "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
+    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
 // The verification the host asks for itself: its log-in and firmware checks, nothing sent when
 // they fail.
 TEST_F(UpdateHelperTest, VerificationChecksLoginAndFirmware)
