@@ -233,6 +233,26 @@ TEST_F(UpdateHelperTest, AVerificationThatThrowsAnythingAnswersItsFailureOnce)
     EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
 }
 
+// A Kaplor terminal's update that ended well: the package whole in the player's cache folder,
+// verified and installed from there, both on channel 0; the frames of channel 0.
+std::vector<SimFrame> expectInstalledFromThePlayersCache(
+    const Terminal& t, const std::string& path, const CallbackRecorder& rec)
+{
+    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
+    EXPECT_EQ(
+        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
+        testsupport::md5OfFile(path));
+    const std::vector<SimFrame> frames = t.channel0.requests();
+    EXPECT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    if (frames.size() == 2) {
+        EXPECT_EQ(frames[1].requestAction(), 8);
+        EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
+            "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
+    }
+    EXPECT_TRUE(t.channel1.requests().empty());
+    return frames;
+}
+
 TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
@@ -240,18 +260,10 @@ TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
     CallbackRecorder rec;
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForEnd(rec, 30s));
-    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
-    EXPECT_EQ(
-        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
-        testsupport::md5OfFile(path));
-    const std::vector<SimFrame> frames = t.channel0.requests();
-    ASSERT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    const std::vector<SimFrame> frames = expectInstalledFromThePlayersCache(t, path, rec);
+    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(
         nlohmann::json::parse(frames[0].payload)["packages"][0].count("isUpgradeAppAfterOS"), 0u);
-    EXPECT_EQ(frames[1].requestAction(), 8);
-    EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
-        "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
-    EXPECT_TRUE(t.channel1.requests().empty());
 }
 
 // The place the package goes, the install's source and the install's channel follow one read
@@ -279,16 +291,7 @@ TEST_F(UpdateHelperTest, TheInstallFollowsTheRowThePackageWasSentBy)
         });
     ASSERT_TRUE(waitForEnd(rec, 30s));
     EXPECT_TRUE(changed);
-    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
-    EXPECT_EQ(
-        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
-        testsupport::md5OfFile(path));
-    const std::vector<SimFrame> frames = t.channel0.requests();
-    ASSERT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
-    EXPECT_EQ(frames[1].requestAction(), 8);
-    EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
-        "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
-    EXPECT_TRUE(t.channel1.requests().empty());
+    expectInstalledFromThePlayersCache(t, path, rec);
 }
 
 // The verification the host asks for itself: its log-in and firmware checks, nothing sent when
