@@ -506,7 +506,18 @@ struct HttpTransfer {
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy.handle, CURLOPT_LOW_SPEED_TIME, 60L);
         progress(easy.handle, &context);
-        return perform(easy.handle, url, &sink);
+        const CURLcode res = perform(easy.handle, url, &sink);
+        // The storage keeps the file only when it answers 2xx (its refusal, an expired grant's
+        // 403 or a redirect, has a body of its own that reads as no failure): anything else is
+        // the transfer's failure, never a file reported stored.
+        long status = 0;
+        curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
+        if (res == CURLE_OK && (status < 200 || status > 299)) {
+            TLOG_ERROR("httptTools form upload refused by the storage, http status {}, url = {}",
+                status, LogMask::withoutQueries(url));
+            return CURLE_HTTP_RETURNED_ERROR;
+        }
+        return res;
     }
 
     static bool upload(const std::string& url, const std::list<std::string>& headers,
@@ -991,7 +1002,7 @@ void httptTools::AsynHttpFilePost(const std::string& url, const std::list<std::s
             else if (res == CURLE_OPERATION_TIMEDOUT)
                 cb(ERR_FEEDBACK_POST_TIMEOUT,
                     descriptionWithError(ERR_FEEDBACK_POST_TIMEOUT).c_str());
-            else if (res == CURLE_UNSUPPORTED_PROTOCOL)
+            else if (res == CURLE_UNSUPPORTED_PROTOCOL || res == CURLE_HTTP_RETURNED_ERROR)
                 cb(curlResultCode(res), descriptionWithError(curlResultCode(res)).c_str());
             else
                 cb(static_cast<unsigned short>(res), failure.c_str());
@@ -1007,8 +1018,9 @@ void httptTools::AsynHttpLogFilePost(const std::string& url, const std::list<std
             const CURLcode res
                 = HttpTransfer::ossForm(url, headers, info, reply, 0, &shared.closing, *run);
             // A grant refused for its scheme says so by a code of its own (libcurl's 1 would
-            // read as the common failure).
-            if (res == CURLE_UNSUPPORTED_PROTOCOL)
+            // read as the common failure), and so does a storage's refusal (its 22 would read
+            // as a transfer error).
+            if (res == CURLE_UNSUPPORTED_PROTOCOL || res == CURLE_HTTP_RETURNED_ERROR)
                 cb(curlResultCode(res), descriptionWithError(curlResultCode(res)).c_str());
             else
                 cb(static_cast<unsigned short>(res), reply.c_str());

@@ -91,6 +91,8 @@ public:
 
     // The object-storage form: OSSAccessKeyId, policy, signature, callback, key, then the file.
     // HttpFilePost gives up after 3600 s, HttpLogFilePost never; both below 1 byte/s for 60 s.
+    // A completed post that the storage answers with a status other than 2xx is
+    // CURLE_HTTP_RETURNED_ERROR (the storage did not keep the file); the reply holds its body.
     CURLcode HttpFilePost(const std::string& url, const std::list<std::string>& headers,
         const ns::UploadInfoOSS& info, std::string& reply);
     CURLcode HttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
@@ -121,7 +123,8 @@ public:
     void AsynHttpFilePost(const std::string& url, const std::list<std::string>& headers,
         const ns::FeedBackInfo& feedback, const ns::GetOssUploadAuthInfoResponse& auth,
         const std::string& keyPrefix, ResultCallback callback);
-    // HttpLogFilePost on a worker: (libcurl's code, the reply text).
+    // HttpLogFilePost on a worker: (libcurl's code, the reply text); a refused scheme or a
+    // storage's refusal answer their 2020 + code with its text.
     void AsynHttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
         const ns::UploadInfoOSS& info, ResultCallback callback);
 

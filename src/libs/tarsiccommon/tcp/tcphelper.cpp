@@ -117,12 +117,16 @@ TcpHelper::~TcpHelper()
 
 StoredTerminal TcpHelper::storedTerminal(const std::string& sn)
 {
-    DataManager& store = DataManager::getInstance();
+    // One version of the row: a log-in or a search storing it meanwhile never gives the old
+    // address with the new port.
+    auto fields = DataManager::getInstance().terminalFields(sn,
+        {TarsicFieldName::ip, TarsicFieldName::tcpPort, TarsicFieldName::syssetTcpPort,
+            TarsicFieldName::privacy});
     StoredTerminal stored;
-    stored.ip = store.getStringFromSN(sn, TarsicFieldName::ip);
-    stored.tcpPort = store.getIntFromSN(sn, TarsicFieldName::tcpPort);
-    stored.syssetTcpPort = store.getIntFromSN(sn, TarsicFieldName::syssetTcpPort);
-    stored.privacy = store.getBoolFromSN(sn, TarsicFieldName::privacy);
+    stored.ip = fields[TarsicFieldName::ip];
+    stored.tcpPort = IDataManager::integerOf(fields[TarsicFieldName::tcpPort]);
+    stored.syssetTcpPort = IDataManager::integerOf(fields[TarsicFieldName::syssetTcpPort]);
+    stored.privacy = fields[TarsicFieldName::privacy] == "1";
     return stored;
 }
 

@@ -161,7 +161,8 @@ void UpdateHelper::startUpdate(const std::string& json, ResultCallback callback,
         [this, kind](const std::string& data, ResultCallback answerTo) {
             ns::TarsicUpdateInfo request;
             oprow::readRequest(data, request);
-            const bool direct = takesDirectRoad(request.sn);
+            const bool direct = takesDirectRoad(
+                m_dataManager.getStringFromSN(request.sn, TarsicFieldName::firmwareInfo));
             ns::VerifyInfo description;
             if (!direct) {
                 const PackageContents::Entry read
@@ -214,12 +215,13 @@ void UpdateHelper::update3rdApp(const std::string& json, ResultCallback callback
         json, std::move(callback));
 }
 
-ns::FtpParam UpdateHelper::ftpParam(const UploadSession& session) const
+ns::FtpParam UpdateHelper::ftpParam(UploadSession& session) const
 {
     auto stored = m_dataManager.terminalFields(session.sn,
         {TarsicFieldName::productName, TarsicFieldName::ip, TarsicFieldName::ftpPort,
             TarsicFieldName::syssetFtpPort});
-    const bool kaplor = !session.extraApp && stored[TarsicFieldName::productName] == kKaplorProduct;
+    session.playerProduct = stored[TarsicFieldName::productName] == kKaplorProduct;
+    const bool kaplor = !session.extraApp && session.playerProduct;
     const std::string fileName = FileHelper::getFileNameFromPath(session.localPath);
     ns::FtpParam parameters;
     parameters.hostIp = stored[TarsicFieldName::ip];
@@ -526,7 +528,7 @@ void UpdateHelper::endStopped(UploadSession& session)
 }
 
 std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
-    const ns::FtpParam& parameters, const std::string& packageType)
+    const ns::FtpParam& parameters, const std::string& packageType, bool playerProduct)
 {
     ns::TarsicUpdateTask task;
     task.packageType = packageType;
@@ -537,7 +539,7 @@ std::string UpdateHelper::updateDataText(const ns::VerifyInfo& description,
     task.updateType = "UPDATE";
     task.startupAfterInstalled = true;
     task.startupAfterBoot = true;
-    task.source = (isKaplor(parameters.sn) ? std::string(kKaplorCache) : std::string("/cache/"))
+    task.source = (playerProduct ? std::string(kKaplorCache) : std::string("/cache/"))
         + parameters.fileInfo.fileName;
     task.checkFeasibility = true;
     ns::TarsicUpdateData update;
@@ -565,10 +567,9 @@ void UpdateHelper::install(
     std::string data;
     EnTerminalTcpMode channel = TCP_MODE_SYSSET;
     const bool here = session.line.enter([&] {
-        data = self->updateDataText(
-            session.description, parameters, session.extraApp ? "APP" : "TUPAK");
-        channel
-            = !session.extraApp && self->isKaplor(session.sn) ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
+        data = self->updateDataText(session.description, parameters,
+            session.extraApp ? "APP" : "TUPAK", session.playerProduct);
+        channel = !session.extraApp && session.playerProduct ? TCP_MODE_COMMAND : TCP_MODE_SYSSET;
         return ModuleLine::After();
     });
     if (!here) {
@@ -611,16 +612,10 @@ void UpdateHelper::install(
     endRun(session, code, text);
 }
 
-bool UpdateHelper::isKaplor(const std::string& sn)
-{
-    return m_dataManager.getStringFromSN(sn, TarsicFieldName::productName) == kKaplorProduct;
-}
-
 // Terminals whose firmware predates package verification ("QX" products, versions before
 // 1.4.0) take the package without it. No stored firmware counts as new.
-bool UpdateHelper::takesDirectRoad(const std::string& sn)
+bool UpdateHelper::takesDirectRoad(const std::string& stored)
 {
-    const std::string stored = m_dataManager.getStringFromSN(sn, TarsicFieldName::firmwareInfo);
     if (stored.empty())
         return false;
     ns::Version4CS firmware;
@@ -635,7 +630,10 @@ void UpdateHelper::updateVerify(const std::string& json, ResultCallback callback
         [this](const std::string& data, ResultCallback answerTo) {
             ns::UpdateVerifyData request;
             oprow::readRequest(data, request);
-            const bool kaplor = isKaplor(request.sn);
+            // The product and the firmware of one version of the row.
+            auto stored = m_dataManager.terminalFields(
+                request.sn, {TarsicFieldName::productName, TarsicFieldName::firmwareInfo});
+            const bool kaplor = stored[TarsicFieldName::productName] == kKaplorProduct;
             std::string verifyText;
             if (kaplor) {
                 ns::KaplorUpdateVerifyData kaplorRequest;
@@ -657,7 +655,7 @@ void UpdateHelper::updateVerify(const std::string& json, ResultCallback callback
                     return;
                 }
             }
-            if (takesDirectRoad(request.sn)) {
+            if (takesDirectRoad(stored[TarsicFieldName::firmwareInfo])) {
                 answerCode(answerTo, ERR_CURRENT_VERSION_ROLLBACK_UNSUPPORTED);
                 return;
             }

@@ -93,11 +93,12 @@ private:
     static void endStopped(UploadSession& session);
     static void endProgress(UploadSession& session);
 
-    ns::FtpParam ftpParam(const UploadSession& session) const;
+    // Also keeps the session's playerProduct, from the same read as the address.
+    ns::FtpParam ftpParam(UploadSession& session) const;
     std::string updateDataText(const ns::VerifyInfo& description, const ns::FtpParam& parameters,
-        const std::string& packageType);
-    bool isKaplor(const std::string& sn);
-    bool takesDirectRoad(const std::string& sn);
+        const std::string& packageType, bool playerProduct);
+    // From the stored firmware text of the terminal.
+    static bool takesDirectRoad(const std::string& firmware);
     static bool loggedInOnBothChannels(const std::string& sn);
 
     std::string spliceDownloadUrl(const std::string& region, const std::string& productCode) const;

@@ -41,6 +41,9 @@ struct UpdateHelper::UploadSession : std::enable_shared_from_this<UpdateHelper::
     ns::VerifyInfo description; // read on the verify road, else the last verified one
     ResultCallback callback; // the host's
     ns::FtpParam parameters; // of the transfer, once it started
+    // The stored product was the player's, read with the transfer's address: where the package
+    // goes, the install's source and channel all follow this one version of the row.
+    bool playerProduct = false;
     bool transferStarted = false; // the put began writing the package on the terminal
     ModuleLine::Handle line; // the module's: gone once it is being destroyed
 

@@ -341,6 +341,63 @@ TEST_F(HttpToolsTest, ObjectStorageFormArrivesAsTheSixParts)
     EXPECT_EQ(m_server.requests().size(), 1u);
 }
 
+// The storage keeps a file only when it answers 2xx: a refusal (an expired grant's 403 with the
+// storage's error page), a redirect, an error status whose body claims success, or a 304 is a
+// failure of the post in every form of it, and an attachment post stops at that file.
+TEST_F(HttpToolsTest, AStoragesAnswerOtherThan2xxIsAFailedPost)
+{
+    const std::string file = m_dir.file("a.zip");
+    std::ofstream(file) << "archive";
+    const std::string refusal = "<Error><Code>AccessDenied</Code></Error>";
+    struct Row {
+        int status;
+        std::string body;
+        bool stored;
+    };
+    const std::vector<Row> rows = {
+        {200, R"({"stored":true})", true},
+        {204, "", true},
+        {403, refusal, false},
+        {302, "moved", false},
+        {500, R"({"status":0,"errmsg":"ok"})", false},
+        {304, "", false},
+        {404, refusal, false},
+    };
+    const ns::UploadInfoOSS info {"AKID", "POL", "SIG", "CB", "logs/a.zip", file};
+    ns::FeedBackInfo feedback;
+    feedback.attacheds = {{file}, {file}};
+    ns::GetOssUploadAuthInfoResponse auth;
+    auth.data = {"id", "host", "pol", "sig", 60, "cb", "feedback/dir"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        m_server.clearRequests();
+        m_server.setScript(HttpTestServer::answer(row.status, row.body));
+        const std::string url = m_server.baseUrl() + "/oss";
+        httptTools tools;
+        std::string reply;
+        EXPECT_EQ(tools.HttpFilePost(url, {"Expect:"}, info, reply),
+            row.stored ? CURLE_OK : CURLE_HTTP_RETURNED_ERROR);
+        reply.clear();
+        EXPECT_EQ(tools.HttpLogFilePost(url, {"Expect:"}, info, reply),
+            row.stored ? CURLE_OK : CURLE_HTTP_RETURNED_ERROR);
+
+        testsupport::CallbackRecorder log;
+        tools.AsynHttpLogFilePost(url, {"Expect:"}, info, log.callback());
+        ASSERT_TRUE(log.waitFor(1, 10s));
+        EXPECT_EQ(log.at(0).code, row.stored ? 0 : ERR_CURL_HTTP_RETURNED_ERROR);
+        if (!row.stored)
+            EXPECT_EQ(log.at(0).text, descriptionWithError(ERR_CURL_HTTP_RETURNED_ERROR));
+
+        testsupport::CallbackRecorder attachments;
+        tools.AsynHttpFilePost(url, {"Expect:"}, feedback, auth, "1", attachments.callback());
+        ASSERT_TRUE(attachments.waitFor(row.stored ? 3 : 1, 10s));
+        EXPECT_TRUE(attachments.staysAt(row.stored ? 3 : 1, 100ms));
+        EXPECT_EQ(attachments.all().back().code, row.stored ? 0 : ERR_CURL_HTTP_RETURNED_ERROR);
+        // Two blocking posts, one log post and one or two attachments.
+        EXPECT_EQ(m_server.requests().size(), row.stored ? 5u : 4u);
+    }
+}
+
 TEST_F(HttpToolsTest, GenericFormSendsPlainFieldsInKeyOrderAndTheLastFileLast)
 {
     const std::string first = m_dir.file("a.dmp");

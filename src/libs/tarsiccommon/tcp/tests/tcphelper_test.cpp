@@ -1,6 +1,7 @@
 // The connection table against the terminal simulator on loopback: connect answers, exact
 // frames, reply matching, reassembly, heartbeats, closes and hostile streams: replies cut by
 // the terminal's close, lying length fields and floods of frames nobody asked for.
+#include "datamanager/datamanager.h"
 #include "tcp/protocolanalysis.h"
 #include "tcp/sequencecounter.h"
 #include "tcp/tcpclient.h"
@@ -12,11 +13,15 @@
 #include "casename.h"
 #include "programlog.h"
 #include "spdlogger/spdlogger.h"
+#include "tempdir.h"
 #include "terminalsimulator.h"
 #include "waituntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
@@ -1131,6 +1136,67 @@ TEST_F(TcpHelperTest, AWaitInsideAnAnswerEndsAtItsTimeOutWhileRepliesKeepItBusy)
     ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load() == kBehind; }, 5s));
     EXPECT_TRUE(returned);
     EXPECT_LT(took, 500ms) << "the wait ran on past its time-out";
+}
+
+} // namespace
+
+namespace {
+
+// The address a connection is opened to is one version of the terminal's row: while another
+// thread stores the terminal's row again and again (as a log-in or a search of another program
+// does), each version's address and ports together, no lookup mixes two versions (an old IP
+// with a new port would open a connection to a terminal that was never at that address).
+TEST(TcpHelperStoredTerminal, TheAddressIsOneVersionOfTheRow)
+{
+    testsupport::TempDir dir;
+    DataManager& store = DataManager::getInstance();
+    ASSERT_TRUE(store.init(dir.path() + "/", "tarsiccore.db"));
+    struct Version {
+        const char* ip;
+        std::int64_t tcpPort;
+        std::int64_t syssetTcpPort;
+        bool privacy;
+    };
+    const Version versions[]
+        = {{"127.0.0.1", 16603, 16605, true}, {"127.0.0.2", 26603, 26605, false}};
+    const auto storeVersion = [&store](const Version& v) {
+        return store.write("test", [&v](StoreChange& change) {
+            return change.storeTerminal("SN1",
+                {{TarsicFieldName::ip, v.ip}, {TarsicFieldName::tcpPort, std::to_string(v.tcpPort)},
+                    {TarsicFieldName::syssetTcpPort, std::to_string(v.syssetTcpPort)},
+                    {TarsicFieldName::privacy, v.privacy ? "1" : "0"}});
+        });
+    };
+    ASSERT_TRUE(storeVersion(versions[0]));
+    std::atomic<bool> done {false};
+    std::atomic<int> writes {0};
+    std::thread writer([&] {
+        for (int i = 1; !done; ++i) {
+            storeVersion(versions[i % 2]);
+            ++writes;
+        }
+    });
+    int mixed = 0;
+    const auto until = Clock::now() + 20s;
+    int lookups = 0;
+    // Enough lookups that the writer has changed the row under many of them (four separate
+    // reads mixed two versions in about four lookups of five).
+    while ((lookups < 1000 || writes < 100) && Clock::now() < until) {
+        const StoredTerminal seen = TcpHelper::storedTerminal("SN1");
+        const bool whole
+            = std::any_of(std::begin(versions), std::end(versions), [&](const Version& v) {
+                  return seen.ip == v.ip && seen.tcpPort == v.tcpPort
+                      && seen.syssetTcpPort == v.syssetTcpPort && seen.privacy == v.privacy;
+              });
+        if (!whole)
+            ++mixed;
+        ++lookups;
+    }
+    done = true;
+    writer.join();
+    store.close();
+    EXPECT_GE(writes, 100);
+    EXPECT_EQ(mixed, 0) << "of " << lookups << " lookups beside " << writes << " writes";
 }
 
 } // namespace

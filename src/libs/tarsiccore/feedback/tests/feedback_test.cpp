@@ -99,9 +99,11 @@ protected:
 
     // The feedback service and the storage on one server.
     static json servicesScript(const std::string& token, const std::string& auth,
-        const std::string& feedback, double storageDelay = 0, double tokenDelay = 0)
+        const std::string& feedback, double storageDelay = 0, double tokenDelay = 0,
+        int storageStatus = 200)
     {
-        json storage = {{"path", "/oss"}, {"status", 200}, {"body", "stored"}};
+        json storage = {{"path", "/oss"}, {"status", storageStatus},
+            {"body", storageStatus == 200 ? "stored" : "<Error><Code>AccessDenied</Code></Error>"}};
         if (storageDelay > 0)
             storage["delay"] = storageDelay;
         json tokenEntry = {{"path", "/app/getToken"}, {"body", token}};
@@ -112,9 +114,10 @@ protected:
                 storage, {{"path", "/app/feedback"}, {"body", feedback}}})}};
     }
     void script(const std::string& token, const std::string& auth, const std::string& feedback,
-        double storageDelay = 0, double tokenDelay = 0)
+        double storageDelay = 0, double tokenDelay = 0, int storageStatus = 200)
     {
-        m_server.setScript(servicesScript(token, auth, feedback, storageDelay, tokenDelay));
+        m_server.setScript(
+            servicesScript(token, auth, feedback, storageDelay, tokenDelay, storageStatus));
     }
     void scriptGood(double storageDelay = 0)
     {
@@ -268,6 +271,7 @@ TEST_F(FeedbackTest, RefusedOrUnreadableRepliesEndTheFeedbackAndTheNextOneRuns)
         unsigned short code;
         std::string text;
         std::size_t requests;
+        int storageStatus = 200;
     };
     const std::vector<Case> cases = {
         {"token not json", "<html/>", authReply(host), kFeedbackReply, false, 65382,
@@ -282,11 +286,16 @@ TEST_F(FeedbackTest, RefusedOrUnreadableRepliesEndTheFeedbackAndTheNextOneRuns)
         {"feedback refused after attachments", kTokenReply, authReply(host),
             R"({"logid":"x","status":1,"data":"no"})", true, 2042,
             R"({"logid":"x","status":1,"data":"no"})", 5},
+        // The storage kept nothing: the feedback is not posted as if it held the attachments.
+        {"storage refuses the first attachment", kTokenReply, authReply(host), kFeedbackReply, true,
+            2042, "request error", 3, 403},
+        {"storage redirects", kTokenReply, authReply(host), kFeedbackReply, true, 2042,
+            "request error", 3, 302},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_server.clearRequests();
-        script(c.token, c.auth, c.feedback);
+        script(c.token, c.auth, c.feedback, 0, 0, c.storageStatus);
         CallbackRecorder rec = send(request(c.attachments));
         ASSERT_TRUE(waitForEnd(rec, 20s));
         EXPECT_TRUE(rec.staysAt(rec.count(), 200ms));

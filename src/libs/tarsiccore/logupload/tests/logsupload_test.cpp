@@ -79,6 +79,7 @@ struct Replies {
     std::string auth;
     std::string link;
     double storageDelay = 0;
+    int storageStatus = 200;
 };
 
 class LogsUpload : public ::testing::Test {
@@ -109,7 +110,8 @@ protected:
     void script(const Replies& r) { script(r, m_server); }
     static void script(const Replies& r, HttpTestServer& server)
     {
-        json storage = {{"path", "/oss-upload"}, {"status", 200}, {"body", ""}};
+        json storage = {{"path", "/oss-upload"}, {"status", r.storageStatus},
+            {"body", r.storageStatus == 200 ? "" : "<Error><Code>AccessDenied</Code></Error>"}};
         if (r.storageDelay > 0)
             storage["delay"] = r.storageDelay;
         server.setScript({{"responses",
@@ -236,6 +238,11 @@ TEST_F(LogsUpload, RefusedOrUnreadableRepliesEndTheUploadWithTheStepsCode)
         (which == 0 ? r.token : which == 1 ? r.auth : r.link) = text;
         return r;
     };
+    auto withStorage = [&good](int status) {
+        Replies r = good;
+        r.storageStatus = status;
+        return r;
+    };
     const std::vector<Case> cases = {
         {"token not json", with(0, "<html>busy</html>"), 65382, 1},
         {"token refused", with(0, tokenReply(1).dump()), 65382, 1},
@@ -248,6 +255,10 @@ TEST_F(LogsUpload, RefusedOrUnreadableRepliesEndTheUploadWithTheStepsCode)
         {"link not json", with(2, "[1,2"), 65385, 4},
         {"link refused", with(2, linkReply(3).dump()), 65385, 4},
         {"link empty", with(2, linkReply(0, "").dump()), 65385, 4},
+        // The storage kept nothing: no link is asked for an archive that is not there.
+        {"storage refuses", withStorage(403), 2042, 3},
+        {"storage redirects", withStorage(302), 2042, 3},
+        {"storage errs claiming success", withStorage(500), 2042, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -233,6 +233,26 @@ TEST_F(UpdateHelperTest, AVerificationThatThrowsAnythingAnswersItsFailureOnce)
     EXPECT_EQ(next.all().back().code, 0) << next.all().back().text;
 }
 
+// A Kaplor terminal's update that ended well: the package whole in the player's cache folder,
+// verified and installed from there, both on channel 0; the frames of channel 0.
+std::vector<SimFrame> expectInstalledFromThePlayersCache(
+    const Terminal& t, const std::string& path, const CallbackRecorder& rec)
+{
+    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
+    EXPECT_EQ(
+        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
+        testsupport::md5OfFile(path));
+    const std::vector<SimFrame> frames = t.channel0.requests();
+    EXPECT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    if (frames.size() == 2) {
+        EXPECT_EQ(frames[1].requestAction(), 8);
+        EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
+            "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
+    }
+    EXPECT_TRUE(t.channel1.requests().empty());
+    return frames;
+}
+
 TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
 {
     Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 4 * 1024 * 1024, "Kaplor");
@@ -240,18 +260,38 @@ TEST_F(UpdateHelperTest, KaplorTerminalGetsThePackageInItsCacheFolder)
     CallbackRecorder rec;
     m_helper->updateApp(request(t, path), rec.callback());
     ASSERT_TRUE(waitForEnd(rec, 30s));
-    EXPECT_EQ(rec.all().back().code, 0) << rec.all().back().text;
-    EXPECT_EQ(
-        testsupport::md5OfFile(t.ftp->root() + "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak"),
-        testsupport::md5OfFile(path));
-    const std::vector<SimFrame> frames = t.channel0.requests();
-    ASSERT_EQ(frames.size(), 2u) << "verify and install, both on channel 0";
+    const std::vector<SimFrame> frames = expectInstalledFromThePlayersCache(t, path, rec);
+    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(
         nlohmann::json::parse(frames[0].payload)["packages"][0].count("isUpgradeAppAfterOS"), 0u);
-    EXPECT_EQ(frames[1].requestAction(), 8);
-    EXPECT_EQ(nlohmann::json::parse(frames[1].payload)["tasks"][0]["source"],
-        "/sdcard/quil/tarsic_terminal/cache/kaplor.tupak");
-    EXPECT_TRUE(t.channel1.requests().empty());
+}
+
+// The place the package goes, the install's source and the install's channel follow one read
+// of the terminal's row: a product stored anew while the package travels (another program's
+// search or log-in of the terminal) changes none of them, so the terminal is never told to
+// install from a folder the package did not go to.
+TEST_F(UpdateHelperTest, TheInstallFollowsTheRowThePackageWasSentBy)
+{
+    // Large and slow enough (past what the sockets' buffers take at once) that the first upload
+    // report, half a second in, comes while the package travels.
+    Terminal& t = addTerminal(R"({"mainVersion":"1.5.0"})", 2 * 1024 * 1024, "Kaplor");
+    const std::string path = package("kaplor.tupak", 8 * 1024 * 1024);
+    CallbackRecorder rec;
+    std::atomic<bool> changed {false};
+    ResultCallback record = rec.callback();
+    m_helper->updateApp(
+        request(t, path), [&, record, sn = t.sn](unsigned short code, const char* text) {
+            // The first upload report comes once the transfer has its address.
+            if (code == ERR_UPDATEPACKAGE_UPLOADING
+                && nlohmann::json::parse(text)["status"] == ns::UPDATE_PACKAGE_TRANSFER_STARTED
+                && !changed.exchange(true))
+                EXPECT_TRUE(DataManager::getInstance().setStringWithSN(
+                    sn, TarsicFieldName::productName, "T1"));
+            record(code, text);
+        });
+    ASSERT_TRUE(waitForEnd(rec, 30s));
+    EXPECT_TRUE(changed);
+    expectInstalledFromThePlayersCache(t, path, rec);
 }
 
 // The verification the host asks for itself: its log-in and firmware checks, nothing sent when
