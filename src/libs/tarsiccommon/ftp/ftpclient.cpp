@@ -509,7 +509,7 @@ std::size_t writeReplyLine(char* data, std::size_t size, std::size_t count, void
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    TLOG_DEBUG("======fileListResult======= {}", LogText::network(line));
+    TLOG_DEBUG("======fileListResult======= {}", LogText::maskedNetwork(line));
     return std::fwrite(data, 1, bytes, static_cast<FILE*>(target));
 }
 
