@@ -130,7 +130,8 @@ bool isSecretName(const std::string& key)
             const bool goesOn = after < name.size()
                 && (std::isdigit(static_cast<unsigned char>(name[after])) != 0
                     || std::strchr("_-.", name[after]) != nullptr);
-            const bool starts = at == 0 || std::isalnum(static_cast<unsigned char>(name[at - 1])) == 0
+            const bool starts = at == 0
+                || std::isalnum(static_cast<unsigned char>(name[at - 1])) == 0
                 || (word != "pwd" && word != "passwd");
             if (goesOn && starts && name[after] != '\0')
                 return true;

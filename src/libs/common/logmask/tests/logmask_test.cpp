@@ -422,15 +422,15 @@ TEST(LogMask, NamesThatOnlyHoldASecretNameKeepTheirValues)
             std::string("state%3Dsignal%3D3%26x%41pwd%3D1 hasPassWord=false"),
             std::string("tokens_left=3 passwordless_login=1 cwd_2=x")})
         EXPECT_EQ(LogMask::maskSecrets(text), text);
-    for (const char* key :
-        {"signal", "signalStrength", "design", "passengers", "playPolicy", "tokens", "cookies",
-            "tokenExpire", "bypass", "cwd", "key", "ossKey", "oldpwd", "design_signal", "x-signs",
-            "passwordless_login", "tokens_left", "cwd_2", "OLDPWD_x"})
+    for (const char* key : {"signal", "signalStrength", "design", "passengers", "playPolicy",
+             "tokens", "cookies", "tokenExpire", "bypass", "cwd", "key", "ossKey", "oldpwd",
+             "design_signal", "x-signs", "passwordless_login", "tokens_left", "cwd_2", "OLDPWD_x"})
         EXPECT_FALSE(LogMask::isSecretKey(key)) << key;
-    for (const char* key : {"PASSWORD", "Sign", "accessToken", "AppSecret", "Set-Cookie",
-             "client_secret", "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord",
-             "Proxy-Authorization", "x-api-key", "user_pwd", "X.Sign", "Private-Key", "password_new",
-             "Password2", "token_value", "SECRET-KEY", "user.pwd.hash", "accessToken_2"})
+    for (const char* key :
+        {"PASSWORD", "Sign", "accessToken", "AppSecret", "Set-Cookie", "client_secret",
+            "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord", "Proxy-Authorization",
+            "x-api-key", "user_pwd", "X.Sign", "Private-Key", "password_new", "Password2",
+            "token_value", "SECRET-KEY", "user.pwd.hash", "accessToken_2"})
         EXPECT_TRUE(LogMask::isSecretKey(key)) << key;
 }
 
