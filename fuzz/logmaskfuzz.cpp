@@ -122,6 +122,21 @@ bool isSecretName(const std::string& key)
         if (name.size() >= ending.size()
             && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
             return true;
+    // A word of these that the name goes on from after a digit, '_', '-' or '.': "password_2".
+    for (const std::string word : {"password", "token", "secret", "pwd", "passwd"}) {
+        for (std::size_t at = name.find(word); at != std::string::npos;
+             at = name.find(word, at + 1)) {
+            const std::size_t after = at + word.size();
+            const bool goesOn = after < name.size()
+                && (std::isdigit(static_cast<unsigned char>(name[after])) != 0
+                    || std::strchr("_-.", name[after]) != nullptr);
+            const bool starts = at == 0
+                || std::isalnum(static_cast<unsigned char>(name[at - 1])) == 0
+                || (word != "pwd" && word != "passwd");
+            if (goesOn && starts && name[after] != '\0')
+                return true;
+        }
+    }
     return false;
 }
 
@@ -246,7 +261,15 @@ public:
     }
 
     bool null() override { return scalar("null"); }
-    bool boolean(bool v) override { return scalar(v ? "true" : "false"); }
+    // A switch under a secret's name is shown: it tells that there is one, not what it is.
+    bool boolean(bool v) override
+    {
+        if (under())
+            return scalar(v ? "true" : "false");
+        m_pending = false;
+        m_oracle.openScalar(v ? "true" : "false");
+        return true;
+    }
     bool number_integer(number_integer_t v) override { return scalar(std::to_string(v)); }
     bool number_unsigned(number_unsigned_t v) override { return scalar(std::to_string(v)); }
     bool number_float(number_float_t, const string_t& text) override { return scalar(text); }

@@ -1,5 +1,7 @@
 #include "filehelper.h"
 
+#include "logmask/logtext.h"
+
 #include "sidefile/sidefile.h"
 #include "spdlogger/spdlogger.h"
 
@@ -489,7 +491,7 @@ bool FileHelper::unzipFile(const std::string& archive, const std::string& folder
         return true;
     } catch (const std::exception& e) {
         TLOG_ERROR("FileHelper::unzipFile error : {}, file name = {}",
-            *e.what() ? e.what() : "Unknown exception", archive);
+            LogText::thrown(*e.what() ? e.what() : "Unknown exception"), archive);
     } catch (...) {
         TLOG_ERROR(
             "FileHelper::unzipFile error : {}, file name = {}", "Unknown exception", archive);

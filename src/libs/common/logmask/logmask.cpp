@@ -29,6 +29,11 @@ constexpr std::array<std::string_view, 23> kSecretNames = {"pwd", "passwd", "pas
     "policy", "signature", "sessionid", "sign", "cookie", "set-cookie", "authorization", "apikey",
     "api_key", "api-key", "privatekey", "private_key", "private-key"};
 constexpr std::array<std::string_view, 3> kSecretEndings = {"password", "token", "secret"};
+// Names that are secret also as a word that more of a longer name follows, before a digit, '_',
+// '-' or '.' ("password2", "password_new", "token_value", "secret_key", "pwd-hash"): a name that
+// goes on in letters ("tokens", "passwordless", "tokenExpire") is no secret.
+constexpr std::array<std::string_view, 5> kSecretWords
+    = {"password", "token", "secret", "pwd", "passwd"};
 
 // The most bytes of a key name the textual mask reads (escapes undone).
 constexpr std::size_t kLongestKey = 64;
@@ -46,6 +51,38 @@ bool equalsLower(std::string_view text, std::string_view lowerName)
         if (lowerAscii(text[i]) != lowerName[i])
             return false;
     return true;
+}
+
+bool isAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A byte of a key name as the textual mask reads one.
+bool isKeyByte(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
+
+// Whether one of kSecretWords stands in the name as a word that more of the name follows: after
+// its start or a byte that is no letter or digit (an ending also after letters, "accessToken_2"),
+// and before a digit, '_', '-' or '.'.
+bool holdsSecretWord(std::string_view name)
+{
+    for (const std::string_view word : kSecretWords) {
+        const bool ending
+            = std::find(kSecretEndings.begin(), kSecretEndings.end(), word) != kSecretEndings.end();
+        for (std::size_t at = 0; at + word.size() < name.size(); ++at) {
+            const char after = name[at + word.size()];
+            if (!equalsLower(name.substr(at, word.size()), word)
+                || !(
+                    (after >= '0' && after <= '9') || after == '_' || after == '-' || after == '.'))
+                continue;
+            if (ending || at == 0 || !isAsciiAlnum(name[at - 1]))
+                return true;
+        }
+    }
+    return false;
 }
 
 void maskTree(nlohmann::json& value);
@@ -72,9 +109,10 @@ void maskTree(nlohmann::json& value)
         bool renamed = false;
         for (auto it = value.begin(); it != value.end(); ++it) {
             // A secret's name may itself be a link ("https://h/p?sig=...&x=token").
-            if (LogMask::isSecretKey(it.key()))
-                it.value() = LogMask::mask;
-            else
+            if (LogMask::isSecretKey(it.key())) {
+                if (!it.value().is_boolean())
+                    it.value() = LogMask::mask;
+            } else
                 maskTree(it.value());
             renamed = renamed || keyHoldsSecret(it.key());
         }
@@ -307,7 +345,7 @@ public:
         std::uint32_t bits = m_pairs[static_cast<std::size_t>(first * 26 + second)];
         if (bits == 0)
             return false;
-        const bool starts = at == 0 || !isAlnum(text[at - 1]);
+        const bool starts = at == 0 || !isAlnum(text[at - 1]) || afterEncodedMark(text, at);
         for (std::size_t k = 0; bits != 0; ++k, bits >>= 1) {
             if ((bits & 1) == 0 || (m_kinds[k] != Kind::Ending && !starts)
                 || !matches(text, at, m_names[k]))
@@ -349,6 +387,20 @@ private:
 
     static bool isAlnum(char c) { return letter(c) >= 0 || (c >= '0' && c <= '9'); }
 
+    // Whether a byte that is no letter or digit, percent-encoded once or twice, ends at `at`
+    // ("a%3D1%26pwd%3D...", "%2526pwd": a form or a link inside another text).
+    static bool afterEncodedMark(std::string_view text, std::size_t at)
+    {
+        if (at < 3)
+            return false;
+        if (text[at - 3] != '%'
+            && (at < 5 || text[at - 5] != '%' || text[at - 4] != '2' || text[at - 3] != '5'))
+            return false;
+        const int high = hexDigit(text[at - 2]);
+        const int low = hexDigit(text[at - 1]);
+        return high >= 0 && low >= 0 && !isAlnum(static_cast<char>(high * 16 + low));
+    }
+
     static int letter(char c)
     {
         const char l = lowerAscii(c);
@@ -378,8 +430,40 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether the value at `at` is a bare true or false, which the mask shows: a switch under a
+// secret's name ("hasPassWord", "needToken") says that there is one, never what it is.
+bool isSwitchAt(std::string_view text, std::size_t at)
+{
+    for (const std::string_view word : {std::string_view("true"), std::string_view("false")}) {
+        if (text.compare(at, word.size(), word) != 0)
+            continue;
+        const std::size_t after = at + word.size();
+        return after == text.size() || isBlank(text[after])
+            || std::strchr(",;&}])\"'`", text[after]) != nullptr;
+    }
+    return false;
+}
+
+// The length of the ':' or '=' at `at`, also percent-encoded once or twice ("password%3D..." in
+// a form value or a link carried inside another text, "%253D"), or 0.
+std::size_t separatorAt(std::string_view text, std::size_t at)
+{
+    if (at >= text.size())
+        return 0;
+    if (text[at] == ':' || text[at] == '=')
+        return 1;
+    if (text[at] != '%')
+        return 0;
+    const std::size_t digits = text.compare(at, 3, "%25") == 0 ? at + 3 : at + 1;
+    if (digits + 2 > text.size() || text[digits] != '3')
+        return 0;
+    const char mark = lowerAscii(text[digits + 1]);
+    return mark == 'a' || mark == 'd' ? digits + 2 - at : 0;
+}
+
 // Whether a value stands after a name that ends at `at`: the name's closing quote, a colon or an
-// equals sign and a value that is neither empty nor the mask (or, for a bearer credential, a
+// equals sign (in any spelling separatorAt reads) and a value that is neither empty, a bare
+// true or false, nor the mask (or, for a bearer credential, a
 // blank and the credential).
 bool valueFollows(std::string_view text, std::size_t at, bool bearer)
 {
@@ -394,15 +478,33 @@ bool valueFollows(std::string_view text, std::size_t at, bool bearer)
     } else {
         skip("\"'`");
         skip(" \t\r\n");
-        if (at >= text.size() || (text[at] != ':' && text[at] != '='))
+        const std::size_t separator = separatorAt(text, at);
+        if (separator == 0)
             return false;
-        ++at;
+        at += separator;
         skip(" \t\r\n");
         skip("\"'`");
     }
-    if (at >= text.size() || isBlank(text[at]) || std::strchr(",;&}])\"'`", text[at]) != nullptr)
+    if (at >= text.size() || isBlank(text[at]) || std::strchr(",;&}])\"'`", text[at]) != nullptr
+        || isSwitchAt(text, at))
         return false;
     return text.substr(at, std::strlen(LogMask::mask)) != LogMask::mask;
+}
+
+// Whether a value stands after the name that starts at `at`, or after the longer name that one of
+// kSecretWords begins ("password_new=...").
+// Out of line: the scan that calls it passes most bytes of a long text.
+[[gnu::noinline]] bool valueAfterName(
+    std::string_view text, std::size_t at, std::size_t length, bool bearer)
+{
+    if (valueFollows(text, at + length, bearer))
+        return true;
+    if (bearer || !holdsSecretWord(text.substr(at, length + 1)))
+        return false;
+    std::size_t end = at + length;
+    while (end < text.size() && end - at < kLongestKey && isKeyByte(text[end]))
+        ++end;
+    return valueFollows(text, end, false);
 }
 
 // Whether text that is not JSON still holds a secret in a form of its own, escapes undone.
@@ -418,8 +520,8 @@ bool holdsLooseSecret(std::string_view raw)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!names.mayStart(text[i]))
             continue;
-        if (names.each(text, i, [&text, i](std::size_t length, SecretNames::Kind kind) {
-                return valueFollows(text, i + length, kind == SecretNames::Kind::Bearer);
+        if (names.each(text, i, [text, i](std::size_t length, SecretNames::Kind kind) {
+                return valueAfterName(text, i, length, kind == SecretNames::Kind::Bearer);
             }))
             return true;
     }
@@ -496,11 +598,6 @@ std::size_t keyBound(std::size_t level)
 }
 
 // A byte of a key name as the textual mask reads one ("client_secret", "Set-Cookie", "X.Sign").
-bool isKeyByte(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
-}
-
 // The key name a quoted text stands for: the text between the quotes of nesting level `level`
 // read as a JSON string level + 1 times. Empty when it does not read.
 std::string decodedKey(const std::string& body, std::size_t level)
@@ -548,8 +645,14 @@ public:
             if (!names.mayStart(out[i]))
                 continue;
             std::size_t quote = std::string::npos;
-            names.each(out, i, [&](std::size_t length, SecretNames::Kind) {
-                if (i + length >= out.size() || out[i + length] != '"')
+            names.each(out, i, [&out, &quote, i, from](std::size_t length, SecretNames::Kind) {
+                // A word a longer name goes on from ("password_new"): the quote after the name.
+                std::size_t end = i + length;
+                if (end < out.size() && out[end] != '"'
+                    && !std::isalpha(static_cast<unsigned char>(out[end])))
+                    while (end < out.size() && end - i < kLongestKey && isKeyByte(out[end]))
+                        ++end;
+                if (end >= out.size() || out[end] != '"')
                     return false;
                 std::size_t q = i - 1;
                 while (q > from && i - q < kLongestKey && isKeyByte(out[q]))
@@ -626,6 +729,10 @@ std::string maskText(const std::string& text)
         const size_t start = pos;
         const size_t end
             = quoted ? valueEnd(out, pos + run, level, true) : valueEnd(out, pos, level, false);
+        if (!quoted && isSwitchAt(std::string_view(out).substr(0, end), pos)) {
+            from = end;
+            continue;
+        }
         const std::string quote = escapes + "\"";
         const std::string replacement = quote + LogMask::mask + quote;
         out.replace(start, end - start, replacement);
@@ -899,7 +1006,7 @@ bool LogMask::isSecretKey(std::string_view key)
         if (key.size() >= ending.size()
             && equalsLower(key.substr(key.size() - ending.size()), ending))
             return true;
-    return false;
+    return holdsSecretWord(key);
 }
 
 bool LogMask::mayHoldSecret(std::string_view text)

@@ -10,12 +10,14 @@ class ZLCOMMON_EXPORT LogMask {
 public:
     // The text with the values of the secret keys (isSecretKey) replaced by "******", at any
     // depth, also inside JSON texts carried as string values; keys are compared by the name they
-    // read as, escapes undone, in any letter case. Links lose their secret parts
-    // (withoutQueries). A valid JSON text comes back compact; any other text (cut short, with a
-    // binary prefix, ...) is masked in place, key by key. Text that is not JSON (the whole text,
-    // or a string value or key of a JSON text) and still holds a secret in a form without
-    // JSON's quotes (a secret name before ':' or '=', as a script's dictionary, bare keys, a
-    // form or a header write it, a bearer credential) is told by its length (lengthOnly).
+    // read as, escapes undone, in any letter case. A bare true or false stays: a switch under a
+    // secret's name ("hasPassWord") tells that there is one, not what it is. Links lose their
+    // secret parts (withoutQueries). A valid JSON text comes back compact; any other text (cut
+    // short, with a binary prefix, ...) is masked in place, key by key. Text that is not JSON
+    // (the whole text, or a string value or key of a JSON text) and still holds a secret in a
+    // form without JSON's quotes (a secret name before ':' or '=', either also percent-encoded
+    // once or twice, as a script's dictionary, bare keys, a form, a header or a value carried
+    // inside another link write it, a bearer credential) is told by its length (lengthOnly).
     static std::string maskSecrets(const std::string& text);
 
     // False when the text cannot hold a secret (no secret name in any case, no escape that could
@@ -59,7 +61,9 @@ public:
     // "emailCode", "phoneCode"; upload grants "accessid", "OSSAccessKeyId", "policy",
     // "signature", "sessionID"; a signed request's "sign"; "pwd", "passwd", "pass", "cookie",
     // "authorization", "client_secret", ...), or it ends with "password", "token" or "secret"
-    // ("oldPassword", "accessToken", "appSecret"). A name that only holds one ("signal",
-    // "design", "playPolicy") is no secret.
+    // ("oldPassword", "accessToken", "appSecret"), or "password", "token", "secret", "pwd" or
+    // "passwd" stands in it as a word before a digit, '_', '-' or '.' ("password_new",
+    // "password2", "secret_key"). A name that only holds one ("signal", "design", "playPolicy",
+    // "tokens_left", "passwordless") is no secret.
     static bool isSecretKey(std::string_view key);
 };

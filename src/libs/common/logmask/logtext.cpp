@@ -52,3 +52,8 @@ std::string LogText::answer(const std::string& text)
 {
     return maskedNetwork(LogMask::maskErrorText(text));
 }
+
+std::string LogText::thrown(const char* what)
+{
+    return maskedNetwork(LogMask::maskErrorText(what ? what : ""));
+}

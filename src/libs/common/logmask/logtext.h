@@ -40,5 +40,10 @@ public:
     // then as network() makes it.
     static std::string answer(const std::string& text);
 
+    // An exception's text as the log shows it: a JSON library's error loses the fragment it last
+    // read (LogMask::maskErrorText), which can be a secret cut short; any other text (a host's
+    // callback, a peer's reply, a library quoting either) is masked; then as network() makes it.
+    static std::string thrown(const char* what);
+
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };

@@ -1,5 +1,6 @@
 #include "ownthreads/finalanswer.h"
 
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 
 #include <exception>
@@ -66,7 +67,8 @@ void FinalAnswer::guarded(const char* what, const std::function<void()>& body,
     } catch (...) {
         text = "unknown exception";
     }
-    TLOG_ERROR("{} ended with an exception: {}", what ? what : "a run", text);
+    TLOG_ERROR(
+        "{} ended with an exception: {}", what ? what : "a run", LogText::thrown(text.c_str()));
     if (failed)
         failed(text);
 }

@@ -1,5 +1,6 @@
 #include "ownthreads/ownthreads.h"
 
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 
 #include <pthread.h>
@@ -73,7 +74,7 @@ bool OwnThreads::start(const char* name, std::function<void()> body)
         try {
             body();
         } catch (const std::exception& e) {
-            TLOG_ERROR("{} thread ended with an exception: {}", label, e.what());
+            TLOG_ERROR("{} thread ended with an exception: {}", label, LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("{} thread ended with an unknown exception", label);
         }
@@ -104,7 +105,7 @@ bool OwnThreads::start(const char* name, std::function<void()> body)
         try {
             m_shared->workers.push_back(Shared::Worker {std::thread(std::move(run)), done});
         } catch (const std::exception& e) {
-            TLOG_ERROR("{} cannot start a thread: {}", label, e.what());
+            TLOG_ERROR("{} cannot start a thread: {}", label, LogText::thrown(e.what()));
             for (Shared::Worker& w : ended)
                 w.thread.join(); // their bodies have returned
             return false;

@@ -2,6 +2,7 @@
 
 #include "datamanager/finetimerslack.h"
 #include "datamanager/storeschema.h"
+#include "logmask/logtext.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -159,7 +160,7 @@ auto guarded(std::uint64_t& failures, const char* head, const char* beforeSql,
     try {
         return body();
     } catch (const std::exception& e) {
-        TLOG_ERROR("{}{}{}{}", head, e.what(), beforeSql, sql);
+        TLOG_ERROR("{}{}{}{}", head, LogText::thrown(e.what()), beforeSql, sql);
     } catch (...) {
         TLOG_ERROR("{} unknown failure{}{}", head, beforeSql, sql);
     }
@@ -290,7 +291,7 @@ bool sqloperation::openWith(const QString& path, bool waitForTheLog)
         useWriteAheadLog(waitForTheLog);
         return true;
     } catch (const std::exception& e) {
-        TLOG_ERROR("open :{},path = {}", e.what(), file);
+        TLOG_ERROR("open :{},path = {}", LogText::thrown(e.what()), file);
     } catch (...) {
         TLOG_ERROR("open : unknown failure,path = {}", file);
     }
@@ -426,7 +427,7 @@ std::string sqloperation::currentJournalMode()
         m_db->execAndGet("SELECT count(*) FROM sqlite_master");
         return m_db->execAndGet("PRAGMA journal_mode").getString();
     } catch (const std::exception& e) {
-        TLOG_WARN("open : the journal mode is not read: {}", e.what());
+        TLOG_WARN("open : the journal mode is not read: {}", LogText::thrown(e.what()));
     }
     return {};
 }
@@ -766,7 +767,7 @@ bool runStep(SQLite::Database* db, const char* statement)
             return true;
         TLOG_ERROR("transaction step :{},strSql={}", db->getErrorMsg(), statement);
     } catch (const std::exception& e) {
-        TLOG_ERROR("transaction step :{},strSql={}", e.what(), statement);
+        TLOG_ERROR("transaction step :{},strSql={}", LogText::thrown(e.what()), statement);
     } catch (...) {
         TLOG_ERROR("transaction step : unknown failure,strSql={}", statement);
     }

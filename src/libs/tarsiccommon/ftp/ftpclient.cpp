@@ -76,7 +76,7 @@ void answer(const FtpCallback& callback, unsigned short code, const std::string&
     try {
         callback(code, text.c_str());
     } catch (const std::exception& e) {
-        TLOG_ERROR("FtpClient callback threw: {}", e.what());
+        TLOG_ERROR("FtpClient callback threw: {}", LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("FtpClient callback threw an unknown exception");
     }
@@ -335,7 +335,7 @@ void FtpClient::put(const ns::FtpParam& param, FtpCallback callback)
         // Texts that are not valid UTF-8 must not turn a finished upload into an exception.
         text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } catch (const std::exception& e) {
-        TLOG_ERROR("FtpClient::put cannot write the parameters: {}", e.what());
+        TLOG_ERROR("FtpClient::put cannot write the parameters: {}", LogText::thrown(e.what()));
     }
     answer(callback, ERR_SUCCESS, text);
 }
@@ -509,7 +509,7 @@ std::size_t writeReplyLine(char* data, std::size_t size, std::size_t count, void
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    TLOG_DEBUG("======fileListResult======= {}", LogText::network(line));
+    TLOG_DEBUG("======fileListResult======= {}", LogText::maskedNetwork(line));
     return std::fwrite(data, 1, bytes, static_cast<FILE*>(target));
 }
 

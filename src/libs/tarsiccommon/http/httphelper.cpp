@@ -3,6 +3,7 @@
 #include "datamanager/datamanager.h"
 #include "http/serverlists.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 
@@ -220,7 +221,7 @@ void HttpHelper::httpDownloadFile(
     try {
         callback(code, "");
     } catch (const std::exception& e) {
-        TLOG_ERROR("HttpHelper::httpDownloadFile callback threw: {}", e.what());
+        TLOG_ERROR("HttpHelper::httpDownloadFile callback threw: {}", LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("HttpHelper::httpDownloadFile callback threw an unknown exception");
     }

@@ -5,6 +5,7 @@
 #include "http/httptransfercontext.h"
 #include "http/reservedhost.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "ownthreads/faultpoint.h"
 #include "ownthreads/ownthreads.h"
 #include "settings/settings.h"
@@ -640,7 +641,7 @@ void httptTools::startWorker(
         try {
             callback(code, text);
         } catch (const std::exception& e) {
-            TLOG_ERROR("httptTools callback threw: {}", e.what());
+            TLOG_ERROR("httptTools callback threw: {}", LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("httptTools callback threw an unknown exception");
         }

@@ -21,7 +21,7 @@ void answerSafely(const ResultCallback& answer, unsigned short code, const std::
         // The text quotes what a parser read, which need not be UTF-8.
         answer(code, Utf8Text::wellFormed(text).c_str());
     } catch (const std::exception& e) {
-        TLOG_ERROR("answer after an exception threw again: {}", e.what());
+        TLOG_ERROR("answer after an exception threw again: {}", LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("answer after an exception threw again");
     }

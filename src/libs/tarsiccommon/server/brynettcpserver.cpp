@@ -1,5 +1,6 @@
 #include "server/brynettcpserver.h"
 
+#include "logmask/logtext.h"
 #include "ownthreads/ownthreads.h"
 #include "server/brynetcommonexception.h"
 #include "spdlogger/spdlogger.h"
@@ -66,7 +67,7 @@ struct BrynetTcpServer::State {
         try {
             f();
         } catch (const std::exception& e) {
-            TLOG_ERROR("server {} callback threw: {}", what, e.what());
+            TLOG_ERROR("server {} callback threw: {}", what, LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("server {} callback threw", what);
         }
@@ -196,7 +197,7 @@ void serve(asio::io_context& io)
             io.run();
             return;
         } catch (const std::exception& e) {
-            TLOG_ERROR("server thread caught: {}", e.what());
+            TLOG_ERROR("server thread caught: {}", LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("server thread caught an unknown exception");
         }

@@ -1,6 +1,7 @@
 #include "tarsiccommon/tarsiccommon.h"
 
 #include "http/reservedhost.h"
+#include "logmask/logtext.h"
 #include "quiltime/quiltime.h"
 #include "records/programtransfer/programtransferrecords.h"
 #include "settings/settings.h"
@@ -180,7 +181,8 @@ public:
             try {
                 std::thread([this, host] { run(host); }).detach();
             } catch (const std::system_error& e) {
-                TLOG_ERROR("TarsicCommon::hasInternet cannot start its look-up: {}", e.what());
+                TLOG_ERROR("TarsicCommon::hasInternet cannot start its look-up: {}",
+                    LogText::thrown(e.what()));
                 return false;
             }
             m_running = true;

@@ -1,5 +1,6 @@
 #include "tcp/ioservice.h"
 
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 
 #include <asio/executor_work_guard.hpp>
@@ -43,7 +44,7 @@ IoService::IoService()
                 return;
             } catch (const std::exception& e) {
                 // A handler must not end the network thread; log and keep serving.
-                TLOG_ERROR("network thread caught: {}", e.what());
+                TLOG_ERROR("network thread caught: {}", LogText::thrown(e.what()));
             } catch (...) {
                 TLOG_ERROR("network thread caught an unknown exception");
             }

@@ -1,6 +1,7 @@
 #include "tcp/tcpclient.h"
 
 #include "errortext/errortext.h"
+#include "logmask/logtext.h"
 #include "ownthreads/ownthreads.h"
 #include "servedwait/callbackthread.h"
 #include "spdlogger/spdlogger.h"
@@ -60,7 +61,7 @@ template <typename F> void guarded(const char* what, F&& f)
     try {
         f();
     } catch (const std::exception& e) {
-        TLOG_ERROR("TcpClient {} callback threw: {}", what, e.what());
+        TLOG_ERROR("TcpClient {} callback threw: {}", what, LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("TcpClient {} callback threw an unknown exception", what);
     }

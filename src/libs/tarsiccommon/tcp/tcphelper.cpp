@@ -3,6 +3,7 @@
 #include "datamanager/datamanager.h"
 #include "errortext/errortext.h"
 #include "logmask/logmask.h"
+#include "logmask/logtext.h"
 #include "requester/requestguard.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/ioservice.h"
@@ -475,7 +476,7 @@ void TcpHelper::heartbeatLoop()
                 }
             }
         } catch (const std::exception& e) {
-            TLOG_ERROR("TcpHelper heartbeat pass failed: {}", e.what());
+            TLOG_ERROR("TcpHelper heartbeat pass failed: {}", LogText::thrown(e.what()));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "udp/udphelper.h"
 
+#include "logmask/logtext.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
 #include "tcp/protocolanalysis.h"
@@ -14,7 +15,8 @@ template <typename F> void guardedSearchCallback(const std::string& ip, F&& f)
     try {
         f();
     } catch (const std::exception& e) {
-        TLOG_ERROR("UdpHelper::returnData callback for {} threw: {}", ip, e.what());
+        TLOG_ERROR(
+            "UdpHelper::returnData callback for {} threw: {}", ip, LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("UdpHelper::returnData callback for {} threw", ip);
     }

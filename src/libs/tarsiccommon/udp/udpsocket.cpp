@@ -167,7 +167,7 @@ void UdpSocket::recvLoop(std::shared_ptr<XUdp> socket)
             try {
                 recvdata(socket.get());
             } catch (const std::exception& e) {
-                TLOG_ERROR("UdpSocket receive failed: {}", e.what());
+                TLOG_ERROR("UdpSocket receive failed: {}", LogText::thrown(e.what()));
             } catch (...) {
                 TLOG_ERROR("UdpSocket receive failed");
             }

@@ -67,7 +67,7 @@ void BuryPoint::uploadInit()
         getOSSUploadBuryPointInfo();
     } catch (const std::exception& e) {
         // A pass runs on the start-up thread: nothing may leave it.
-        TLOG_ERROR("BuryPoint::uploadInit ended early: {}", e.what());
+        TLOG_ERROR("BuryPoint::uploadInit ended early: {}", LogText::thrown(e.what()));
     }
 }
 

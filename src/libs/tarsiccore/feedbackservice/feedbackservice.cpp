@@ -109,7 +109,7 @@ bool FeedbackService::readToken(const std::string& reply, std::string& token, co
     ns::GetTokenResponse response;
     if (!readReply(reply, response, who) || response.status != 0 || response.data.token.empty()) {
         TLOG_ERROR("{} token refused, status = {}, errmsg = {}", who, response.status,
-            LogText::network(response.errmsg));
+            LogText::maskedNetwork(response.errmsg));
         return false;
     }
     token = response.data.token;
@@ -121,7 +121,7 @@ bool FeedbackService::readAuthorisation(const std::string& reply,
 {
     if (!readReply(reply, auth, who) || auth.status != 0 || (needHost && auth.data.host.empty())) {
         TLOG_ERROR("{} authorisation refused, status = {}, errmsg = {}", who, auth.status,
-            LogText::network(auth.errmsg));
+            LogText::maskedNetwork(auth.errmsg));
         return false;
     }
     return true;

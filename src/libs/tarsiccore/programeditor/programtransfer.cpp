@@ -79,7 +79,7 @@ void deliver(const ResultCallback& callback, unsigned short code, const std::str
     try {
         callback(code, text.c_str());
     } catch (const std::exception& e) {
-        TLOG_ERROR("ProgramEditor::transfer host callback threw: {}", e.what());
+        TLOG_ERROR("ProgramEditor::transfer host callback threw: {}", LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("ProgramEditor::transfer host callback threw");
     }

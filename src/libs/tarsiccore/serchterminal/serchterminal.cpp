@@ -115,7 +115,7 @@ void SerchTerminal::serchTerminal(
             }
         }
     } catch (const std::exception& e) {
-        TLOG_ERROR("serchTerminal exception:{}, ", e.what());
+        TLOG_ERROR("serchTerminal exception:{}, ", LogText::thrown(e.what()));
         RequestGuard::call(callback, ERR_COMMON, Utf8Text::wellFormed(e.what()).c_str());
     }
 }

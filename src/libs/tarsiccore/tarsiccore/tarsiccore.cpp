@@ -2,6 +2,7 @@
 
 #include "datamanager/sqloperation.h"
 #include "layouttemplates/layouttemplates.h"
+#include "logmask/logtext.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -245,7 +246,7 @@ void TarsicCore::startStartupThread()
         try {
             runStartup(http);
         } catch (const std::exception& e) {
-            TLOG_ERROR("tarsiccore start-up thread: {}", e.what());
+            TLOG_ERROR("tarsiccore start-up thread: {}", LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("tarsiccore start-up thread: unknown exception");
         }

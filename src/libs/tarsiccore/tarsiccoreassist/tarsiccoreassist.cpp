@@ -211,7 +211,7 @@ unsigned short TarsicCoreAssist::getFile(const std::string& json, std::string& r
         }
         if (fileCode != 0) {
             TLOG_ERROR("TarsicCoreAssist::getFile {} of {} failed: {} {}", remote, request.sn,
-                fileCode, LogText::network(text));
+                fileCode, LogText::maskedNetwork(text));
             code = fileCode;
         }
         entry.isDownloadSuccess = fileCode == 0;

@@ -1,5 +1,6 @@
 #include "taskqueue/taskqueue.h"
 
+#include "logmask/logtext.h"
 #include "ownthreads/ownthreads.h"
 #include "servedwait/callbackthread.h"
 #include "spdlogger/spdlogger.h"
@@ -50,7 +51,7 @@ struct TaskQueue::State : CallbackThread {
         try {
             task();
         } catch (const std::exception& e) {
-            TLOG_ERROR("TaskQueue {} task threw: {}", name, e.what());
+            TLOG_ERROR("TaskQueue {} task threw: {}", name, LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("TaskQueue {} task threw", name);
         }

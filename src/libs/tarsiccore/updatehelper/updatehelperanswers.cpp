@@ -1,5 +1,6 @@
 #include "updatehelper/updatehelperanswers.h"
 
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 
 #include <exception>
@@ -13,7 +14,7 @@ void answer(const ResultCallback& callback, unsigned short code, const char* tex
     try {
         callback(code, text ? text : "");
     } catch (const std::exception& e) {
-        TLOG_ERROR("UpdateHelper: the host's callback threw: {}", e.what());
+        TLOG_ERROR("UpdateHelper: the host's callback threw: {}", LogText::thrown(e.what()));
     } catch (...) {
         TLOG_ERROR("UpdateHelper: the host's callback threw");
     }

@@ -89,7 +89,7 @@ int responseTime(const std::string& host, const ModuleLine::Handle& line)
             result->done.notify_all();
         }).detach();
     } catch (const std::system_error& e) {
-        TLOG_ERROR("getResponseFastestUrl cannot start a look-up: {}", e.what());
+        TLOG_ERROR("getResponseFastestUrl cannot start a look-up: {}", LogText::thrown(e.what()));
         return kResponseCeilingMs;
     }
     std::unique_lock<std::mutex> lock(result->mutex);

@@ -1,5 +1,7 @@
 #include "uploaddump/zqexceptionhandler.h"
 
+#include "utf8text/utf8text.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -26,6 +28,7 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
 char g_dumpFolder[kTextSize]; // without a trailing "/"
+char g_shownFolder[kTextSize]; // g_dumpFolder as the side file shows it
 char g_company[kTextSize];
 char g_appName[kTextSize];
 char g_version[kTextSize];
@@ -36,12 +39,27 @@ struct sigaction g_previous[kSignalCount];
 std::atomic<int> g_handling {0};
 alignas(16) char g_altStack[64 * 1024];
 
+void copyText(char* target, std::string_view text)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), kTextSize - 1);
+    std::memcpy(target, text.data(), n);
+    target[n] = '\0';
+}
+
 void copyText(char* target, const QByteArray& text)
 {
-    const std::size_t n
-        = std::min<std::size_t>(static_cast<std::size_t>(text.size()), kTextSize - 1);
-    std::memcpy(target, text.constData(), n);
-    target[n] = '\0';
+    copyText(target, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+// The side file is read line by line: a text the host or its settings gave (a version, a
+// folder, the program's name or path) is written as the log's line writer escapes it, so a line
+// break in it cannot forge the next field.
+void copyShown(char* target, const QByteArray& text)
+{
+    std::string escaped;
+    Utf8Text::appendEscaped(
+        escaped, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    copyText(target, escaped);
 }
 
 // A bounded text buffer for the handler: appends never overrun, they cut.
@@ -222,12 +240,12 @@ void writeDump(const char* path, int sig, const siginfo_t* info)
     ::close(fd);
 }
 
-void writeSideFile(const char* path, const char* dumpPath)
+void writeSideFile(const char* path, const char* identifier)
 {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    writeLine(fd, g_scratch.clear().add(dumpPath).add('\n'));
+    writeLine(fd, g_scratch.clear().add(g_shownFolder).add('/').add(identifier).add(".dmp\n"));
     writeLine(fd, g_scratch.clear().add(g_company).add('\n'));
     writeLine(fd, g_scratch.clear().add(g_appName).add('\n'));
     writeLine(fd, g_scratch.clear().add(g_version).add('\n'));
@@ -253,7 +271,7 @@ void onCrash(int sig, siginfo_t* info, void* /*context*/)
     g_dumpPath.clear().add(g_dumpFolder).add('/').add(g_identifier.text).add(".dmp");
     g_sidePath.clear().add(g_dumpFolder).add('/').add(g_identifier.text).add(".txt");
     writeDump(g_dumpPath.text, sig, info);
-    writeSideFile(g_sidePath.text, g_dumpPath.text);
+    writeSideFile(g_sidePath.text, g_identifier.text);
 
     // Hand the signal on: to the handler installed before this one, or to the default action.
     for (int i = 0; i < kSignalCount; ++i) {
@@ -306,11 +324,12 @@ ZQExceptionHandler::ZQExceptionHandler(
     }
     QString folder = QDir::cleanPath(dumpFolder);
     copyText(g_dumpFolder, folder.toUtf8());
-    copyText(g_company, company.toUtf8());
-    copyText(g_version, version.toUtf8());
+    copyShown(g_shownFolder, folder.toUtf8());
+    copyShown(g_company, company.toUtf8());
+    copyShown(g_version, version.toUtf8());
     const QByteArray exe = executablePath();
-    copyText(g_exePath, exe);
-    copyText(g_appName, applicationName(exe));
+    copyShown(g_exePath, exe);
+    copyShown(g_appName, applicationName(exe));
     const QByteArray startText = localTimeText(start);
     std::memcpy(g_startTime, startText.constData(),
         std::min<std::size_t>(static_cast<std::size_t>(startText.size()), sizeof(g_startTime) - 1));

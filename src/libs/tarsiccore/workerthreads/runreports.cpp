@@ -1,5 +1,6 @@
 #include "workerthreads/runreports.h"
 
+#include "logmask/logtext.h"
 #include "spdlogger/spdlogger.h"
 
 RunReports::RunReports(ResultCallback callback)
@@ -43,7 +44,7 @@ bool RunReports::report(unsigned short code, const std::string& text, bool final
         try {
             m_callback(next.first, next.second.c_str());
         } catch (const std::exception& e) {
-            TLOG_ERROR("RunReports host callback threw: {}", e.what());
+            TLOG_ERROR("RunReports host callback threw: {}", LogText::thrown(e.what()));
         } catch (...) {
             TLOG_ERROR("RunReports host callback threw an unknown exception");
         }

@@ -53,6 +53,14 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskCases,
             R"(req: "{\"sn\":\"A\",\"password\":\"******\",\"n\":1}" end)"},
         MaskCase {"several occurrences", R"(a "password":"1" b "password":"2")",
             R"(a "password":"******" b "password":"******")"},
+        MaskCase {"a switch under a secret's name is shown",
+            R"({"hasPassWord":false,"needToken":true,"password":"true","Sign":[true],"sn":"A"})",
+            R"({"Sign":"******","hasPassWord":false,"needToken":true,"password":"******","sn":"A"})"},
+        MaskCase {"a switch under a secret's name in a text cut short",
+            R"(x {"hasPassWord":true ,"password":"pw","token":trueish,"sn":"A)",
+            R"(x {"hasPassWord":true ,"password":"******","token":"******","sn":"A)"},
+        MaskCase {"a switch in a loose text", "hasPassword=true needToken: false, sn=A",
+            "hasPassword=true needToken: false, sn=A"},
         MaskCase {"empty text", "", ""}),
     [](const ::testing::TestParamInfo<MaskCase>& info) {
         return "case" + std::to_string(info.index);
@@ -266,7 +274,25 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMaskHides,
         HiddenCase {"a link's slashes spelled with backslashes and escapes of '%'",
             R"({"a":"https:\\\\h\\p?sig=SIG-91","b":"https:\u0025\u0032F\u0025\u0032Fh/p?sig=SIG-92",)"
             R"("c":"[//h/p?sig=SIG-93]","sn":"PLAIN"})",
-            {"SIG-91", "SIG-92", "SIG-93"}, "PLAIN"}),
+            {"SIG-91", "SIG-92", "SIG-93"}, "PLAIN"},
+        HiddenCase {"a secret name before a percent-encoded '=' or ':', once or twice encoded",
+            R"({"state":"a%3D1%26pwd%3DPW-97","next":"token%253aTK-98","back":"x%2526Sign%253DSG-99",)"
+            R"("c":"pass\u00253dPW-100","sn":"PLAIN"})",
+            {"PW-97", "TK-98", "SG-99", "PW-100"}, "PLAIN"},
+        HiddenCase {"a percent-encoded secret in a text that is not JSON",
+            "PLAIN step=login&form=user%3Dadmin%26password%3DPW-101%26x%3D1", {"PW-101"}, "******"},
+        HiddenCase {"a secret word that a longer name goes on from",
+            R"({"password_new":"PW-103","Password2":"PW-104","token_value":"TK-105",)"
+            R"("secret-key":"SC-106","user.pwd.hash":"PW-107","sn":"PLAIN"})",
+            {"PW-103", "PW-104", "TK-105", "SC-106", "PW-107"}, "PLAIN"},
+        HiddenCase {"a secret word that a longer name goes on from in a text cut short",
+            R"(x {"password_new":"PW-108","SECRET_KEY":"SC-109","sn":"PLAIN","a)",
+            {"PW-108", "SC-109"}, "PLAIN"},
+        HiddenCase {"a secret word that a longer name goes on from in a loose text",
+            "password_new=PW-110 sn=PLAIN", {"PW-110"}, "******"},
+        HiddenCase {"a switch beside a secret",
+            R"({"hasPassWord":true,"password":"PW-102","sn":"PLAIN"})", {"PW-102"},
+            R"("hasPassWord":true)"}),
     [](const ::testing::TestParamInfo<HiddenCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -392,15 +418,19 @@ TEST(LogMask, NamesThatOnlyHoldASecretNameKeepTheirValues)
     for (const std::string& text :
         {std::string("signal=-60 signalStrength=3 design=flat passengers=2"),
             std::string("playPolicy: 1, tokens: 5, passes=3, cookies=0, signs=4"),
-            std::string("bypass=1 cwd=/tmp design_sign x-signal=2")})
+            std::string("bypass=1 cwd=/tmp design_sign x-signal=2"),
+            std::string("state%3Dsignal%3D3%26x%41pwd%3D1 hasPassWord=false"),
+            std::string("tokens_left=3 passwordless_login=1 cwd_2=x")})
         EXPECT_EQ(LogMask::maskSecrets(text), text);
-    for (const char* key :
-        {"signal", "signalStrength", "design", "passengers", "playPolicy", "tokens", "cookies",
-            "tokenExpire", "bypass", "cwd", "key", "ossKey", "oldpwd", "design_signal", "x-signs"})
+    for (const char* key : {"signal", "signalStrength", "design", "passengers", "playPolicy",
+             "tokens", "cookies", "tokenExpire", "bypass", "cwd", "key", "ossKey", "oldpwd",
+             "design_signal", "x-signs", "passwordless_login", "tokens_left", "cwd_2", "OLDPWD_x"})
         EXPECT_FALSE(LogMask::isSecretKey(key)) << key;
-    for (const char* key : {"PASSWORD", "Sign", "accessToken", "AppSecret", "Set-Cookie",
-             "client_secret", "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord",
-             "Proxy-Authorization", "x-api-key", "user_pwd", "X.Sign", "Private-Key"})
+    for (const char* key :
+        {"PASSWORD", "Sign", "accessToken", "AppSecret", "Set-Cookie", "client_secret",
+            "OSSACCESSKEYID", "sessionid", "newPassWord", "hasPassWord", "Proxy-Authorization",
+            "x-api-key", "user_pwd", "X.Sign", "Private-Key", "password_new", "Password2",
+            "token_value", "SECRET-KEY", "user.pwd.hash", "accessToken_2"})
         EXPECT_TRUE(LogMask::isSecretKey(key)) << key;
 }
 

@@ -3,6 +3,7 @@
 #include "utf8text/utf8text.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -80,6 +81,40 @@ TEST(LogText, PeerTextIsMaskedThenEscaped)
                               "literal; last read: '\x1b[2J\nforged'";
     EXPECT_EQ(LogText::parseError(error),
         "[json.exception.parse_error.101] parse error:\\x1b[2J invalid literal");
+}
+
+// What an exception says reaches the log without the fragment a parser last read and without a
+// secret that a host's or a peer's text in it carries, on one line.
+TEST(LogText, AnExceptionsTextIsMaskedAndEscaped)
+{
+    std::string parseError;
+    try {
+        (void)nlohmann::json::parse(R"({"sn":"PLAIN","token":"TK-SECRET-61)");
+    } catch (const nlohmann::json::exception& e) {
+        parseError = e.what();
+    }
+    ASSERT_NE(parseError.find("TK-SECRET-61"), std::string::npos) << "the library quotes it";
+    struct Case {
+        const char* name;
+        std::string what;
+        std::string secret;
+        std::string plain; // what stays readable
+    };
+    for (const Case& c :
+        {Case {"a JSON library's error", parseError, "TK-SECRET-61", "parse error"},
+            Case {
+                "a host's text", "log-in failed\npassword=PW-SECRET-62", "PW-SECRET-62", "******"},
+            Case {"a reply it quotes", "reply {\"sn\":\"PLAIN\",\"Sign\":\"SG-SECRET-63\"}\x1b[2J",
+                "SG-SECRET-63", "PLAIN"},
+            Case {"a link", "GET https://h/p?sig=SIG-SECRET-64 failed\r\nforged", "SIG-SECRET-64",
+                "failed"}}) {
+        const std::string shown = LogText::thrown(c.what.c_str());
+        EXPECT_EQ(shown.find(c.secret), std::string::npos) << c.name << ": " << shown;
+        EXPECT_NE(shown.find(c.plain), std::string::npos) << c.name << ": " << shown;
+        for (const char byte : shown)
+            EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << c.name << ": " << shown;
+    }
+    EXPECT_EQ(LogText::thrown(nullptr), "");
 }
 
 } // namespace

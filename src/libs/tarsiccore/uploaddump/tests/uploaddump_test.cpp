@@ -246,6 +246,31 @@ TEST_F(CrashReportTest, ACrashLeavesADumpAndItsSideFile)
     }
 }
 
+// The side file is read line by line: a version set with a line break (or an escape sequence)
+// stays on its own line and forges no field.
+TEST_F(CrashReportTest, TheSideFileKeepsEachTextOnItsOwnLine)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/sdk/dump";
+    const testsupport::ChildResult r = testsupport::runChild([&] {
+        clearSettingsEnvironment();
+        setenv("TARSIC_VERSION", "9.8.7\nStartTime:2000-01-01 00:00:00\x1b[2J", 1);
+        if (zlInit((dir.path() + "/sdk").c_str(), "crash-credentials") != 0)
+            std::_Exit(3);
+        std::abort();
+    });
+    EXPECT_FALSE(r.exited && (r.exitCode == 0 || r.exitCode == 3));
+    const std::vector<std::string> names = testsupport::filesIn(folder);
+    ASSERT_EQ(names.size(), 2u);
+    const std::string side = testsupport::readWholeFile(folder + "/" + names[1]);
+    const std::vector<std::string> fields = lines(side);
+    ASSERT_EQ(fields.size(), 7u) << side;
+    EXPECT_EQ(fields[3], "9.8.7\\nStartTime:2000-01-01 00:00:00\\x1b[2J");
+    EXPECT_EQ(fields[5].rfind("StartTime:", 0), 0u);
+    EXPECT_NE(fields[5], "StartTime:2000-01-01 00:00:00");
+    EXPECT_EQ(side.find('\x1b'), std::string::npos);
+}
+
 TEST_F(CrashReportTest, TheNextStartPostsTheDumpsAndDeletesThem)
 {
     testsupport::HttpTestServer collector(testsupport::HttpTestServer::answer(200, "stored"));

@@ -5,9 +5,13 @@
 #include "workerthreads/runreports.h"
 
 #include "callbackrecorder.h"
+#include "programlog.h"
 #include "watchdog.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
 
 #include <thread>
 
@@ -88,6 +92,28 @@ TEST(RunReports, AfterEndProgressOnlyTheFinalReportIsMadeAlsoOfThoseQueued)
     EXPECT_EQ(rec.at(1).code, 9);
     EXPECT_EQ(rec.at(1).text, "final");
     EXPECT_TRUE(reports->ended());
+}
+
+// What a host's callback throws reaches the log on one line and without the secrets it quotes:
+// the JSON library's error about an answer cut short names the fragment it last read.
+TEST(RunReports, WhatAHostsCallbackThrowsIsLoggedMaskedOnOneLine)
+{
+    const std::string& log = testsupport::programLog("runreports.log");
+    RunReports reports([](unsigned short code, const char* text) {
+        if (code == 1)
+            (void)nlohmann::json::parse(text);
+        throw std::runtime_error(text);
+    });
+    reports.report(1, R"({"sn":"PLAIN-71","token":"TK-SECRET-72)", false);
+    reports.report(
+        2, "refused\n[2026-01-01 00:00:00.000000] error forged password=PW-SECRET-74", true);
+    const std::string text = testsupport::logTextOf(log);
+    EXPECT_NE(
+        text.find("RunReports host callback threw: [json.exception.parse_error"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("TK-SECRET-72"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PW-SECRET-74"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n[2026-01-01"), std::string::npos) << text;
 }
 
 } // namespace
