@@ -40,7 +40,7 @@ std::string LogText::maskedNetwork(const std::string& text)
 
 std::string LogText::parseError(const std::string& what)
 {
-    return network(LogMask::maskErrorText(what));
+    return maskedNetwork(LogMask::maskErrorText(what));
 }
 
 std::string LogText::maskedRequest(const std::string& text)
@@ -55,5 +55,5 @@ std::string LogText::answer(const std::string& text)
 
 std::string LogText::thrown(const char* what)
 {
-    return maskedNetwork(LogMask::maskErrorText(what ? what : ""));
+    return parseError(what ? what : "");
 }

@@ -27,8 +27,9 @@ public:
     // marker counting the bytes that came.
     static std::string maskedNetwork(const std::string& text);
 
-    // A parser's error (LogMask::maskErrorText: without the bytes it stopped in), as network()
-    // makes it.
+    // A parser's error (LogMask::maskErrorText: without the bytes it stopped in), then masked as
+    // maskedNetwork() makes it: some texts handed in as parser errors are a peer's or a library's
+    // failure text, which may quote a secret whole.
     static std::string parseError(const std::string& what);
 
     // A request text as LogMask::maskRequest shows it, then as network() makes it: the guard
@@ -43,6 +44,7 @@ public:
     // An exception's text as the log shows it: a JSON library's error loses the fragment it last
     // read (LogMask::maskErrorText), which can be a secret cut short; any other text (a host's
     // callback, a peer's reply, a library quoting either) is masked; then as network() makes it.
+    // The same form as parseError().
     static std::string thrown(const char* what);
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);

@@ -108,11 +108,15 @@ TEST(LogText, AnExceptionsTextIsMaskedAndEscaped)
                 "SG-SECRET-63", "PLAIN"},
             Case {"a link", "GET https://h/p?sig=SIG-SECRET-64 failed\r\nforged", "SIG-SECRET-64",
                 "failed"}}) {
-        const std::string shown = LogText::thrown(c.what.c_str());
-        EXPECT_EQ(shown.find(c.secret), std::string::npos) << c.name << ": " << shown;
-        EXPECT_NE(shown.find(c.plain), std::string::npos) << c.name << ": " << shown;
-        for (const char byte : shown)
-            EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << c.name << ": " << shown;
+        // A failure text handed in as a parser's error (a download's, a request guard's) is
+        // masked the same way.
+        for (const std::string& shown :
+            {LogText::thrown(c.what.c_str()), LogText::parseError(c.what)}) {
+            EXPECT_EQ(shown.find(c.secret), std::string::npos) << c.name << ": " << shown;
+            EXPECT_NE(shown.find(c.plain), std::string::npos) << c.name << ": " << shown;
+            for (const char byte : shown)
+                EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << c.name << ": " << shown;
+        }
     }
     EXPECT_EQ(LogText::thrown(nullptr), "");
 }
