@@ -23,6 +23,9 @@ namespace {
 // What the first successful initialisation opened; never closed again.
 std::atomic<bool> g_coreOpen {false};
 std::atomic<bool> g_sourceSet {false};
+// Set first thing in the core's destructor. Constant-initialised and trivially destructible, so
+// it can still be read after every other static is gone.
+std::atomic<bool> g_coreEnded {false};
 
 } // namespace
 
@@ -49,6 +52,24 @@ TarsicCore& TarsicCore::getInstance()
     return core;
 }
 
+TarsicCore* TarsicCore::live()
+{
+    return g_coreEnded ? nullptr : &getInstance();
+}
+
+bool TarsicCore::isUp()
+{
+    TarsicCore* core = live();
+    return core && core->isInitialised();
+}
+
+TarsicError TarsicCore::initLive(
+    const std::string& rootDir, const std::string& credentials, EnumType source)
+{
+    TarsicCore* core = live();
+    return core ? core->init(rootDir, credentials, source) : ERR_COMMON;
+}
+
 namespace {
 
 // A search object on its way out: its sockets close now, under the init lock, so that the next
@@ -66,6 +87,7 @@ TarsicCore::TarsicCore() = default;
 
 TarsicCore::~TarsicCore()
 {
+    g_coreEnded = true;
     m_stopping = true;
     m_buryPoint.stop(); // a running pass ends before its next file
     std::list<StartupThread> threads;
@@ -82,7 +104,8 @@ TarsicCore::~TarsicCore()
 #define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
     std::shared_ptr<Class> TarsicCore::getter()                                                    \
     {                                                                                              \
-        return std::atomic_load(&getInstance().m_##getter);                                        \
+        TarsicCore* core = live();                                                                 \
+        return core ? std::atomic_load(&core->m_##getter) : nullptr;                               \
     }
 #define TARSIC_CORE_MODULE(Class, getter, header, args)                                            \
     TARSIC_CORE_SEARCH(Class, getter, header, args)
