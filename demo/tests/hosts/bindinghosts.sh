@@ -122,6 +122,10 @@ if command -v mono >/dev/null; then
     run_host "c# host: all answers as expected" \
     "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" "$sn" \
     "$(cat "$work/ftp.port")" "$work/downloads"
+  # What the SDK logged of the host's last operation reached the log file before the process
+  # ended (records below warning wait in the SDK's buffer until the next flush or the exit).
+  grep -q 'play_log' "$work/cs-root/log/tarsiccore.log" \
+    || { tail -3 "$work/cs-root/log/tarsiccore.log"; echo "FAILED: the C# host's last log records were lost at its end"; exit 1; }
 else
   echo "mono is not installed: the C# binding was compiled, not run"
 fi
