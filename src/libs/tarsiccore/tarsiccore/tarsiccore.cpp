@@ -2,6 +2,7 @@
 
 #include "datamanager/sqloperation.h"
 #include "layouttemplates/layouttemplates.h"
+#include "ownthreads/ownthreads.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -88,6 +89,9 @@ TarsicCore::TarsicCore() = default;
 TarsicCore::~TarsicCore()
 {
     g_coreEnded = true;
+    // The modules' threads are waited for only a while now: one the host holds in an answer
+    // may never come back while the process exits.
+    OwnThreads::processEnds();
     m_stopping = true;
     m_buryPoint.stop(); // a running pass ends before its next file
     std::list<StartupThread> threads;
