@@ -5,7 +5,7 @@
 # libraries carry their so-versions and a RUNPATH of $ORIGIN (they find each other wherever the
 # prefix is), the stripped ones no debug sections and no absolute path of the build machine, and
 # the demo stands beside them with the terminal simulator (or, for a build without the demo, is
-# absent). Only the SDK's own interface leaves the libraries (no SQLiteCpp or Asio symbol, no
+# absent). The C++ host is built through tarsic.pc too. Only the SDK's own interface leaves the libraries (no SQLiteCpp or Asio symbol, no
 # test hook, no test hook's header), every installed header compiles without a warning under
 # -Wshadow, and a C host builds from tarsic-c.pc where no C++ dependency's package file can be
 # seen. Neither host is run with LD_LIBRARY_PATH: each finds the libraries through the RUNPATH
@@ -151,6 +151,11 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs tarsic)
 "$cc" -std=c11 -o "$work/chost" "$host/chost.c" $flags -Wl,-rpath,"$(pkg-config --variable=libdir tarsic)"
 (cd "$work" && "$work/chost" "$work/c-root")
+# A C++ host through tarsic.pc: the installed headers' inline code refers to Qt, spdlog and fmt
+# itself, so their libraries are on the host's own link line.
+"$cxx" -std=c++17 -o "$work/cxxhost-pc" "$host/host.cpp" $(pkg-config --cflags --libs tarsic) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir tarsic)" || fail "a C++ host through tarsic.pc"
+(cd "$work" && "$work/cxxhost-pc" "$work/cxx-pc-root")
 # A C host where only the SDK's package files can be seen (as on a machine without Qt's
 # development files): tarsic-c.pc needs none of the C++ dependencies.
 flags=$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs tarsic-c) \

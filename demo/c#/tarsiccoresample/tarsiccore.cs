@@ -13,9 +13,11 @@
 // ends the process itself, with the exit code, when the process-exit handlers run: mono waits at
 // its end until every thread that has ever called into managed code stops for it, and a thread
 // of the SDK that has called a callback waits inside the SDK for its next work, where it never
-// stops for mono, so mono would wait for ever. Process-exit handlers that the host registers
-// before its first use of tarsiccore run first; later ones and finalizers do not run.
-// tarsiccore.EndProcess(code) ends the process the same way at any moment.
+// stops for mono, so mono would wait for ever. The binding ends it through the C library's exit,
+// whose handlers let the SDK write out the log records still waiting in its buffers (the log file
+// and the copy on standard output). Process-exit handlers that the host registers before its
+// first use of tarsiccore run first; later ones and finalizers do not run.
+// tarsiccore.EndProcess(code) ends the process the same way at any moment, inside an answer too.
 
 using System;
 using System.Runtime.InteropServices;
@@ -34,11 +36,12 @@ namespace tarsiccoresample
                 AppDomain.CurrentDomain.ProcessExit += (sender, e) => EndProcess(Environment.ExitCode);
         }
 
-        [DllImport("libc", EntryPoint = "_exit")]
+        // Not _exit: the C library's exit handlers write out what the SDK's log still holds.
+        [DllImport("libc", EntryPoint = "exit")]
         static extern void LibcExit(int status);
 
-        // Ends the process at once with the given exit code, after the console's buffered text;
-        // on Linux only (elsewhere Environment.Exit).
+        // Ends the process at once with the given exit code, after the console's buffered text
+        // and the SDK's log records; on Linux only (elsewhere Environment.Exit).
         public static void EndProcess(int code)
         {
             Console.Out.Flush();

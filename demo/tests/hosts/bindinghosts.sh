@@ -50,6 +50,14 @@ run_host() {
   wait "$pid" || { echo "FAILED: the host's exit code"; exit 1; }
   echo "host ended $((waited * 100)) ms after its last line"
 }
+# A host's simulated terminals leave their links behind until their namespace is gone;
+# tarsic-sim starts only where loopback is the one device.
+wait_for_lone_loopback() {
+  for _ in $(seq 100); do
+    [ "$(ip -o link show | wc -l)" -le 1 ] && break
+    sleep 0.1
+  done
+}
 if [ -z "${TARSIC_BINDING_NETNS:-}" ]; then
   # Our own user and network namespace: the simulated terminal's addresses exist only there.
   exec env TARSIC_BINDING_NETNS=1 unshare --net --map-root-user "$0" "$@"
@@ -79,22 +87,22 @@ echo "java entries: $(grep -c 'CallBack callBack);' "$java_src"), c# entries: $(
 sn=$("$sim" --serial-numbers | sed -n 1p)
 jna=/usr/share/java/jna.jar
 mkdir -p "$work/classes"
-javac -encoding UTF-8 -Xlint:-options -cp "$jna" -d "$work/classes" "$java_src" "$here/JavaHost.java"
+javac -encoding UTF-8 -Xlint:-options -cp "$jna" -d "$work/classes" "$java_src" "$here/JavaHost.java" \
+  "$here/JavaExitHost.java"
 run_host "java host: all answers as expected" \
   "$sim" --terminals 1 "${host_env[@]}" java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
   JavaHost "$work/java-root" "$sn"
+wait_for_lone_loopback
+run_host "java exit host: System.exit inside a search answer" \
+  "$sim" --terminals 1 "${host_env[@]}" java -cp "$jna:$work/classes" -Djna.library.path="$libdir" \
+  JavaExitHost "$work/java-exit-root"
 
 mcs -nologo -out:"$work/CsHost.exe" "$cs_src" "$here/CsHost.cs"
 # mono maps the library's Windows name to the shared object.
 printf '<configuration>\n  <dllmap dll="tarsiccore.dll" target="libtarsiccore.so.1"/>\n</configuration>\n' \
   >"$work/CsHost.exe.config"
 if command -v mono >/dev/null; then
-  # The first host's simulated terminal leaves its links behind until its namespace is gone;
-  # tarsic-sim starts only where loopback is the one device.
-  for _ in $(seq 100); do
-    [ "$(ip -o link show | wc -l)" -le 1 ] && break
-    sleep 0.1
-  done
+  wait_for_lone_loopback
   # The terminal's FTP role, for the play-log download: the test FTP server on loopback, with
   # the terminal's log folders and the password the SDK derives from the serial number.
   ftp_root="$work/ftp"
@@ -122,6 +130,10 @@ if command -v mono >/dev/null; then
     run_host "c# host: all answers as expected" \
     "$sim" --terminals 1 "${host_env[@]}" mono "$work/CsHost.exe" "$work/cs-root" "$sn" \
     "$(cat "$work/ftp.port")" "$work/downloads"
+  # What the SDK logged of the host's last operation reached the log file before the process
+  # ended (records below warning wait in the SDK's buffer until the next flush or the exit).
+  grep -q 'play_log' "$work/cs-root/log/tarsiccore.log" \
+    || { tail -3 "$work/cs-root/log/tarsiccore.log"; echo "FAILED: the C# host's last log records were lost at its end"; exit 1; }
 else
   echo "mono is not installed: the C# binding was compiled, not run"
 fi

@@ -1,6 +1,8 @@
-// Calls zlInit and zlPing of the installed SDK and checks the answer.
+// Calls zlInit and zlPing of the installed SDK and checks the answer; writes a line of its own
+// through the SDK's log (the headers' inline code calls spdlog and fmt itself).
 #include "exporttarsiccoreasync.h"
 #include "records/login/loginrecords.h"
+#include "spdlogger/spdlogger.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "zlInit failed\n");
         return 1;
     }
+    TLOG_INFO("host {} writes to the SDK's log", "program");
     zlPing(&onPing);
     // A record class of the SDK's own headers, written with its serialiser.
     ns::DissConnectData request;

@@ -22,6 +22,9 @@ public:
     // inside an escape or a character) and " ... (N bytes)" follows, N the size of wholeSize or,
     // without it, of the text.
     static std::string network(std::string_view text, std::size_t wholeSize = npos);
+    // The same with another cap.
+    static std::string escapedCut(
+        std::string_view text, std::size_t cap, std::size_t wholeSize = npos);
 
     // The text with its secrets masked (LogMask::maskSecrets), then as network() makes it, the
     // marker counting the bytes that came.

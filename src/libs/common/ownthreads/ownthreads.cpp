@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -22,6 +25,7 @@ struct OwnThreads::Shared {
         std::shared_ptr<std::atomic<bool>> done;
     };
     mutable std::mutex mutex;
+    std::condition_variable bodyReturned;
     std::list<Worker> workers;
     std::vector<std::thread::id> running; // threads whose bodies have not returned
     bool ending = false;
@@ -35,6 +39,10 @@ struct OwnThreads::Shared {
 };
 
 namespace {
+
+// The steady clock's time, in nanoseconds, until which an end() at the process's exit waits; 0
+// while the process runs. Constant-initialised: read while the statics go.
+std::atomic<std::int64_t> g_processEndDeadline {0};
 
 std::list<OwnThreads::Shared::Worker> takeEnded(std::list<OwnThreads::Shared::Worker>& workers)
 {
@@ -91,8 +99,9 @@ bool OwnThreads::start(const char* name, std::function<void()> body)
                 shared->running.begin(), shared->running.end(), std::this_thread::get_id());
             if (it != shared->running.end())
                 shared->running.erase(it);
+            done->store(true);
         }
-        done->store(true);
+        shared->bodyReturned.notify_all();
     };
     std::list<Shared::Worker> ended;
     {
@@ -159,11 +168,37 @@ void OwnThreads::end(const std::function<void()>& stopRuns)
     }
     std::lock_guard<std::mutex> join(m_shared->joinMutex);
     {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
         workers.swap(m_shared->workers);
+        const std::int64_t deadline = g_processEndDeadline.load();
+        if (deadline != 0) {
+            const auto allReturned = [&workers] {
+                return std::all_of(workers.begin(), workers.end(),
+                    [](const Shared::Worker& w) { return w.done->load(); });
+            };
+            m_shared->bodyReturned.wait_until(lock,
+                std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)),
+                allReturned);
+            for (Shared::Worker& w : workers) {
+                if (!w.done->load()) {
+                    w.thread.detach();
+                    TLOG_WARN("a thread still in its run is let go at the process's exit");
+                }
+            }
+        }
     }
-    for (Shared::Worker& w : workers)
-        w.thread.join();
+    for (Shared::Worker& w : workers) {
+        if (w.thread.joinable())
+            w.thread.join();
+    }
+}
+
+void OwnThreads::processEnds()
+{
+    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(processEndWaitMs);
+    std::int64_t none = 0;
+    g_processEndDeadline.compare_exchange_strong(
+        none, std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count());
 }
 
 bool OwnThreads::gone() const

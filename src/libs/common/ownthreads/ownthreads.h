@@ -19,6 +19,12 @@
 //   ends by itself, touching only what its run holds, never the module.
 //
 // A concurrent end() waits for the one that joins. start() after end() is refused.
+//
+// At the process's exit (processEnds(), called as the SDK's statics go) end() waits for a thread
+// only until processEndWaitMs after that call, then lets it go as above: a thread the host holds
+// inside an answer may never come back (a Java virtual machine that is ending blocks every thread
+// entering it, and System.exit inside an answer waits on that thread for the exit to finish), and
+// the host's exit must not wait for it.
 class ZLCOMMON_EXPORT OwnThreads {
 public:
     OwnThreads();
@@ -45,6 +51,11 @@ public:
     // calling thread (it ends by itself and touches only what it holds).
     static bool isCalling(const std::thread& thread);
     static void joinOrLetGo(std::thread& thread);
+
+    // The process exits: from now on every end() waits at most until processEndWaitMs from the
+    // first call. Once per process; later calls change nothing.
+    static void processEnds();
+    static constexpr int processEndWaitMs = 2000;
 
     struct Shared;
 

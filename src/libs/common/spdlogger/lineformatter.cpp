@@ -1,10 +1,12 @@
 #include "lineformatter.h"
 
+#include "logmask/logtext.h"
 #include "utf8text/utf8text.h"
 
 #include <spdlog/common.h>
 #include <spdlog/details/log_msg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +38,9 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
         digits[i] = static_cast<char>('0' + value % 10);
 
     const spdlog::string_view_t level = spdlog::level::to_string_view(msg.level);
-    dest.reserve(
-        dest.size() + m_prefixSize + 6 + 2 + level.size() + 1 + msg.payload.size() + m_lineEndSize);
+    const std::string_view payload(msg.payload.data(), msg.payload.size());
+    dest.reserve(dest.size() + m_prefixSize + 6 + 2 + level.size() + 1
+        + std::min(payload.size(), messageCap) + m_lineEndSize);
     dest.append(m_prefix, m_prefix + m_prefixSize);
     dest.append(digits, digits + 6);
     static constexpr char kAfterTime[] = "] ";
@@ -45,8 +48,14 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
     dest.append(level.data(), level.data() + level.size());
     dest.push_back(' ');
     // Whatever a call prints stays on its line: control bytes and bytes that are no UTF-8 are
-    // escaped (a message of printable ASCII is copied whole).
-    Utf8Text::appendEscaped(dest, std::string_view(msg.payload.data(), msg.payload.size()));
+    // escaped (a message of printable ASCII is copied whole). No byte escapes to more than
+    // maxEscaped bytes, so a message of up to cap / maxEscaped bytes is never cut.
+    if (payload.size() <= messageCap / Utf8Text::maxEscaped) {
+        Utf8Text::appendEscaped(dest, payload);
+    } else {
+        const std::string cut = LogText::escapedCut(payload, messageCap);
+        dest.append(cut.data(), cut.data() + cut.size());
+    }
     dest.append(m_lineEnd, m_lineEnd + m_lineEndSize);
 }
 

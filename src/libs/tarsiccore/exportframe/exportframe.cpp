@@ -80,7 +80,7 @@ ExportFrame::SecretAnswerScope::~SecretAnswerScope()
 
 bool ExportFrame::isInitialised()
 {
-    return TarsicCore::getInstance().isInitialised();
+    return TarsicCore::isUp();
 }
 
 void ExportFrame::rejectEmptyCallback(const char* funcName)

@@ -3,6 +3,7 @@
 #include "datamanager/sqloperation.h"
 #include "layouttemplates/layouttemplates.h"
 #include "logmask/logtext.h"
+#include "ownthreads/ownthreads.h"
 #include "playerpath/playerpath.h"
 #include "settings/settings.h"
 #include "spdlogger/spdlogger.h"
@@ -24,6 +25,9 @@ namespace {
 // What the first successful initialisation opened; never closed again.
 std::atomic<bool> g_coreOpen {false};
 std::atomic<bool> g_sourceSet {false};
+// Set first thing in the core's destructor. Constant-initialised and trivially destructible, so
+// it can still be read after every other static is gone.
+std::atomic<bool> g_coreEnded {false};
 
 } // namespace
 
@@ -50,6 +54,24 @@ TarsicCore& TarsicCore::getInstance()
     return core;
 }
 
+TarsicCore* TarsicCore::live()
+{
+    return g_coreEnded ? nullptr : &getInstance();
+}
+
+bool TarsicCore::isUp()
+{
+    TarsicCore* core = live();
+    return core && core->isInitialised();
+}
+
+TarsicError TarsicCore::initLive(
+    const std::string& rootDir, const std::string& credentials, EnumType source)
+{
+    TarsicCore* core = live();
+    return core ? core->init(rootDir, credentials, source) : ERR_COMMON;
+}
+
 namespace {
 
 // A search object on its way out: its sockets close now, under the init lock, so that the next
@@ -67,6 +89,10 @@ TarsicCore::TarsicCore() = default;
 
 TarsicCore::~TarsicCore()
 {
+    g_coreEnded = true;
+    // The modules' threads are waited for only a while now: one the host holds in an answer
+    // may never come back while the process exits.
+    OwnThreads::processEnds();
     m_stopping = true;
     // The start-up thread's posts end within the grace: a silent collector never holds the
     // process's end for the post's own bound.
@@ -86,7 +112,8 @@ TarsicCore::~TarsicCore()
 #define TARSIC_CORE_SEARCH(Class, getter, header, args)                                            \
     std::shared_ptr<Class> TarsicCore::getter()                                                    \
     {                                                                                              \
-        return std::atomic_load(&getInstance().m_##getter);                                        \
+        TarsicCore* core = live();                                                                 \
+        return core ? std::atomic_load(&core->m_##getter) : nullptr;                               \
     }
 #define TARSIC_CORE_MODULE(Class, getter, header, args)                                            \
     TARSIC_CORE_SEARCH(Class, getter, header, args)

@@ -37,6 +37,16 @@
 class TARSIC_EXPORT TarsicCore {
 public:
     static TarsicCore& getInstance();
+    // The process's core, or null once it is destroyed at the process's exit. A host may still
+    // call an export then (from an exit handler or a static destructor of its own, or inside an
+    // answer that an SDK thread gives meanwhile): what reaches the core through this (the
+    // getters, isUp, initLive) answers as before initialisation instead of touching it.
+    static TarsicCore* live();
+    // True once an initialisation has succeeded, false before and after the core's end.
+    static bool isUp();
+    // init on the live core; ERR_COMMON once it is gone.
+    static TarsicError initLive(
+        const std::string& rootDir, const std::string& credentials, EnumType source);
     ~TarsicCore();
     TarsicCore(const TarsicCore&) = delete;
     TarsicCore& operator=(const TarsicCore&) = delete;
@@ -78,7 +88,8 @@ public:
     static constexpr const char* cumoraNodePath = "/cumora_api_host/nodes.json";
     static constexpr const char* databaseFileName = "tarsiccore.db";
 
-    // The getters of the module table: copies of the members (empty before initialisation).
+    // The getters of the module table: copies of the members (empty before initialisation and
+    // after the core's end).
 #define TARSIC_CORE_SEARCH(Class, getter, header, args) static std::shared_ptr<Class> getter();
 #define TARSIC_CORE_MODULE(Class, getter, header, args) static std::shared_ptr<Class> getter();
 #define TARSIC_CORE_UNBUILT(Class, getter, header) static std::shared_ptr<Class> getter();

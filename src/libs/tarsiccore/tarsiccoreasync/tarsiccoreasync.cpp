@@ -94,7 +94,9 @@ int TarsicCoreAsync::initInternal(const char* rootDir, const char* credentials, 
         m_credentials = credentialsText;
         m_sdkRootDir = root;
     }
-    const int code = TarsicCore::getInstance().init(root, credentialsText, source);
+    const int code = TarsicCore::initLive(root, credentialsText, source);
+    if (!TarsicCore::live())
+        return code;
     const std::string disk = TarsicCommon().getHardWare();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -112,12 +114,14 @@ void TarsicCoreAsync::setDevLang(const char* lang)
 
 void TarsicCoreAsync::zlSetPlatform(const char* platform)
 {
-    TarsicCore::getInstance().setPlatform(ExportFrame::text(platform));
+    if (TarsicCore* core = TarsicCore::live())
+        core->setPlatform(ExportFrame::text(platform));
 }
 
 void TarsicCoreAsync::zlPingAsync(ResultCallback callback)
 {
-    TarsicCore::getInstance().ping(std::move(callback));
+    if (TarsicCore* core = TarsicCore::live())
+        core->ping(std::move(callback));
 }
 
 std::string TarsicCoreAsync::getSNFromData(const std::string& json)

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -214,3 +216,43 @@ TEST(OwnThreads, OwnThreadIsKnownAndEndedThreadsAreJoinedByTheNextStart)
 }
 
 } // namespace
+
+// At the process's exit a module's end waits for its threads only until the bound after
+// processEnds(): a thread the host holds for ever (a Java virtual machine that is ending blocks
+// every thread entering it) is let go, one that returns within the bound is joined. Before,
+// the end joined the held thread and the host's exit never finished. In a child: the process's
+// end cannot be undone.
+TEST(OwnThreads, AtTheProcessesExitAThreadHeldForEverIsLetGoAfterTheBound)
+{
+    EXPECT_EXIT(
+        {
+            OwnThreads held;
+            OwnThreads quick;
+            std::mutex mutex;
+            std::condition_variable never;
+            std::atomic<bool> inside {false};
+            std::atomic<bool> quickReturned {false};
+            held.start("held", [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                inside = true;
+                never.wait(lock, [] { return false; });
+            });
+            quick.start("quick", [&] {
+                std::unique_lock<std::mutex> lock(mutex); // free while the held one waits
+                quickReturned = true;
+            });
+            while (!inside)
+                std::this_thread::yield();
+            OwnThreads::processEnds();
+            const auto from = std::chrono::steady_clock::now();
+            held.end();
+            const auto took = std::chrono::steady_clock::now() - from;
+            quick.end();
+            const bool inBound
+                = took >= std::chrono::milliseconds(OwnThreads::processEndWaitMs - 100)
+                && took < std::chrono::milliseconds(OwnThreads::processEndWaitMs + 2000);
+            // The quick one was joined: its body had returned.
+            std::_Exit(inBound && quickReturned && quick.count() == 0 && held.count() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}

@@ -6,6 +6,7 @@
 #include "spdlogger/spdlogger.h"
 #include "stdoutcapture.h"
 #include "tempdir.h"
+#include "utf8text/utf8text.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/details/log_msg.h>
@@ -117,6 +118,60 @@ TEST(LineFormatter, EscapesEveryControlByteAndByteThatIsNoUtf8)
         EXPECT_EQ(messageOf(out, SpdLogger::lineEnd), shown);
         EXPECT_EQ(out.find_first_of("\r\n"), out.size() - 2) << out;
         EXPECT_EQ(shown, LogText::network(c.message)) << "the form LogText writes";
+    }
+}
+
+// A message whose escaped form is longer than the cap is cut there, never inside an escape or
+// a character, with the size marker; a shorter one is whole. A host's serial number of 64 MiB
+// was written whole into each of a call's log lines before (eight lines: 512 MB of log files,
+// and every earlier file rotated away).
+TEST(LineFormatter, CutsAMessageLongerThanTheCapWithItsSize)
+{
+    constexpr std::size_t cap = LineFormatter::messageCap;
+    struct LongCase {
+        const char* name;
+        std::string message;
+        bool cut;
+        std::size_t piece; // the bytes of one escape or character the message is made of
+    };
+    const LongCase cases[] = {
+        {"printable, the cap exactly", std::string(cap, 'a'), false, 1},
+        {"printable, one byte more", std::string(cap + 1, 'a'), true, 1},
+        {"a serial number of 64 MiB", std::string(64u << 20, 'A'), true, 1},
+        {"control bytes, escaped past the cap", std::string(cap / 4 + 1, '\x01'), true, 4},
+        {"control bytes, escaped to the cap", std::string(cap / 4, '\x01'), false, 4},
+        {"three-byte characters across the cap",
+            [] {
+                std::string s;
+                for (std::size_t i = 0; i < cap / 3 + 1; ++i)
+                    s += "\xe4\xb8\xad";
+                return s;
+            }(),
+            true, 3},
+        {"bytes that are no UTF-8 across the cap", std::string(cap, '\xff'), true, 4},
+    };
+    LineFormatter line(SpdLogger::lineEnd);
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        spdlog::details::log_msg msg("spdlog", spdlog::level::info, c.message);
+        const std::string shown = messageOf(formatWith(line, msg), SpdLogger::lineEnd);
+        const std::string marker = " ... (" + std::to_string(c.message.size()) + " bytes)";
+        if (!c.cut) {
+            EXPECT_EQ(shown, LogText::escapedCut(c.message, cap + 1));
+            EXPECT_EQ(shown.find(" ... ("), std::string::npos);
+            continue;
+        }
+        ASSERT_GT(shown.size(), marker.size());
+        EXPECT_EQ(shown.compare(shown.size() - marker.size(), marker.size(), marker), 0)
+            << shown.substr(shown.size() - 80);
+        const std::string kept = shown.substr(0, shown.size() - marker.size());
+        EXPECT_LE(kept.size(), cap);
+        EXPECT_GT(kept.size(), cap - Utf8Text::maxEscaped);
+        // What is kept is the escaped message's beginning, whole escapes and characters only.
+        const std::string whole = LogText::escapedCut(c.message, 4 * c.message.size() + 1);
+        EXPECT_EQ(whole.compare(0, kept.size(), kept), 0);
+        EXPECT_EQ(kept.size() % c.piece, 0u) << "cut inside an escape or a character";
+        EXPECT_TRUE(Utf8Text::isWellFormed(kept));
     }
 }
 

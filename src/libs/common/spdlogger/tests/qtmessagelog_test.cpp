@@ -1,6 +1,7 @@
 // Qt's message output once the logger is built: every message is masked and escaped before it
 // reaches the log, the handler that was in place before (a host's own) or Qt's default handler
 // on standard error.
+#include "spdlogger/lineformatter.h"
 #include "spdlogger/qtmessagelog.h"
 
 #include "childprocess.h"
@@ -287,8 +288,11 @@ TEST_F(QtMessageLogChild, AwkwardMessagesAndAHandlerThatRecursesKeepEveryOutputW
     const std::string logged = readAll(log);
     EXPECT_NE(logged.find(" [Qt:default] NUL a\\x00b"), std::string::npos);
     EXPECT_EQ(logged.find('\0'), std::string::npos);
-    EXPECT_NE(
-        logged.find(" [Qt:default] LARGE " + std::string(200 * 1024, 'z')), std::string::npos);
+    // The record is cut at the line writer's cap, with the size of the whole text.
+    const std::string large = "[Qt:default] LARGE ";
+    EXPECT_NE(logged.find(" " + large + std::string(LineFormatter::messageCap - large.size(), 'z')
+                  + " ... (" + std::to_string(large.size() + 200 * 1024) + " bytes)\r\n"),
+        std::string::npos);
     // Qt itself writes a message said inside a handler on standard error as it is: the host's.
     EXPECT_EQ(readAll(err), "inner message of the host\n");
 }
