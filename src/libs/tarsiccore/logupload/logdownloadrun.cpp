@@ -17,6 +17,22 @@ void LogsDownloadAndUpload::prepare(const std::shared_ptr<DownloadRun>& run, con
     auto refuse = [&line, &run](unsigned short code, const std::string& text) {
         endDownload(run, line, code, text);
     };
+    // The screen-log record of an earlier run goes first, once the run before it has let go:
+    // one that cannot be cleared would be shown as this run's.
+    bool cleared = false;
+    line.enter([&](LogsDownloadAndUpload& self) -> After {
+        cleared = storeLogFields(self.m_dataManager, request.sn,
+            {{TarsicFieldName::screenLogFileName, ""}, {TarsicFieldName::screenLogUrl, ""},
+                {TarsicFieldName::screenLogTime, "0"}});
+        return {};
+    });
+    if (!cleared) {
+        TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog the screen-log record was not "
+                   "cleared, sn = {}",
+            request.sn);
+        refuse(ERR_INSERT_DATA_FAIL, textOf(ERR_INSERT_DATA_FAIL));
+        return;
+    }
     run->folder = request.filePath + "/" + request.fileName;
     if (request.filePath.empty() || !FileHelper::mkPath(run->folder)) {
         TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog cannot create {}", run->folder);
@@ -236,7 +252,7 @@ void LogsDownloadAndUpload::pack(const std::shared_ptr<DownloadRun>& run, const 
     run->report(0, progressText(size, size, ArchiveMade), false);
     endDownload(run, line, ERR_TERMINAL_LOG_DOWNLOAD_FINISHED,
         textOf(ERR_TERMINAL_LOG_DOWNLOAD_FINISHED), [&run, size](LogsDownloadAndUpload& self) {
-            storeLogFields(self.m_dataManager, run->request.sn,
+            return storeLogFields(self.m_dataManager, run->request.sn,
                 {{TarsicFieldName::screenLogFileName, run->request.fileName},
                     {TarsicFieldName::screenLogFileSize, std::to_string(size)}});
         });
@@ -255,12 +271,13 @@ void LogsDownloadAndUpload::finishDownload(const std::shared_ptr<DownloadRun>& r
 
 void LogsDownloadAndUpload::endDownload(const std::shared_ptr<DownloadRun>& run, const Line& line,
     unsigned short code, const std::string& text,
-    const std::function<void(LogsDownloadAndUpload&)>& keep)
+    const std::function<bool(LogsDownloadAndUpload&)>& keep)
 {
     // The terminal is free before the host hears the end, so that it may start the next run.
+    bool kept = true;
     const bool reached = line.enter([&](LogsDownloadAndUpload& self) -> After {
         if (keep)
-            keep(self);
+            kept = keep(self);
         self.finishDownload(run);
         return {};
     });
@@ -269,6 +286,13 @@ void LogsDownloadAndUpload::endDownload(const std::shared_ptr<DownloadRun>& run,
         letGo(*run);
         run->report(
             ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED, textOf(ERR_TERMINAL_LOG_DOWNLOAD_CANCELLED), true);
+        return;
+    }
+    if (!kept) {
+        TLOG_ERROR("LogsDownloadAndUpload::downloadTerminalLog the screen-log record was not "
+                   "stored, sn = {}",
+            run->request.sn);
+        run->report(ERR_INSERT_DATA_FAIL, textOf(ERR_INSERT_DATA_FAIL), true);
         return;
     }
     run->report(code, text, true);

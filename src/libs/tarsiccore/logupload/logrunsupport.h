@@ -29,12 +29,14 @@
 namespace logruns {
 
 // The screen-log bookkeeping of a terminal, in its row while it is stored: a terminal deleted
-// during a run stays deleted.
-inline void storeLogFields(IDataManager& store, const std::string& sn,
+// during a run stays deleted, and that is no failure. False when the store refused the write
+// (nothing of it stored): the run then ends with ERR_INSERT_DATA_FAIL, never with its success.
+[[nodiscard]] inline bool storeLogFields(IDataManager& store, const std::string& sn,
     const std::map<TarsicFieldName, std::string>& fields)
 {
-    store.change(
-        "screenLog", [&](StoreChange& change) { return change.changeTerminal(sn, fields); });
+    return store.change("screenLog", [&](StoreChange& change) {
+        return change.changeTerminal(sn, fields);
+    }) != IDataManager::StoreResult::failed;
 }
 
 // The "status" of a progress report.

@@ -160,10 +160,6 @@ void LogsDownloadAndUpload::startDownload(
     }
     const Line line = m_lifeline.handle();
 
-    storeLogFields(m_dataManager, request.sn,
-        {{TarsicFieldName::screenLogFileName, ""}, {TarsicFieldName::screenLogUrl, ""},
-            {TarsicFieldName::screenLogTime, "0"}});
-
     auto address
         = m_dataManager.terminalFields(request.sn, {TarsicFieldName::ip, TarsicFieldName::ftpPort});
     run->hostIp = address[TarsicFieldName::ip];

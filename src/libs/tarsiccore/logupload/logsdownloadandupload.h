@@ -45,6 +45,12 @@
 // link valid 86400 s. A reply that is not JSON, lacks its members or says "status" other than 0
 // ends the upload with that step's code (65382 token, 65383 authorisation, 65385 link). The
 // link itself is never logged.
+//
+// The screen-log record is written where a run's answer depends on it: a download clears it as
+// it starts, an archive's download stores its name and size before its end, an upload stores
+// the link before giving it. A write the store refuses ends the run with 65347 (its text) in
+// place of what would follow, the terminal let go first; a terminal deleted meanwhile stays
+// deleted and the run answers as usual.
 class TARSIC_EXPORT LogsDownloadAndUpload : public IModule {
 public:
     LogsDownloadAndUpload(
@@ -112,11 +118,12 @@ private:
     static void guarded(const char* what, const std::shared_ptr<DownloadRun>& run, const Line& line,
         const std::function<void()>& body);
     void finishDownload(const std::shared_ptr<DownloadRun>& run);
-    // Frees the terminal (after keep, what the run leaves in the store) while the module exists
-    // and makes the final answer; a run whose module is gone ends with its stop instead.
+    // Frees the terminal (after keep, what the run leaves in the store: false when the store
+    // refused it) while the module exists and makes the final answer, ERR_INSERT_DATA_FAIL
+    // instead of code when keep failed; a run whose module is gone ends with its stop instead.
     static void endDownload(const std::shared_ptr<DownloadRun>& run, const Line& line,
         unsigned short code, const std::string& text,
-        const std::function<void(LogsDownloadAndUpload&)>& keep = {});
+        const std::function<bool(LogsDownloadAndUpload&)>& keep = {});
 
     // Registers the run for the terminal: at once when none of its kind is there, to wait
     // behind one the host has cancelled, refused while one runs.
@@ -124,7 +131,8 @@ private:
     template <class Run>
     Claim claim(std::map<std::string, std::shared_ptr<Run>>& runs, const std::string& sn,
         const std::shared_ptr<Run>& run);
-    // The download's steps after its claim: the terminal's listing and its threads.
+    // The download's steps after its claim and its turn: the screen-log record cleared, the
+    // terminal's listing and its threads.
     static void prepare(const std::shared_ptr<DownloadRun>& run, const Line& line);
     // The upload's first request.
     void requestToken(const std::shared_ptr<UploadRun>& run);

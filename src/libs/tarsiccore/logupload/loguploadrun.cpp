@@ -203,9 +203,14 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::linkReceived(
     }
     // The link grants access for a day: it goes to the store and the host, never to the log.
     TLOG_INFO("LogsDownloadAndUpload::getOssLinkUrl link received, sn = {}", run->request.sn);
-    storeLogFields(m_dataManager, run->request.sn,
-        {{TarsicFieldName::screenLogUrl, result.data},
-            {TarsicFieldName::screenLogTime, std::to_string(QuilTime::getCurrentMilliseconds())}});
+    // A link the store did not take is not given: getScreenLogInfo would not know it.
+    if (!storeLogFields(m_dataManager, run->request.sn,
+            {{TarsicFieldName::screenLogUrl, result.data},
+                {TarsicFieldName::screenLogTime,
+                    std::to_string(QuilTime::getCurrentMilliseconds())}})) {
+        TLOG_ERROR("LogsDownloadAndUpload the link was not stored, sn = {}", run->request.sn);
+        return endUpload(run, ERR_INSERT_DATA_FAIL, textOf(ERR_INSERT_DATA_FAIL));
+    }
     nlohmann::json link;
     ns::to_json(link, ns::LogLinkData {result.data, UploadFinished});
     // The terminal stays busy while the host reads the link, and is free before the end.

@@ -33,25 +33,10 @@ using testsupport::CallbackRecorder;
 
 namespace {
 
-json tokenReply(int status)
-{
-    return {{"logid", "1"}, {"status", status}, {"errmsg", status ? "refused" : ""},
-        {"data", {{"token", "tok"}, {"expire", 3600}}}};
-}
-
 // The feedback service and the object storage; each storage post waits storageDelay seconds.
 json services(const std::string& base, double storageDelay, int tokenStatus = 0)
 {
-    const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
-        {"data",
-            {{"accessid", "AID"}, {"host", base + "/store"}, {"policy", "P"}, {"signature", "S"},
-                {"expire", 100}, {"callback", "C"}, {"dir", "logs"}}}};
-    const json link = {{"logid", "3"}, {"status", 0}, {"data", "https://files.example.invalid/x"}};
-    return {{"responses",
-        json::array({{{"path", "/app/getToken"}, {"body", tokenReply(tokenStatus).dump()}},
-            {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}},
-            {{"path", "/store"}, {"body", ""}, {"delay", storageDelay}},
-            {{"path", "/app/getOssLinkInfo"}, {"body", link.dump()}}})}};
+    return logtest::uploadServices(base, storageDelay, tokenStatus);
 }
 
 bool isFinal(const testsupport::RecordedAnswer& a)

@@ -43,21 +43,12 @@ constexpr double kStorageDelay = 4; // seconds each storage answer waits after t
 
 json services(const std::string& base, const std::string& packageFile)
 {
-    const json token = {{"logid", "1"}, {"status", 0}, {"errmsg", ""},
-        {"data", {{"token", "tok"}, {"expire", 3600}}}};
-    const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
-        {"data",
-            {{"accessid", "AID"}, {"host", base + "/store"}, {"policy", "P"}, {"signature", "S"},
-                {"expire", 100}, {"callback", "C"}, {"dir", "logs"}}}};
-    const json link = {{"logid", "3"}, {"status", 0}, {"data", "https://files.example.invalid/x"}};
     const json feedback = {{"status", 0}, {"data", "thanks"}, {"logid", "L"}};
-    return {{"responses",
-        json::array({{{"path", "/app/getToken"}, {"body", token.dump()}},
-            {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}},
-            {{"path", "/store"}, {"body", ""}, {"delay", kStorageDelay}},
-            {{"path", "/app/getOssLinkInfo"}, {"body", link.dump()}},
-            {{"path", "/app/feedback"}, {"body", feedback.dump()}},
-            {{"path", "/pkg"}, {"body_file", packageFile}, {"delay", kStorageDelay}}})}};
+    json script = logtest::uploadServices(base, kStorageDelay);
+    script["responses"].push_back({{"path", "/app/feedback"}, {"body", feedback.dump()}});
+    script["responses"].push_back(
+        {{"path", "/pkg"}, {"body_file", packageFile}, {"delay", kStorageDelay}});
+    return script;
 }
 
 // The storage posts recorded so far, by the name of their file part.

@@ -201,6 +201,29 @@ struct TerminalAndHost {
     const std::string local;
 };
 
+// The link the scripted feedback service gives for every upload.
+inline constexpr const char* kUploadLink = "https://files.example.invalid/x";
+
+// The script of an HttpTestServer at base playing the feedback service and the object storage
+// for whole uploads; each storage post waits storageDelay seconds, the tokens carry tokenStatus.
+inline nlohmann::json uploadServices(
+    const std::string& base, double storageDelay = 0, int tokenStatus = 0)
+{
+    using nlohmann::json;
+    const json token = {{"logid", "1"}, {"status", tokenStatus},
+        {"errmsg", tokenStatus ? "refused" : ""}, {"data", {{"token", "tok"}, {"expire", 3600}}}};
+    const json auth = {{"logid", "2"}, {"status", 0}, {"errmsg", ""},
+        {"data",
+            {{"accessid", "AID"}, {"host", base + "/store"}, {"policy", "P"}, {"signature", "S"},
+                {"expire", 100}, {"callback", "C"}, {"dir", "logs"}}}};
+    const json link = {{"logid", "3"}, {"status", 0}, {"data", kUploadLink}};
+    return {{"responses",
+        json::array({{{"path", "/app/getToken"}, {"body", token.dump()}},
+            {{"path", "/app/getOssUploadAuthInfo"}, {"body", auth.dump()}},
+            {{"path", "/store"}, {"body", ""}, {"delay", storageDelay}},
+            {{"path", "/app/getOssLinkInfo"}, {"body", link.dump()}}})}};
+}
+
 inline nlohmann::json parsed(const std::string& text)
 {
     return nlohmann::json::parse(text, nullptr, false);

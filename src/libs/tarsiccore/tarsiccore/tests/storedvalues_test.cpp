@@ -6,6 +6,7 @@
 
 #include "callbackrecorder.h"
 #include "childrun.h"
+#include "heldstore.h"
 #include "tempdir.h"
 #include "testfiles.h"
 
@@ -84,19 +85,13 @@ private:
     std::vector<unsigned short> m_commands;
 };
 
-// Another program's connection that holds the store's write lock while it lives: every change
-// of this process fails once the busy bound (100 ms here) has passed; reads go on.
-class HeldStore {
+// The store's write lock held by another connection (the busy bound is 100 ms here).
+class HeldStore : public testsupport::HeldStore {
 public:
     explicit HeldStore(const std::string& root)
-        : m_db(root + "/tarsiccore.db", SQLite::OPEN_READWRITE)
+        : testsupport::HeldStore(root + "/tarsiccore.db")
     {
-        m_db.exec("BEGIN IMMEDIATE");
     }
-    ~HeldStore() { m_db.exec("ROLLBACK"); }
-
-private:
-    SQLite::Database m_db;
 };
 
 testsupport::RecordedAnswer answerOf(const std::function<void(ResultCallback)>& call)
