@@ -41,16 +41,22 @@ UdpHelper::~UdpHelper()
     m_udpSocket.reset();
 }
 
-void UdpHelper::init(int port)
+void UdpHelper::close()
 {
-    TLOG_DEBUG("UdpHelper::init");
-    // The old sockets go first, outside the lock: their receive threads may be waiting for it.
+    // Outside the lock: the receive threads may be waiting for it.
     std::shared_ptr<UdpSocket> old;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         old.swap(m_udpSocket);
     }
     old.reset();
+}
+
+void UdpHelper::init(int port)
+{
+    TLOG_DEBUG("UdpHelper::init");
+    // The old sockets go first, so that the port is free for the new ones.
+    close();
     m_recvCallBack = [this](QByteArray data, std::string ip) {
         Alpha alpha;
         ProtocolAnalysis::analysisRcvData(data, alpha);
@@ -89,7 +95,7 @@ EnumPortState UdpHelper::serchTerminal(
         FRAME_TYPE_DISCOVERY, WHAT_SEARCH_TERMINAL, 0, true, {});
     TLOG_INFO("serchTerminal:{}", datagram.toHex(':').toStdString());
     if (!m_udpSocket) {
-        TLOG_ERROR("UdpHelper::serchTerminal before init");
+        TLOG_ERROR("UdpHelper::serchTerminal before init or after close");
         return PORT_OK;
     }
     return static_cast<EnumPortState>(

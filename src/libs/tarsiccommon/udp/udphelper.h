@@ -28,6 +28,10 @@ public:
     // Binds the adapters' sockets to port (a previous set is released first, so that the port
     // is free for the new one).
     void init(int port) override;
+    // Closes the sockets and ends their receive threads now, whoever else still holds this
+    // object (a search under way on another thread): a successor binds the same fixed port at
+    // once. Later searches on it send nothing; init() binds again.
+    void close();
     EnumPortState serchTerminal(
         const char* ip, unsigned int port, SearchResultCallback callback) override;
 

@@ -78,7 +78,10 @@ void SerchTerminal::closeSockets()
         std::lock_guard<std::mutex> lock(m_udpMutex);
         helpers.swap(m_udpHelpers);
     }
-    helpers.clear();
+    // Closed, not only let go: a search under way on another thread holds its own copies, and
+    // the successor made by zlInit binds the same ports at once.
+    for (const auto& [key, helper] : helpers)
+        helper->close();
 }
 
 void SerchTerminal::serchTerminal(

@@ -210,6 +210,34 @@ TEST(UdpDiscovery, PortAlreadyBoundGivesAddressInUseAndSendsNothing)
     EXPECT_TRUE(replies.waitFor(2, 3s));
 }
 
+// A search object replaced by zlInit closes its helpers while a search under way on another
+// thread still holds them: the port must be free for the successor at once, not when the last
+// holder lets go (the successor's search answered 65302 until the next zlInit).
+TEST(UdpDiscovery, AClosedHelperFreesItsPortWhileAnotherHolderKeepsIt)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    DiscoveryResponder responder(responderOn(net, 16601, "{}"));
+    ASSERT_TRUE(responder.ok()) << responder.error();
+    auto old = std::make_shared<UdpHelper>();
+    old->init(16600);
+    const std::shared_ptr<UdpHelper> held = old;
+    old->close();
+    old.reset();
+    UdpHelper next;
+    next.init(16600);
+    Replies replies;
+    EXPECT_EQ(next.serchTerminal("255.255.255.255", 16601, replies.callback()), PORT_OK);
+    EXPECT_TRUE(replies.waitFor(2, 3s));
+    // The closed one sends nothing and answers nobody.
+    Replies late;
+    const std::size_t sent = responder.datagrams().size();
+    EXPECT_EQ(held->serchTerminal("255.255.255.255", 16601, late.callback()), PORT_OK);
+    EXPECT_FALSE(late.waitFor(1, 300ms));
+    EXPECT_EQ(responder.datagrams().size(), sent);
+}
+
 TEST(UdpDiscovery, OnlyDiscoveryRepliesThatFitReachTheCallback)
 {
     TARSIC_RUN_IN_NETNS();
