@@ -193,6 +193,10 @@ LogsDownloadAndUpload::After LogsDownloadAndUpload::requestLink(
 LogsDownloadAndUpload::After LogsDownloadAndUpload::linkReceived(
     const std::shared_ptr<UploadRun>& run, unsigned short code, const std::string& text)
 {
+    // A cancel answered while the link was asked for ends the run: its link is neither stored
+    // nor given.
+    if (After end = endIfCancelled(run))
+        return end;
     if (code != 0)
         return endUpload(run, code, text);
     ns::FeedBackResult result;

@@ -362,6 +362,27 @@ TEST_F(LogsUpload, CancelEndsTheUploadWith65384)
     ASSERT_TRUE(logtest::waitForFinal(early, 10s));
     EXPECT_EQ(early.all().back().code, 65384);
     EXPECT_EQ(m_server.requests().size(), 1u);
+
+    // Cancelled while the link is asked for: ends with 65384, and neither the host nor the store
+    // gets a link the cancel came before.
+    m_server.clearRequests();
+    const Replies good = goodReplies();
+    m_server.setScript({{"responses",
+        json::array({{{"path", "/app/getToken"}, {"body", good.token}},
+            {{"path", "/app/getOssUploadAuthInfo"}, {"body", good.auth}},
+            {{"path", "/oss-upload"}, {"body", ""}},
+            {{"path", "/app/getOssLinkInfo"}, {"delay", 1.0}, {"body", good.link}}})}});
+    CallbackRecorder late;
+    m_module->uploadTerminalLog(request(), late.callback());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_server.requests().size() == 4; }, 10s));
+    m_module->cancelFunction(json {{"sn", m_sn}, {"type", "upLoadTeminalLog"}}.dump(), nullptr);
+    ASSERT_TRUE(logtest::waitForFinal(late, 10s));
+    EXPECT_EQ(late.all().back().code, 65384);
+    for (const auto& report : late.all())
+        EXPECT_EQ(report.text.find("LINKSECRET42"), std::string::npos) << report.text;
+    CallbackRecorder info;
+    m_module->getScreenLogInfo(json {{"sn", m_sn}}.dump(), info.callback());
+    EXPECT_NE(logtest::parsed(info.at(0).text)["screenLogUrl"], kLink);
 }
 
 // The cancel answers on the caller's thread before it returns; an upload started inside that
