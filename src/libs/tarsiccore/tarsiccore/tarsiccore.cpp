@@ -40,6 +40,10 @@ TarsicCore& TarsicCore::getInstance()
         DataManager::getInstance();
         TarsicCoreCommon::copyTerminalStates();
         TarsicCoreCommon::getSource();
+        // What an initialisation reads, so that one on another thread while the process exits
+        // (it finishes before the core's end goes on) never meets it destroyed.
+        LayoutTemplates::defaultDocument();
+        SdkSettings::instance();
         // The log's registry and console lock, and Qt's debug output (its category and message
         // pattern are made on first use): a start-up thread still writing its lines while the
         // process exits must not meet them destroyed.
