@@ -43,6 +43,8 @@ namespace {
 // The steady clock's time, in nanoseconds, until which an end() at the process's exit waits; 0
 // while the process runs. Constant-initialised: read while the statics go.
 std::atomic<std::int64_t> g_processEndDeadline {0};
+// The least an end() at the process's exit waits for its threads after stopping their runs.
+constexpr int stoppedRunWaitMs = 200;
 
 std::list<OwnThreads::Shared::Worker> takeEnded(std::list<OwnThreads::Shared::Worker>& workers)
 {
@@ -176,9 +178,13 @@ void OwnThreads::end(const std::function<void()>& stopRuns)
                 return std::all_of(workers.begin(), workers.end(),
                     [](const Shared::Worker& w) { return w.done->load(); });
             };
-            m_shared->bodyReturned.wait_until(lock,
+            // A thread that its stopped run lets return at once is still waited for once the
+            // bound has passed (a module that ends late in the exit, after another end used the
+            // bound up): let go, it would touch the module after it is freed.
+            const auto until = std::max(
                 std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)),
-                allReturned);
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(stoppedRunWaitMs));
+            m_shared->bodyReturned.wait_until(lock, until, allReturned);
             for (Shared::Worker& w : workers) {
                 if (!w.done->load()) {
                     w.thread.detach();

@@ -40,6 +40,10 @@ TarsicCore& TarsicCore::getInstance()
         DataManager::getInstance();
         TarsicCoreCommon::copyTerminalStates();
         TarsicCoreCommon::getSource();
+        // What an initialisation reads, so that one on another thread while the process exits
+        // (it finishes before the core's end goes on) never meets it destroyed.
+        LayoutTemplates::defaultDocument();
+        SdkSettings::instance();
         // The log's registry and console lock, and Qt's debug output (its category and message
         // pattern are made on first use): a start-up thread still writing its lines while the
         // process exits must not meet them destroyed.
@@ -94,6 +98,12 @@ TarsicCore::~TarsicCore()
     // may never come back while the process exits.
     OwnThreads::processEnds();
     m_stopping = true;
+    // An initialisation that passed live() on another thread before the flag was set finishes
+    // here; a later one sees the flag under the lock and makes nothing (no module, no start-up
+    // thread) that this end would no longer reach.
+    {
+        std::lock_guard<std::mutex> lock(m_initMutex);
+    }
     // The start-up thread's posts end within the grace: a silent collector never holds the
     // process's end for the post's own bound.
     m_startupPosts.endTransfers(httptTools::endingGrace);
@@ -184,6 +194,8 @@ TarsicError TarsicCore::init(
     std::vector<std::shared_ptr<void>> replaced;
     {
         std::lock_guard<std::mutex> lock(m_initMutex);
+        if (g_coreEnded)
+            return ERR_COMMON;
         const TarsicError code = initCore(rootDir, source, replaced);
         if (code != 0)
             return code;

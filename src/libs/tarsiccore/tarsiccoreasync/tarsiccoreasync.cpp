@@ -79,6 +79,10 @@ int TarsicCoreAsync::zlInit(const char* rootDir, const char* credentials)
 
 int TarsicCoreAsync::initInternal(const char* rootDir, const char* credentials, EnumType source)
 {
+    // After the core's end the kept texts below may be destroyed as well (a call from a host's
+    // exit handler or from a thread of its own while the process exits).
+    if (!TarsicCore::live())
+        return ERR_COMMON;
     const std::string credentialsText = ExportFrame::text(credentials);
     std::string root = ExportFrame::text(rootDir);
     for (char& c : root) {
@@ -108,6 +112,8 @@ int TarsicCoreAsync::initInternal(const char* rootDir, const char* credentials, 
 void TarsicCoreAsync::setDevLang(const char* lang)
 {
     const std::string text = ExportFrame::text(lang);
+    if (!TarsicCore::live())
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_devLang = text;
 }

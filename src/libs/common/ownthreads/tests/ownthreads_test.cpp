@@ -256,3 +256,29 @@ TEST(OwnThreads, AtTheProcessesExitAThreadHeldForEverIsLetGoAfterTheBound)
         },
         testing::ExitedWithCode(0), "");
 }
+
+// A module that ends after the bound has passed (its end comes late in the process's exit, after
+// another end used the bound up) still waits for a thread that its stopped run lets return: let
+// go, the thread would touch the module's state once it is freed.
+TEST(OwnThreads, AfterTheProcessesBoundAThreadItsStopEndsIsStillJoined)
+{
+    EXPECT_EXIT(
+        {
+            OwnThreads::processEnds();
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(OwnThreads::processEndWaitMs + 50));
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            auto returned = std::make_shared<std::atomic<bool>>(false);
+            OwnThreads module;
+            module.start("stopped", [stop, returned] {
+                while (!*stop)
+                    std::this_thread::yield();
+                // The last steps of a run that was told to stop.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                *returned = true;
+            });
+            module.end([stop] { *stop = true; });
+            std::_Exit(*returned && module.count() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}

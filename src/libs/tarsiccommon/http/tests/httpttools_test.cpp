@@ -1050,3 +1050,49 @@ TEST_F(HttpReplyBoundTest, ADownloadToAFileHasNoBound)
     EXPECT_EQ(httptTools::HttpGet(m_server.baseUrl() + "/big.bin", target), ERR_SUCCESS);
     EXPECT_EQ(testsupport::readWholeFile(target), std::string(300000, 'd'));
 }
+
+// endTransfers: a transfer of the object that starts after the switch ends too (at the grace,
+// or at once), one answered within the grace completes and was sent once, the earliest of
+// several threads' graces holds, and another object's transfer is not touched.
+TEST_F(HttpToolsTest, EndedTransfersEndAtTheirGraceAndOnlyTheirObjects)
+{
+    struct Case {
+        const char* name;
+        json answer;
+        std::vector<std::chrono::milliseconds> graces; // one thread each, before the transfer
+        bool otherObject; // the transfer runs on an object whose transfers were not ended
+        bool completes;
+    };
+    const json silent {{"silent", true}};
+    const json quick {{"status", 200}, {"body", "ok"}, {"delay", 0.2}};
+    const std::vector<Case> cases {
+        {"at once, a later transfer", silent, {0ms}, false, false},
+        {"after the grace, a later transfer", silent, {300ms}, false, false},
+        {"the earliest grace of several threads", silent, {8000ms, 300ms, 9000ms}, false, false},
+        {"an answer within the grace", quick, {3000ms}, false, true},
+        {"another object's transfer", quick, {0ms}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.setScript(script({c.answer}));
+        m_server.clearRequests();
+        httptTools ended;
+        httptTools other;
+        std::vector<std::thread> threads;
+        for (std::chrono::milliseconds grace : c.graces)
+            threads.emplace_back([&ended, grace] { ended.endTransfers(grace); });
+        for (std::thread& t : threads)
+            t.join();
+        std::string reply;
+        const auto from = std::chrono::steady_clock::now();
+        const bool ok
+            = (c.otherObject ? other : ended).HttpGet(m_server.baseUrl() + "/g", {}, "", reply);
+        const auto took = std::chrono::steady_clock::now() - from;
+        EXPECT_EQ(ok, c.completes);
+        EXPECT_EQ(reply, c.completes ? "ok" : "");
+        // A silent peer would hold the transfer for its own 10 s bound.
+        EXPECT_LT(took, 5s);
+        if (c.completes)
+            EXPECT_EQ(m_server.requests().size(), 1u) << "sent more than once";
+    }
+}

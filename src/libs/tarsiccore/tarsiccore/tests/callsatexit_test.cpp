@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -135,4 +136,39 @@ TEST(CallsAtExit, EveryExportAnswersAsBeforeInitialisationOnceTheSdkHasEnded)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 5) << "2: zlInit failed, 3: a call at exit answered wrongly";
+}
+
+// An SDK thread of the host (here one that initialises again and again, as a host does from an
+// answer) is inside zlInit while the host's main returns: the initialisation either ends before
+// the core does or starts nothing (no start-up thread, no module is made once the core's end
+// has begun), and the process ends with its code.
+TEST(CallsAtExit, AnInitialisationRacingTheCoresEndStartsNothingAfterIt)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::TempDir dir;
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(60);
+            const std::string root = dir.path();
+            if (zlInit(root.c_str(), "{}") != 0)
+                ::_exit(2);
+            static std::atomic<int> inits {0};
+            std::thread([root] {
+                for (;;) {
+                    zlInit(root.c_str(), "{}");
+                    ++inits;
+                }
+            }).detach();
+            while (inits.load() < 1 + round)
+                std::this_thread::yield();
+            std::exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status))
+            << "round " << round << ": the child ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 5) << "round " << round;
+    }
 }
