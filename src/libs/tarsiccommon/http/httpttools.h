@@ -124,7 +124,7 @@ public:
         const ns::FeedBackInfo& feedback, const ns::GetOssUploadAuthInfoResponse& auth,
         const std::string& keyPrefix, ResultCallback callback);
     // HttpLogFilePost on a worker: (libcurl's code, the reply text); a refused scheme or a
-    // storage's refusal answer their 2020 + code with its text.
+    // storage's refusal answer their kCurlCodeBase + code with its text.
     void AsynHttpLogFilePost(const std::string& url, const std::list<std::string>& headers,
         const ns::UploadInfoOSS& info, ResultCallback callback);
 

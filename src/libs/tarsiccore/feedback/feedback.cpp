@@ -144,8 +144,9 @@ void Feedback::uploadFeedBackFileState(const std::string& json, ResultCallback c
         std::lock_guard<std::mutex> lock(m_currentMutex);
         if (m_current) {
             m_current->http->stopUploadFile(state.state);
-            // A stopped feedback lets the slot go now and ends with 2106 by itself (what is
-            // being stored completes first): a feedback started on this answer runs.
+            // A stopped feedback lets the slot go now and ends with ERR_FEEDBACK_STOP_UPLOAD by
+            // itself (what is being stored completes first): a feedback started on this answer
+            // runs.
             if (!state.state) {
                 stopped = std::move(m_current);
                 m_stopped.push_back(stopped);

@@ -21,12 +21,13 @@
 // authorisation, the attachments stored one after the other as object-storage forms (with
 // progress reports), then the feedback itself with the attachments' storage keys.
 //
-// One feedback at a time: another one started meanwhile is refused (65392); the slot is let go
-// with the final answer on every path, or at once by a stop (uploadFeedBackFileState off): the
-// stopped feedback then makes no further progress report and ends with 2106 by itself, so a
-// feedback started on the stop's answer runs beside its end. A token or authorisation reply that is
-// not JSON, lacks its members or says "status" other than 0 ends the feedback with 65382 or 65383
-// (the latter with the service's "errmsg" when it gave one).
+// One feedback at a time: another one started meanwhile is refused (ERR_FEEDBACK_BUSY); the slot
+// is let go with the final answer on every path, or at once by a stop (uploadFeedBackFileState
+// off): the stopped feedback then makes no further progress report and ends with
+// ERR_FEEDBACK_STOP_UPLOAD by itself, so a feedback started on the stop's answer runs beside its
+// end. A token or authorisation reply that is not JSON, lacks its members or says "status" other
+// than 0 ends the feedback with ERR_GET_TOKEN or ERR_GET_OSSINFO (the latter with the service's
+// "errmsg" when it gave one).
 //
 // The feedback's threads (its progress thread, the HTTP answers) hold the feedback's own state
 // and reach the module only through its lifeline, which says "gone" once the module is being

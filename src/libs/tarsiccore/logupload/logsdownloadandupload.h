@@ -48,9 +48,9 @@
 //
 // The screen-log record is written where a run's answer depends on it: a download clears it as
 // it starts, an archive's download stores its name and size before its end, an upload stores
-// the link before giving it. A write the store refuses ends the run with 65347 (its text) in
-// place of what would follow, the terminal let go first; a terminal deleted meanwhile stays
-// deleted and the run answers as usual.
+// the link before giving it. A write the store refuses ends the run with ERR_INSERT_DATA_FAIL (its
+// text) in place of what would follow, the terminal let go first; a terminal deleted meanwhile
+// stays deleted and the run answers as usual.
 class TARSIC_EXPORT LogsDownloadAndUpload : public IModule {
 public:
     LogsDownloadAndUpload(
