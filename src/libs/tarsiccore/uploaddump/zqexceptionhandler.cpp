@@ -1,6 +1,6 @@
 #include "uploaddump/zqexceptionhandler.h"
 
-#include "utf8text/utf8text.h"
+#include "logmask/logtext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,13 +53,15 @@ void copyText(char* target, const QByteArray& text)
 
 // The side file is read line by line: a text the host or its settings gave (a version, a
 // folder, the program's name or path) is written as the log's line writer escapes it, so a line
-// break in it cannot forge the next field.
+// break in it cannot forge the next field; a long one is cut between escapes, never inside one,
+// with room left for the cut's size marker.
 void copyShown(char* target, const QByteArray& text)
 {
-    std::string escaped;
-    Utf8Text::appendEscaped(
-        escaped, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    copyText(target, escaped);
+    constexpr std::size_t markerRoom = 64;
+    copyText(target,
+        LogText::escapedCut(
+            std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+            kTextSize - markerRoom));
 }
 
 // A bounded text buffer for the handler: appends never overrun, they cut.
