@@ -43,13 +43,30 @@ UdpHelper::~UdpHelper()
 
 void UdpHelper::close()
 {
-    // Outside the lock: the receive threads may be waiting for it.
+    // Ended outside the lock: the receive threads may be waiting for it.
     std::shared_ptr<UdpSocket> old;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_udpSocket) {
+            const auto self = std::this_thread::get_id();
+            m_closed.wait(lock, [&] {
+                return !m_closing
+                    || std::find(m_closingThreads.begin(), m_closingThreads.end(), self)
+                    != m_closingThreads.end();
+            });
+            return;
+        }
         old.swap(m_udpSocket);
+        m_closing = true;
+        m_closingThreads = old->receiveThreadIds();
     }
     old.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = false;
+        m_closingThreads.clear();
+    }
+    m_closed.notify_all();
 }
 
 void UdpHelper::init(int port)

@@ -5,10 +5,12 @@
 #include "udp/udpsocket.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The discovery search on one local port: sends the 24-byte search datagram from every adapter
@@ -30,7 +32,9 @@ public:
     void init(int port) override;
     // Closes the sockets and ends their receive threads now, whoever else still holds this
     // object (a search under way on another thread): a successor binds the same fixed port at
-    // once. Later searches on it send nothing; init() binds again.
+    // once. A close on another thread at the same time is waited for, so that every caller
+    // returns with the port free (one of the receive threads being ended does not wait for its
+    // own end). Later searches on it send nothing; init() binds again.
     void close();
     EnumPortState serchTerminal(
         const char* ip, unsigned int port, SearchResultCallback callback) override;
@@ -53,6 +57,10 @@ private:
 
     std::mutex m_mutex;
     std::shared_ptr<UdpSocket> m_udpSocket;
+    // A close ending the sockets outside the lock, and the receive threads it waits for.
+    bool m_closing = false;
+    std::vector<std::thread::id> m_closingThreads;
+    std::condition_variable m_closed;
     SearchResultCallback m_serchResultCallBack;
     Clock::time_point m_broadcastSentAt;
     UdpRecvCallback m_recvCallBack;

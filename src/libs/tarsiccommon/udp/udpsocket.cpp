@@ -75,6 +75,14 @@ UdpSocket::~UdpSocket()
     m_sockets.clear(); // closes the sockets and frees the port
 }
 
+std::vector<std::thread::id> UdpSocket::receiveThreadIds() const
+{
+    std::vector<std::thread::id> ids;
+    for (const auto& thread : m_threads)
+        ids.push_back(thread.get_id());
+    return ids;
+}
+
 void UdpSocket::setRecvCallBack(UdpRecvCallback callback)
 {
     std::lock_guard<std::mutex> lock(m_callbackMutex);

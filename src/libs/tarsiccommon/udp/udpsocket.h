@@ -37,6 +37,8 @@ public:
 
     bool portInUse() const { return m_portInUse; }
     std::vector<std::string> boundAddresses() const;
+    // The receive threads' ids (fixed at construction).
+    std::vector<std::thread::id> receiveThreadIds() const;
 
 private:
     void initSockets(const std::vector<std::string>& ips);

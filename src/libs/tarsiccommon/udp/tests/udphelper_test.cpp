@@ -20,9 +20,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 using testsupport::DiscoveryResponder;
@@ -236,6 +238,40 @@ TEST(UdpDiscovery, AClosedHelperFreesItsPortWhileAnotherHolderKeepsIt)
     EXPECT_EQ(held->serchTerminal("255.255.255.255", 16601, late.callback()), PORT_OK);
     EXPECT_FALSE(late.waitFor(1, 300ms));
     EXPECT_EQ(responder.datagrams().size(), sent);
+}
+
+// Two holders close the same helper at once (zlInit's replacement and the old object's own
+// end): whichever returns second must also find the port free, not only the one that closed
+// the sockets.
+TEST(UdpDiscovery, EveryConcurrentCloseReturnsWithThePortFree)
+{
+    TARSIC_RUN_IN_NETNS();
+    Network net;
+    ASSERT_TRUE(net.ok);
+    int inUse = 0;
+    for (int round = 0; round < 200 && inUse == 0; ++round) {
+        UdpHelper helper;
+        helper.init(16600);
+        std::atomic<int> ready {0};
+        std::atomic<bool> freed {true};
+        std::mutex oneBinderAtATime;
+        const auto closeThenBind = [&] {
+            ++ready;
+            while (ready < 2) { }
+            helper.close();
+            std::lock_guard<std::mutex> lock(oneBinderAtATime);
+            UdpHelper next;
+            next.init(16600);
+            if (next.serchTerminal("10.201.1.2", 16601, [](std::string, std::string) {}) != PORT_OK)
+                freed = false;
+        };
+        std::thread other(closeThenBind);
+        closeThenBind();
+        other.join();
+        if (!freed)
+            ++inUse;
+    }
+    EXPECT_EQ(inUse, 0) << "a close() returned while the other still held the port";
 }
 
 TEST(UdpDiscovery, OnlyDiscoveryRepliesThatFitReachTheCallback)

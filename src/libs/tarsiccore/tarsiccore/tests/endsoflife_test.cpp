@@ -1727,6 +1727,32 @@ void searchWithReinit(bool otherInit)
         EXPECT_EQ(a.code, 0) << a.text;
 }
 
+// zlInit replaces the search object again and again while a blocking search on another thread
+// still holds the old one: each new object binds the ports, and the search afterwards answers.
+TEST(SearchEnds, RepeatedZlInitDuringABlockingSearchLeavesTheNewObjectThePorts)
+{
+    TARSIC_RUN_IN_NETNS();
+    testsupport::PeerNamespace peer;
+    testsupport::TerminalFleet fleet(peer, "eo", "10.205.1", 2, searchPayload, false);
+    ASSERT_TRUE(fleet.ok()) << fleet.error();
+    ::setenv("TARSIC_ADAPTERS", fleet.adapter().c_str(), 1);
+    testsupport::TempDir dir;
+    g_root = dir.path() + "/sdk";
+    ASSERT_EQ(zlInit(g_root.c_str(), ""), 0);
+    std::thread blocking([] { serchTerminal([](unsigned short, const char*) {}); });
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(zlInit(g_root.c_str(), ""), 0);
+    CallbackRecorder after;
+    static CallbackRecorder* current = nullptr;
+    current = &after;
+    zlSearchTerminalAsync(
+        [](unsigned short code, const char* text) { current->callback()(code, text); });
+    ASSERT_TRUE(after.waitFor(2, 10s));
+    for (const RecordedAnswer& a : after.all())
+        EXPECT_EQ(a.code, 0) << a.text;
+    testsupport::mustEndWithin(10s, "the blocking search", [&] { blocking.join(); });
+}
+
 TEST(SearchEnds, ZlInitInsideASearchAnswerReturns)
 {
     TARSIC_RUN_IN_NETNS();
